@@ -1,0 +1,60 @@
+// Static pool allocate+free against plain malloc/free, and the lock/get/unlock
+// round of a dynamic block, in one run.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+#include "drivers/libc/memory_pool_dynamic_malloc.h"
+#include "drivers/libc/memory_pool_static_malloc.h"
+
+namespace {
+
+struct Pools {
+	MemoryPoolStaticMalloc static_pool;
+	MemoryPoolDynamicMalloc dynamic_pool;
+	Pools() {
+		static_pool.set_debug_level(MemoryPoolStatic::LEVEL_NONE);
+		Memory::add_dynamic_pool(&dynamic_pool);
+	}
+};
+
+Pools &pools() {
+	static Pools *p = new Pools; // never destroyed: no exit reports in the output
+	return *p;
+}
+
+} // namespace
+
+static void BM_StaticPool_alloc_free(benchmark::State &p_state) {
+	pools();
+	int size = int(p_state.range(0));
+	for (auto _ : p_state) {
+		void *p = Memory::alloc_static(size, "bench");
+		benchmark::DoNotOptimize(p);
+		Memory::free_static(p);
+	}
+}
+BENCHMARK(BM_StaticPool_alloc_free)->Arg(16)->Arg(64)->Arg(256);
+
+static void BM_malloc_free(benchmark::State &p_state) {
+	size_t size = size_t(p_state.range(0));
+	for (auto _ : p_state) {
+		void *p = malloc(size);
+		benchmark::DoNotOptimize(p);
+		free(p);
+	}
+}
+BENCHMARK(BM_malloc_free)->Arg(16)->Arg(64)->Arg(256);
+
+static void BM_DynamicPool_lock_get_unlock(benchmark::State &p_state) {
+	pools();
+	MID mid = Memory::alloc_dynamic(256, "bench");
+	for (auto _ : p_state) {
+		Memory::lock(mid);
+		void *p = Memory::get(mid);
+		benchmark::DoNotOptimize(p);
+		Memory::unlock(mid);
+	}
+	Memory::free_dynamic(mid);
+}
+BENCHMARK(BM_DynamicPool_lock_get_unlock);

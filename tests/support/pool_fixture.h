@@ -1,0 +1,42 @@
+// Test support: sets up the memory pools as start-up does (a static pool
+// driver, dynamic pool 0) for the length of a test, and tears them down after.
+// FailingStaticPool refuses chosen allocations, to show what the engine does
+// when the pool cannot give a block.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "drivers/libc/memory_pool_dynamic_malloc.h"
+#include "drivers/libc/memory_pool_static_malloc.h"
+
+// A static pool that refuses allocations on demand: every one from the Nth on
+// (fail_from), or every one larger than fail_above bytes.
+class FailingStaticPool : public MemoryPoolStaticMalloc {
+public:
+	int allocations = 0; // calls of alloc so far
+	int fail_from = -1; // -1: never
+	int fail_above = -1; // -1: no size limit
+
+	void *alloc(int p_bytes, const char *p_description) override;
+	void *realloc(void *p_block, int p_bytes) override;
+};
+
+class PoolTest : public ::testing::Test {
+protected:
+	MemoryPoolStaticMalloc *static_pool = nullptr;
+	MemoryPoolDynamicMalloc *dynamic_pool = nullptr;
+
+	// Override to install another static driver (e.g. a FailingStaticPool).
+	virtual MemoryPoolStaticMalloc *make_static_pool();
+
+	void SetUp() override;
+	void TearDown() override;
+};
+
+// Installs the pools once for a whole test program that needs them but has
+// no fixture of its own; register it from main or with AddGlobalTestEnvironment.
+class PoolEnvironment : public ::testing::Environment {
+public:
+	void SetUp() override;
+	void TearDown() override;
+};
