@@ -19,3 +19,11 @@ typedef int64_t Sint64;
 
 // The math value types are made of 32-bit floats.
 typedef float real_t;
+
+// The GUI toolkit's report: "GUI: " file ":" line " - " message, as 8-bit
+// text ("?" for characters above 127), handed to the error sink. Unlike the
+// other reports it builds its message in the static pool.
+void print_gui_error(const char *p_file, int p_line, const char *p_message);
+
+// Calls the print sink with the text when one is installed.
+void print_text(const String &p_text);

@@ -1,0 +1,966 @@
+#include "types/string/rstring.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "os/memory.h"
+
+// The pools count bytes in a signed 32-bit int: a size above this is refused
+// as a failed allocation, never wrapped to a small block.
+static const Uint64 MAX_POOL_BYTES = 0x7FFFFFFF;
+
+static const String::CharType empty_units[1] = { 0 };
+
+// 8-bit text is widened as a signed byte: 0x80-0xFF become 0xFF80-0xFFFF.
+static inline String::CharType widen(char p_byte) {
+	return String::CharType(Sint8(p_byte));
+}
+
+static inline String::CharType fold_case(String::CharType p_unit) {
+	return (p_unit >= 'a' && p_unit <= 'z') ? String::CharType(p_unit - ('a' - 'A')) : p_unit;
+}
+
+// The smallest power of two that holds the header, the units and the zero
+// unit after them with room to spare (2 x len + 12 bytes).
+static Uint64 block_bytes(Uint64 p_len) {
+	Uint64 need = 2 * p_len + 12;
+	Uint64 bytes = 1;
+	while (bytes < need)
+		bytes <<= 1;
+	return bytes;
+}
+
+/* String::Shared */
+
+void String::Shared::release() {
+	if (!holder)
+		return;
+	if (holder->refcount == 1) {
+		Memory::free_static(holder->data);
+		Memory::free_static(holder);
+	} else {
+		holder->refcount--;
+	}
+	holder = nullptr;
+}
+
+const char *String::Shared::get_data() const {
+	return holder ? holder->data : "";
+}
+
+int String::Shared::length() const {
+	return holder ? int(strlen(holder->data)) : 0;
+}
+
+String::Shared &String::Shared::operator=(const Shared &p_other) {
+	if (holder == p_other.holder)
+		return *this;
+	release();
+	holder = p_other.holder;
+	if (holder)
+		holder->refcount++;
+	return *this;
+}
+
+String::Shared::Shared(const Shared &p_other) :
+		holder(p_other.holder) {
+	if (holder)
+		holder->refcount++;
+}
+
+String::Shared::~Shared() {
+	release();
+}
+
+/* Blocks */
+
+void String::resize_shared(int p_newlen) {
+	if (shared) {
+		FAIL_IF(shared->refcount!=1);
+	}
+	int oldlen = length();
+	if (p_newlen == oldlen)
+		return;
+	if (p_newlen <= 0) {
+		release();
+		return;
+	}
+
+	Uint64 bytes = block_bytes(Uint64(p_newlen));
+	Block *block = nullptr;
+	if (bytes <= MAX_POOL_BYTES) {
+		if (!shared)
+			block = static_cast<Block *>(Memory::alloc_static(int(bytes), "String::resize_shared()"));
+		else if (bytes == block_bytes(Uint64(oldlen)))
+			block = shared; // the power-of-two block already has the room
+		else
+			block = static_cast<Block *>(Memory::realloc_static(shared, int(bytes)));
+	}
+	if (!block) {
+		// A block that was being resized is not kept: the string is empty.
+		release();
+		return;
+	}
+	shared = block;
+	shared->len = p_newlen;
+	shared->refcount = 1;
+	units()[p_newlen] = 0;
+}
+
+void String::copy_on_write() {
+	if (!shared || shared->refcount == 1)
+		return;
+	// Others still hold the old block, so it stays valid while we copy.
+	Block *old = shared;
+	old->refcount--;
+	shared = nullptr;
+	resize_shared(old->len);
+	if (shared)
+		memcpy(units(), old + 1, sizeof(CharType) * size_t(old->len));
+}
+
+void String::release() {
+	if (!shared)
+		return;
+	if (shared->refcount == 1)
+		Memory::free_static(shared);
+	else
+		shared->refcount--;
+	shared = nullptr;
+}
+
+void String::copy_from(const char *p_text) {
+	release();
+	size_t len = p_text ? strlen(p_text) : 0;
+	if (len == 0 || len > size_t(INT32_MAX))
+		return;
+	resize_shared(int(len));
+	if (!shared)
+		return;
+	CharType *dst = units();
+	for (size_t i = 0; i < len; i++)
+		dst[i] = widen(p_text[i]);
+}
+
+void String::copy_from(const CharType *p_text, int p_clip) {
+	size_t len = 0;
+	if (p_text) {
+		while (p_text[len])
+			len++;
+	}
+	if (p_clip >= 0 && size_t(p_clip) < len)
+		len = size_t(p_clip);
+	// Built aside, since p_text may lie in the block this string gives up.
+	String result;
+	if (len > 0 && len <= size_t(INT32_MAX)) {
+		result.resize_shared(int(len));
+		if (result.shared)
+			memcpy(result.units(), p_text, sizeof(CharType) * len);
+	}
+	*this = result;
+}
+
+void String::append_units(const CharType *p_units, int p_count) {
+	if (p_count <= 0)
+		return;
+	// Units taken from our own block would move with it when it grows:
+	// a second holder keeps the old block alive and makes us detach first.
+	String holder;
+	if (shared) {
+		uintptr_t from = uintptr_t(p_units);
+		if (from >= uintptr_t(units()) && from < uintptr_t(units() + shared->len))
+			holder = *this;
+	}
+	int oldlen = length();
+	Sint64 newlen = Sint64(oldlen) + p_count;
+	if (newlen > INT32_MAX) {
+		release();
+		return;
+	}
+	copy_on_write();
+	if (length() != oldlen)
+		return; // the private copy could not be made
+	resize_shared(int(newlen));
+	if (length() != newlen)
+		return;
+	memcpy(units() + oldlen, p_units, sizeof(CharType) * size_t(p_count));
+}
+
+/* Construction */
+
+String::String(const char *p_text) {
+	copy_from(p_text);
+}
+
+String::String(const CharType *p_text, int p_clip) {
+	copy_from(p_text, p_clip);
+}
+
+String::String(CharType p_unit) {
+	if (p_unit == 0)
+		return;
+	resize_shared(1);
+	if (shared)
+		units()[0] = p_unit;
+}
+
+String::String(const String &p_other) :
+		shared(p_other.shared) {
+	if (shared)
+		shared->refcount++;
+}
+
+String::~String() {
+	release();
+}
+
+String &String::operator=(const String &p_other) {
+	if (shared == p_other.shared)
+		return *this;
+	release();
+	shared = p_other.shared;
+	if (shared)
+		shared->refcount++;
+	return *this;
+}
+
+String &String::operator=(const char *p_text) {
+	copy_from(p_text);
+	return *this;
+}
+
+String &String::operator=(const CharType *p_text) {
+	copy_from(p_text, -1);
+	return *this;
+}
+
+String String::from_utf8(const char *p_text) {
+	String result;
+	result.parse_utf8(p_text);
+	return result;
+}
+
+/* Access */
+
+const String::CharType *String::c_str() const {
+	return shared ? units() : empty_units;
+}
+
+const String::CharType &String::operator[](int p_idx) const {
+	static const CharType zero = 0;
+	if (!shared || p_idx <0 || p_idx>=shared->len) {
+		REPORT("p_idx <0 || p_idx>=shared->len");
+		return zero;
+	}
+	return units()[p_idx];
+}
+
+String::CharType &String::operator[](int p_idx) {
+	static CharType scratch;
+	copy_on_write();
+	if (!shared || p_idx <0 || p_idx>=shared->len) {
+		REPORT("p_idx <0 || p_idx>=shared->len");
+		scratch = 0;
+		return scratch;
+	}
+	return units()[p_idx];
+}
+
+/* Comparison */
+
+bool String::operator==(const String &p_other) const {
+	if (shared == p_other.shared)
+		return true; // the same block, or both empty
+	if (length() != p_other.length())
+		return false;
+	return memcmp(c_str(), p_other.c_str(), sizeof(CharType) * size_t(length())) == 0;
+}
+
+bool String::operator==(const char *p_text) const {
+	if (!p_text || !*p_text)
+		return empty();
+	size_t len = strlen(p_text);
+	if (size_t(length()) != len)
+		return false;
+	const CharType *u = units();
+	for (size_t i = 0; i < len; i++) {
+		if (u[i] != widen(p_text[i]))
+			return false;
+	}
+	return true;
+}
+
+bool String::operator==(const CharType *p_text) const {
+	if (!p_text || !*p_text)
+		return empty();
+	int len = length();
+	const CharType *u = c_str();
+	for (int i = 0; i < len; i++) {
+		if (p_text[i] == 0 || u[i] != p_text[i])
+			return false;
+	}
+	return p_text[len] == 0;
+}
+
+bool String::operator<(const CharType *p_text) const {
+	const CharType *a = c_str();
+	const CharType *b = p_text ? p_text : empty_units;
+	while (true) {
+		if (*a == 0)
+			return *b != 0;
+		if (*b == 0)
+			return false;
+		if (*a != *b)
+			return *a < *b;
+		a++;
+		b++;
+	}
+}
+
+int String::compare_nocase(const String &p_other) const {
+	int len = length();
+	int other_len = p_other.length();
+	const CharType *a = c_str();
+	const CharType *b = p_other.c_str();
+	int common = len < other_len ? len : other_len;
+	for (int i = 0; i < common; i++) {
+		CharType ca = fold_case(a[i]);
+		CharType cb = fold_case(b[i]);
+		if (ca != cb)
+			return ca < cb ? -1 : 1;
+	}
+	if (len == other_len)
+		return 0;
+	return len < other_len ? -1 : 1;
+}
+
+Uint32 String::hash() const {
+	if (!shared)
+		return 0;
+	Uint32 h = 5381;
+	for (const CharType *u = units(); *u; u++)
+		h = h * 33 + *u;
+	return h;
+}
+
+/* Concatenation and editing */
+
+String &String::operator+=(const String &p_other) {
+	if (p_other.empty())
+		return *this;
+	if (empty())
+		return *this = p_other;
+	append_units(p_other.units(), p_other.length());
+	return *this;
+}
+
+String &String::operator+=(const char *p_text) {
+	size_t count = p_text ? strlen(p_text) : 0;
+	if (count == 0)
+		return *this;
+	int oldlen = length();
+	Sint64 newlen = Sint64(oldlen) + Sint64(count);
+	if (newlen > INT32_MAX) {
+		release();
+		return *this;
+	}
+	copy_on_write();
+	if (length() != oldlen)
+		return *this;
+	resize_shared(int(newlen));
+	if (length() != newlen)
+		return *this;
+	CharType *dst = units() + oldlen;
+	for (size_t i = 0; i < count; i++)
+		dst[i] = widen(p_text[i]);
+	return *this;
+}
+
+String &String::operator+=(const CharType *p_text) {
+	if (!p_text)
+		return *this;
+	size_t count = 0;
+	while (p_text[count])
+		count++;
+	if (count > size_t(INT32_MAX)) {
+		release();
+		return *this;
+	}
+	append_units(p_text, int(count));
+	return *this;
+}
+
+String &String::operator+=(CharType p_unit) {
+	append_units(&p_unit, 1);
+	return *this;
+}
+
+String String::operator+(const String &p_other) const {
+	String result = *this;
+	result += p_other;
+	return result;
+}
+
+String String::operator+(CharType p_unit) const {
+	String result = *this;
+	result += p_unit;
+	return result;
+}
+
+String operator+(const char *p_text, const String &p_string) {
+	String result(p_text);
+	result += p_string;
+	return result;
+}
+
+String operator+(String::CharType p_unit, const String &p_string) {
+	String result(p_unit);
+	result += p_string;
+	return result;
+}
+
+void String::insert(int p_pos, const String &p_text) {
+	if (p_pos < 0 || p_text.empty())
+		return;
+	int oldlen = length();
+	if (p_pos > oldlen)
+		p_pos = oldlen;
+	// The text may be this very string or share its block: hold it while
+	// this one detaches and grows.
+	String text = p_text;
+	int count = text.length();
+	Sint64 newlen = Sint64(oldlen) + count;
+	if (newlen > INT32_MAX) {
+		release();
+		return;
+	}
+	copy_on_write();
+	if (length() != oldlen)
+		return;
+	resize_shared(int(newlen));
+	if (length() != newlen)
+		return;
+	CharType *u = units();
+	memmove(u + p_pos + count, u + p_pos, sizeof(CharType) * size_t(oldlen - p_pos));
+	memcpy(u + p_pos, text.c_str(), sizeof(CharType) * size_t(count));
+}
+
+// Clamps a position computed in 64 bits back into the int range; anything
+// clamped lies outside the string either way.
+static int clamp_int(Sint64 p_value) {
+	if (p_value > INT32_MAX)
+		return INT32_MAX;
+	if (p_value < INT32_MIN)
+		return INT32_MIN;
+	return int(p_value);
+}
+
+void String::erase(int p_pos, int p_count) {
+	String head = left(p_pos);
+	String tail = substr(clamp_int(Sint64(p_pos) + p_count), clamp_int(Sint64(length()) - p_pos - p_count));
+	if (tail.empty()) {
+		*this = head;
+		return;
+	}
+	if (head.empty()) {
+		*this = tail;
+		return;
+	}
+	// One new block for both parts, so a failed allocation leaves nothing half-made.
+	String result;
+	int head_len = head.length();
+	Sint64 total = Sint64(head_len) + tail.length();
+	if (total <= INT32_MAX) {
+		result.resize_shared(int(total));
+		if (result.shared) {
+			memcpy(result.units(), head.units(), sizeof(CharType) * size_t(head_len));
+			memcpy(result.units() + head_len, tail.units(), sizeof(CharType) * size_t(tail.length()));
+		}
+	}
+	*this = result;
+}
+
+void String::replace(const String &p_what, const String &p_with) {
+	int what_len = p_what.length();
+	int pos = find(p_what, 0);
+	if (pos < 0)
+		return;
+	// Count first, then fill one block of the final length.
+	Sint64 total = length();
+	for (int at = pos; at >= 0; at = find(p_what, at + what_len))
+		total += Sint64(p_with.length()) - what_len;
+	String result;
+	if (total > 0 && total <= INT32_MAX) {
+		result.resize_shared(int(total));
+		if (!result.shared) {
+			*this = result;
+			return;
+		}
+		CharType *dst = result.units();
+		const CharType *src = units();
+		int from = 0;
+		for (int at = pos; at >= 0; at = find(p_what, at + what_len)) {
+			memcpy(dst, src + from, sizeof(CharType) * size_t(at - from));
+			dst += at - from;
+			memcpy(dst, p_with.c_str(), sizeof(CharType) * size_t(p_with.length()));
+			dst += p_with.length();
+			from = at + what_len;
+		}
+		memcpy(dst, src + from, sizeof(CharType) * size_t(length() - from));
+	}
+	*this = result;
+}
+
+String String::to_upper() const {
+	String result = *this;
+	for (int i = 0; i < length(); i++) {
+		CharType u = units()[i];
+		if (u >= 'a' && u <= 'z') {
+			result.copy_on_write(); // only once something changes
+			if (!result.shared)
+				return result;
+			result.units()[i] = fold_case(u);
+		}
+	}
+	return result;
+}
+
+String String::strip_edges() const {
+	int len = length();
+	const CharType *u = c_str();
+	int begin = 0;
+	while (begin < len && u[begin] <= 32)
+		begin++;
+	if (begin == len)
+		return String();
+	int end = len;
+	while (u[end - 1] <= 32)
+		end--;
+	return substr(begin, end - begin);
+}
+
+String String::fix_path(const String &p_path) {
+	String path = p_path.strip_edges();
+	if (path.empty())
+		return path;
+	// Read through c_str(): indexing a non-const string would copy it.
+	if (path.c_str()[0] != '/')
+		path = "/" + path;
+	if (path.c_str()[path.length() - 1] == '/')
+		path = path.left(path.length() - 1);
+	while (path.find("//") != -1)
+		path.replace("//", "/");
+	return path;
+}
+
+/* Searching and slicing */
+
+int String::find(const String &p_what, int p_from) const {
+	int len = length();
+	int what_len = p_what.length();
+	if (p_from < 0 || what_len == 0 || len == 0 || Sint64(p_from) + what_len > len)
+		return -1;
+	const CharType *u = units();
+	const CharType *w = p_what.units();
+	int last = len - what_len;
+	for (int i = p_from; i <= last; i++) {
+		if (u[i] != w[0])
+			continue;
+		if (memcmp(u + i, w, sizeof(CharType) * size_t(what_len)) == 0)
+			return i;
+	}
+	return -1;
+}
+
+int String::findn(const String &p_what, int p_from) const {
+	int len = length();
+	int what_len = p_what.length();
+	if (p_from < 0 || what_len == 0 || len == 0 || Sint64(p_from) + what_len > len)
+		return -1;
+	const CharType *u = units();
+	const CharType *w = p_what.units();
+	int last = len - what_len;
+	for (int i = p_from; i <= last; i++) {
+		int j = 0;
+		while (j < what_len && fold_case(u[i + j]) == fold_case(w[j]))
+			j++;
+		if (j == what_len)
+			return i;
+	}
+	return -1;
+}
+
+int String::find_last(const String &p_what) const {
+	int last = -1;
+	int pos = find(p_what, 0);
+	while (pos != -1) {
+		last = pos;
+		pos = find(p_what, pos + 1);
+	}
+	return last;
+}
+
+String String::substr(int p_from, int p_count) const {
+	int len = length();
+	if (len == 0 || p_from < 0 || p_from >= len || p_count <= 0)
+		return String();
+	if (p_from == 0 && p_count >= len)
+		return *this;
+	int count = (p_count > len - p_from) ? len - p_from : p_count;
+	String result;
+	result.resize_shared(count);
+	if (result.shared)
+		memcpy(result.units(), units() + p_from, sizeof(CharType) * size_t(count));
+	return result;
+}
+
+String String::left(int p_count) const {
+	if (p_count <= 0)
+		return String();
+	if (p_count >= length())
+		return *this;
+	return substr(0, p_count);
+}
+
+String String::right(int p_pos) const {
+	if (p_pos < 0)
+		return String();
+	if (p_pos >= length())
+		return *this;
+	return substr(p_pos + 1, length() - p_pos - 1);
+}
+
+int String::get_slice_count(const String &p_splitter) const {
+	if (empty() || p_splitter.empty())
+		return 0;
+	int count = 1;
+	int pos = find(p_splitter, 0);
+	while (pos != -1) {
+		count++;
+		pos = find(p_splitter, pos + p_splitter.length());
+	}
+	return count;
+}
+
+String String::get_slice(const String &p_splitter, int p_index) const {
+	if (empty() || p_splitter.empty() || p_index < 0)
+		return String();
+	int pos = find(p_splitter, 0);
+	if (pos == -1)
+		return *this;
+	int from = 0;
+	for (int i = 0; i < p_index; i++) {
+		if (pos == -1)
+			return String(); // past the last piece
+		from = pos + p_splitter.length();
+		pos = find(p_splitter, from);
+	}
+	if (pos == -1)
+		return substr(from, length() - from);
+	return substr(from, pos - from);
+}
+
+/* Numbers */
+
+String String::num(double p_num, int p_decimals) {
+	if (std::isnan(p_num))
+		return "nan";
+	if (std::isinf(p_num))
+		return p_num < 0 ? "-inf" : "inf";
+
+	bool negative = p_num < 0;
+	double value = negative ? -p_num : p_num;
+	if (p_decimals > 6)
+		p_decimals = 6;
+
+	// The integer part goes through 64 bits; above that every double is a
+	// whole number, printed exactly by the C library with no fraction.
+	char int_text[400];
+	Uint64 int_part = 0;
+	bool huge = value >= 18446744073709551616.0;
+	double frac = 0;
+	if (huge) {
+		snprintf(int_text, sizeof(int_text), "%.0f", value);
+	} else {
+		int_part = Uint64(value);
+		frac = value - double(int_part);
+	}
+
+	bool has_fraction = p_decimals > 0 || (p_decimals == -1 && !huge && value != double(int_part));
+	int digits[6];
+	int digit_count = 0;
+	if (has_fraction) {
+		// f is never reduced: the digit is the whole value so far mod 10.
+		double f = frac;
+		int max_digits = p_decimals == -1 ? 6 : p_decimals;
+		while (digit_count < max_digits) {
+			f *= 10;
+			Sint64 d = Sint64(f);
+			digits[digit_count++] = int(d % 10);
+			if (p_decimals == -1 && f - double(d) < 0.000001)
+				break;
+		}
+		// A following digit above 5 rounds up, carrying through the digits;
+		// only when all of them were 9 does it reach the integer part.
+		int next = int(Sint64(f * 10) % 10);
+		if (next > 5) {
+			int i = digit_count - 1;
+			while (i >= 0 && digits[i] == 9)
+				digits[i--] = 0;
+			if (i >= 0)
+				digits[i]++;
+			else
+				int_part++;
+		}
+	}
+
+	if (!huge)
+		snprintf(int_text, sizeof(int_text), "%llu", (unsigned long long)int_part);
+
+	char text[400 + 8];
+	size_t len = 0;
+	if (negative)
+		text[len++] = '-';
+	for (const char *c = int_text; *c; c++)
+		text[len++] = *c;
+	if (has_fraction) {
+		text[len++] = '.';
+		for (int i = 0; i < digit_count; i++)
+			text[len++] = char('0' + digits[i]);
+	}
+	text[len] = 0;
+	return String(text);
+}
+
+String String::num_hex(int p_num) {
+	static const char hex[] = "0123456789abcdef";
+	Uint32 value = Uint32(p_num); // two's complement for negative values
+	char text[9];
+	int len = 0;
+	char reversed[8];
+	while (value) {
+		reversed[len++] = hex[value & 0xF];
+		value >>= 4;
+	}
+	for (int i = 0; i < len; i++)
+		text[i] = reversed[len - 1 - i];
+	text[len] = 0;
+	return String(text);
+}
+
+int String::to_int() const {
+	Uint32 value = 0; // wraps at 32 bits
+	bool negative = false;
+	int len = length();
+	const CharType *u = c_str();
+	for (int i = 0; i < len && u[i] != '.'; i++) {
+		if (u[i] >= '0' && u[i] <= '9')
+			value = value * 10 + Uint32(u[i] - '0');
+		else if (u[i] == '-' && value == 0)
+			negative = !negative;
+	}
+	return int(negative ? Uint32(0) - value : value);
+}
+
+double String::to_double() const {
+	double int_part = 0;
+	bool negative = false;
+	int len = length();
+	const CharType *u = c_str();
+	int i = 0;
+	for (; i < len && u[i] != '.'; i++) {
+		if (u[i] >= '0' && u[i] <= '9')
+			int_part = int_part * 10 + (u[i] - '0');
+		else if (u[i] == '-' && int_part == 0)
+			negative = !negative;
+	}
+	double frac = 0;
+	double scale = 0.1;
+	for (i++; i < len; i++) {
+		if (u[i] >= '0' && u[i] <= '9') {
+			frac += (u[i] - '0') * scale;
+			scale *= 0.1;
+		}
+	}
+	double result = int_part + frac;
+	return negative ? -result : result;
+}
+
+/* Encodings */
+
+String::Shared String::make_shared(Uint64 p_bytes, char **r_data) {
+	*r_data = nullptr;
+	Shared result;
+	if (p_bytes > MAX_POOL_BYTES)
+		return result;
+	Shared::Data *holder = static_cast<Shared::Data *>(Memory::alloc_static(sizeof(Shared::Data), "String::Shared"));
+	if (!holder)
+		return result;
+	char *data = static_cast<char *>(Memory::alloc_static(int(p_bytes), "String::ascii()"));
+	if (!data) {
+		Memory::free_static(holder);
+		return result;
+	}
+	holder->refcount = 1;
+	holder->data = data;
+	result.holder = holder;
+	*r_data = data;
+	return result;
+}
+
+String::Shared String::utf8() const {
+	int len = length();
+	if (len == 0)
+		return Shared();
+	const CharType *u = units();
+	Uint64 bytes = 1;
+	for (int i = 0; i < len; i++)
+		bytes += u[i] < 0x80 ? 1 : (u[i] < 0x800 ? 2 : 3);
+	char *dst;
+	Shared result = make_shared(bytes, &dst);
+	if (!dst)
+		return result;
+	for (int i = 0; i < len; i++) {
+		CharType c = u[i];
+		if (c < 0x80) {
+			*dst++ = char(c);
+		} else if (c < 0x800) {
+			*dst++ = char(0xC0 | (c >> 6));
+			*dst++ = char(0x80 | (c & 0x3F));
+		} else {
+			// Surrogates too: each unit is encoded by itself.
+			*dst++ = char(0xE0 | (c >> 12));
+			*dst++ = char(0x80 | ((c >> 6) & 0x3F));
+			*dst++ = char(0x80 | (c & 0x3F));
+		}
+	}
+	*dst = 0;
+	return result;
+}
+
+String::Shared String::ascii(bool p_extended) const {
+	int len = length();
+	if (len == 0)
+		return Shared();
+	char *dst;
+	Shared result = make_shared(Uint64(len) + 1, &dst);
+	if (!dst)
+		return result;
+	CharType limit = p_extended ? 255 : 127;
+	const CharType *u = units();
+	for (int i = 0; i < len; i++)
+		dst[i] = u[i] > limit ? '?' : char(u[i] & 0xFF);
+	dst[len] = 0;
+	return result;
+}
+
+// Decodes p_len bytes, writing the units to r_units when it is given.
+// Returns the number of units, or -1 when the bytes are not valid UTF-8.
+// Values above 0xFFFF have no unit and are skipped.
+static Sint64 decode_utf8(const Uint8 *p_bytes, size_t p_len, String::CharType *r_units) {
+	Sint64 count = 0;
+	size_t i = 0;
+	while (i < p_len) {
+		Uint8 lead = p_bytes[i];
+		size_t seq;
+		if (lead < 0x80)
+			seq = 1;
+		else if ((lead & 0xE0) == 0xC0)
+			seq = 2;
+		else if ((lead & 0xF0) == 0xE0)
+			seq = 3;
+		else if ((lead & 0xF8) == 0xF0)
+			seq = 4;
+		else if ((lead & 0xFC) == 0xF8)
+			seq = 5;
+		else if ((lead & 0xFE) == 0xFC)
+			seq = 6;
+		else
+			return -1;
+		if (seq > p_len - i)
+			return -1;
+
+		Uint32 value = lead;
+		if (seq > 1) {
+			if (seq == 2 && (lead & 0x1E) == 0)
+				return -1; // C0, C1: an overlong form of a one-byte value
+			for (size_t k = 1; k < seq; k++) {
+				if ((p_bytes[i + k] & 0xC0) != 0x80)
+					return -1;
+			}
+			value = lead & (0xFF >> (seq + 1));
+			if (seq >= 3 && value == 0 && (p_bytes[i + 1] & 0x3F) == 0 && ((p_bytes[i + 2] & 0x7F) >> (7 - seq)) == 0)
+				return -1; // overlong
+			for (size_t k = 1; k < seq; k++)
+				value = (value << 6) | (p_bytes[i + k] & 0x3F);
+		}
+		if (value <= 0xFFFF) {
+			if (r_units)
+				r_units[count] = String::CharType(value);
+			count++;
+		}
+		i += seq;
+	}
+	return count;
+}
+
+bool String::parse_utf8(const char *p_utf8) {
+	if (!p_utf8)
+		return true;
+	const Uint8 *bytes = reinterpret_cast<const Uint8 *>(p_utf8);
+	size_t len = strlen(p_utf8);
+	// A first pass checks every byte and counts the units, so an error
+	// leaves the string untouched.
+	Sint64 count = decode_utf8(bytes, len, nullptr);
+	if (count < 0 || count > INT32_MAX)
+		return true;
+	String result;
+	if (count > 0) {
+		result.resize_shared(int(count));
+		if (!result.shared)
+			return true; // no block for the text: nothing decoded
+		decode_utf8(bytes, len, result.units());
+	}
+	*this = result;
+	return false;
+}
+
+String String::base64_encode() const {
+	static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+	int len = length();
+	if (len == 0)
+		return String();
+	Uint64 out_len = (Uint64(len) + 2) / 3 * 4;
+	String result;
+	if (out_len > INT32_MAX)
+		return result;
+	result.resize_shared(int(out_len));
+	if (!result.shared)
+		return result;
+	const CharType *u = units();
+	CharType *dst = result.units();
+	int i = 0;
+	// Full groups take their bytes as ascii() gives them ...
+	for (; i + 3 <= len; i += 3) {
+		Uint32 group = 0;
+		for (int k = 0; k < 3; k++)
+			group = (group << 8) | (u[i + k] > 127 ? Uint32('?') : Uint32(u[i + k]));
+		*dst++ = alphabet[(group >> 18) & 0x3F];
+		*dst++ = alphabet[(group >> 12) & 0x3F];
+		*dst++ = alphabet[(group >> 6) & 0x3F];
+		*dst++ = alphabet[group & 0x3F];
+	}
+	// ... while the units of a final partial group give their low 8 bits.
+	int rest = len - i;
+	if (rest > 0) {
+		Uint32 group = Uint32(u[i] & 0xFF) << 16;
+		if (rest == 2)
+			group |= Uint32(u[i + 1] & 0xFF) << 8;
+		*dst++ = alphabet[(group >> 18) & 0x3F];
+		*dst++ = alphabet[(group >> 12) & 0x3F];
+		*dst++ = rest == 2 ? alphabet[(group >> 6) & 0x3F] : '=';
+		*dst++ = '=';
+	}
+	return result;
+}
