@@ -1,0 +1,304 @@
+// Typed signals: a signal is a list of receivers that its owner emits. Each
+// connection holds its own copy of a method (method.h), plain or bound, and
+// gets an id from one counter shared by every signal of every type, so ids
+// are unique in the program and a script can disconnect by id alone.
+//
+// Emission, and what receivers may do while it runs:
+//
+//   call(v)                 depth 0 -> 1
+//     receiver A(v)         may connect: the new connection is appended,
+//                           marked fresh and skipped by this emission and by
+//                           any nested one;
+//                           may disconnect anything: it is only marked
+//                           removed, and skipped from then on;
+//                           may emit again: the nested call walks the same
+//                           list, skipping fresh and removed connections;
+//     receiver B(v) ...
+//                           depth 1 -> 0: marked connections are purged and
+//                           fresh marks cleared, by the outermost call only.
+//
+// So no emission ever walks a record that was freed under it. Two things
+// would still free records mid-walk and are deferred the same way: clear()
+// during an emission only marks (and warns), and a receiver destroyed during
+// an emission has its connections marked with a null receiver, so that the
+// later purge never reaches back into the dead object. Destroying the signal
+// itself during an emission warns, drops every receiver's back-reference at
+// once and hands the connection records to the running calls: they stop when
+// the current receiver returns, touch nothing of the dead signal, and the
+// outermost one frees the records.
+//
+// Both sides keep links: a connection knows its receiver (a SignalTarget), and
+// the receiver keeps a counted back-reference per signal, so destroying
+// either side disconnects the other.
+#pragma once
+
+#include "os/memory.h"
+#include "types/signals/method.h"
+#include "types/signals/signal_target.h"
+
+// What a receiver can be disconnected through without knowing the signal's
+// type.
+class SignalBase {
+protected:
+	// The next id of the program-wide counter (0, 1, 2, ...); every id is
+	// handed out once.
+	static int take_connection_id();
+
+public:
+	// Removes the connection with this id; an unknown id is reported.
+	virtual void disconnect(int p_id) = 0;
+	// Removes every connection whose receiver is p_target (none is no error).
+	virtual void disconnect_target(SignalTarget *p_target) = 0;
+	virtual ~SignalBase() {}
+};
+
+// Signal<M>: M is the method type of the receivers (Method, Method1<int>,
+// Method2<const String &, Variant &>, ...), and fixes what call() takes.
+template <class M, class TParams = typename M::Params>
+class Signal;
+
+template <class M, class... P>
+class Signal<M, MethodParams<P...>> : public SignalBase {
+public:
+	// One receiver of this signal.
+	struct Connection {
+		SignalTarget *target = nullptr; // the receiver; null once it died
+		Connection *next = nullptr;
+		M method; // this connection's own copy (its own adapter, if bound)
+		int id = -1;
+		bool removed = false; // skipped, and freed by the next purge
+		bool fresh = true; // made during an emission that still runs: skipped
+	};
+
+private:
+	// One running call() of this signal, on that call's stack, linked from the
+	// innermost out. Only the destructor writes into it.
+	struct Emission {
+		Emission *outer;
+		bool signal_dead; // the signal is gone: stop, and read none of it
+		Connection *orphans; // the dead signal's records, for the outermost call
+	};
+
+	Connection *first = nullptr; // in connection order
+	int depth = 0; // emissions running now
+	bool pending_removal = false; // a connection was marked while depth > 0
+	bool pending_fresh = false; // a connection was added while depth > 0
+	Emission *emission = nullptr; // the innermost running call
+
+	// The record with its own copy of the method, or null when the pool could
+	// not give the record or the copy's adapter.
+	static Connection *make_connection(const M &p_method) {
+		Connection *c = pool_new(Connection);
+		if (!c)
+			return nullptr;
+		c->method = p_method;
+		if (c->method.is_bound() != p_method.is_bound()) {
+			pool_delete(c);
+			return nullptr;
+		}
+		return c;
+	}
+
+	static void free_records(Connection *p_list) {
+		while (p_list) {
+			Connection *c = p_list;
+			p_list = c->next;
+			pool_delete(c); // the method's destructor frees its adapter
+		}
+	}
+
+	void purge_or_defer() {
+		if (depth > 0)
+			pending_removal = true;
+		else
+			purge_removed();
+	}
+
+	// The signal is being destroyed while it emits: the records go to the
+	// running calls, without their receivers.
+	void hand_to_emissions() {
+		for (Connection *c = first; c; c = c->next) {
+			if (c->target)
+				c->target->remove_connection(this);
+			c->target = nullptr;
+		}
+		Emission *outermost = emission;
+		for (Emission *e = emission; e; e = e->outer) {
+			e->signal_dead = true;
+			outermost = e;
+		}
+		outermost->orphans = first;
+		first = nullptr;
+		emission = nullptr;
+	}
+
+public:
+	// Connects p_method (plain or bound) and returns the new connection's id.
+	// -1, with no id used and nothing changed: the same plain method is
+	// already connected (silently), the method has no receiver, or the pool
+	// could not give the records.
+	int connect(const M &p_method) {
+		SignalTarget *target = p_method.get_instance();
+		FAIL_IF_V(!target, -1);
+
+		Connection *last = nullptr;
+		for (Connection *c = first; c; c = c->next) {
+			if (!c->removed && c->method == p_method)
+				return -1;
+			last = c;
+		}
+
+		bool registered = target->add_connection(this);
+		FAIL_IF_V(!registered, -1);
+		Connection *c = make_connection(p_method);
+		if (!c)
+			target->remove_connection(this);
+		FAIL_IF_V(!c, -1);
+
+		c->target = target;
+		c->id = take_connection_id();
+		c->fresh = depth > 0;
+		if (c->fresh)
+			pending_fresh = true;
+		if (last)
+			last->next = c;
+		else
+			first = c;
+		return c->id;
+	}
+
+	// Emits: every live connection made before the outermost running
+	// emission began, in connection order.
+	void call(P... p_args) {
+		Emission e = { emission, false, nullptr };
+		emission = &e;
+		depth++;
+
+		for (Connection *c = first; c; c = c->next) {
+			if (c->removed || c->fresh)
+				continue;
+			c->method.call(p_args...);
+			// The receiver may have destroyed this signal; `this` is then
+			// gone, but the records are ours.
+			if (e.signal_dead)
+				break;
+		}
+		if (e.signal_dead) {
+			if (!e.outer)
+				free_records(e.orphans);
+			return;
+		}
+
+		emission = e.outer;
+		depth--;
+		if (depth == 0 && pending_removal)
+			purge_removed();
+		if (depth == 0 && pending_fresh) {
+			for (Connection *c = first; c; c = c->next)
+				c->fresh = false;
+			pending_fresh = false;
+		}
+	}
+
+	void disconnect(int p_id) override {
+		for (Connection *c = first; c; c = c->next) {
+			if (c->id == p_id) {
+				c->removed = true;
+				purge_or_defer();
+				return;
+			}
+		}
+		REPORT("Invalid connection count.");
+	}
+
+	// Called by a receiver that is dying (or clearing its connections): it
+	// has dropped, or is about to drop, its back-reference record, so each
+	// connection to it forgets the receiver now, and the purge, which may run
+	// long after the receiver is gone, will not reach back into it.
+	void disconnect_target(SignalTarget *p_target) override {
+		for (Connection *c = first; c; c = c->next) {
+			if (c->target != p_target || !p_target)
+				continue;
+			c->removed = true;
+			// No-op while the receiver clears its records (the record for
+			// this signal is already unlinked); keeps the count right when
+			// anyone else disconnects a live receiver.
+			p_target->remove_connection(this);
+			c->target = nullptr;
+		}
+		purge_or_defer();
+	}
+
+	// Disconnects the first connection equal to p_method (a plain method);
+	// nothing matching is no error.
+	void disconnect(const M &p_method) {
+		for (Connection *c = first; c; c = c->next) {
+			if (c->method == p_method) {
+				c->removed = true;
+				break;
+			}
+		}
+		purge_or_defer();
+	}
+
+	// Frees the connections marked removed and drops their receivers'
+	// back-references. They are unlinked first and released afterwards:
+	// releasing a datum can run code that disconnects from this signal again.
+	void purge_removed() {
+		pending_removal = false;
+		Connection *dead = nullptr;
+		Connection **dead_tail = &dead;
+		Connection **link = &first;
+		while (*link) {
+			Connection *c = *link;
+			if (!c->removed) {
+				link = &c->next;
+				continue;
+			}
+			*link = c->next;
+			c->next = nullptr;
+			*dead_tail = c;
+			dead_tail = &c->next;
+		}
+		while (dead) {
+			Connection *c = dead;
+			dead = c->next;
+			if (c->target)
+				c->target->remove_connection(this);
+			c->method.clear();
+			pool_delete(c);
+		}
+	}
+
+	// Disconnects everything. During an emission it warns and only marks: the
+	// outermost call purges, and no further receiver of it is called.
+	void clear() {
+		if (depth > 0)
+			REPORT(" DO NOT CLEAR A SIGNAL IN THE MIDDLE OF A CALL() ");
+		for (Connection *c = first; c; c = c->next)
+			c->removed = true;
+		purge_or_defer();
+	}
+
+	// Records in the list, marked ones included.
+	int get_connection_count() const {
+		int n = 0;
+		for (const Connection *c = first; c; c = c->next)
+			n++;
+		return n;
+	}
+	bool is_emitting() const { return depth > 0; }
+
+	Signal() {}
+	// A signal belongs to its owner; a copy would share the records.
+	Signal(const Signal &) = delete;
+	Signal &operator=(const Signal &) = delete;
+
+	~Signal() override {
+		if (depth > 0)
+			REPORT(" DO NOT DELETE A SIGNAL IN THE MIDDLE OF A CALL() ");
+		clear();
+		if (depth > 0)
+			hand_to_emissions();
+	}
+};
