@@ -41,7 +41,7 @@ class Bind1to2 : public Bind1to2_Base<P1> {
 
 public:
 	SignalTarget *get_instance() const override { return method.get_instance(); }
-	void call(P1 p1) override { method.call(p1, data); }
+	void call(P1 p1) override { method.call(std::forward<P1>(p1), data); }
 	Bind1to2_Base<P1> *clone() const override { return pool_new((Bind1to2<P1,P2>)(method, data)); }
 
 	Bind1to2(const Method2<P1, P2> &p_method, P2 p_data) :
@@ -55,7 +55,7 @@ class Bind2to3 : public Bind2to3_Base<P1, P2> {
 
 public:
 	SignalTarget *get_instance() const override { return method.get_instance(); }
-	void call(P1 p1, P2 p2) override { method.call(p1, p2, data); }
+	void call(P1 p1, P2 p2) override { method.call(std::forward<P1>(p1), std::forward<P2>(p2), data); }
 	Bind2to3_Base<P1, P2> *clone() const override { return pool_new((Bind2to3<P1,P2,P3>)(method, data)); }
 
 	Bind2to3(const Method3<P1, P2, P3> &p_method, P3 p_data) :
@@ -69,7 +69,7 @@ class Bind3to4 : public Bind3to4_Base<P1, P2, P3> {
 
 public:
 	SignalTarget *get_instance() const override { return method.get_instance(); }
-	void call(P1 p1, P2 p2, P3 p3) override { method.call(p1, p2, p3, data); }
+	void call(P1 p1, P2 p2, P3 p3) override { method.call(std::forward<P1>(p1), std::forward<P2>(p2), std::forward<P3>(p3), data); }
 	Bind3to4_Base<P1, P2, P3> *clone() const override { return pool_new((Bind3to4<P1,P2,P3,P4>)(method, data)); }
 
 	Bind3to4(const Method4<P1, P2, P3, P4> &p_method, P4 p_data) :
@@ -84,7 +84,7 @@ class Bind5to6 : public Bind5to6_Base<P1, P2, P3, P4, P5> {
 
 public:
 	SignalTarget *get_instance() const override { return method.get_target(); }
-	void call(P1 p1, P2 p2, P3 p3, P4 p4, P5 p5) override { method.call(p1, p2, p3, p4, p5, data); }
+	void call(P1 p1, P2 p2, P3 p3, P4 p4, P5 p5) override { method.call(std::forward<P1>(p1), std::forward<P2>(p2), std::forward<P3>(p3), std::forward<P4>(p4), std::forward<P5>(p5), data); }
 	Bind5to6_Base<P1, P2, P3, P4, P5> *clone() const override { return pool_new((Bind5to6<P1,P2,P3,P4,P5,P6>)(method, data)); }
 
 	Bind5to6(const Method6<P1, P2, P3, P4, P5, P6> &p_method, P6 p_data) :

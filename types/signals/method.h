@@ -202,11 +202,13 @@ public:
 		return target;
 	}
 
+	// By-value arguments are this call's own copies: they are handed on
+	// (moved where the type can move), references pass through.
 	void call(P... p_args) const {
 		if (bind)
-			bind->call(p_args...);
+			bind->call(std::forward<P>(p_args)...);
 		else if (trampoline)
-			trampoline(&data, p_args...);
+			trampoline(&data, std::forward<P>(p_args)...);
 	}
 
 	static bool same_method(const MethodInstance &p_a, const MethodInstance &p_b) {

@@ -186,11 +186,17 @@ TEST_F(MethodTest, EveryArityPassesItsArgumentsInOrder) {
 
 TEST_F(MethodTest, ReferenceParametersArePassedThrough) {
 	struct Writer : SignalTarget {
-		void fill(int &p_out, const int &p_in) { p_out = p_in * 2; }
+		const int *seen = nullptr;
+		void fill(int &p_out, const int &p_in) {
+			seen = &p_in;
+			p_out = p_in * 2;
+		}
 	} w;
 	int out = 0;
-	Method2<int &, const int &>(&w, &Writer::fill).call(out, 21);
+	const int in = 21;
+	Method2<int &, const int &>(&w, &Writer::fill).call(out, in);
 	EXPECT_EQ(out, 42);
+	EXPECT_EQ(w.seen, &in);
 }
 
 TEST_F(MethodTest, BoundSetOnFailingPoolLeavesAnEmptyMethod) {

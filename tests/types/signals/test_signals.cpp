@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/report_recorder.h"
+#include "tests/types/signals/signal_test_support.h"
+#include "types/signals/signals.h"
+
+namespace {
+
+struct Listener : SignalTarget {
+	std::vector<std::string> log;
+	void on_none() { log.push_back("none"); }
+	void on_int(int p_v) { log.push_back("int" + std::to_string(p_v)); }
+	void on_other(int p_v) { log.push_back("other" + std::to_string(p_v)); }
+	void on_pair(int p_v, int p_datum) { log.push_back("pair" + std::to_string(p_v) + "/" + std::to_string(p_datum)); }
+	void add_one(int &p_v) { p_v++; }
+};
+
+class SignalTest : public SignalPoolTest {};
+
+} // namespace
+
+TEST_F(SignalTest, IdsComeFromOneCounterForEverySignalType) {
+	Listener l;
+	Signal<Method1<int>> ints;
+	Signal<Method> plain;
+	int a = ints.connect(Method1<int>(&l, &Listener::on_int));
+	int b = plain.connect(Method(&l, &Listener::on_none));
+	EXPECT_EQ(ints.connect(Method1<int>(&l, &Listener::on_int)), -1); // uses no id
+	int c = ints.connect(Method1<int>(&l, &Listener::on_other));
+	ASSERT_GE(a, 0);
+	EXPECT_EQ(b, a + 1);
+	EXPECT_EQ(c, a + 2);
+}
+
+TEST_F(SignalTest, ReferenceParametersReachEveryReceiver) {
+	Listener l1, l2;
+	Signal<Method1<int &>> sig;
+	sig.connect(Method1<int &>(&l1, &Listener::add_one));
+	sig.connect(Method1<int &>(&l2, &Listener::add_one));
+	int v = 40;
+	sig.call(v);
+	EXPECT_EQ(v, 42);
+}
+
+TEST_F(SignalTest, DisconnectingByIdReportsUnknownIds) {
+	Listener l;
+	Signal<Method1<int>> sig;
+	int a = sig.connect(Method1<int>(&l, &Listener::on_int));
+	int b = sig.connect(Method1<int>(&l, &Listener::on_other));
+	ReportRecorder recorder;
+
+	sig.disconnect(a);
+	EXPECT_TRUE(recorder.messages().empty());
+	sig.disconnect(a); // already purged: the signal is idle
+	sig.disconnect(b + 1000); // never existed
+	EXPECT_EQ(recorder.messages(), std::vector<std::string>({ "Invalid connection count.", "Invalid connection count." }));
+
+	EXPECT_EQ(sig.get_connection_count(), 1);
+	EXPECT_EQ(l.get_connection_count(&sig), 1);
+	sig.call(5);
+	EXPECT_EQ(l.log, std::vector<std::string>({ "other5" }));
+}
+
+TEST_F(SignalTest, DisconnectingByMethod) {
+	Listener l1, l2;
+	Signal<Method1<int>> sig;
+	sig.connect(Method1<int>(&l1, &Listener::on_int));
+	sig.connect(Method1<int>(&l2, &Listener::on_int));
+	ReportRecorder recorder;
+	sig.disconnect(Method1<int>(&l1, &Listener::on_other)); // matches nothing: silent
+	sig.disconnect(Method1<int>(&l1, &Listener::on_int));
+	EXPECT_TRUE(recorder.messages().empty());
+	EXPECT_EQ(l1.get_signal_count(), 0);
+	sig.call(1);
+	EXPECT_TRUE(l1.log.empty());
+	EXPECT_EQ(l2.log, std::vector<std::string>({ "int1" }));
+	// Disconnected, the same plain method can be connected again.
+	EXPECT_GE(sig.connect(Method1<int>(&l1, &Listener::on_int)), 0);
+}
+
+TEST_F(SignalTest, IdleClearDropsEveryBackReference) {
+	Listener l1, l2;
+	int base = blocks();
+	Signal<Method1<int>> sig;
+	sig.connect(Method1<int>(&l1, &Listener::on_int));
+	sig.connect(Method1<int>(&l1, &Listener::on_other));
+	sig.connect(Method1<int>(Method2<int, int>(&l2, &Listener::on_pair), 3));
+	ReportRecorder recorder;
+	sig.clear();
+	EXPECT_TRUE(recorder.messages().empty());
+	EXPECT_EQ(sig.get_connection_count(), 0);
+	EXPECT_EQ(l1.get_signal_count(), 0);
+	EXPECT_EQ(l2.get_signal_count(), 0);
+	EXPECT_EQ(blocks(), base);
+	sig.call(1);
+	EXPECT_TRUE(l1.log.empty() && l2.log.empty());
+}
+
+TEST_F(SignalTest, MethodsWithoutReceiverAreRefused) {
+	Listener l;
+	Signal<Method1<int>> sig;
+	int before = sig.connect(Method1<int>(&l, &Listener::on_int));
+	ReportRecorder recorder;
+	Method1<int> cleared(&l, &Listener::on_other);
+	cleared.clear();
+	const Method1<int> methods[] = {
+		Method1<int>(static_cast<Listener *>(nullptr), &Listener::on_int),
+		Method1<int>(Method2<int, int>(static_cast<Listener *>(nullptr), &Listener::on_pair), 1),
+		Method1<int>(),
+		cleared,
+	};
+	for (const Method1<int> &m : methods)
+		EXPECT_EQ(sig.connect(m), -1);
+	EXPECT_EQ(recorder.messages(), std::vector<std::string>(4, "Condition ' !target ' failed. returned: -1"));
+	EXPECT_EQ(sig.get_connection_count(), 1);
+	// No id was used.
+	EXPECT_EQ(sig.connect(Method1<int>(&l, &Listener::on_other)), before + 1);
+}
+
+// Each case refuses one allocation of a connect: the receiver's
+// back-reference record, the connection record, or the clone of a bound
+// method's adapter.
+TEST_F(SignalTest, ConnectOnFailingPool) {
+	struct Case {
+		const char *what;
+		bool bound;
+		bool already_connected; // the receiver already has a record for the signal
+		int refuse; // allocation of the connect to refuse, from 0
+		const char *report;
+	};
+	const Case cases[] = {
+		{ "back-reference record", false, false, 0, "Condition ' !registered ' failed. returned: -1" },
+		{ "connection record", false, false, 1, "Condition ' !c ' failed. returned: -1" },
+		{ "connection record, record already there", false, true, 0, "Condition ' !c ' failed. returned: -1" },
+		{ "adapter clone", true, false, 2, "Condition ' !c ' failed. returned: -1" },
+		{ "adapter clone, record already there", true, true, 1, "Condition ' !c ' failed. returned: -1" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		Listener l;
+		int base = blocks();
+		{
+			Signal<Method1<int>> sig;
+			int first = c.already_connected ? sig.connect(Method1<int>(&l, &Listener::on_other)) : -1;
+			Method1<int> m = c.bound ? Method1<int>(Method2<int, int>(&l, &Listener::on_pair), 4) : Method1<int>(&l, &Listener::on_int);
+			int records = sig.get_connection_count();
+			int refs = l.get_connection_count(&sig);
+			int blocks_before = blocks();
+
+			ReportRecorder recorder;
+			fail_after(c.refuse);
+			EXPECT_EQ(sig.connect(m), -1);
+			stop_failing();
+			EXPECT_EQ(recorder.messages(), std::vector<std::string>({ c.report }));
+			EXPECT_EQ(sig.get_connection_count(), records);
+			EXPECT_EQ(l.get_connection_count(&sig), refs);
+			EXPECT_EQ(blocks(), blocks_before);
+
+			// The refused connect took no id, and the method connects now.
+			int id = sig.connect(m);
+			EXPECT_GE(id, 0);
+			if (c.already_connected) {
+				EXPECT_EQ(id, first + 1);
+			}
+			sig.call(1);
+			EXPECT_EQ(l.log.back(), c.bound ? "pair1/4" : "int1");
+		}
+		EXPECT_EQ(l.get_signal_count(), 0);
+		EXPECT_EQ(blocks(), base);
+	}
+}
