@@ -287,7 +287,6 @@ public:
 			n++;
 		return n;
 	}
-	bool is_emitting() const { return depth > 0; }
 
 	Signal() {}
 	// A signal belongs to its owner; a copy would share the records.

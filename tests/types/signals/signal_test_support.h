@@ -10,6 +10,7 @@
 
 #include "os/memory.h"
 #include "tests/support/pool_fixture.h"
+#include "types/string/rstring.h"
 
 // Remembers the description of every allocation asked of it, and refuses the
 // ones FailingStaticPool is told to.
@@ -82,3 +83,13 @@ public:
 	SharedDatum(const SharedDatum &p_other) { share(p_other); }
 	~SharedDatum() { release(); }
 };
+
+// True when p_text alone holds its block, seen from outside: writing a unit
+// copies the block first exactly when another String shares it. The text
+// keeps its content (the unit is written back unchanged) but is unshared
+// afterwards.
+inline bool holds_block_alone(String &p_text) {
+	const String::CharType *before = p_text.c_str();
+	p_text[0] = p_text[0];
+	return p_text.c_str() == before;
+}

@@ -16,6 +16,8 @@ struct Item {
 struct Handler : SignalTarget {
 	std::vector<std::string> log;
 	int datum_counts = 0; // the share count the last datum showed
+	const String::CharType *text_units = nullptr;
+	const String *text_ref = nullptr;
 
 	void on_cell(double p_v, Item *p_item, int p_column) {
 		log.push_back(std::to_string(int(p_v)) + "/" + (p_item ? std::to_string(p_item->row) : "null") + "/" + std::to_string(p_column));
@@ -34,6 +36,15 @@ struct Handler : SignalTarget {
 	void on_3(int p_a, bool p_b, void *p_c, int p_datum) {
 		log.push_back(std::to_string(p_a) + (p_b ? "t" : "f") + (p_c ? "p" : "0") + "/" + std::to_string(p_datum));
 	}
+	void on_text(String p_text, int p_datum) {
+		text_units = p_text.c_str();
+		log.push_back(p_text.utf8().get_data() + std::string("/") + std::to_string(p_datum));
+	}
+	void on_ref_text(const String &p_text, SharedDatum p_datum) {
+		text_ref = &p_text;
+		log.push_back("ref/slot" + std::to_string(p_datum.get_value()));
+	}
+	void on_plain_text(String p_text) { log.push_back(p_text.utf8().get_data()); }
 	void on_6(unsigned long p_a, unsigned long p_b, bool p_c, bool p_d, int p_e, int p_datum) {
 		log.push_back(std::to_string(p_a) + "," + std::to_string(p_b) + (p_c ? "t" : "f") + (p_d ? "t" : "f") + std::to_string(p_e) + "/" + std::to_string(p_datum));
 	}
@@ -223,4 +234,28 @@ TEST_F(BindTest, AllocationDescriptions) {
 	EXPECT_TRUE(described_as(d[0], "types/signals/signal_target.cpp", "Connection"));
 	EXPECT_TRUE(described_as(d[1], "types/signals/signals.h", "Connection"));
 	EXPECT_TRUE(described_as(d[2], "types/signals/bind.h", "(Bind1to2<P1,P2>)(method, data)"));
+}
+
+TEST_F(BindTest, StringSignalsKeepTheCallersReferenceCount) {
+	Handler h;
+	String text("chat");
+	SharedDatum slot(2);
+	int base = blocks();
+	{
+		Signal<Method1<String>> by_value;
+		Signal<Method1<const String &>> by_ref;
+		by_value.connect(Method1<String>(Method2<String, int>(&h, &Handler::on_text), 3));
+		by_value.connect(Method1<String>(&h, &Handler::on_plain_text));
+		by_ref.connect(Method1<const String &>(Method2<const String &, SharedDatum>(&h, &Handler::on_ref_text), slot));
+
+		by_value.call(text);
+		by_ref.call(text);
+		EXPECT_EQ(h.text_units, text.c_str()); // shared with the caller, not copied out
+		EXPECT_EQ(h.text_ref, &text);
+		EXPECT_EQ(slot.get_count(), 2);
+	}
+	EXPECT_EQ(h.log, std::vector<std::string>({ "chat/3", "chat", "ref/slot2" }));
+	EXPECT_EQ(slot.get_count(), 1);
+	EXPECT_EQ(blocks(), base);
+	EXPECT_TRUE(holds_block_alone(text));
 }

@@ -223,3 +223,22 @@ TEST_F(MethodTest, BoundSetOnFailingPoolLeavesAnEmptyMethod) {
 	source.call(3);
 	EXPECT_EQ(r.log, std::vector<std::string>({ "pair3/2" }));
 }
+
+TEST_F(MethodTest, StringArgumentsKeepTheCallersReferenceCount) {
+	struct Reader : SignalTarget {
+		const String::CharType *by_value = nullptr;
+		const String *by_ref = nullptr;
+		void take(String p_text) { by_value = p_text.c_str(); }
+		void look(const String &p_text) { by_ref = &p_text; }
+	} r;
+	String text("hello");
+	String probe = text; // the probe tells a shared block from one held alone
+	EXPECT_FALSE(holds_block_alone(probe));
+	int base = blocks();
+	Method1<String>(&r, &Reader::take).call(text);
+	EXPECT_EQ(r.by_value, text.c_str()); // a shared copy, not a new block
+	Method1<const String &>(&r, &Reader::look).call(text);
+	EXPECT_EQ(r.by_ref, &text);
+	EXPECT_EQ(blocks(), base);
+	EXPECT_TRUE(holds_block_alone(text));
+}

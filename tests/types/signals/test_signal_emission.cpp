@@ -39,11 +39,14 @@ struct Step {
 	const char *arg;
 };
 
-struct Owner {
-	Signal<Method1<int>> signal;
-};
-
 struct Harness;
+
+// Owns the signal, and may be one of its receivers too (handler "O").
+struct Owner : SignalTarget {
+	Harness *harness;
+	Signal<Method1<int>> signal;
+	void on_emit(int p_v);
+};
 
 // Handler names: "A" is on_emit of receiver A, "A'" its on_second, "A*" its
 // on_bound reached through an adapter holding the datum 7.
@@ -70,6 +73,8 @@ struct Harness {
 	Actor *actor(const std::string &p_token) { return actors[p_token[0] - 'A']; }
 
 	Method1<int> method_of(const std::string &p_token) {
+		if (p_token == "O")
+			return Method1<int>(owner, &Owner::on_emit);
 		Actor *a = actor(p_token);
 		if (p_token.size() > 1 && p_token[1] == '\'')
 			return Method1<int>(a, &Actor::on_second);
@@ -142,6 +147,11 @@ struct Harness {
 	}
 };
 
+void Owner::on_emit(int p_v) {
+	Harness *h = harness;
+	h->called("O", p_v);
+}
+
 void Actor::on_emit(int p_v) {
 	Harness *h = harness;
 	h->called(std::string(1, name), p_v);
@@ -177,6 +187,7 @@ protected:
 			int base_blocks = blocks();
 			Harness h;
 			h.owner = pool_new(Owner);
+			h.owner->harness = &h;
 			for (int i = 0; i < 4; i++) {
 				h.actors[i] = pool_new(Actor);
 				h.actors[i]->harness = &h;
@@ -229,7 +240,10 @@ TEST_F(SignalEmission, Scenarios) {
 			{ "a connection made during an emission waits for the next one", { "A", "B" },
 					{ { "A", 1, CONNECT, "C" } }, 2,
 					"+A0 +B1 A1 +C2 B1 A2 B2 C2", {}, 3 },
-			{ "a nested emission skips it too, and so does the rest of the outer one", { "A", "B" },
+			{ "a nested emission skips a connection the outer one made", { "A", "B" },
+					{ { "A", 1, CONNECT, "C" }, { "B", 1, EMIT, nullptr } }, 2,
+					"+A0 +B1 A1 +C2 B1 A11 B11 A2 B2 C2", {}, 3 },
+			{ "the rest of the outer emission skips one a nested emission made", { "A", "B" },
 					{ { "A", 1, EMIT, nullptr }, { "A", 11, CONNECT, "C" } }, 2,
 					"+A0 +B1 A1 A11 +C2 B11 B1 A2 B2 C2", {}, 3 },
 			{ "a receiver disconnects itself", { "A", "B", "C" },
@@ -269,6 +283,12 @@ TEST_F(SignalEmission, Hazards) {
 			{ "it does so in a nested emission", { "A", "B", "C" },
 					{ { "A", 1, EMIT, nullptr }, { "B", 11, DESTROY_OWNER, nullptr } }, 2,
 					"+A0 +B1 +C2 A1 A11 B11", { DELETE_WARNING, CLEAR_WARNING }, -1 },
+			{ "the owner, a receiver of its own signal, destroys itself", { "A", "O", "B" },
+					{ { "O", 1, DESTROY_OWNER, nullptr } }, 2,
+					"+A0 +O1 +B2 A1 O1", { DELETE_WARNING, CLEAR_WARNING }, -1 },
+			{ "a receiver destroys the owner in a nested emission the owner began", { "O", "A" },
+					{ { "O", 1, EMIT, nullptr }, { "A", 11, DESTROY_OWNER, nullptr } }, 2,
+					"+O0 +A1 O1 O11 A11", { DELETE_WARNING, CLEAR_WARNING }, -1 },
 			{ "a bound receiver destroys the owner while its adapter runs", { "A", "B*", "C" },
 					{ { "B*", 1, DESTROY_OWNER, nullptr } }, 2,
 					"+A0 +B*1 +C2 A1 B*1", { DELETE_WARNING, CLEAR_WARNING }, -1 },
