@@ -1,0 +1,146 @@
+#include "drivers/posix/dir_access_posix.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "os/memory.h"
+#include "os/path_translator.h"
+
+struct DirAccessPosix::Listing {
+	DIR *dir;
+	String path; // the directory listed, for the entries' types
+};
+
+static String from_native(const char *p_name) {
+	String text;
+	// Names that are not UTF-8 still list, byte for byte.
+	if (text.parse_utf8(p_name))
+		text = String(p_name);
+	return text;
+}
+
+DirAccess *DirAccessPosix::create_func() {
+	return pool_new(DirAccessPosix);
+}
+
+void DirAccessPosix::register_driver() {
+	DirAccess::create_func = create_func;
+}
+
+DirAccessPosix::DirAccessPosix() {
+	char *cwd = getcwd(nullptr, 0);
+	current_dir = cwd ? from_native(cwd) : String(".");
+	::free(cwd);
+	change_dir(".");
+}
+
+DirAccessPosix::~DirAccessPosix() {
+	list_dir_end();
+}
+
+String DirAccessPosix::resolve(const String &p_dir) const {
+	String path = translate_os_path(p_dir);
+	if (path.length() > 0 && path[0] == '/')
+		return path;
+	return current_dir + "/" + path;
+}
+
+bool DirAccessPosix::list_dir_begin() {
+	list_dir_end();
+	DIR *dir = opendir(current_dir.utf8().get_data());
+	if (!dir)
+		return true;
+	listing = pool_new(Listing);
+	if (!listing) {
+		closedir(dir);
+		return true;
+	}
+	listing->dir = dir;
+	listing->path = current_dir;
+	return false;
+}
+
+String DirAccessPosix::get_next(bool *r_is_dir) {
+	if (!listing)
+		return String();
+	struct dirent *entry = readdir(listing->dir);
+	if (!entry) {
+		list_dir_end();
+		return String();
+	}
+	String name = from_native(entry->d_name);
+	if (r_is_dir) {
+		struct stat st;
+		String full = listing->path + "/" + name;
+		// An entry removed since the listing began is reported as a file.
+		*r_is_dir = stat(full.utf8().get_data(), &st) == 0 && S_ISDIR(st.st_mode);
+	}
+	return name;
+}
+
+void DirAccessPosix::list_dir_end() {
+	if (!listing)
+		return;
+	closedir(listing->dir);
+	pool_delete(listing);
+	listing = nullptr;
+}
+
+int DirAccessPosix::get_drive_count() {
+	return 0;
+}
+
+String DirAccessPosix::get_drive(int p_drive) {
+	return String();
+}
+
+bool DirAccessPosix::change_dir(String p_dir) {
+	String::Shared path = resolve(p_dir).utf8();
+	char *real = realpath(path.get_data(), nullptr);
+	if (!real)
+		return true;
+	struct stat st;
+	bool ok = stat(real, &st) == 0 && S_ISDIR(st.st_mode) && access(real, X_OK) == 0;
+	if (ok)
+		current_dir = from_native(real);
+	::free(real);
+	return !ok;
+}
+
+String DirAccessPosix::get_current_dir() {
+	return current_dir;
+}
+
+bool DirAccessPosix::make_dir(String p_dir) {
+	return mkdir(resolve(p_dir).utf8().get_data(), 0777) != 0;
+}
+
+bool DirAccessPosix::file_exists(String p_path) {
+	struct stat st;
+	String::Shared path = translate_os_path(p_path).utf8();
+	return stat(path.get_data(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+int DirAccessPosix::get_space_left() {
+	return -1;
+}
+
+bool DirAccessPosix::rename(String p_from, String p_to) {
+	String::Shared from = translate_os_path(p_from).utf8();
+	String::Shared to = translate_os_path(p_to).utf8();
+	return ::rename(from.get_data(), to.get_data()) != 0;
+}
+
+bool DirAccessPosix::remove(String p_path) {
+	printf("erasing %s\n", p_path.utf8().get_data());
+	String::Shared path = translate_os_path(p_path).utf8();
+	struct stat st;
+	if (stat(path.get_data(), &st) != 0)
+		return true;
+	if (S_ISDIR(st.st_mode))
+		return rmdir(path.get_data()) != 0;
+	return unlink(path.get_data()) != 0;
+}

@@ -1,0 +1,39 @@
+// DirAccess over POSIX directories. The current directory is this object's
+// own: change_dir and make_dir resolve paths against it (absolute paths as
+// given) and the process's current directory is never changed, so other
+// threads can rely on it. "/" is the separator; there are no drives.
+#pragma once
+
+#include "os/dir_access.h"
+
+class DirAccessPosix : public DirAccess {
+	struct Listing;
+
+	String current_dir; // absolute
+	Listing *listing = nullptr; // the open listing; null when none
+
+	// p_dir translated and joined to current_dir unless absolute, as UTF-8.
+	String resolve(const String &p_dir) const;
+
+public:
+	static DirAccess *create_func();
+	static void register_driver();
+
+	bool list_dir_begin() override;
+	String get_next(bool *r_is_dir = nullptr) override;
+	void list_dir_end() override;
+	int get_drive_count() override;
+	String get_drive(int p_drive) override;
+	bool change_dir(String p_dir) override;
+	String get_current_dir() override;
+	bool make_dir(String p_dir) override;
+	bool file_exists(String p_path) override;
+	int get_space_left() override;
+	// One rename(2): an existing target is replaced atomically, and a failed
+	// rename leaves both files as they were.
+	bool rename(String p_from, String p_to) override;
+	bool remove(String p_path) override;
+
+	DirAccessPosix();
+	~DirAccessPosix() override;
+};

@@ -1,0 +1,152 @@
+#include "drivers/posix/file_access_posix.h"
+
+#include <sys/stat.h>
+
+#include "os/memory.h"
+#include "os/path_translator.h"
+
+FileAccess *FileAccessPosix::create_func() {
+	return pool_new(FileAccessPosix);
+}
+
+void FileAccessPosix::register_driver() {
+	FileAccess::create_func = create_func;
+}
+
+FileAccessPosix::~FileAccessPosix() {
+	close();
+}
+
+void FileAccessPosix::check_eof() {
+	if (f && feof(f))
+		last_error = ERR_FILE_EOF;
+}
+
+void FileAccessPosix::switch_to(LastOp p_op) {
+	if (last_op != OP_NONE && last_op != p_op)
+		fseek(f, 0, SEEK_CUR);
+	last_op = p_op;
+}
+
+Error FileAccessPosix::open(String p_path, int p_mode) {
+	FAIL_IF_V(f, ERR_ALREADY_IN_USE);
+	String::Shared path = translate_os_path(p_path).utf8();
+
+	struct stat st;
+	bool exists = stat(path.get_data(), &st) == 0;
+	const char *how;
+	switch (p_mode) {
+		case READ:
+			how = "rb";
+			break;
+		case WRITE:
+			how = "wb";
+			break;
+		case READ_WRITE:
+			// An existing file keeps its bytes; a missing one is created.
+			how = exists ? "rb+" : "wb+";
+			break;
+		default:
+			return ERR_INVALID_PARAMETER;
+	}
+	// fopen would happily open a directory here.
+	if (exists && !S_ISREG(st.st_mode)) {
+		last_error = ERR_FILE_CANT_OPEN;
+		return ERR_FILE_CANT_OPEN;
+	}
+	f = fopen(path.get_data(), how);
+	if (!f) {
+		last_error = ERR_FILE_CANT_OPEN;
+		return ERR_FILE_CANT_OPEN;
+	}
+	mode = p_mode;
+	last_op = OP_NONE;
+	last_error = OK;
+	return OK;
+}
+
+void FileAccessPosix::close() {
+	if (!f)
+		return;
+	fclose(f);
+	f = nullptr;
+}
+
+bool FileAccessPosix::is_open() const {
+	return f != nullptr;
+}
+
+void FileAccessPosix::seek(unsigned int p_pos) {
+	FAIL_IF(!f);
+	last_error = OK;
+	last_op = OP_NONE;
+	if (fseek(f, long(p_pos), SEEK_SET) != 0)
+		check_eof();
+}
+
+void FileAccessPosix::seek_end(int p_pos) {
+	FAIL_IF(!f);
+	last_op = OP_NONE;
+	if (fseek(f, long(p_pos), SEEK_END) != 0)
+		check_eof();
+}
+
+unsigned int FileAccessPosix::get_pos() {
+	if (!f) {
+		REPORT("Condition ' !f ' failed.");
+		return 0;
+	}
+	long pos = ftell(f);
+	if (pos <= 0) {
+		check_eof();
+		return 0;
+	}
+	return (unsigned int)pos;
+}
+
+unsigned int FileAccessPosix::get_len() {
+	FAIL_IF_V(!f, 0);
+	long pos = ftell(f);
+	fseek(f, 0, SEEK_END);
+	long size = ftell(f);
+	fseek(f, pos, SEEK_SET);
+	return size < 0 ? 0 : (unsigned int)size;
+}
+
+bool FileAccessPosix::eof_reached() const {
+	return last_error == ERR_FILE_EOF;
+}
+
+Uint8 FileAccessPosix::get_8() {
+	FAIL_IF_V(!f, 0);
+	switch_to(OP_READ);
+	Uint8 byte = 0;
+	if (fread(&byte, 1, 1, f) != 1) {
+		check_eof();
+		return 0;
+	}
+	return byte;
+}
+
+Error FileAccessPosix::get_error() const {
+	return last_error;
+}
+
+void FileAccessPosix::store_8(Uint8 p_byte) {
+	FAIL_IF(!f);
+	switch_to(OP_WRITE);
+	if (fwrite(&p_byte, 1, 1, f) != 1)
+		last_error = ERR_FILE_CANT_WRITE;
+}
+
+bool FileAccessPosix::file_exists(String p_path) {
+	String::Shared path = p_path.utf8();
+	struct stat st;
+	if (stat(path.get_data(), &st) != 0 || !S_ISREG(st.st_mode))
+		return false;
+	FILE *probe = fopen(path.get_data(), "rb");
+	if (!probe)
+		return false;
+	fclose(probe);
+	return true;
+}

@@ -1,0 +1,42 @@
+// FileAccess over a C stdio stream, opened in binary mode. Engine path
+// prefixes are resolved on open. Only regular files are opened: anything
+// else that exists at the path is refused.
+#pragma once
+
+#include <cstdio>
+
+#include "os/file_access.h"
+
+class FileAccessPosix : public FileAccess {
+	FILE *f = nullptr; // null when closed
+	int mode = 0;
+	Error last_error = OK; // OK after a successful open or seek
+	// stdio needs a positioning call between a read and a write on an update
+	// stream; this remembers which one came last.
+	enum LastOp { OP_NONE, OP_READ, OP_WRITE } last_op = OP_NONE;
+	void switch_to(LastOp p_op);
+
+	// Records ERR_FILE_EOF when the stream stands at its end.
+	void check_eof();
+
+public:
+	static FileAccess *create_func();
+	static void register_driver();
+
+	Error open(String p_path, int p_mode) override;
+	void close() override;
+	bool is_open() const override;
+	void seek(unsigned int p_pos) override;
+	void seek_end(int p_pos) override;
+	unsigned int get_pos() override;
+	unsigned int get_len() override;
+	bool eof_reached() const override;
+	Uint8 get_8() override;
+	Error get_error() const override;
+	void store_8(Uint8 p_byte) override;
+	// True only for a regular file that can be opened for reading; the path
+	// is not translated.
+	bool file_exists(String p_path) override;
+
+	~FileAccessPosix() override;
+};

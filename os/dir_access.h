@@ -1,0 +1,41 @@
+// A directory cursor with a current directory of its own: listing,
+// creating, renaming and removing entries. Made through its creator hook.
+// Operations that return bool answer true for failure. Drivers resolve engine
+// path prefixes (translate_os_path) in every operation that takes a path.
+#pragma once
+
+#include "types/string/rstring.h"
+#include "types/typedefs.h"
+
+class DirAccess {
+public:
+	typedef DirAccess *(*CreateFunc)();
+	static CreateFunc create_func;
+
+	// A new DirAccess from the static pool (freed with pool_delete), or null
+	// with a report when no driver is installed.
+	static DirAccess *create();
+
+	// Starts listing the current directory; true when it cannot be read.
+	virtual bool list_dir_begin() = 0;
+	// The next entry's name ("." and ".." included), "" after the last;
+	// *r_is_dir tells whether it is a directory (when not null).
+	virtual String get_next(bool *r_is_dir = nullptr) = 0;
+	virtual void list_dir_end() = 0;
+	virtual int get_drive_count() = 0;
+	virtual String get_drive(int p_drive) = 0;
+	// Relative paths are taken below the current directory.
+	virtual bool change_dir(String p_dir) = 0;
+	// An absolute path.
+	virtual String get_current_dir() = 0;
+	virtual bool make_dir(String p_dir) = 0;
+	// A regular file, relative to the process's current directory.
+	virtual bool file_exists(String p_path) = 0;
+	virtual int get_space_left() = 0;
+	// Copies every byte of p_from to p_to, replacing an earlier p_to.
+	virtual Error copy(String p_from, String p_to);
+	virtual bool rename(String p_from, String p_to) = 0;
+	virtual bool remove(String p_path) = 0;
+
+	virtual ~DirAccess() {}
+};

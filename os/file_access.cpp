@@ -1,0 +1,78 @@
+#include "os/file_access.h"
+
+FileAccess::CreateFunc FileAccess::create_func = nullptr;
+
+FileAccess *FileAccess::create() {
+	FAIL_IF_V(!create_func, 0);
+	return create_func();
+}
+
+Uint16 FileAccess::get_16() {
+	Uint8 a = get_8();
+	Uint8 b = get_8();
+	if (endian_swap)
+		return Uint16((a << 8) | b);
+	return Uint16((b << 8) | a);
+}
+
+Uint32 FileAccess::get_32() {
+	Uint16 a = get_16();
+	Uint16 b = get_16();
+	if (endian_swap)
+		return (Uint32(a) << 16) | b;
+	return (Uint32(b) << 16) | a;
+}
+
+Uint64 FileAccess::get_64() {
+	Uint32 a = get_32();
+	Uint32 b = get_32();
+	if (endian_swap)
+		return (Uint64(a) << 32) | b;
+	return (Uint64(b) << 32) | a;
+}
+
+void FileAccess::get_buffer(Uint8 *p_dst, int p_length) {
+	for (int i = 0; i < p_length; i++)
+		p_dst[i] = get_8();
+}
+
+void FileAccess::store_16(Uint16 p_value) {
+	Uint8 low = Uint8(p_value & 0xFF);
+	Uint8 high = Uint8(p_value >> 8);
+	if (endian_swap) {
+		store_8(high);
+		store_8(low);
+	} else {
+		store_8(low);
+		store_8(high);
+	}
+}
+
+void FileAccess::store_32(Uint32 p_value) {
+	Uint16 low = Uint16(p_value & 0xFFFF);
+	Uint16 high = Uint16(p_value >> 16);
+	if (endian_swap) {
+		store_16(high);
+		store_16(low);
+	} else {
+		store_16(low);
+		store_16(high);
+	}
+}
+
+void FileAccess::store_64(Uint64 p_value) {
+	Uint32 low = Uint32(p_value & 0xFFFFFFFFu);
+	Uint32 high = Uint32(p_value >> 32);
+	if (endian_swap) {
+		store_32(high);
+		store_32(low);
+	} else {
+		store_32(low);
+		store_32(high);
+	}
+}
+
+void FileAccess::store_buffer(const Uint8 *p_src, int p_length) {
+	for (int i = 0; i < p_length; i++)
+		store_8(p_src[i]);
+}

@@ -1,0 +1,59 @@
+// One open file, read and written a byte at a time, with a byte-order switch.
+// Every loader, database file, settings file and script goes through it.
+// Made through its creator hook; closed when new; reusable after close.
+//
+// Multi-byte values are little-endian unless set_endian_swap(true) (then
+// big-endian). The multi-byte and buffer operations are built here on
+// get_8/store_8; drivers implement the rest. Drivers resolve engine path
+// prefixes (translate_os_path) in open, never in file_exists.
+#pragma once
+
+#include "types/string/rstring.h"
+#include "types/typedefs.h"
+
+class FileAccess {
+	bool endian_swap = false;
+
+public:
+	enum {
+		READ = 1,
+		WRITE = 2, // creates or empties
+		READ_WRITE = 3, // keeps an existing file's bytes, creates a missing one
+	};
+
+	typedef FileAccess *(*CreateFunc)();
+	static CreateFunc create_func;
+
+	// A new, closed FileAccess from the static pool (the caller frees it with
+	// pool_delete), or null with a report when no driver is installed.
+	static FileAccess *create();
+
+	void set_endian_swap(bool p_swap) { endian_swap = p_swap; }
+	bool get_endian_swap() const { return endian_swap; }
+
+	virtual Error open(String p_path, int p_mode) = 0;
+	virtual void close() = 0;
+	virtual bool is_open() const = 0;
+	virtual void seek(unsigned int p_pos) = 0;
+	virtual void seek_end(int p_pos) = 0;
+	virtual unsigned int get_pos() = 0;
+	virtual unsigned int get_len() = 0;
+	// True once a read has tried to go past the end (not merely reached it);
+	// a later seek clears it.
+	virtual bool eof_reached() const = 0;
+	virtual Uint8 get_8() = 0;
+	virtual Uint16 get_16();
+	virtual Uint32 get_32();
+	virtual Uint64 get_64();
+	virtual void get_buffer(Uint8 *p_dst, int p_length);
+	// The Error of the last operation.
+	virtual Error get_error() const = 0;
+	virtual void store_8(Uint8 p_byte) = 0;
+	virtual void store_16(Uint16 p_value);
+	virtual void store_32(Uint32 p_value);
+	virtual void store_64(Uint64 p_value);
+	virtual void store_buffer(const Uint8 *p_src, int p_length);
+	virtual bool file_exists(String p_path) = 0;
+
+	virtual ~FileAccess() {}
+};

@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "drivers/posix/dir_access_posix.h"
+#include "drivers/posix/file_access_posix.h"
+#include "tests/support/pool_fixture.h"
+#include "tests/support/report_recorder.h"
+#include "tests/support/temp_dir.h"
+
+class DirAccessPosixTest : public PoolTest {
+protected:
+	TempDir dir;
+	DirAccess *da = nullptr;
+	std::string process_dir;
+
+	void SetUp() override {
+		PoolTest::SetUp();
+		DirAccessPosix::register_driver();
+		FileAccessPosix::register_driver();
+		da = DirAccess::create();
+		char *cwd = getcwd(nullptr, 0);
+		process_dir = cwd;
+		free(cwd);
+	}
+	void TearDown() override {
+		pool_delete(da);
+		DirAccess::create_func = nullptr;
+		FileAccess::create_func = nullptr;
+		char *cwd = getcwd(nullptr, 0);
+		EXPECT_EQ(process_dir, cwd); // nothing here ever moves the process
+		free(cwd);
+		PoolTest::TearDown();
+	}
+	String path(const std::string &p_name) { return String::from_utf8((dir / p_name).c_str()); }
+	std::string utf8(const String &p_text) { return p_text.utf8().get_data(); }
+};
+
+TEST_F(DirAccessPosixTest, ChangeDirKeepsItsOwnCurrentDirectory) {
+	EXPECT_EQ(utf8(da->get_current_dir()), process_dir);
+	mkdir((dir / "sub").c_str(), 0755);
+	mkdir((dir / "sub/n\xc3\xa9 x").c_str(), 0755);
+	EXPECT_FALSE(da->change_dir(String::from_utf8(dir.get_path().c_str())));
+	EXPECT_FALSE(da->change_dir("sub"));
+	EXPECT_EQ(utf8(da->get_current_dir()), dir / "sub");
+	EXPECT_TRUE(da->change_dir("missing"));
+	EXPECT_EQ(utf8(da->get_current_dir()), dir / "sub");
+	dir.write_file("sub/file", "x");
+	EXPECT_TRUE(da->change_dir("file")); // not a directory
+	EXPECT_FALSE(da->change_dir(String::from_utf8("n\xc3\xa9 x")));
+	EXPECT_EQ(utf8(da->get_current_dir()), dir / "sub/n\xc3\xa9 x");
+	EXPECT_FALSE(da->change_dir(".."));
+	EXPECT_EQ(utf8(da->get_current_dir()), dir / "sub");
+	EXPECT_FALSE(da->make_dir("made"));
+	EXPECT_TRUE(dir.exists("sub/made"));
+	EXPECT_TRUE(da->make_dir("made"));
+}
+
+TEST_F(DirAccessPosixTest, ListingGivesEveryEntryWithItsKind) {
+	mkdir((dir / "folder").c_str(), 0755);
+	dir.write_file("file", "x");
+	ASSERT_FALSE(da->change_dir(path("")));
+	ASSERT_FALSE(da->list_dir_begin());
+	std::map<std::string, bool> seen;
+	for (int guard = 0; guard < 10; guard++) {
+		bool is_dir = false;
+		String name = da->get_next(&is_dir);
+		if (name.empty())
+			break;
+		seen[utf8(name)] = is_dir;
+	}
+	std::map<std::string, bool> want = { { ".", true }, { "..", true }, { "folder", true }, { "file", false } };
+	EXPECT_EQ(seen, want);
+	EXPECT_TRUE(da->get_next().empty());
+
+	// An entry deleted after the listing began is not a crash.
+	ASSERT_FALSE(da->list_dir_begin());
+	unlink((dir / "file").c_str());
+	for (int guard = 0; guard < 10 && !da->get_next(nullptr).empty(); guard++) {
+	}
+	da->list_dir_end();
+
+	ASSERT_FALSE(da->change_dir("folder"));
+	rmdir((dir / "folder").c_str());
+	EXPECT_TRUE(da->list_dir_begin());
+	EXPECT_TRUE(da->get_next().empty());
+}
+
+TEST_F(DirAccessPosixTest, DrivesDoNotExist) {
+	EXPECT_EQ(da->get_drive_count(), 0);
+	EXPECT_TRUE(da->get_drive(da->get_drive_count()).empty());
+	EXPECT_TRUE(da->get_drive(-1).empty());
+	EXPECT_EQ(da->get_space_left(), -1);
+}
+
+TEST_F(DirAccessPosixTest, RemoveRenameAndFileExists) {
+	dir.write_file("a", "A");
+	dir.write_file("b", "B");
+	mkdir((dir / "empty").c_str(), 0755);
+	EXPECT_TRUE(da->file_exists(path("a")));
+	EXPECT_FALSE(da->file_exists(path("empty")));
+
+	EXPECT_FALSE(da->rename(path("a"), path("b"))); // replaces b
+	EXPECT_EQ(dir.read_file("b"), "A");
+	EXPECT_FALSE(dir.exists("a"));
+	EXPECT_TRUE(da->rename(path("missing"), path("b"))); // fails, b stays
+	EXPECT_EQ(dir.read_file("b"), "A");
+
+	testing::internal::CaptureStdout();
+	EXPECT_FALSE(da->remove(path("b")));
+	EXPECT_FALSE(da->remove(path("empty")));
+	EXPECT_TRUE(da->remove(path("gone")));
+	std::string out = testing::internal::GetCapturedStdout();
+	EXPECT_EQ(out, "erasing " + (dir / "b") + "\nerasing " + (dir / "empty") + "\nerasing " + (dir / "gone") + "\n");
+	EXPECT_FALSE(dir.exists("b"));
+	EXPECT_FALSE(dir.exists("empty"));
+}
+
+TEST_F(DirAccessPosixTest, CopyIsByteIdenticalAndReportsAMissingSource) {
+	std::string bytes;
+	for (int i = 0; i < 70000; i++)
+		bytes += char(i * 7 + (i >> 8));
+	dir.write_file("src", bytes);
+	dir.write_file("dst", "older and longer than nothing");
+	EXPECT_EQ(da->copy(path("src"), path("dst")), OK);
+	EXPECT_EQ(dir.read_file("dst"), bytes);
+
+	ReportRecorder recorder;
+	EXPECT_EQ(da->copy(path("missing"), path("never")), ERR_FILE_CANT_OPEN);
+	EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "Condition ' err ' failed. returned: err" });
+	EXPECT_FALSE(dir.exists("never"));
+}
