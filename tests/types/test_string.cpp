@@ -203,6 +203,19 @@ TEST_F(StringTest, Concatenation) {
 	String self("abc");
 	self += self;
 	EXPECT_EQ(units(self), u"abcabc");
+	// Unit by unit across block sizes; a copy taken on the way keeps its text.
+	String built;
+	std::u16string want;
+	String snapshot;
+	for (int i = 0; i < 100; i++) {
+		built += CharType('a' + i % 26);
+		want += char16_t('a' + i % 26);
+		if (i == 40)
+			snapshot = built;
+	}
+	EXPECT_EQ(units(built), want);
+	EXPECT_EQ(units(snapshot), want.substr(0, 41));
+
 	String grow("0123456");
 	grow += grow.c_str(); // the units move when the block grows
 	EXPECT_EQ(units(grow), u"01234560123456");

@@ -24,11 +24,8 @@ static inline String::CharType fold_case(String::CharType p_unit) {
 // The smallest power of two that holds the header, the units and the zero
 // unit after them with room to spare (2 x len + 12 bytes).
 static Uint64 block_bytes(Uint64 p_len) {
-	Uint64 need = 2 * p_len + 12;
-	Uint64 bytes = 1;
-	while (bytes < need)
-		bytes <<= 1;
-	return bytes;
+	Uint64 need = 2 * p_len + 12; // at least 14: a block holds one unit or more
+	return Uint64(1) << (64 - __builtin_clzll(need - 1));
 }
 
 /* String::Shared */
@@ -120,13 +117,8 @@ void String::copy_on_write() {
 		memcpy(units(), old + 1, sizeof(CharType) * size_t(old->len));
 }
 
-void String::release() {
-	if (!shared)
-		return;
-	if (shared->refcount == 1)
-		Memory::free_static(shared);
-	else
-		shared->refcount--;
+void String::free_block() {
+	Memory::free_static(shared);
 	shared = nullptr;
 }
 
@@ -203,16 +195,6 @@ String::String(CharType p_unit) {
 	resize_shared(1);
 	if (shared)
 		units()[0] = p_unit;
-}
-
-String::String(const String &p_other) :
-		shared(p_other.shared) {
-	if (shared)
-		shared->refcount++;
-}
-
-String::~String() {
-	release();
 }
 
 String &String::operator=(const String &p_other) {
@@ -392,6 +374,17 @@ String &String::operator+=(const CharType *p_text) {
 }
 
 String &String::operator+=(CharType p_unit) {
+	// Text is often built one unit at a time: while the private block has
+	// room, write in place.
+	if (shared && shared->refcount == 1 && shared->len < INT32_MAX) {
+		int len = shared->len;
+		if (block_bytes(Uint64(len) + 1) == block_bytes(Uint64(len))) {
+			units()[len] = p_unit;
+			units()[len + 1] = 0;
+			shared->len = len + 1;
+			return *this;
+		}
+	}
 	append_units(&p_unit, 1);
 	return *this;
 }

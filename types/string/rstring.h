@@ -60,7 +60,18 @@ private:
 	// freeing it). A failed allocation leaves the empty string.
 	void resize_shared(int p_newlen);
 	void copy_on_write();
-	void release();
+	void free_block();
+	// Copies and releases are the hot path of passing text around: inline.
+	void release() {
+		if (!shared)
+			return;
+		if (shared->refcount == 1) {
+			free_block();
+			return;
+		}
+		shared->refcount--;
+		shared = nullptr;
+	}
 
 	void copy_from(const char *p_text);
 	void copy_from(const CharType *p_text, int p_clip);
@@ -75,8 +86,12 @@ public:
 	String(const char *p_text);
 	String(const CharType *p_text, int p_clip = -1);
 	explicit String(CharType p_unit);
-	String(const String &p_other);
-	~String();
+	String(const String &p_other) :
+			shared(p_other.shared) {
+		if (shared)
+			shared->refcount++;
+	}
+	~String() { release(); }
 
 	String &operator=(const String &p_other);
 	String &operator=(const char *p_text);

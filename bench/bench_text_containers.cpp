@@ -1,0 +1,220 @@
+// String against std::u16string and Table<String,int> against
+// std::unordered_map<std::u16string,int>, on the same data and sizes in one
+// run. Each engine benchmark BM_engine_X has its baseline BM_std_X; after the
+// usual table the program prints every engine/std time ratio.
+//
+// Expected shape: a String copy is one count increment, far below a
+// u16string copy; the table keeps 8 buckets whatever its size, so its
+// lookups grow linearly with the key count while the std map's do not.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "drivers/libc/memory_pool_dynamic_malloc.h"
+#include "drivers/libc/memory_pool_static_malloc.h"
+#include "types/string/rstring.h"
+#include "types/table.h"
+
+namespace {
+
+struct Pools {
+	MemoryPoolStaticMalloc static_pool;
+	MemoryPoolDynamicMalloc dynamic_pool;
+	Pools() {
+		static_pool.set_debug_level(MemoryPoolStatic::LEVEL_NONE);
+		Memory::add_dynamic_pool(&dynamic_pool);
+	}
+};
+
+Pools &pools() {
+	static Pools *p = new Pools; // never destroyed: no exit reports in the output
+	return *p;
+}
+
+const int TEXT_UNITS = 1000;
+
+// 1,000 units of varied text, with the searched word only at the very end.
+std::u16string make_std_text() {
+	std::u16string text;
+	for (int i = 0; text.size() < TEXT_UNITS - 6; i++)
+		text += char16_t('a' + (i * 7) % 23);
+	text += u"needle";
+	return text;
+}
+
+String make_text() {
+	return String(make_std_text().c_str());
+}
+
+std::vector<std::u16string> make_std_keys(int p_count) {
+	std::vector<std::u16string> keys;
+	for (int i = 0; i < p_count; i++) {
+		std::string k = "property/" + std::to_string(i);
+		keys.push_back(std::u16string(k.begin(), k.end()));
+	}
+	return keys;
+}
+
+std::vector<String> make_keys(int p_count) {
+	std::vector<String> keys;
+	for (const std::u16string &k : make_std_keys(p_count))
+		keys.push_back(String(k.c_str()));
+	return keys;
+}
+
+} // namespace
+
+static void BM_engine_String_copy(benchmark::State &p_state) {
+	pools();
+	String text = make_text();
+	for (auto _ : p_state) {
+		String copy = text;
+		benchmark::DoNotOptimize(copy);
+	}
+}
+BENCHMARK(BM_engine_String_copy);
+
+static void BM_std_String_copy(benchmark::State &p_state) {
+	std::u16string text = make_std_text();
+	for (auto _ : p_state) {
+		std::u16string copy = text;
+		benchmark::DoNotOptimize(copy);
+	}
+}
+BENCHMARK(BM_std_String_copy);
+
+static void BM_engine_String_append(benchmark::State &p_state) {
+	pools();
+	for (auto _ : p_state) {
+		String text;
+		for (int i = 0; i < TEXT_UNITS; i++)
+			text += String::CharType('a' + i % 26);
+		benchmark::DoNotOptimize(text);
+	}
+}
+BENCHMARK(BM_engine_String_append);
+
+static void BM_std_String_append(benchmark::State &p_state) {
+	for (auto _ : p_state) {
+		std::u16string text;
+		for (int i = 0; i < TEXT_UNITS; i++)
+			text += char16_t('a' + i % 26);
+		benchmark::DoNotOptimize(text);
+	}
+}
+BENCHMARK(BM_std_String_append);
+
+static void BM_engine_String_find(benchmark::State &p_state) {
+	pools();
+	String text = make_text();
+	String needle("needle");
+	for (auto _ : p_state)
+		benchmark::DoNotOptimize(text.find(needle));
+}
+BENCHMARK(BM_engine_String_find);
+
+static void BM_std_String_find(benchmark::State &p_state) {
+	std::u16string text = make_std_text();
+	std::u16string needle = u"needle";
+	for (auto _ : p_state)
+		benchmark::DoNotOptimize(text.find(needle));
+}
+BENCHMARK(BM_std_String_find);
+
+static void BM_engine_Table_insert(benchmark::State &p_state) {
+	pools();
+	std::vector<String> keys = make_keys(int(p_state.range(0)));
+	for (auto _ : p_state) {
+		Table<String, int> table;
+		for (size_t i = 0; i < keys.size(); i++)
+			table.set(keys[i], int(i));
+		benchmark::DoNotOptimize(table);
+	}
+}
+BENCHMARK(BM_engine_Table_insert)->Arg(8)->Arg(64)->Arg(512);
+
+static void BM_std_Table_insert(benchmark::State &p_state) {
+	std::vector<std::u16string> keys = make_std_keys(int(p_state.range(0)));
+	for (auto _ : p_state) {
+		std::unordered_map<std::u16string, int> table;
+		for (size_t i = 0; i < keys.size(); i++)
+			table[keys[i]] = int(i);
+		benchmark::DoNotOptimize(table);
+	}
+}
+BENCHMARK(BM_std_Table_insert)->Arg(8)->Arg(64)->Arg(512);
+
+static void BM_engine_Table_lookup(benchmark::State &p_state) {
+	pools();
+	std::vector<String> keys = make_keys(int(p_state.range(0)));
+	Table<String, int> table;
+	for (size_t i = 0; i < keys.size(); i++)
+		table.set(keys[i], int(i));
+	for (auto _ : p_state) {
+		for (const String &k : keys)
+			benchmark::DoNotOptimize(table.getptr(k));
+	}
+}
+BENCHMARK(BM_engine_Table_lookup)->Arg(8)->Arg(64)->Arg(512);
+
+static void BM_std_Table_lookup(benchmark::State &p_state) {
+	std::vector<std::u16string> keys = make_std_keys(int(p_state.range(0)));
+	std::unordered_map<std::u16string, int> table;
+	for (size_t i = 0; i < keys.size(); i++)
+		table[keys[i]] = int(i);
+	for (auto _ : p_state) {
+		for (const std::u16string &k : keys)
+			benchmark::DoNotOptimize(table.find(k));
+	}
+}
+BENCHMARK(BM_std_Table_lookup)->Arg(8)->Arg(64)->Arg(512);
+
+namespace {
+
+// Keeps the console output and remembers each run's time per iteration by
+// the benchmark's name with its engine/std prefix taken off.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+	std::map<std::string, double> engine, baseline;
+
+	void ReportRuns(const std::vector<Run> &p_runs) override {
+		ConsoleReporter::ReportRuns(p_runs);
+		for (const Run &run : p_runs) {
+			if (run.run_type != Run::RT_Iteration || run.error_occurred)
+				continue;
+			std::string name = run.benchmark_name();
+			const std::string engine_prefix = "BM_engine_", std_prefix = "BM_std_";
+			if (name.compare(0, engine_prefix.size(), engine_prefix) == 0)
+				engine[name.substr(engine_prefix.size())] = run.GetAdjustedRealTime();
+			else if (name.compare(0, std_prefix.size(), std_prefix) == 0)
+				baseline[name.substr(std_prefix.size())] = run.GetAdjustedRealTime();
+		}
+	}
+
+	void print_ratios() const {
+		printf("\nengine/std time ratios (below 1: the engine is faster)\n");
+		for (const auto &entry : engine) {
+			auto base = baseline.find(entry.first);
+			if (base == baseline.end() || base->second <= 0)
+				continue;
+			printf("  %-24s %8.3f\n", entry.first.c_str(), entry.second / base->second);
+		}
+	}
+};
+
+} // namespace
+
+int main(int argc, char **argv) {
+	benchmark::Initialize(&argc, argv);
+	if (benchmark::ReportUnrecognizedArguments(argc, argv))
+		return 1;
+	RatioReporter reporter;
+	benchmark::RunSpecifiedBenchmarks(&reporter);
+	reporter.print_ratios();
+	benchmark::Shutdown();
+	return 0;
+}
