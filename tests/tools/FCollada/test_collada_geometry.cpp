@@ -1,0 +1,135 @@
+// Polygon groups, their inputs and index lists, sources, and the material
+// instances that bind materials to groups.
+#include "collada_test_support.h"
+
+using namespace ColladaReader;
+using collada_test::ColladaTest;
+using collada_test::data_path;
+using collada_test::find_node;
+
+namespace {
+
+typedef std::vector<uint32_t> Indices;
+
+class GeometryTest : public ColladaTest {
+protected:
+	Document document;
+	const Mesh *mesh = nullptr;
+
+	void SetUp() override {
+		ColladaTest::SetUp();
+		ASSERT_TRUE(document.load(data_path("geometry.dae"))) << document.get_error_text();
+		mesh = instance("only-m1")->get_geometry()->get_mesh();
+		ASSERT_NE(mesh, nullptr);
+	}
+	const Instance *instance(const char *p_node) {
+		const Node *node = find_node(document.get_visual_scene_root(), p_node);
+		EXPECT_NE(node, nullptr) << p_node;
+		return node ? node->get_instance(0) : nullptr;
+	}
+};
+
+} // namespace
+
+TEST_F(GeometryTest, InputsGetTheIndicesOfTheirOffset) {
+	ASSERT_EQ(mesh->get_polygon_group_count(), 2u);
+	const PolygonGroup *triangles = mesh->get_polygon_group(0);
+	EXPECT_EQ(triangles->get_mesh(), mesh);
+	EXPECT_EQ(triangles->get_material_symbol(), "m1");
+	ASSERT_EQ(triangles->get_input_count(), 3u);
+
+	struct Case {
+		Semantic semantic;
+		const char *name;
+		uint32_t offset;
+		const char *source;
+		Indices indices;
+	};
+	const Case cases[] = {
+		{ SEMANTIC_POSITION, "POSITION", 0, "geo-pos", { 0, 1, 2, 0, 2, 3 } },
+		{ SEMANTIC_NORMAL, "NORMAL", 1, "geo-nrm", { 0, 1, 0, 1, 1, 0 } },
+		{ SEMANTIC_TEXCOORD, "TEXCOORD", 2, "geo-uv", { 0, 1, 2, 0, 1, 2 } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		const Input *input = triangles->find_input(c.semantic);
+		ASSERT_NE(input, nullptr);
+		EXPECT_EQ(input->get_semantic_name(), c.name);
+		EXPECT_EQ(input->get_offset(), c.offset);
+		EXPECT_EQ(input->get_source()->get_id(), c.source);
+		EXPECT_EQ(input->get_indices(), c.indices);
+	}
+	EXPECT_EQ(triangles->find_input(SEMANTIC_TEXCOORD)->get_set(), 0);
+	EXPECT_EQ(triangles->find_input(SEMANTIC_NORMAL)->get_set(), -1);
+	EXPECT_EQ(triangles->find_input(SEMANTIC_COLOR), nullptr);
+	EXPECT_EQ(triangles->get_input(3), nullptr);
+}
+
+TEST_F(GeometryTest, PolylistKeepsItsFlatIndexList) {
+	const PolygonGroup *polylist = mesh->get_polygon_group(1);
+	EXPECT_EQ(polylist->get_material_symbol(), "m2");
+	EXPECT_EQ(polylist->find_input(SEMANTIC_POSITION)->get_indices(), (Indices{ 0, 1, 2, 3, 3, 2, 1 }));
+	EXPECT_EQ(polylist->find_input(SEMANTIC_TEXCOORD)->get_indices(), (Indices{ 0, 1, 2, 0, 0, 1, 2 }));
+	EXPECT_EQ(polylist->find_input(SEMANTIC_TEXCOORD)->get_set(), 1);
+}
+
+TEST_F(GeometryTest, VerticesInputsShareTheVertexIndices) {
+	const Mesh *vn = instance("vn")->get_geometry()->get_mesh();
+	const PolygonGroup *group = vn->get_polygon_group(0);
+	ASSERT_EQ(group->get_input_count(), 2u);
+	const Input *position = group->find_input(SEMANTIC_POSITION);
+	const Input *normal = group->find_input(SEMANTIC_NORMAL);
+	ASSERT_NE(normal, nullptr);
+	EXPECT_EQ(position->get_indices(), (Indices{ 2, 0, 1 }));
+	EXPECT_EQ(&normal->get_indices(), &position->get_indices());
+	EXPECT_EQ(normal->get_source()->get_id(), "vn-nrm");
+}
+
+TEST_F(GeometryTest, FirstSourceBySemantic) {
+	const Source *position = mesh->find_source_by_semantic(SEMANTIC_POSITION);
+	ASSERT_NE(position, nullptr);
+	EXPECT_EQ(position->get_stride(), 3u);
+	EXPECT_EQ(position->get_element_count(), 4u);
+	EXPECT_EQ(position->get_values(), (std::vector<float>{ 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1 }));
+
+	// geo-uv is read first but geo-uv2 comes first in the document.
+	const Source *texcoord = mesh->find_source_by_semantic(SEMANTIC_TEXCOORD);
+	ASSERT_NE(texcoord, nullptr);
+	EXPECT_EQ(texcoord->get_id(), "geo-uv2");
+	EXPECT_EQ(texcoord->get_stride(), 2u);
+	EXPECT_EQ(texcoord->get_values(), (std::vector<float>{ 0.5f, 0.5f, 0.25f, 0.25f, 0.75f, 0.75f }));
+
+	EXPECT_EQ(mesh->find_source_by_semantic(SEMANTIC_NORMAL)->get_id(), "geo-nrm");
+	EXPECT_EQ(mesh->find_source_by_semantic(SEMANTIC_COLOR), nullptr);
+	EXPECT_EQ(mesh->get_source_count(), 4u);
+}
+
+TEST_F(GeometryTest, MaterialInstancesFollowTheBoundGroups) {
+	struct Case {
+		const char *node;
+		std::vector<std::string> symbols; // of the material instances, in order
+		std::vector<std::string> materials;
+	};
+	const Case cases[] = {
+		{ "only-m1", { "m1" }, { "mat-colors" } },
+		{ "both", { "m1", "m2" }, { "mat-colors", "mat-textures" } }, // group order, not binding order
+		{ "none", {}, {} },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.node);
+		const Instance *inst = instance(c.node);
+		ASSERT_EQ(inst->get_material_instance_count(), c.symbols.size());
+		for (size_t i = 0; i < c.symbols.size(); i++) {
+			const MaterialInstance *mi = inst->get_material_instance(i);
+			EXPECT_EQ(mi->get_symbol(), c.symbols[i]);
+			EXPECT_EQ(mi->get_target(), mesh->get_polygon_group(i));
+			EXPECT_EQ(mi->get_target()->get_material_symbol(), c.symbols[i]);
+			EXPECT_EQ(mi->get_material()->get_id(), c.materials[i]);
+		}
+		EXPECT_EQ(inst->get_material_instance(c.symbols.size()), nullptr);
+	}
+	// One library element is one object, however many instances use it.
+	EXPECT_EQ(instance("both")->get_geometry(), instance("none")->get_geometry());
+	EXPECT_EQ(instance("both")->get_material_instance(0)->get_material(),
+			instance("only-m1")->get_material_instance(0)->get_material());
+}
