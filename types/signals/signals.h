@@ -107,6 +107,36 @@ private:
 		}
 	}
 
+	// Frees the connections marked removed and drops their receivers'
+	// back-references; private, so that it only ever runs with no emission
+	// walking the list. They are unlinked first and released afterwards:
+	// releasing a datum can run code that disconnects from this signal again.
+	void purge_removed() {
+		pending_removal = false;
+		Connection *dead = nullptr;
+		Connection **dead_tail = &dead;
+		Connection **link = &first;
+		while (*link) {
+			Connection *c = *link;
+			if (!c->removed) {
+				link = &c->next;
+				continue;
+			}
+			*link = c->next;
+			c->next = nullptr;
+			*dead_tail = c;
+			dead_tail = &c->next;
+		}
+		while (dead) {
+			Connection *c = dead;
+			dead = c->next;
+			if (c->target)
+				c->target->remove_connection(this);
+			c->method.clear();
+			pool_delete(c);
+		}
+	}
+
 	void purge_or_defer() {
 		if (depth > 0)
 			pending_removal = true;
@@ -239,35 +269,6 @@ public:
 			}
 		}
 		purge_or_defer();
-	}
-
-	// Frees the connections marked removed and drops their receivers'
-	// back-references. They are unlinked first and released afterwards:
-	// releasing a datum can run code that disconnects from this signal again.
-	void purge_removed() {
-		pending_removal = false;
-		Connection *dead = nullptr;
-		Connection **dead_tail = &dead;
-		Connection **link = &first;
-		while (*link) {
-			Connection *c = *link;
-			if (!c->removed) {
-				link = &c->next;
-				continue;
-			}
-			*link = c->next;
-			c->next = nullptr;
-			*dead_tail = c;
-			dead_tail = &c->next;
-		}
-		while (dead) {
-			Connection *c = dead;
-			dead = c->next;
-			if (c->target)
-				c->target->remove_connection(this);
-			c->method.clear();
-			pool_delete(c);
-		}
 	}
 
 	// Disconnects everything. During an emission it warns and only marks: the
