@@ -67,6 +67,9 @@ TEST_F(EffectTest, EmissionFactorRgbZeroAndDefaults) {
 	EXPECT_FLOAT_EQ(standard->get_emission_factor(), 0.5f);
 	EXPECT_EQ(standard->get_transparency_mode(), TRANSPARENCY_RGB_ZERO);
 	expect_color(standard->get_transparent_color(), { 0.3f, 0.6f, 0.9f, 1 });
+	// Values kept in newparams of the profile and of the effect.
+	expect_color(standard->get_ambient_color(), { 0.4f, 0.3f, 0.2f, 0.1f });
+	EXPECT_FLOAT_EQ(standard->get_shininess(), 7.0f);
 	// Left out of the document: the defaults.
 	expect_color(standard->get_emission_color(), { 0, 0, 0, 1 });
 	expect_color(standard->get_diffuse_color(), { 0, 0, 0, 1 });

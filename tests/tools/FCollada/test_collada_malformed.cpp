@@ -129,6 +129,8 @@ TEST_F(ColladaTest, MalformedDocumentsFailWithTheirReason) {
 		{ "texture without an image", "<init_from>img</init_from>", "<init_from>nothing</init_from>", "names no image \"nothing\"" },
 		{ "texture naming nothing", "texture=\"samp\"", "texture=\"none\"", "neither a sampler2D newparam nor an image" },
 		{ "material without its effect", "<instance_effect url=\"#fx\"/>", "<instance_effect url=\"#fx2\"/>", "unresolved reference \"#fx2\"" },
+		{ "skin over itself", "<skin source=\"#geo\">", "<skin source=\"#ctrl\">", "controllers that deform each other in a cycle" },
+		{ "skin over a material", "<skin source=\"#geo\">", "<skin source=\"#mat\">", "not a <geometry> or <controller>" },
 		{ "unresolved sampler", "<channel source=\"#samp1\"", "<channel source=\"#samp2\"", "unresolved reference \"#samp2\"" },
 		{ "fewer outputs than keys", "<accessor source=\"#t-out-a\" count=\"2\"/>", "<accessor source=\"#t-out-a\" count=\"1\"/>", "1 values for 2 key times" },
 		{ "key times out of order", ">0 1</float_array>", ">1 0</float_array>", "key times are not finite and in order" },
@@ -148,6 +150,20 @@ TEST_F(ColladaTest, MalformedDocumentsFailWithTheirReason) {
 		EXPECT_NE(error.find("line"), std::string::npos) << error;
 		EXPECT_EQ(document.get_visual_scene_root(), nullptr);
 	}
+}
+
+TEST_F(ColladaTest, DeepNestingFailsWithoutExhaustingTheStack) {
+	std::string doc = "<COLLADA><library_visual_scenes><visual_scene id='s'>";
+	for (int i = 0; i < 100000; i++) {
+		doc += "<node>";
+	}
+	for (int i = 0; i < 100000; i++) {
+		doc += "</node>";
+	}
+	doc += "</visual_scene></library_visual_scenes><scene><instance_visual_scene url='#s'/></scene></COLLADA>";
+	Document document;
+	EXPECT_FALSE(document.load(write("deep.dae", doc)));
+	EXPECT_NE(document.get_error_text().find("XML error"), std::string::npos) << document.get_error_text();
 }
 
 namespace {

@@ -128,3 +128,48 @@ TEST_F(SkinTest, SkinnedGeometryIsConverted) {
 	// The same controller instanced twice is one object.
 	EXPECT_EQ(instance("Body")->get_controller(), instance("NoSkeleton")->get_controller());
 }
+
+TEST_F(ColladaTest, MorphControllerOffersItsBaseGeometry) {
+	// A skin over a morph over a geometry: materials bind over the geometry
+	// at the bottom of the stack.
+	std::string doc = "<COLLADA><library_geometries><geometry id='g'><mesh>"
+		"<source id='p'><float_array id='pa' count='3'>0 0 0</float_array>"
+		"<technique_common><accessor source='#pa' count='1' stride='3'/></technique_common></source>"
+		"<vertices id='v'><input semantic='POSITION' source='#p'/></vertices>"
+		"<polygons material='m' count='2'><input semantic='VERTEX' source='#v' offset='0'/>"
+		"<p>0 0 0</p><ph><p>0 0 0 0</p><h>0 0 0</h></ph></polygons>"
+		"</mesh></geometry></library_geometries>"
+		"<library_effects><effect id='e'/></library_effects>"
+		"<library_materials><material id='mat'><instance_effect url='#e'/></material></library_materials>"
+		"<library_controllers><controller id='morph'><morph source='#g' method='NORMALIZED'/></controller>"
+		"<controller id='skin'><skin source='#morph'>"
+		"<source id='j'><Name_array id='ja' count='1'>root</Name_array><technique_common><accessor source='#ja' count='1'/></technique_common></source>"
+		"<source id='b'><float_array id='ba' count='16'>1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1</float_array><technique_common><accessor source='#ba' count='1' stride='16'/></technique_common></source>"
+		"<source id='w'><float_array id='wa' count='1'>1</float_array><technique_common><accessor source='#wa' count='1'/></technique_common></source>"
+		"<joints><input semantic='JOINT' source='#j'/><input semantic='INV_BIND_MATRIX' source='#b'/></joints>"
+		"<vertex_weights count='1'><input semantic='JOINT' source='#j' offset='0'/><input semantic='WEIGHT' source='#w' offset='1'/>"
+		"<vcount>1</vcount><v>0 0</v></vertex_weights></skin></controller></library_controllers>"
+		"<library_visual_scenes><visual_scene id='s'><node id='r' sid='root'/>"
+		"<node id='a'><instance_controller url='#morph'><bind_material><technique_common><instance_material symbol='m' target='#mat'/></technique_common></bind_material></instance_controller></node>"
+		"<node id='b'><instance_controller url='#skin'><bind_material><technique_common><instance_material symbol='m' target='#mat'/></technique_common></bind_material></instance_controller></node>"
+		"</visual_scene></library_visual_scenes><scene><instance_visual_scene url='#s'/></scene></COLLADA>";
+	Document document;
+	ASSERT_TRUE(document.load(write("morph.dae", doc))) << document.get_error_text();
+	const Node *root = document.get_visual_scene_root();
+	const Instance *morph = root->get_child(1)->get_instance(0);
+	const Instance *skinned = root->get_child(2)->get_instance(0);
+	ASSERT_NE(morph->get_controller(), nullptr);
+	EXPECT_EQ(morph->get_controller()->get_skin(), nullptr);
+	EXPECT_EQ(morph->get_joint_count(), 0u);
+	EXPECT_EQ(morph->get_controller()->get_base_geometry()->get_id(), "g");
+	EXPECT_EQ(skinned->get_controller()->get_skin()->get_source_geometry()->get_id(), "g");
+	EXPECT_EQ(skinned->get_joint(0), root->get_child(0));
+	for (const Instance *instance : { morph, skinned }) {
+		ASSERT_EQ(instance->get_material_instance_count(), 1u);
+		// <polygons> keeps each polygon's corners, the outer ring of a <ph> included.
+		const PolygonGroup *group = instance->get_material_instance(0)->get_target();
+		EXPECT_EQ(group->find_input(SEMANTIC_POSITION)->get_indices().size(), 7u);
+	}
+	// No profile_COMMON: no standard profile.
+	EXPECT_EQ(skinned->get_material_instance(0)->get_material()->get_effect()->find_profile(PROFILE_COMMON), nullptr);
+}
