@@ -1,0 +1,394 @@
+#include "os/http_client.h"
+
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "os/memory.h"
+#include "os/tcp_client.h"
+
+// A url, host or address that goes into the request line or the Host line
+// must not be able to end that line early and add lines of its own: only
+// printable ASCII without spaces passes.
+static bool is_request_text(const String &p_text) {
+	for (int i = 0; i < p_text.length(); i++) {
+		String::CharType c = p_text[i];
+		if (c <= 32 || c >= 127)
+			return false;
+	}
+	return true;
+}
+
+static bool is_blank(String::CharType p_char) {
+	return p_char == ' ' || p_char == '\t';
+}
+
+// A value from the reply that must be a non-negative int: decimal digits
+// only, nothing else, no overflow.
+static bool parse_length(const String &p_text, int &r_value) {
+	if (p_text.empty())
+		return false;
+	Sint64 value = 0;
+	for (int i = 0; i < p_text.length(); i++) {
+		String::CharType c = p_text[i];
+		if (c < '0' || c > '9')
+			return false;
+		value = value * 10 + (c - '0');
+		if (value > INT_MAX)
+			return false;
+	}
+	r_value = int(value);
+	return true;
+}
+
+// The header with the values of credential and cookie lines replaced by
+// "***", for printing: those values are secrets of the user.
+static String redact_header(const String &p_header) {
+	static const char *const secret_names[] = { "set-cookie", "authorization", "proxy-authorization", "www-authenticate" };
+	String out;
+	int from = 0;
+	int len = p_header.length();
+	while (from < len) {
+		int lf = p_header.find("\n", from);
+		int end = lf == -1 ? len : lf + 1; // the line with its line feed
+		String line = p_header.substr(from, end - from);
+		int colon = line.find(":");
+		bool secret = false;
+		if (colon > 0) {
+			String name = line.left(colon).strip_edges();
+			for (const char *secret_name : secret_names) {
+				if (name.compare_nocase(String(secret_name)) == 0)
+					secret = true;
+			}
+		}
+		if (secret) {
+			out += line.left(colon);
+			out += ": ***";
+			if (line.find("\r") != -1)
+				out += "\r";
+			if (lf != -1)
+				out += "\n";
+		} else {
+			out += line;
+		}
+		from = end;
+	}
+	return out;
+}
+
+static void append_text(DVector<Uint8> &r_bytes, const String &p_text) {
+	int old = r_bytes.size();
+	int count = p_text.length();
+	if (r_bytes.resize(old + count) != OK)
+		return;
+	r_bytes.write_lock();
+	Uint8 *to = r_bytes.data();
+	if (to) {
+		String::Shared ascii = p_text.ascii();
+		memcpy(to + old, ascii.get_data(), size_t(count));
+	}
+	r_bytes.unlock();
+}
+
+HTTPClient::HTTPClient(String p_username, String p_password, bool p_https) :
+		username(p_username), password(p_password), https(p_https) {
+	tcp = TCP_Client::create();
+}
+
+HTTPClient::~HTTPClient() {
+	if (tcp)
+		pool_delete(tcp);
+}
+
+Error HTTPClient::connect(String p_host, int p_port) {
+	// Without TLS the request, credentials included, would go out in clear.
+	if (https) {
+		REPORT("https is not supported");
+		return FAILED;
+	}
+	FAIL_IF_V(!tcp, FAILED);
+	Error err = tcp->connect_to_host(p_host, p_port);
+	if (err == OK) {
+		host = p_host;
+		port = p_port;
+		connection.status = STATUS_CONNECTED;
+	}
+	return err;
+}
+
+void HTTPClient::set_username_password(String p_username, String p_password) {
+	username = p_username;
+	password = p_password;
+}
+
+String HTTPClient::get_authorization_line() const {
+	if (username.empty())
+		return String();
+	return "Authorization: Basic " + (username + ":" + password).base64_encode() + "\r\n";
+}
+
+Error HTTPClient::start_request(const String &p_text) {
+	DVector<Uint8> bytes;
+	append_text(bytes, p_text);
+	FAIL_IF_V(bytes.size() != p_text.length(), ERR_OUT_OF_MEMORY);
+	request = bytes;
+	sent = 0;
+	// Nothing of an earlier reply may pass for this one's.
+	int http_status = connection.http_status;
+	connection = Connection();
+	connection.http_status = http_status;
+	connection.status = STATUS_SENDING;
+	return OK;
+}
+
+Error HTTPClient::get(String p_url, int p_from, int p_to, bool p_block) {
+	if (connection.status != STATUS_CONNECTED) {
+		REPORT("Error: not connected (or already sent a request)");
+		return FAILED;
+	}
+	if (!is_request_text(p_url)) {
+		REPORT("request refused: the url holds a space, a control or a non-ASCII character");
+		return FAILED;
+	}
+	if (!is_request_text(host)) {
+		REPORT("request refused: the host holds a space, a control or a non-ASCII character");
+		return FAILED;
+	}
+
+	String text = "GET " + p_url + " HTTP/1.1\r\n";
+	text += "Host: " + host + "\r\n";
+	if (p_from != -1 && p_to > p_from)
+		text += "Range: bytes=" + String::num(p_from) + "-" + String::num(p_to) + "\r\n";
+	text += "Connection: close\r\n";
+	text += get_authorization_line();
+	// With the last header's own line end this sends one blank line more
+	// than the header needs; servers skip it.
+	text += "\r\n\r\n";
+	Error err = start_request(text);
+	if (err != OK)
+		return err;
+	if (!p_block)
+		return OK;
+
+	// Poll until the reply header is in, waiting a millisecond between polls
+	// so as not to spin, and give up after the blocking time limit.
+	auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TCP_Client::block_timeout_msec);
+	for (;;) {
+		poll();
+		if (connection.status == STATUS_DATA_READY)
+			return OK;
+		if (connection.status == STATUS_ERROR || std::chrono::steady_clock::now() >= deadline) {
+			connection.status = STATUS_ERROR;
+			printf("header so far is \n%s\n", redact_header(connection.header).ascii().get_data());
+			REPORT("Error recieving headers");
+			return FAILED;
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	}
+}
+
+Error HTTPClient::poll() {
+	FAIL_IF_V(!tcp, FAILED);
+	Error err = tcp->poll_data();
+	if (err != OK) {
+		REPORT("poll_data failed");
+		connection.status = STATUS_ERROR;
+		return err;
+	}
+
+	if (connection.status == STATUS_SENDING) {
+		int size = request.size();
+		request.lock();
+		int n = tcp->send_data(request.data() + sent, size - sent, false);
+		request.unlock();
+		if (n < 0) {
+			REPORT("seld_data failed");
+			connection.status = STATUS_ERROR;
+			return FAILED;
+		}
+		sent += n;
+		if (sent >= size) {
+			sent = 0;
+			request.clear();
+			connection.status = STATUS_WAITING_REPLY;
+		}
+	}
+
+	// Only while a reply is awaited: once it has failed or been parsed, the
+	// bytes that follow belong to no header.
+	if (connection.status == STATUS_WAITING_REPLY || connection.status == STATUS_WAITING_DATA)
+		read_header();
+	return connection.status == STATUS_ERROR ? FAILED : OK;
+}
+
+void HTTPClient::read_header() {
+	static const char terminator[] = "\r\n\r\n";
+	for (;;) {
+		Uint8 byte = 0;
+		int n = tcp->read(&byte, 1, false);
+		if (n < 0) {
+			REPORT("Error reading header");
+			connection.status = STATUS_ERROR;
+			return;
+		}
+		if (n == 0)
+			return;
+		connection.header += String::CharType(byte);
+		if (byte == Uint8(terminator[connection.terminator_match]))
+			connection.terminator_match++;
+		else
+			connection.terminator_match = byte == '\r' ? 1 : 0;
+		if (connection.terminator_match == 4) {
+			parse_header();
+			return;
+		}
+		if (connection.header.length() >= HEADER_SIZE_MAX) {
+			REPORT("reply header too long");
+			connection.status = STATUS_ERROR;
+			return;
+		}
+	}
+}
+
+void HTTPClient::parse_header() {
+	const String &header = connection.header;
+	printf("header is \n%s", redact_header(header).ascii().get_data());
+
+	if (header.find("HTTP/") != 0) {
+		REPORT("reply does not start with HTTP/");
+		connection.status = STATUS_ERROR;
+		return;
+	}
+	connection.version = header.substr(5, 3);
+	connection.http_status = header.substr(9, 3).to_int();
+	if (connection.http_status != 200 && connection.http_status != 206) {
+		connection.status = STATUS_ERROR;
+		return;
+	}
+
+	bool has_length = false;
+	int len = header.length();
+	int pos = header.find("\n");
+	// The header ends in "\r\n\r\n": a line feed within its last two
+	// characters ends the last line.
+	while (pos != -1 && pos < len - 2) {
+		int from = pos + 1;
+		pos = header.find("\n", from);
+		if (pos == -1 || pos >= len - 2)
+			break;
+		int end = pos;
+		if (end > from && header[end - 1] == '\r')
+			end--;
+		String line = header.substr(from, end - from);
+		if (line.empty())
+			continue;
+		int colon = line.find(":");
+		if (colon == -1) {
+			REPORT("reply header line without ':'");
+			connection.status = STATUS_ERROR;
+			return;
+		}
+		String name = line.left(colon);
+		// Spaces and tabs around the value are optional: skip them.
+		int value_from = colon + 1;
+		int value_end = line.length();
+		while (value_from < value_end && is_blank(line[value_from]))
+			value_from++;
+		while (value_end > value_from && is_blank(line[value_end - 1]))
+			value_end--;
+		String value = line.substr(value_from, value_end - value_from);
+
+		if (name.compare_nocase("content-type") == 0) {
+			connection.content_type = value;
+		} else if (name.compare_nocase("content-length") == 0) {
+			int length = 0;
+			if (!parse_length(value, length)) {
+				REPORT("reply content-length is not a length");
+				connection.status = STATUS_ERROR;
+				return;
+			}
+			has_length = true;
+			connection.data_left = length;
+			if (connection.http_status == 200)
+				connection.total_size = length;
+		} else if (name.compare_nocase("content-range") == 0) {
+			int slash = value.find("/");
+			String total = slash == -1 ? String() : value.right(slash);
+			if (total != "*") {
+				int total_size = 0;
+				if (!parse_length(total, total_size)) {
+					REPORT("reply content-range total is not a length");
+					connection.status = STATUS_ERROR;
+					return;
+				}
+				connection.total_size = total_size;
+			}
+		} else if (name.compare_nocase("transfer-encoding") == 0) {
+			if (value.findn("chunked") != -1) {
+				REPORT("reply body is chunked: not supported");
+				connection.status = STATUS_ERROR;
+				return;
+			}
+		}
+	}
+
+	// Without a length the caller could never tell the body's end.
+	if (!has_length) {
+		REPORT("reply without content-length");
+		connection.status = STATUS_ERROR;
+		return;
+	}
+	connection.status = STATUS_DATA_READY;
+}
+
+int HTTPClient::data_left() const {
+	FAIL_IF_V(connection.status != STATUS_DATA_READY, -1);
+	return connection.data_left;
+}
+
+int HTTPClient::get_total_file_size() const {
+	FAIL_IF_V(connection.status != STATUS_DATA_READY, -1);
+	return connection.total_size;
+}
+
+int HTTPClient::get_data(Uint8 *p_buffer, int p_size) {
+	FAIL_IF_V(connection.status != STATUS_DATA_READY, -1);
+	int n = tcp->read(p_buffer, p_size, false);
+	if (n < 0) {
+		// The connection ended before the body did.
+		if (connection.data_left > 0) {
+			REPORT("Error reading data");
+			connection.status = STATUS_ERROR;
+		}
+		return n;
+	}
+	connection.data_left -= n;
+	return n;
+}
+
+float HTTPClient::get_progress(float p_send_share, float p_receive_share) const {
+	switch (connection.status) {
+		case STATUS_SENDING: {
+			int size = request.size();
+			return size > 0 ? p_send_share * float(sent) / float(size) : 0.0f;
+		}
+		case STATUS_WAITING_REPLY:
+			return p_send_share;
+		case STATUS_DATA_READY:
+			if (connection.total_size <= 0)
+				return p_send_share;
+			return p_send_share + float(connection.total_size - connection.data_left) / float(connection.total_size) * p_receive_share;
+	}
+	return 0.0f;
+}
+
+void HTTPClient::close() {
+	if (tcp)
+		tcp->disconnect();
+	connection.status = STATUS_NONE;
+	connection.http_status = 0;
+	sent = 0;
+	request.clear();
+}
