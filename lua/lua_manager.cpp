@@ -1,0 +1,354 @@
+#include "lua/lua_manager.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "lua/script_api.h"
+#include "os/file_access.h"
+#include "os/memory.h"
+
+#include <lua.hpp>
+
+LuaManager *LuaManager::singleton = nullptr;
+
+/* Text of Lua values */
+
+// Lua's messages carry the script's own bytes, which are usually UTF-8; bytes
+// that are not UTF-8 are kept one unit each rather than dropped.
+static String lua_value_text(lua_State *p_state, int p_index) {
+	const char *text = lua_tostring(p_state, p_index);
+	if (!text)
+		return String();
+	String result;
+	if (result.parse_utf8(text))
+		result = String(text);
+	return result;
+}
+
+static int absolute_index(lua_State *p_state, int p_index) {
+	if (p_index < 0 && p_index > LUA_REGISTRYINDEX)
+		return lua_gettop(p_state) + p_index + 1;
+	return p_index;
+}
+
+/* Allocation */
+
+// Every block Lua asks for is a block of the static pool, so the pool's
+// counters and leak reports cover the interpreter too. A null result makes
+// Lua raise its memory error; the size is printed first, since that error
+// carries no detail.
+static void *lua_pool_alloc(void *p_user, void *p_block, size_t p_old_size, size_t p_size) {
+	if (p_size == 0) {
+		if (p_block)
+			Memory::free_static(p_block);
+		return nullptr;
+	}
+	void *mem = nullptr;
+	if (p_size <= 0x7FFFFFFF) {
+		if (p_block)
+			mem = Memory::realloc_static(p_block, int(p_size));
+		else
+			mem = Memory::alloc_static(int(p_size), POOL_DESCRIPTION("m_class"));
+	}
+	if (!mem)
+		printf("error while allocating %llu bytes\n", (unsigned long long)p_size);
+	return mem;
+}
+
+/* Protected calls */
+
+int lua_dbcall(lua_State *p_state, int p_args, int p_results, const String &p_handler) {
+	FAIL_IF_V(p_args < 0 || lua_gettop(p_state) <= p_args, LUA_ERRRUN);
+	int pos = lua_gettop(p_state) - p_args;
+	String::Shared name = p_handler.ascii();
+	lua_getglobal(p_state, name.get_data());
+	lua_insert(p_state, pos);
+	int code = lua_pcall(p_state, p_args, p_results, lua_isnil(p_state, pos) ? 0 : pos);
+	if (code != 0)
+		return code;
+	lua_remove(p_state, pos);
+	return 0;
+}
+
+/* Stack guards */
+
+LuaManager::retop::retop(lua_State *p_state, int p_pos) :
+		ls(p_state) {
+	if (p_pos == -10000)
+		top = lua_gettop(ls);
+	else if (p_pos >= 0)
+		top = p_pos;
+	else
+		top = lua_gettop(ls) - p_pos;
+}
+
+LuaManager::retop::~retop() {
+	lua_settop(ls, top);
+}
+
+static int ptop_count = 0;
+
+LuaManager::ptop::ptop(lua_State *p_state) :
+		id(++ptop_count), top(lua_gettop(p_state)), ls(p_state) {
+}
+
+LuaManager::ptop::~ptop() {
+	FAIL_IF(top != lua_gettop(ls));
+}
+
+/* The state */
+
+static const lua_CFunction library_openers[] = {
+	luaopen_base, // also opens coroutine
+	luaopen_table,
+	luaopen_string,
+	luaopen_math,
+	luaopen_debug,
+	luaopen_os,
+	luaopen_io,
+};
+
+// Runs protected (lua_cpcall), so a state that runs out of memory while it
+// is being prepared is refused instead of ending the process.
+static int prepare_state(lua_State *p_state) {
+	// The script cache: weak values, falling back to the globals.
+	lua_newtable(p_state);
+	lua_newtable(p_state);
+	lua_pushstring(p_state, "v");
+	lua_setfield(p_state, -2, "__mode");
+	lua_pushvalue(p_state, LUA_GLOBALSINDEX);
+	lua_setfield(p_state, -2, "__index");
+	lua_setmetatable(p_state, -2);
+	lua_setfield(p_state, LUA_REGISTRYINDEX, ".script_cache");
+
+	for (lua_CFunction opener : library_openers) {
+		lua_pushcfunction(p_state, opener);
+		lua_call(p_state, 0, 0);
+	}
+
+	register_script_api(p_state);
+	return 0;
+}
+
+lua_State *LuaManager::create_lua_state() {
+	lua_State *state = lua_newstate(lua_pool_alloc, nullptr);
+	FAIL_IF_V(!state, nullptr);
+	int code = lua_cpcall(state, prepare_state, nullptr);
+	if (code != 0) {
+		lua_close(state);
+		FAIL_IF_V(code != 0, nullptr);
+	}
+	return state;
+}
+
+lua_State *LuaManager::get_lua_state() {
+	if (!lua_state)
+		lua_state = create_lua_state();
+	return lua_state;
+}
+
+void LuaManager::load_args(int p_argc, char **p_argv, lua_State *p_state) {
+	lua_State *state = p_state ? p_state : get_lua_state();
+	FAIL_IF(!state);
+	FAIL_IF(p_argc < 0);
+	lua_createtable(state, p_argc, 0);
+	for (int i = 0; i < p_argc; i++) {
+		lua_pushstring(state, p_argv[i]);
+		lua_rawseti(state, -2, i - 1);
+	}
+	lua_setglobal(state, "arg");
+}
+
+/* Loading and running scripts */
+
+// Absolute paths ("/x", "C:/x", "C:\x") and paths with a three-letter scheme
+// ("res://", "tex://") are used as they stand; anything else is a game
+// resource. A longer scheme is not one: "script://a" becomes
+// "res://script://a".
+static String apply_path_rule(const String &p_path) {
+	int len = p_path.length();
+	if (len > 0 && p_path[0] == '/')
+		return p_path;
+	if (len > 2 && p_path[1] == ':' && (p_path[2] == '/' || p_path[2] == '\\'))
+		return p_path;
+	if (p_path.find("://") == 3)
+		return p_path;
+	return String("res://") + p_path;
+}
+
+namespace {
+
+// Hands a file to lua_load in pieces of at most 256 bytes, so a script is
+// never read whole into memory.
+struct FileReader {
+	FileAccess *file;
+	char buffer[256];
+};
+
+// Deletes the file on every way out, a raised Lua error included.
+struct FileOwner {
+	FileAccess *file;
+	~FileOwner() {
+		if (file)
+			pool_delete(file);
+	}
+};
+
+} // namespace
+
+static const char *read_file_piece(lua_State *p_state, void *p_data, size_t *r_size) {
+	FileReader *reader = static_cast<FileReader *>(p_data);
+	*r_size = 0;
+	if (reader->file->eof_reached())
+		return nullptr;
+	unsigned int len = reader->file->get_len();
+	unsigned int pos = reader->file->get_pos();
+	if (pos >= len)
+		return nullptr;
+	unsigned int count = len - pos < sizeof(reader->buffer) ? len - pos : sizeof(reader->buffer);
+	reader->file->get_buffer(reinterpret_cast<Uint8 *>(reader->buffer), int(count));
+	*r_size = count;
+	return reader->buffer;
+}
+
+Error LuaManager::run_chunk(lua_State *p_state, int p_status, int p_results, String &r_error, int p_env_index, bool p_keep_error) {
+	if (p_status != 0) {
+		r_error = lua_value_text(p_state, -1);
+		String message = String("error loading: ") + r_error;
+		REPORT(message.utf8().get_data());
+		return ERR_FILE_UNRECOGNIZED; // the message stays on the stack
+	}
+	if (p_env_index != 0) {
+		// lua_setfenv takes nothing but a table; anything else would corrupt
+		// the chunk, which is dropped unrun instead.
+		bool env_is_table = lua_istable(p_state, p_env_index);
+		if (!env_is_table)
+			lua_pop(p_state, 1);
+		FAIL_IF_V(!env_is_table, ERR_INVALID_PARAMETER);
+		lua_pushvalue(p_state, p_env_index);
+		lua_setfenv(p_state, -2);
+	}
+	int code = lua_dbcall(p_state, 0, p_results);
+	if (code != 0 && !p_keep_error)
+		lua_error(p_state);
+	return Error(code);
+}
+
+Error LuaManager::load_file(lua_State *p_state, const String &p_path, int p_results, String &r_error, int p_env_index, bool p_keep_error) {
+	FAIL_IF_V(!p_state, ERR_INVALID_PARAMETER);
+	String path = apply_path_rule(p_path);
+	p_env_index = absolute_index(p_state, p_env_index);
+
+	FileOwner owner{ FileAccess::create() };
+	if (!owner.file || owner.file->open(path, FileAccess::READ) != OK) {
+		printf("opening %s\n", path.ascii().get_data());
+		REPORT("Unable to open file for read.");
+		r_error = String("Unable to open file ") + path;
+		return ERR_FILE_CANT_OPEN;
+	}
+
+	String::Shared name = path.ascii();
+	FileReader reader;
+	reader.file = owner.file;
+	int status = lua_load(p_state, read_file_piece, &reader, name.length() ? name.get_data() : "?");
+	pool_delete(owner.file);
+	owner.file = nullptr;
+
+	return run_chunk(p_state, status, p_results, r_error, p_env_index, p_keep_error);
+}
+
+Error LuaManager::load_buffer(const DVector<Uint8> &p_buffer, lua_State *p_state, const String &p_chunk_name, int p_results, String &r_error, int p_env_index, bool p_keep_error) {
+	FAIL_IF_V(!p_state, ERR_INVALID_PARAMETER);
+	p_env_index = absolute_index(p_state, p_env_index);
+
+	String::Shared name = p_chunk_name.ascii();
+	int size = p_buffer.size();
+	int status;
+	if (size == 0) {
+		status = luaL_loadbuffer(p_state, "", 0, name.get_data());
+	} else {
+		p_buffer.lock();
+		const Uint8 *bytes = p_buffer.data();
+		// A syntax error is caught inside luaL_loadbuffer, so the buffer is
+		// always unlocked again.
+		status = bytes ? luaL_loadbuffer(p_state, reinterpret_cast<const char *>(bytes), size_t(size), name.get_data()) : LUA_ERRMEM;
+		p_buffer.unlock();
+		if (!bytes)
+			lua_pushstring(p_state, "buffer could not be locked");
+	}
+	return run_chunk(p_state, status, p_results, r_error, p_env_index, p_keep_error);
+}
+
+// The name under which the script `require` caches a script: what it is
+// given, with "res://" in front unless it is absolute ("/x", "C:x") or a
+// resource path already.
+static String script_require_name(const char *p_name) {
+	if (p_name[0] == '/' || (p_name[0] && p_name[1] == ':') || strncmp(p_name, "res://", 6) == 0)
+		return String(p_name);
+	return String("res://") + String(p_name);
+}
+
+Error LuaManager::require(const String &p_path, String *r_error) {
+	FAIL_IF_V(!get_lua_state(), ERR_OUT_OF_MEMORY);
+	retop saved(lua_state);
+
+	lua_getglobal(lua_state, "require");
+	FAIL_IF_V((lua_type(lua_state, (-1)) == 0), ERR_BUG);
+
+	String::Shared name = p_path.ascii();
+	lua_pushstring(lua_state, name.get_data());
+	lua_pushboolean(lua_state, 0);
+	int code = lua_dbcall(lua_state, 2, 2);
+	if (code != 0) {
+		// print_traceback returns nothing, so this is usually empty: the
+		// traceback has been printed already.
+		if (r_error)
+			*r_error = lua_value_text(lua_state, -1);
+		return FAILED;
+	}
+
+	// The script `require` answers a script that could not be loaded with
+	// the reason, as a string that it does not cache; a script that ran and
+	// returned a string has it cached. An empty string is a run-time error
+	// whose traceback is printed already.
+	int first = lua_gettop(lua_state) - 1;
+	if (lua_type(lua_state, first) == LUA_TSTRING && lua_objlen(lua_state, first) > 0) {
+		String::Shared cache_name = script_require_name(name.get_data()).ascii();
+		lua_getglobal(lua_state, "_global_scripts");
+		bool cached = false;
+		if (lua_istable(lua_state, -1)) {
+			lua_getfield(lua_state, -1, cache_name.get_data());
+			cached = !lua_isnil(lua_state, -1);
+		}
+		if (!cached) {
+			if (r_error)
+				*r_error = lua_value_text(lua_state, first);
+			return FAILED;
+		}
+	}
+	return OK;
+}
+
+void LuaManager::finalize(lua_State *p_state, int p_index) {
+	int top = lua_gettop(p_state);
+	p_index = absolute_index(p_state, p_index);
+	lua_getglobal(p_state, "class");
+	lua_getfield(p_state, -1, "finalize");
+	lua_pushvalue(p_state, p_index);
+	lua_call(p_state, 1, 0);
+	lua_settop(p_state, top);
+}
+
+/* The manager */
+
+LuaManager *LuaManager::get_singleton() {
+	return singleton;
+}
+
+LuaManager::LuaManager() :
+		load_mode(MODE_FILESYSTEM) {
+	singleton = this;
+}
+
+LuaManager::~LuaManager() {
+}

@@ -1,0 +1,104 @@
+#include "tests/lua/lua_test_support.h"
+
+#include <cstring>
+
+#include "drivers/posix/file_access_posix.h"
+#include "os/path_translator.h"
+
+void *LuaCountingPool::alloc(int p_bytes, const char *p_description) {
+	static const char suffix[] = ", type: m_class";
+	size_t len = strlen(p_description);
+	if (len >= sizeof(suffix) - 1 && strcmp(p_description + len - (sizeof(suffix) - 1), suffix) == 0)
+		lua_blocks++;
+	return FailingStaticPool::alloc(p_bytes, p_description);
+}
+
+std::vector<std::string> RecordingFileAccess::opened;
+
+FileAccess *RecordingFileAccess::create_recording() {
+	return pool_new(RecordingFileAccess);
+}
+
+Error RecordingFileAccess::open(String p_path, int p_mode) {
+	opened.push_back(utf8_of(p_path));
+	return ERR_FILE_CANT_OPEN;
+}
+
+static std::string res_root;
+
+static String translate_res(const String &p_path) {
+	if (p_path.find("res://") != 0)
+		return p_path;
+	return String::from_utf8(res_root.c_str()) + "/" + p_path.right(5);
+}
+
+MemoryPoolStaticMalloc *LuaTest::make_static_pool() {
+	return new LuaCountingPool;
+}
+
+void LuaTest::SetUp() {
+	PoolTest::SetUp();
+	FileAccessPosix::register_driver();
+	res_root = res.get_path();
+	path_translator_func = translate_res;
+	RecordingFileAccess::opened.clear();
+	manager = new LuaManager;
+	L = manager->get_lua_state();
+	ASSERT_NE(L, nullptr);
+}
+
+void LuaTest::TearDown() {
+	if (L)
+		lua_close(L);
+	delete manager;
+	path_translator_func = nullptr;
+	FileAccess::create_func = nullptr;
+	PoolTest::TearDown();
+}
+
+Error LuaTest::run(const std::string &p_text, int p_results, String *r_error, int p_env_index, bool p_keep_error) {
+	String error;
+	Error code = manager->load_buffer(make_bytes(p_text), L, "chunk", p_results, error, p_env_index, p_keep_error);
+	if (r_error)
+		*r_error = error;
+	return code;
+}
+
+std::string LuaTest::run_output(const std::string &p_text, Error *r_code) {
+	int top = lua_gettop(L);
+	testing::internal::CaptureStdout();
+	Error code = run(p_text);
+	std::string output = testing::internal::GetCapturedStdout();
+	lua_settop(L, top);
+	if (r_code)
+		*r_code = code;
+	return output;
+}
+
+double LuaTest::global_number(const char *p_name) {
+	lua_getglobal(L, p_name);
+	double value = lua_tonumber(L, -1);
+	lua_pop(L, 1);
+	return value;
+}
+
+DVector<Uint8> make_bytes(const std::string &p_text) {
+	DVector<Uint8> bytes;
+	bytes.resize(int(p_text.size()));
+	bytes.write_lock();
+	if (!p_text.empty())
+		memcpy(bytes.data(), p_text.data(), p_text.size());
+	bytes.unlock();
+	return bytes;
+}
+
+std::string utf8_of(const String &p_text) {
+	return p_text.utf8().get_data();
+}
+
+int count_of(const std::string &p_text, const std::string &p_what) {
+	int count = 0;
+	for (size_t at = p_text.find(p_what); at != std::string::npos; at = p_text.find(p_what, at + 1))
+		count++;
+	return count;
+}
