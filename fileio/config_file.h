@@ -1,0 +1,61 @@
+// Sectioned text configuration files ("/game.cfg", "/skin.cfg"), read and
+// written by events rather than through a tree.
+//
+// Reading: load() walks the file line by line and emits, in file order,
+// read_section_begin_signal at each "[name]" header (preceded by
+// read_section_end_signal with the old name when a named section was open),
+// read_entry_signal(section, key, value) at each "key = value" line, and
+// read_finished_signal at the end. No section end is emitted for the last
+// section. Values arrive as raw text: quoting and typing are the listener's.
+//
+// Writing: save() opens the file and emits write_entry_signal; its handlers
+// write the content back through set_section() and add_entry(), which work
+// only while save() has the file open.
+//
+// Bytes and units: reading widens each byte to the unit of the same value
+// (0-255, no UTF-8 decoding); writing stores each unit as one byte, "?" for
+// units above 127.
+#pragma once
+
+#include "os/file_access.h"
+#include "types/signals/signals.h"
+#include "types/string/rstring.h"
+
+class ConfigApi {
+public:
+	Signal<Method3<String, String, String>> read_entry_signal; // section, key, value
+	Signal<Method1<String>> read_section_begin_signal; // the new section's name
+	Signal<Method1<String>> read_section_end_signal; // the name of the section left
+	Signal<Method> read_finished_signal;
+	Signal<Method> write_entry_signal; // while save() has the file open
+
+	virtual void set_section(String p_section) = 0;
+	virtual void add_entry(String p_key, String p_value, String p_comment) = 0;
+	virtual Error save() = 0;
+	virtual Error load() = 0;
+	virtual ~ConfigApi() {}
+};
+
+class ConfigFile : public ConfigApi {
+	FileAccess *file; // not owned: the creator frees it
+	String path; // opened by the next load() or save()
+
+	void write_text(const String &p_text);
+	// One line as read, without its comment and blanks, handed to the
+	// listeners; p_section is the current section, updated by headers.
+	void parse_line(String p_line, String &p_section);
+
+public:
+	void set_path(String p_path) { path = p_path; }
+
+	// Writes a blank line, "[" section "]" and two line feeds.
+	void set_section(String p_section) override;
+	// Writes key "=" value " ", then "; " comment when there is one, and a
+	// line feed.
+	void add_entry(String p_key, String p_value, String p_comment) override;
+	Error save() override;
+	// A final line without a line feed is not delivered.
+	Error load() override;
+
+	ConfigFile(FileAccess *p_file);
+};

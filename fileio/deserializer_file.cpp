@@ -1,0 +1,155 @@
+#include "fileio/deserializer_file.h"
+
+#include "fileio/little_endian.h"
+#include "os/file_access.h"
+
+Deserializer_File::Deserializer_File(FileAccess *p_file) :
+		file(p_file) {
+}
+
+void Deserializer_File::check_end() {
+	if (file->eof_reached())
+		ran_short = true;
+}
+
+Sint8 Deserializer_File::get_int8() {
+	Sint8 value = Sint8(file->get_8());
+	check_end();
+	return value;
+}
+
+Uint8 Deserializer_File::get_uint8() {
+	Uint8 value = file->get_8();
+	check_end();
+	return value;
+}
+
+void Deserializer_File::get_uint8_array(Uint8 *p_arr, int p_count) {
+	file->get_buffer(p_arr, p_count);
+	check_end();
+}
+
+Sint16 Deserializer_File::get_int16() {
+	Sint16 value = Sint16(file->get_16());
+	check_end();
+	return value;
+}
+
+Uint16 Deserializer_File::get_uint16() {
+	Uint16 value = file->get_16();
+	check_end();
+	return value;
+}
+
+void Deserializer_File::get_uint16_array(Uint16 *p_arr, int p_count) {
+	for (int i = 0; i < p_count; i++)
+		p_arr[i] = file->get_16();
+	check_end();
+}
+
+Sint32 Deserializer_File::get_int32() {
+	Sint32 value = Sint32(file->get_32());
+	check_end();
+	return value;
+}
+
+Uint32 Deserializer_File::get_uint32() {
+	Uint32 value = file->get_32();
+	check_end();
+	return value;
+}
+
+void Deserializer_File::get_uint32_array(Uint32 *p_arr, int p_count) {
+	for (int i = 0; i < p_count; i++)
+		p_arr[i] = file->get_32();
+	check_end();
+}
+
+Sint64 Deserializer_File::get_int64() {
+	Sint64 value = Sint64(file->get_64());
+	check_end();
+	return value;
+}
+
+Uint64 Deserializer_File::get_uint64() {
+	Uint64 value = file->get_64();
+	check_end();
+	return value;
+}
+
+void Deserializer_File::get_uint64_array(Uint64 *p_arr, int p_count) {
+	for (int i = 0; i < p_count; i++)
+		p_arr[i] = file->get_64();
+	check_end();
+}
+
+float Deserializer_File::get_float() {
+	Uint8 bytes[4];
+	file->get_buffer(bytes, 4);
+	check_end();
+	return float_from_bits(decode_le32(bytes));
+}
+
+void Deserializer_File::get_float_array(float *p_arr, int p_count) {
+	for (int i = 0; i < p_count; i++)
+		p_arr[i] = get_float();
+}
+
+double Deserializer_File::get_double() {
+	Uint8 bytes[8];
+	file->get_buffer(bytes, 8);
+	check_end();
+	return double_from_bits(decode_le64(bytes));
+}
+
+void Deserializer_File::get_double_array(double *p_arr, int p_count) {
+	for (int i = 0; i < p_count; i++)
+		p_arr[i] = get_double();
+}
+
+String Deserializer_File::get_string() {
+	Uint32 len = get_uint32();
+	if (len == 0)
+		return String();
+	// The length is the file's word, not ours: 0xFFFFFFFF + 1 would wrap to
+	// 0 bytes of scratch. Anything longer than what is left cannot be a
+	// string of this file.
+	Sint64 left = get_bytes_left();
+	if (len > left)
+		ran_short = true;
+	FAIL_IF_V(len>left, "");
+	// Room for the bytes and the zero put after them; the scratch array
+	// counts in int.
+	FAIL_IF_V(len>=0x7FFFFFFF, "");
+	if (scratch.size() < int(len) + 1) {
+		Error err = scratch.resize(int(len) + 1);
+		FAIL_IF_V(err, "");
+	}
+	String text;
+	scratch.write_lock();
+	Uint8 *bytes = scratch.data();
+	if (bytes) {
+		file->get_buffer(bytes, int(len));
+		bytes[len] = 0;
+		text.parse_utf8(reinterpret_cast<const char *>(bytes));
+	}
+	scratch.unlock();
+	check_end();
+	return text;
+}
+
+// Values have no byte form of their own yet: nothing is read, and the
+// caller hears of it.
+Error Deserializer_File::get_variant(Variant &r_variant) {
+	FAIL_ALWAYS_V(ERR_UNAVAILABLE);
+}
+
+Sint64 Deserializer_File::get_bytes_left() {
+	Sint64 len = file->get_len();
+	Sint64 pos = file->get_pos();
+	return len > pos ? len - pos : 0;
+}
+
+bool Deserializer_File::has_run_short() {
+	return ran_short;
+}

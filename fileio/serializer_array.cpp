@@ -1,0 +1,114 @@
+#include "fileio/serializer_array.h"
+
+#include <cstring>
+
+#include "fileio/little_endian.h"
+
+void SerializerArray::append(const Uint8 *p_bytes, int p_count) {
+	// A negative count would shrink the array and lose what was written.
+	FAIL_IF(p_count<0);
+	if (p_count == 0)
+		return;
+	int old = data.size();
+	FAIL_IF(p_count > 0x7FFFFFFF - old);
+	Error err = data.resize(old + p_count);
+	FAIL_IF(err);
+	data.write_lock();
+	Uint8 *to = data.data();
+	if (to)
+		memcpy(to + old, p_bytes, size_t(p_count));
+	data.unlock();
+}
+
+void SerializerArray::add_int8(Sint8 p_value) {
+	add_uint8(Uint8(p_value));
+}
+
+void SerializerArray::add_uint8(Uint8 p_value) {
+	append(&p_value, 1);
+}
+
+void SerializerArray::add_uint8_array(const Uint8 *p_arr, int p_len) {
+	append(p_arr, p_len);
+}
+
+void SerializerArray::add_int16(Sint16 p_value) {
+	add_uint16(Uint16(p_value));
+}
+
+void SerializerArray::add_uint16(Uint16 p_value) {
+	Uint8 bytes[2];
+	encode_le16(bytes, p_value);
+	append(bytes, 2);
+}
+
+void SerializerArray::add_uint16_array(const Uint16 *p_arr, int p_len) {
+	for (int i = 0; i < p_len; i++)
+		add_uint16(p_arr[i]);
+}
+
+void SerializerArray::add_int32(Sint32 p_value) {
+	add_uint32(Uint32(p_value));
+}
+
+void SerializerArray::add_uint32(Uint32 p_value) {
+	Uint8 bytes[4];
+	encode_le32(bytes, p_value);
+	append(bytes, 4);
+}
+
+void SerializerArray::add_uint32_array(const Uint32 *p_arr, int p_len) {
+	for (int i = 0; i < p_len; i++)
+		add_uint32(p_arr[i]);
+}
+
+void SerializerArray::add_int64(Sint64 p_value) {
+	add_uint64(Uint64(p_value));
+}
+
+void SerializerArray::add_uint64(Uint64 p_value) {
+	Uint8 bytes[8];
+	encode_le64(bytes, p_value);
+	append(bytes, 8);
+}
+
+void SerializerArray::add_uint64_array(const Uint64 *p_arr, int p_len) {
+	for (int i = 0; i < p_len; i++)
+		add_uint64(p_arr[i]);
+}
+
+void SerializerArray::add_float(float p_value) {
+	Uint8 bytes[4];
+	encode_le32(bytes, float_bits(p_value));
+	append(bytes, 4);
+}
+
+void SerializerArray::add_float_array(const float *p_arr, int p_len) {
+	for (int i = 0; i < p_len; i++)
+		add_float(p_arr[i]);
+}
+
+void SerializerArray::add_double(double p_value) {
+	Uint8 bytes[8];
+	encode_le64(bytes, double_bits(p_value));
+	append(bytes, 8);
+}
+
+void SerializerArray::add_double_array(const double *p_arr, int p_len) {
+	for (int i = 0; i < p_len; i++)
+		add_double(p_arr[i]);
+}
+
+void SerializerArray::add_string(String p_string) {
+	String::Shared utf8 = p_string.utf8();
+	// The terminator is counted and written: get_data() always ends in one.
+	int len = utf8.length() + 1;
+	add_uint32(Uint32(len));
+	append(reinterpret_cast<const Uint8 *>(utf8.get_data()), len);
+}
+
+// Values have no byte form of their own yet: nothing is written, and the
+// caller hears of it.
+void SerializerArray::add_variant(const Variant &p_variant) {
+	FAIL_ALWAYS();
+}
