@@ -44,7 +44,8 @@ struct IObjShared {
 };
 
 // The keeper of the handle slots. One at a time: the constructor makes the
-// new owner the singleton unless another one already is.
+// new owner the singleton unless another one already is (reported), and only
+// the singleton's destructor leaves the engine without an owner.
 class IObjOwner {
 	static IObjOwner *singleton;
 

@@ -166,6 +166,7 @@ class WeakRef : public IRefBase {
 
 	bool is_valid() const { return shared && shared->check == check; }
 
+	// The parameter's name is the report's text: "!shared".
 	static IObjShared *shared_of(IObjShared *shared) {
 		FAIL_IF_V(!shared, 0);
 		return shared;
