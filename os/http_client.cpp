@@ -78,18 +78,53 @@ static String redact_header(const String &p_header) {
 	return out;
 }
 
-static void append_text(DVector<Uint8> &r_bytes, const String &p_text) {
-	int old = r_bytes.size();
-	int count = p_text.length();
-	if (r_bytes.resize(old + count) != OK)
-		return;
+// Writes the text's 8-bit bytes at p_at; the vector has room for them.
+static void write_text(DVector<Uint8> &r_bytes, int p_at, const String &p_text) {
 	r_bytes.write_lock();
 	Uint8 *to = r_bytes.data();
 	if (to) {
 		String::Shared ascii = p_text.ascii();
-		memcpy(to + old, ascii.get_data(), size_t(count));
+		memcpy(to + p_at, ascii.get_data(), size_t(ascii.length()));
 	}
 	r_bytes.unlock();
+}
+
+static void append_text(DVector<Uint8> &r_bytes, const String &p_text) {
+	int old = r_bytes.size();
+	if (r_bytes.resize(old + p_text.length()) != OK)
+		return;
+	write_text(r_bytes, old, p_text);
+}
+
+// The multipart boundary: fixed, so a value that holds it is refused (it
+// would end its part early and forge the parts after it).
+static const char *const BOUNDARY = "----------YvEVPKsYKTikMhHmd4ZFHA";
+
+// A form field's name goes between double quotes on a header line of its
+// part: a quote or a line end in it would end the name or the line.
+static String quote_field_name(const String &p_name) {
+	String out;
+	for (int i = 0; i < p_name.length(); i++) {
+		String::CharType c = p_name[i];
+		if (c == '"')
+			out += "%22";
+		else if (c == '\r')
+			out += "%0D";
+		else if (c == '\n')
+			out += "%0A";
+		else
+			out += c;
+	}
+	return out;
+}
+
+static bool bytes_hold_boundary(const DVector<Uint8> &p_bytes) {
+	int count = p_bytes.size();
+	p_bytes.lock();
+	const Uint8 *raw = p_bytes.data();
+	bool found = raw && memmem(raw, size_t(count), BOUNDARY, strlen(BOUNDARY)) != nullptr;
+	p_bytes.unlock();
+	return found;
 }
 
 HTTPClient::HTTPClient(String p_username, String p_password, bool p_https) :
@@ -129,17 +164,21 @@ String HTTPClient::get_authorization_line() const {
 	return "Authorization: Basic " + (username + ":" + password).base64_encode() + "\r\n";
 }
 
-Error HTTPClient::start_request(const String &p_text) {
-	DVector<Uint8> bytes;
-	append_text(bytes, p_text);
-	FAIL_IF_V(bytes.size() != p_text.length(), ERR_OUT_OF_MEMORY);
-	request = bytes;
+void HTTPClient::begin_sending(const DVector<Uint8> &p_bytes) {
+	request = p_bytes;
 	sent = 0;
 	// Nothing of an earlier reply may pass for this one's.
 	int http_status = connection.http_status;
 	connection = Connection();
 	connection.http_status = http_status;
 	connection.status = STATUS_SENDING;
+}
+
+Error HTTPClient::start_request(const String &p_text) {
+	DVector<Uint8> bytes;
+	append_text(bytes, p_text);
+	FAIL_IF_V(bytes.size() != p_text.length(), ERR_OUT_OF_MEMORY);
+	begin_sending(bytes);
 	return OK;
 }
 
@@ -187,6 +226,132 @@ Error HTTPClient::get(String p_url, int p_from, int p_to, bool p_block) {
 		}
 		std::this_thread::sleep_for(std::chrono::milliseconds(1));
 	}
+}
+
+String HTTPClient::get_post_host(const String &p_action_host) const {
+	// The connection never moves, so credentials reach only the connected
+	// host; the Host line must not claim another one either.
+	if (p_action_host.empty())
+		return host;
+	if (p_action_host.compare_nocase(host) == 0 || p_action_host.compare_nocase(host + ":" + String::num(port)) == 0)
+		return p_action_host;
+	REPORT("the form's action names another host: the request keeps the connected host");
+	return host;
+}
+
+int HTTPClient::post(String p_url, const Table<String, Variant> &p_fields) {
+	String post_host = host;
+	String path = p_url;
+	const Variant *action = p_fields.getptr("action");
+	if (action) {
+		// An absolute address: the host runs from after "//" to the next
+		// "/", the path from that "/" on.
+		String address = action->get_string();
+		int start = address.find("//");
+		start = start == -1 ? 0 : start + 2;
+		int slash = address.find("/", start);
+		int host_end = slash == -1 ? address.length() : slash;
+		String action_host = address.substr(start, host_end - start);
+		path = slash == -1 ? String("/") : address.substr(slash, address.length() - slash);
+		if (!is_request_text(action_host) || !is_request_text(path)) {
+			REPORT("request refused: the form's action holds a space, a control or a non-ASCII character");
+			return -1;
+		}
+		post_host = get_post_host(action_host);
+	}
+	if (!is_request_text(path)) {
+		REPORT("request refused: the url holds a space, a control or a non-ASCII character");
+		return -1;
+	}
+	if (!is_request_text(post_host)) {
+		REPORT("request refused: the host holds a space, a control or a non-ASCII character");
+		return -1;
+	}
+
+	String boundary = BOUNDARY;
+	String header = "POST " + path + " HTTP/1.1\r\n";
+	header += "Host: " + post_host + "\r\n";
+	header += "Connection: close\r\n";
+	header += get_authorization_line();
+	header += "Content-Type: multipart/form-data; boundary=" + boundary + "\r\n";
+	header += "Content-Length: ";
+
+	// The body's length is known only once the body is built: the header
+	// goes first, with room behind it for the length's digits and the
+	// blank line, and the body follows that room.
+	DVector<Uint8> data;
+	int header_length = header.length();
+	const int length_reserved_bytes = 14; // up to 10 digits and "\r\n\r\n"
+	FAIL_IF_V(data.resize(header_length + length_reserved_bytes ), -1);
+	write_text(data, 0, header);
+
+	for (const String *key = p_fields.next(nullptr); key; key = p_fields.next(key)) {
+		const Variant &value = *p_fields.getptr(*key);
+		String name = quote_field_name(*key);
+		int old_size = data.size();
+		if (value.get_type() == Variant::BYTE_ARRAY) {
+			DVector<Uint8> bytes = value.get_byte_array();
+			if (bytes_hold_boundary(bytes)) {
+				REPORT("post refused: a field's bytes hold the form boundary");
+				return -1;
+			}
+			String head = "--" + boundary + "\r\n";
+			head += "Content-Disposition: form-data; name=\"" + name + "\"; filename=\"" + name + "\"\r\n";
+			head += "Content-Type: application/octet-stream\r\n\r\n";
+			int count = bytes.size();
+			Sint64 wanted = Sint64(old_size) + head.length() + count + 2;
+			FAIL_IF_V(wanted > 0x7FFFFFFF, -1);
+			int field_size = int(wanted - old_size);
+			FAIL_IF_V(data.resize(old_size + field_size), -1);
+			write_text(data, old_size, head);
+			data.write_lock();
+			bytes.lock();
+			Uint8 *to = data.data();
+			const Uint8 *from = bytes.data();
+			if (to && from)
+				memcpy(to + old_size + head.length(), from, size_t(count));
+			bytes.unlock();
+			data.unlock();
+			write_text(data, old_size + head.length() + count, "\r\n");
+		} else {
+			String text = value.get_string();
+			if (text.find(boundary) != -1) {
+				REPORT("post refused: a field's value holds the form boundary");
+				return -1;
+			}
+			String part = "--" + boundary + "\r\n";
+			part += "Content-Disposition: form-data; name=\"" + name + "\"";
+			part += "\r\n\r\n" + text + "\r\n";
+			Sint64 wanted = Sint64(old_size) + part.length();
+			FAIL_IF_V(wanted > 0x7FFFFFFF, -1);
+			int field_size = part.length();
+			FAIL_IF_V(data.resize(old_size + field_size), -1);
+			write_text(data, old_size, part);
+		}
+	}
+
+	String final = "--" + boundary + "--\r\n";
+	int old_size = data.size();
+	FAIL_IF_V(data.resize(old_size + final.length()), -1);
+	write_text(data, old_size, final);
+
+	// The length and the blank line go right after the header text, and the
+	// body moves down over the room they did not need.
+	int body_start = header_length + length_reserved_bytes;
+	int body_length = data.size() - body_start;
+	String tail = String::num(body_length) + "\r\n\r\n";
+	int unused = length_reserved_bytes - tail.length();
+	write_text(data, header_length, tail);
+	data.write_lock();
+	Uint8 *bytes = data.data();
+	if (bytes)
+		memmove(bytes + header_length + tail.length(), bytes + body_start, size_t(body_length));
+	data.unlock();
+	FAIL_IF_V(!bytes, -1);
+	FAIL_IF_V(data.resize(data.size() - unused), -1);
+
+	begin_sending(data);
+	return 0;
 }
 
 Error HTTPClient::poll() {

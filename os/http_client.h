@@ -1,5 +1,6 @@
-// HTTP/1.1 over one TCP_Client: a GET (optionally for a byte range), with
-// optional Basic authorization, driven by poll() once per frame: it sends
+// HTTP/1.1 over one TCP_Client: a GET (optionally for a byte range) or a
+// multipart/form-data POST of text and file fields, with optional Basic
+// authorization, driven by poll() once per frame: it sends
 // the request, reads and parses the reply header, and then hands out the
 // body in pieces through get_data. One request per connection ("Connection:
 // close"): a second one needs close() and connect() again.
@@ -12,13 +13,16 @@
 // lengths must be plain decimal numbers within int, and a body whose end is
 // not given by "content-length" is refused, so a reply can neither grow
 // memory without bound nor make the caller read forever. Request texts
-// (url, host) are refused when they could smuggle extra lines into the
-// request. Values of credential and cookie lines are never printed.
+// (url, host, a form's "action") are refused when they could smuggle extra
+// lines into the request, and a form's "action" never moves the Host line to
+// a host other than the connected one. Values of credential and cookie lines are never printed.
 // There is no TLS: a client made for https refuses to connect.
 #pragma once
 
 #include "types/dvector.h"
 #include "types/string/rstring.h"
+#include "types/table.h"
+#include "types/variant.h"
 
 class TCP_Client;
 
@@ -64,6 +68,10 @@ private:
 
 	// Makes `text` the request to send and the status STATUS_SENDING.
 	Error start_request(const String &p_text);
+	// Makes p_bytes the request to send, with a fresh reply state.
+	void begin_sending(const DVector<Uint8> &p_bytes);
+	// The Host line's host for a form's "action" address host part.
+	String get_post_host(const String &p_action_host) const;
 	void read_header();
 	void parse_header();
 	String get_authorization_line() const;
@@ -71,6 +79,12 @@ private:
 public:
 	Error connect(String p_host, int p_port);
 	Error get(String p_url, int p_from = -1, int p_to = -1, bool p_block = false);
+	// Queues a multipart/form-data POST of the fields (a BYTE_ARRAY value is
+	// sent as a file of that name, any other as its text) and returns 0, or
+	// -1 when it is refused or the request cannot be built. A field named
+	// "action" holding an absolute address also gives the request its path.
+	// It neither waits nor checks the connection: poll() does the rest.
+	int post(String p_url, const Table<String, Variant> &p_fields);
 	// Call once per frame until STATUS_DATA_READY or STATUS_ERROR; FAILED
 	// when this call ended in STATUS_ERROR.
 	Error poll();

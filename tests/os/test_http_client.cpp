@@ -406,3 +406,164 @@ TEST_F(HttpClient, WithoutATcpDriverNothingWorks) {
 	client.close();
 	EXPECT_EQ(client.get_status(), HTTPClient::STATUS_NONE);
 }
+
+namespace {
+
+const std::string PART_START = "------------YvEVPKsYKTikMhHmd4ZFHA\r\n";
+const std::string BODY_END = "------------YvEVPKsYKTikMhHmd4ZFHA--\r\n";
+
+Variant byte_array(const std::string &p_bytes) {
+	DVector<Uint8> bytes;
+	bytes.resize(int(p_bytes.size()));
+	bytes.write_lock();
+	memcpy(bytes.data(), p_bytes.data(), p_bytes.size());
+	bytes.unlock();
+	Variant value;
+	value.set_byte_array(bytes);
+	return value;
+}
+
+std::string to_std(const String &p_text) {
+	return p_text.utf8().get_data();
+}
+
+// The request as the server saw it, split at the blank line.
+struct SeenRequest {
+	std::string header, body;
+};
+
+SeenRequest split_request(const std::string &p_request) {
+	size_t end = p_request.find("\r\n\r\n");
+	if (end == std::string::npos)
+		return { p_request, "" };
+	return { p_request.substr(0, end + 4), p_request.substr(end + 4) };
+}
+
+} // namespace
+
+class HttpPost : public HttpClient {
+protected:
+	// Posts the fields to a server that answers 200 with an empty body, and
+	// returns the request it read.
+	SeenRequest post_to_server(const char *p_url, const Table<String, Variant> &p_fields, const char *p_host = "127.0.0.1") {
+		LoopbackServer server(replying("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", THEN_CLOSE));
+		EXPECT_EQ(http->connect(p_host, server.get_port()), OK);
+		EXPECT_EQ(http->post(p_url, p_fields), 0);
+		EXPECT_EQ(http->get_status(), HTTPClient::STATUS_SENDING);
+		testing::internal::CaptureStdout();
+		EXPECT_EQ(poll_until_settled(), HTTPClient::STATUS_DATA_READY);
+		testing::internal::GetCapturedStdout();
+		return split_request(server.get_received());
+	}
+};
+
+TEST_F(HttpPost, TextAndFileFieldsMakeTwoPartsAndTheirLength) {
+	Table<String, Variant> fields;
+	fields.set("title", Variant("My map"));
+	const std::string raw("\x00\xff\r\n-- raw", 9);
+	fields.set("map", byte_array(raw));
+	http->set_username_password("user", "pass");
+	SeenRequest seen = post_to_server("/upload", fields);
+
+	// The parts come in the table's own order.
+	std::string want_body;
+	for (const String *key = fields.next(nullptr); key; key = fields.next(key)) {
+		if (*key == "map")
+			want_body += PART_START + "Content-Disposition: form-data; name=\"map\"; filename=\"map\"\r\n"
+									  "Content-Type: application/octet-stream\r\n\r\n" +
+						 raw + "\r\n";
+		else
+			want_body += PART_START + "Content-Disposition: form-data; name=\"title\"\r\n\r\nMy map\r\n";
+	}
+	want_body += BODY_END;
+	EXPECT_EQ(seen.body, want_body);
+	EXPECT_EQ(seen.header, "POST /upload HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+						   "Authorization: Basic dXNlcjpwYXNz\r\n"
+						   "Content-Type: multipart/form-data; boundary=----------YvEVPKsYKTikMhHmd4ZFHA\r\n"
+						   "Content-Length: " +
+								   std::to_string(want_body.size()) + "\r\n\r\n");
+}
+
+TEST_F(HttpPost, EmptyFormSendsOnlyTheClosingLine) {
+	Table<String, Variant> fields;
+	SeenRequest seen = post_to_server("/", fields);
+	EXPECT_EQ(seen.body, BODY_END);
+	EXPECT_NE(seen.header.find("\r\nContent-Length: " + std::to_string(BODY_END.size()) + "\r\n\r\n"), std::string::npos);
+	EXPECT_EQ(seen.header.find("Authorization"), std::string::npos);
+}
+
+TEST_F(HttpPost, FieldNamesCannotBreakTheirLine) {
+	Table<String, Variant> fields;
+	fields.set("a\"b\r\nc", Variant(7));
+	SeenRequest seen = post_to_server("/", fields);
+	EXPECT_EQ(seen.body, PART_START + "Content-Disposition: form-data; name=\"a%22b%0D%0Ac\"\r\n\r\n7\r\n" + BODY_END);
+}
+
+TEST_F(HttpPost, ValuesHoldingTheBoundaryAreRefused) {
+	const Variant values[] = { Variant("x----------YvEVPKsYKTikMhHmd4ZFHAy"), byte_array("\x01------------YvEVPKsYKTikMhHmd4ZFHA--") };
+	for (const Variant &value : values) {
+		SCOPED_TRACE(to_std(value.get_string()));
+		Table<String, Variant> fields;
+		fields.set("ok", Variant("fine"));
+		fields.set("evil", value);
+		ReportRecorder recorder;
+		EXPECT_EQ(http->post("/", fields), -1);
+		EXPECT_EQ(recorder.count(), 1u);
+		EXPECT_EQ(http->get_status(), HTTPClient::STATUS_NONE);
+	}
+}
+
+TEST_F(HttpPost, ActionAddress) {
+	struct Case {
+		const char *connect_host;
+		std::string action;
+		std::string want_first_lines; // "" when the post is refused
+		bool reported;
+	};
+	const std::string port_text = "%PORT%";
+	const Case cases[] = {
+		{ "127.0.0.1", "http://127.0.0.1/upload?x=1", "POST /upload?x=1 HTTP/1.1\r\nHost: 127.0.0.1\r\n", false },
+		{ "127.0.0.1", "http://127.0.0.1:%PORT%/up", "POST /up HTTP/1.1\r\nHost: 127.0.0.1:%PORT%\r\n", false },
+		{ "localhost", "http://LocalHost/up", "POST /up HTTP/1.1\r\nHost: LocalHost\r\n", false },
+		{ "127.0.0.1", "/relative", "POST /relative HTTP/1.1\r\nHost: 127.0.0.1\r\n", false },
+		{ "127.0.0.1", "http://127.0.0.1", "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\n", false },
+		// Another host, or another port: the path is used, the Host line is not.
+		{ "127.0.0.1", "http://elsewhere.example/steal", "POST /steal HTTP/1.1\r\nHost: 127.0.0.1\r\n", true },
+		{ "127.0.0.1", "http://127.0.0.1:1/steal", "POST /steal HTTP/1.1\r\nHost: 127.0.0.1\r\n", true },
+		{ "127.0.0.1", "http://127.0.0.1\r\nX-Injected: 1/x", "", true },
+		{ "127.0.0.1", "http://127.0.0.1/a b", "", true },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.action);
+		LoopbackServer server(replying("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", THEN_CLOSE));
+		std::string port = std::to_string(server.get_port());
+		auto with_port = [&](std::string p_text) {
+			size_t at = p_text.find(port_text);
+			if (at != std::string::npos)
+				p_text.replace(at, port_text.size(), port);
+			return p_text;
+		};
+		pool_delete(http);
+		http = pool_new(HTTPClient);
+		ASSERT_EQ(http->connect(c.connect_host, server.get_port()), OK);
+		Table<String, Variant> fields;
+		fields.set("action", Variant(String(with_port(c.action).c_str())));
+		ReportRecorder recorder;
+		int result = http->post("/ignored", fields);
+		EXPECT_EQ(recorder.count(), c.reported ? 1u : 0u);
+		if (c.want_first_lines.empty()) {
+			EXPECT_EQ(result, -1);
+			EXPECT_EQ(http->get_status(), HTTPClient::STATUS_CONNECTED);
+			server.release();
+			continue;
+		}
+		ASSERT_EQ(result, 0);
+		testing::internal::CaptureStdout();
+		EXPECT_EQ(poll_until_settled(), HTTPClient::STATUS_DATA_READY);
+		testing::internal::GetCapturedStdout();
+		SeenRequest seen = split_request(server.get_received());
+		EXPECT_EQ(seen.header.rfind(with_port(c.want_first_lines), 0), 0u) << seen.header;
+		// The action field is sent like any other.
+		EXPECT_NE(seen.body.find("name=\"action\"\r\n\r\n" + with_port(c.action) + "\r\n"), std::string::npos);
+	}
+}
