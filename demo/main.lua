@@ -1,0 +1,2 @@
+-- The demo game's main script: the program runs it after start-up.
+print("Hello from the quindle demo!")

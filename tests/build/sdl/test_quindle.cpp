@@ -1,0 +1,242 @@
+// The runtime program tested as the program it is: each case builds a fresh
+// folder, starts the built quindle in it as a child process and looks at what
+// a user sees: the output and the exit status.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+	int status = -1; // exit status, or -1 when the program did not exit by itself
+	std::string out; // standard output and standard error together
+};
+
+// Runs quindle with p_args in p_dir, PWD set to p_dir; gives up after 20 s.
+Outcome run_quindle(const std::string &p_dir, const std::vector<std::string> &p_args) {
+	int pipe_fds[2];
+	if (pipe(pipe_fds) != 0)
+		return {};
+	pid_t pid = fork();
+	if (pid == 0) {
+		dup2(pipe_fds[1], 1);
+		dup2(pipe_fds[1], 2);
+		close(pipe_fds[0]);
+		close(pipe_fds[1]);
+		if (chdir(p_dir.c_str()) != 0)
+			_exit(120);
+		setenv("PWD", p_dir.c_str(), 1);
+		std::vector<char *> argv;
+		argv.push_back(const_cast<char *>(QUINDLE_PATH));
+		for (const std::string &arg : p_args)
+			argv.push_back(const_cast<char *>(arg.c_str()));
+		argv.push_back(nullptr);
+		execv(QUINDLE_PATH, argv.data());
+		_exit(121);
+	}
+	close(pipe_fds[1]);
+	Outcome outcome;
+	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+	char buffer[4096];
+	for (;;) {
+		int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
+		if (left <= 0) {
+			kill(pid, SIGKILL);
+			break;
+		}
+		pollfd fd = { pipe_fds[0], POLLIN, 0 };
+		if (poll(&fd, 1, left) <= 0)
+			continue;
+		ssize_t n = read(pipe_fds[0], buffer, sizeof(buffer));
+		if (n <= 0)
+			break;
+		outcome.out.append(buffer, size_t(n));
+	}
+	close(pipe_fds[0]);
+	int status = 0;
+	waitpid(pid, &status, 0);
+	if (WIFEXITED(status))
+		outcome.status = WEXITSTATUS(status);
+	return outcome;
+}
+
+bool has_line(const std::string &p_out, const std::string &p_line) {
+	return ("\n" + p_out).find("\n" + p_line + "\n") != std::string::npos;
+}
+
+class Quindle : public ::testing::Test {
+protected:
+	TempDir dir;
+	std::string root; // the folder with symbolic links resolved, as getcwd gives it
+
+	void SetUp() override { root = fs::canonical(dir.get_path()).string(); }
+	void make_dir(const std::string &p_name) { fs::create_directories(dir / p_name); }
+	Outcome run(const std::vector<std::string> &p_args = {}) { return run_quindle(root, p_args); }
+};
+
+} // namespace
+
+// A main script that prints how many arguments the program had.
+static const char *count_args_script =
+		"local n = 0\n"
+		"while arg[n] do n = n + 1 end\n"
+		"print('main script ran, argc ' .. (n + 1))\n";
+
+TEST_F(Quindle, ArgumentsGameDirectoryAndMainScript) {
+	std::string long_name = std::string(150, 'd') + "/" + std::string(149, 'e'); // 300 characters
+	struct Case {
+		const char *name;
+		bool has_cmdline;
+		std::string cmdline;
+		std::vector<std::string> args;
+		int argc;
+		std::vector<std::string> read; // "arg i is ..." lines of the cmdline
+		std::string game_dir; // below the folder; "" for the folder itself
+		std::string script; // below the game directory
+	};
+	const Case cases[] = {
+		{ "cmdline whose first line is empty", true, "\ngamedir\n", {}, 1, {}, "", "main.lua" },
+		{ "cmdline holding gamedir with no line end", true, "gamedir", {}, 2, { "gamedir" }, "gamedir", "main.lua" },
+		{ "argument levels/start.lua", false, "", { "levels/start.lua" }, 2, {}, "levels/start.lua", "levels/start.lua" },
+		{ "argument a.lua/b.lua", false, "", { "a.lua/b.lua" }, 2, {}, "a.lua/b.lua", "main.lua" },
+		{ "cmdline whose first line has 300 characters", true, long_name + "\n", {}, 2, { long_name }, long_name, "main.lua" },
+		{ "two cmdline lines", true, "gamedir\r\n--windowed\n", {}, 3, { "gamedir", "--windowed" }, "gamedir", "main.lua" },
+		{ "two arguments", false, "", { "gamedir", "x" }, 3, {}, "gamedir", "main.lua" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		TempDir case_dir;
+		std::string here = fs::canonical(case_dir.get_path()).string();
+		if (c.has_cmdline)
+			case_dir.write_file("cmdline", c.cmdline);
+		// The game directory is also where "res://" points, so the script
+		// is found below it.
+		std::string game_dir = c.game_dir.empty() ? here : here + "/" + c.game_dir;
+		fs::create_directories(fs::path(game_dir + "/" + c.script).parent_path());
+		case_dir.write_file((c.game_dir.empty() ? "" : c.game_dir + "/") + c.script, count_args_script);
+
+		Outcome outcome = run_quindle(here, c.args);
+		EXPECT_EQ(outcome.status, 0) << outcome.out;
+		for (size_t i = 0; i < c.read.size(); i++)
+			EXPECT_TRUE(has_line(outcome.out, "arg " + std::to_string(i + 1) + " is " + c.read[i])) << outcome.out;
+		EXPECT_EQ(outcome.out.find("arg " + std::to_string(c.read.size() + 1) + " is"), std::string::npos) << outcome.out;
+		EXPECT_TRUE(has_line(outcome.out, "current dir is " + game_dir)) << outcome.out;
+		EXPECT_TRUE(has_line(outcome.out, "main script ran, argc " + std::to_string(c.argc))) << outcome.out;
+		EXPECT_EQ(outcome.out.find("error loading script"), std::string::npos) << outcome.out;
+	}
+}
+
+TEST_F(Quindle, ScriptOutcomes) {
+	struct Case {
+		const char *name;
+		const char *main_lua; // null: none
+		std::string line; // printed
+		bool traceback;
+	};
+	const Case cases[] = {
+		{ "no main.lua", nullptr, "error loading script: Unable to open file res://main.lua", false },
+		{ "syntax error", "local a = 1\nx = = 2\n", "error loading script: [string \"res://main.lua\"]:2: unexpected symbol near '='", false },
+		{ "run-time error", "error('stopped here')\n", "", true },
+		{ "raises a table", "error({})\n", "", false },
+		{ "runs to its end", "print('done')\n", "done", false },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		TempDir case_dir;
+		std::string here = fs::canonical(case_dir.get_path()).string();
+		fs::create_directories(case_dir / "game");
+		if (c.main_lua)
+			case_dir.write_file("game/main.lua", c.main_lua);
+		Outcome outcome = run_quindle(here, { "game" });
+		EXPECT_EQ(outcome.status, 0) << outcome.out;
+		if (!c.line.empty()) {
+			EXPECT_TRUE(has_line(outcome.out, c.line)) << outcome.out;
+		}
+		EXPECT_EQ(outcome.out.find("stack traceback:") != std::string::npos, c.traceback) << outcome.out;
+		// After a run-time error nothing but the traceback is printed.
+		if (c.line.rfind("error loading script", 0) != 0) {
+			EXPECT_EQ(outcome.out.find("error loading script"), std::string::npos) << outcome.out;
+		}
+	}
+}
+
+TEST_F(Quindle, ProcessDirectoryStaysWhereItWasStarted) {
+	make_dir("game");
+	dir.write_file("game/main.lua",
+			"local f = io.open('marker', 'w') f:write('x') f:close()\n");
+	Outcome outcome = run({ "game" });
+	EXPECT_EQ(outcome.status, 0) << outcome.out;
+	EXPECT_TRUE(dir.exists("marker"));
+	EXPECT_FALSE(dir.exists("game/marker"));
+	EXPECT_TRUE(has_line(outcome.out, "current dir is " + root + "/game")) << outcome.out;
+}
+
+TEST_F(Quindle, RunsTheDemoGame) {
+	fs::copy(fs::path(QUINDLE_SOURCE_DIR) / "demo", dir / "demo", fs::copy_options::recursive);
+	Outcome outcome = run({ "demo" });
+	EXPECT_EQ(outcome.status, 0) << outcome.out;
+	EXPECT_TRUE(has_line(outcome.out, "Hello from the quindle demo!")) << outcome.out;
+	EXPECT_EQ(outcome.out.find("***ERROR***"), std::string::npos) << outcome.out;
+}
+
+TEST_F(Quindle, WithoutArgumentsOrCmdlineEndsWithOne) {
+	Outcome outcome = run();
+	EXPECT_EQ(outcome.status, 1);
+	EXPECT_EQ(outcome.out, "reading from cmdline " + root + "\n");
+}
+
+TEST_F(Quindle, MissingGameDirectoryKeepsTheCurrentOne) {
+	dir.write_file("main.lua", "print('found below the current directory')\n");
+	Outcome outcome = run({ "no_such_dir" });
+	EXPECT_EQ(outcome.status, 0);
+	EXPECT_TRUE(has_line(outcome.out, "current dir is " + root)) << outcome.out;
+	EXPECT_TRUE(has_line(outcome.out, "found below the current directory")) << outcome.out;
+}
+
+TEST_F(Quindle, BadInputEndsInAClearResult) {
+	struct Case {
+		const char *name;
+		std::string cmdline; // empty: none
+		std::vector<std::string> args;
+		std::string game_dir; // made below the folder when not empty
+		std::vector<std::string> lines; // printed
+	};
+	const Case cases[] = {
+		{ "cmdline starting with NUL", std::string("\0gamedir\n", 9), {}, "", { "error loading script: Unable to open file res://main.lua" } },
+		{ "cmdline of binary bytes", "\xff\xfe\x80\x01\x7f\r\n\x90\x91\n", {}, "", { "error loading script: Unable to open file res://main.lua" } },
+		// Script names reach the interpreter as 8-bit text: "?" for each
+		// character beyond ASCII.
+		{ "non-ASCII script name", "", { "sc\xc3\xa8ne.lua" }, "", { "error loading script: Unable to open file res://sc?ne.lua" } },
+		{ "non-ASCII game folder", "", { "jeu-\xc3\xa9t\xc3\xa9" }, "jeu-\xc3\xa9t\xc3\xa9", { "current dir is ~/jeu-?t?", "error loading script: Unable to open file res://main.lua" } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		TempDir case_dir;
+		std::string here = fs::canonical(case_dir.get_path()).string();
+		if (!c.cmdline.empty())
+			case_dir.write_file("cmdline", c.cmdline);
+		if (!c.game_dir.empty())
+			fs::create_directories(case_dir / c.game_dir);
+		Outcome outcome = run_quindle(here, c.args);
+		EXPECT_EQ(outcome.status, 0) << outcome.out;
+		for (std::string line : c.lines) {
+			if (line.find('~') != std::string::npos)
+				line.replace(line.find('~'), 1, here);
+			EXPECT_TRUE(has_line(outcome.out, line)) << line << "\n" << outcome.out;
+		}
+	}
+}
