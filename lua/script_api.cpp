@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "lua/lua_manager.h"
+#include "types/iapi/iref.h"
+#include "types/variant.h"
 
 #include <lua.hpp>
 #include <tolua++.h>
@@ -78,8 +80,42 @@ static int script_load_file(lua_State *p_state) {
 	return results + 1;
 }
 
+// Collectors of the values Lua owns: copies made by push_variant and the
+// handle boxes of pushed objects, all blocks of the static pool.
+template <class T>
+static int collect(lua_State *p_state) {
+	T *self = static_cast<T *>(tolua_tousertype(p_state, 1, nullptr));
+	if (self)
+		pool_delete(self);
+	return 0;
+}
+
+static void register_types(lua_State *p_state) {
+	static const char *const names[] = {
+		"Variant", "Vector3", "Matrix4", "Plane", "Rect3", "Quat", "Color", "Image", "IObj", "IRef<IObj>"
+	};
+	for (const char *name : names)
+		tolua_usertype(p_state, name);
+
+	tolua_module(p_state, nullptr, 0);
+	tolua_beginmodule(p_state, nullptr);
+	tolua_cclass(p_state, "Variant", "Variant", "", collect<Variant>);
+	tolua_cclass(p_state, "Vector3", "Vector3", "", collect<Vector3>);
+	tolua_cclass(p_state, "Matrix4", "Matrix4", "", collect<Matrix4>);
+	tolua_cclass(p_state, "Plane", "Plane", "", collect<Plane>);
+	tolua_cclass(p_state, "Rect3", "Rect3", "", collect<Rect3>);
+	tolua_cclass(p_state, "Quat", "Quat", "", collect<Quat>);
+	tolua_cclass(p_state, "Color", "Color", "", collect<Color>);
+	tolua_cclass(p_state, "Image", "Image", "", collect<Image>);
+	// Objects are pushed by pointer and never owned by Lua: no collector.
+	tolua_cclass(p_state, "IObj", "IObj", "", nullptr);
+	tolua_cclass(p_state, "IRef_IObj_", "IRef<IObj>", "", collect<IObjRef>);
+	tolua_endmodule(p_state);
+}
+
 int register_script_api(lua_State *p_state) {
 	tolua_open(p_state);
+	register_types(p_state);
 
 	int top = lua_gettop(p_state);
 	if (luaL_loadbuffer(p_state, bootstrap_chunk, strlen(bootstrap_chunk), "tolua embedded: lua/globals.lua") == 0) {

@@ -1,7 +1,10 @@
 // The registration of the script interface on a fresh interpreter state.
 //
-// It opens tolua++, creates the registry table "tolua_irefbox" (weak keys)
-// in which pushed engine objects keep their handle boxes, and runs the
+// It opens tolua++, registers the types that engine values cross into Lua
+// as ("Variant", the math types, "Image", "IObj" and the handle box
+// "IRef<IObj>"; the copies Lua owns go back to the static pool through their
+// collectors), creates the registry table "tolua_irefbox" (weak keys) in
+// which pushed engine objects keep their handle boxes, and runs the
 // bootstrap chunk that defines the message handler `print_traceback` and
 // the script `require` with its cache `_global_scripts`.
 //
