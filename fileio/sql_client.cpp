@@ -1,0 +1,44 @@
+#include "fileio/sql_client.h"
+
+#include <cstring>
+
+#include "os/memory.h"
+
+String SQL_Client::decode_text(const char *p_bytes) {
+	String text;
+	if (!p_bytes || !p_bytes[0])
+		return text;
+	if (!text.parse_utf8(p_bytes))
+		return text;
+	// Not UTF-8 (text stored by an older writer, or by hand): keep every
+	// byte as a unit 0-255 rather than dropping the value. String's own
+	// constructor would sign-extend bytes above 127.
+	size_t len = strlen(p_bytes);
+	FAIL_IF_V(len > 0x3FFFFFFF, String());
+	String::CharType *units = static_cast<String::CharType *>(Memory::alloc_static(int((len + 1) * sizeof(String::CharType)), "SQL text column widened"));
+	FAIL_IF_V(!units, String());
+	for (size_t i = 0; i < len; i++)
+		units[i] = String::CharType(Uint8(p_bytes[i]));
+	units[len] = 0;
+	text = String(units);
+	Memory::free_static(units);
+	return text;
+}
+
+String SQL_Client::hex_bytes(const Uint8 *p_data, int p_len, const char *p_digits) {
+	if (!p_data || p_len <= 0)
+		return String();
+	FAIL_IF_V(p_len > 0x3FFFFFFF, String());
+	// Built as 8-bit text in one block, then widened once: a blob literal of
+	// a large object is megabytes long.
+	char *text = static_cast<char *>(Memory::alloc_static(p_len * 2 + 1, "SQL blob literal digits"));
+	FAIL_IF_V(!text, String());
+	for (int i = 0; i < p_len; i++) {
+		text[i * 2] = p_digits[p_data[i] >> 4];
+		text[i * 2 + 1] = p_digits[p_data[i] & 0xF];
+	}
+	text[p_len * 2] = 0;
+	String result(text);
+	Memory::free_static(text);
+	return result;
+}

@@ -1,0 +1,60 @@
+// SQL_Client over an SQLite 3 database file.
+//
+// The connection is opened by the first query() and kept for the client's
+// whole life, so that a transaction opened with transaction_begin() spans the
+// statements that follow it. No lock is held between statements all the
+// same: a SELECT's statement is finalized when its last row has been read,
+// by cursor_close() or by the next query(), and outside a transaction SQLite
+// commits every statement by itself.
+//
+// Statements that do not begin with "select" (in any case) run in one go and
+// leave no cursor; an "insert" also records the connection's last row id.
+// A step that answers busy is retried for about 20 ms before giving up.
+#pragma once
+
+#include "fileio/sql_client.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+class SQL_Client_SQLite : public SQL_Client {
+	sqlite3_stmt *statement = nullptr; // the open SELECT, null when none
+	Sint64 last_insert_id = -1; // row id of the last successful INSERT
+	sqlite3 *db = nullptr; // null until the first query opens it
+	String path; // the database file, already translated
+
+	// Set by cursor_next when its step failed (an error, or busy for too
+	// long) rather than reaching a row or the end: query() turns a failed
+	// first step into an error instead of an empty result.
+	bool step_failed = false;
+
+	void finalize();
+
+public:
+	Error query(String p_query) override;
+	// The row id of the last INSERT; the arguments are not used.
+	int get_last_insert_ID(String p_table, String p_column) override;
+	bool cursor_next() override;
+	String cursor_get_column_name(int p_column) override;
+	Variant::Type cursor_get_column_type(int p_column) override;
+	Error cursor_get_column(int p_column, Variant &r_value) override;
+	bool cursor_is_at_end() override;
+	void cursor_close() override;
+	// "current_timestamp".
+	String get_custom_string(int p_which) override;
+	// x'00ABFF': two upper-case hex digits per byte.
+	String make_blob(const Uint8 *p_data, int p_len) override;
+	void transaction_begin() override;
+	void transaction_end() override;
+	void transaction_cancel() override;
+	// Every apostrophe doubled, as sqlite3_mprintf's %q does it.
+	Error escape_string(const String &p_text, String &r_escaped) override;
+
+	// Opens p_path read-write (creating it), prints the result and closes it
+	// again; true when it opened.
+	static bool test(String p_path);
+
+	// p_path may carry an engine prefix ("res://", "db://" ...).
+	SQL_Client_SQLite(String p_path);
+	~SQL_Client_SQLite() override;
+};

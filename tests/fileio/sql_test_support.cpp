@@ -1,0 +1,115 @@
+#include "tests/fileio/sql_test_support.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+#include <libpq-fe.h>
+
+std::string utf8_of(const String &p_text) {
+	return p_text.utf8().get_data();
+}
+
+std::vector<unsigned> units_of(const String &p_text) {
+	std::vector<unsigned> units;
+	for (int i = 0; i < p_text.length(); i++)
+		units.push_back(p_text[i]);
+	return units;
+}
+
+std::vector<Uint8> bytes_of(const Variant &p_value) {
+	std::vector<Uint8> bytes;
+	if (p_value.get_type() != Variant::BYTE_ARRAY)
+		return bytes;
+	DVector<Uint8> array = p_value.get_byte_array();
+	for (int i = 0; i < array.size(); i++)
+		bytes.push_back(array.get(i));
+	return bytes;
+}
+
+Variant byte_array(const std::vector<Uint8> &p_bytes) {
+	DVector<Uint8> array;
+	for (Uint8 b : p_bytes)
+		array.push_back(b);
+	Variant value;
+	value.set_byte_array(array);
+	return value;
+}
+
+bool PostgresTest::admin_exec(const std::string &p_conninfo, const std::string &p_sql) {
+	PGconn *conn = PQconnectdb(p_conninfo.c_str());
+	bool ok = PQstatus(conn) == CONNECTION_OK;
+	if (ok) {
+		PGresult *res = PQexec(conn, p_sql.c_str());
+		ok = PQresultStatus(res) == PGRES_COMMAND_OK;
+		if (!ok)
+			ADD_FAILURE() << p_sql << ": " << PQresultErrorMessage(res);
+		PQclear(res);
+	} else {
+		ADD_FAILURE() << "cannot reach the test server: " << PQerrorMessage(conn);
+	}
+	PQfinish(conn);
+	return ok;
+}
+
+std::string PostgresTest::run_sql(const std::string &p_sql) {
+	PGconn *conn = PQconnectdb(conninfo.c_str());
+	std::string value;
+	if (PQstatus(conn) != CONNECTION_OK) {
+		ADD_FAILURE() << PQerrorMessage(conn);
+	} else {
+		PGresult *res = PQexec(conn, p_sql.c_str());
+		ExecStatusType status = PQresultStatus(res);
+		if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+			ADD_FAILURE() << p_sql << ": " << PQresultErrorMessage(res);
+		else if (status == PGRES_TUPLES_OK && PQntuples(res) > 0)
+			value = PQgetvalue(res, 0, 0);
+		PQclear(res);
+	}
+	PQfinish(conn);
+	return value;
+}
+
+void PostgresTest::SetUp() {
+	PoolTest::SetUp();
+	const char *base = getenv("PG_TEST_CONNINFO");
+	if (!base || !base[0]) {
+		if (getenv("CI"))
+			FAIL() << "PG_TEST_CONNINFO is not set: run the tests through scripts/with-postgres";
+		GTEST_SKIP() << "no PostgreSQL test server (PG_TEST_CONNINFO unset)";
+	}
+	// One database per test: the process id and a counter keep parallel
+	// test programs and tests apart.
+	static std::atomic<int> counter{ 0 };
+	database = "quindle_test_" + std::to_string(getpid()) + "_" + std::to_string(counter++);
+	admin_conninfo = base;
+	ASSERT_TRUE(admin_exec(admin_conninfo, "CREATE DATABASE " + database + " ENCODING 'UTF8' TEMPLATE template0"));
+	// A keyword given twice: libpq takes the later one.
+	conninfo = admin_conninfo + " dbname=" + database;
+}
+
+void PostgresTest::TearDown() {
+	if (!database.empty())
+		admin_exec(admin_conninfo, "DROP DATABASE IF EXISTS " + database + " WITH (FORCE)");
+	PoolTest::TearDown();
+}
+
+int PostgresTest::unused_port() {
+	int fd = socket(AF_INET, SOCK_STREAM, 0);
+	sockaddr_in addr;
+	memset(&addr, 0, sizeof(addr));
+	addr.sin_family = AF_INET;
+	addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	addr.sin_port = 0;
+	socklen_t len = sizeof(addr);
+	int port = 1;
+	if (bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) == 0 && getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len) == 0)
+		port = ntohs(addr.sin_port);
+	close(fd);
+	return port;
+}
