@@ -1,6 +1,8 @@
 #include "tests/support/pool_fixture.h"
 
 void *FailingStaticPool::alloc(int p_bytes, const char *p_description) {
+	sizes.push_back(p_bytes);
+	descriptions.push_back(p_description ? p_description : "");
 	int n = allocations++;
 	if ((fail_from >= 0 && n >= fail_from) || (fail_above >= 0 && p_bytes > fail_above))
 		return nullptr;
@@ -8,6 +10,8 @@ void *FailingStaticPool::alloc(int p_bytes, const char *p_description) {
 }
 
 void *FailingStaticPool::realloc(void *p_block, int p_bytes) {
+	if (fail_realloc)
+		return nullptr;
 	if (fail_above >= 0 && p_bytes > fail_above)
 		return nullptr;
 	return MemoryPoolStaticMalloc::realloc(p_block, p_bytes);
@@ -15,6 +19,11 @@ void *FailingStaticPool::realloc(void *p_block, int p_bytes) {
 
 MemoryPoolStaticMalloc *PoolTest::make_static_pool() {
 	return new MemoryPoolStaticMalloc;
+}
+
+MemoryPoolStaticMalloc *FailingPoolTest::make_static_pool() {
+	pool = new FailingStaticPool;
+	return pool;
 }
 
 void PoolTest::SetUp() {

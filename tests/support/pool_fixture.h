@@ -6,16 +6,24 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "drivers/libc/memory_pool_dynamic_malloc.h"
 #include "drivers/libc/memory_pool_static_malloc.h"
 
 // A static pool that refuses allocations on demand: every one from the Nth on
-// (fail_from), or every one larger than fail_above bytes.
+// (fail_from), every one larger than fail_above bytes, or every reallocation
+// (fail_realloc). It remembers the size and description of every allocation
+// asked of it, refused ones included.
 class FailingStaticPool : public MemoryPoolStaticMalloc {
 public:
 	int allocations = 0; // calls of alloc so far
 	int fail_from = -1; // -1: never
 	int fail_above = -1; // -1: no size limit
+	bool fail_realloc = false;
+	std::vector<int> sizes;
+	std::vector<std::string> descriptions;
 
 	void *alloc(int p_bytes, const char *p_description) override;
 	void *realloc(void *p_block, int p_bytes) override;
@@ -31,6 +39,15 @@ protected:
 
 	void SetUp() override;
 	void TearDown() override;
+};
+
+// A PoolTest whose static pool is a FailingStaticPool.
+class FailingPoolTest : public PoolTest {
+protected:
+	FailingStaticPool *pool = nullptr;
+
+	MemoryPoolStaticMalloc *make_static_pool() override;
+	int blocks() const { return pool->get_block_count(); }
 };
 
 // Installs the pools once for a whole test program that needs them but has

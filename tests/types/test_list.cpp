@@ -12,26 +12,7 @@
 namespace {
 
 // Remembers the description of every allocation; refuses as FailingStaticPool does.
-class RecordingStaticPool : public FailingStaticPool {
-public:
-	std::vector<std::string> descriptions;
-
-	void *alloc(int p_bytes, const char *p_description) override {
-		descriptions.push_back(p_description ? p_description : "");
-		return FailingStaticPool::alloc(p_bytes, p_description);
-	}
-};
-
-class ListTest : public PoolTest {
-protected:
-	RecordingStaticPool *pool = nullptr;
-
-	MemoryPoolStaticMalloc *make_static_pool() override {
-		pool = new RecordingStaticPool;
-		return pool;
-	}
-	int blocks() const { return pool->get_block_count(); }
-};
+class ListTest : public FailingPoolTest {};
 
 std::vector<std::string> walk(const List<String> &p_list) {
 	std::vector<std::string> result;

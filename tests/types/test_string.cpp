@@ -23,29 +23,7 @@ std::vector<int> bytes(const String::Shared &p_text) {
 	return result;
 }
 
-// A static pool that remembers every allocation's size and description.
-class RecordingStaticPool : public FailingStaticPool {
-public:
-	std::vector<int> sizes;
-	std::vector<std::string> descriptions;
-
-	void *alloc(int p_bytes, const char *p_description) override {
-		sizes.push_back(p_bytes);
-		descriptions.push_back(p_description ? p_description : "");
-		return FailingStaticPool::alloc(p_bytes, p_description);
-	}
-};
-
-class StringTest : public PoolTest {
-protected:
-	RecordingStaticPool *pool = nullptr;
-
-	MemoryPoolStaticMalloc *make_static_pool() override {
-		pool = new RecordingStaticPool;
-		return pool;
-	}
-	int blocks() const { return pool->get_block_count(); }
-};
+class StringTest : public FailingPoolTest {};
 
 } // namespace
 

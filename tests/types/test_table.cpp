@@ -14,28 +14,7 @@ static_assert(std::is_same<HashTable<String, int>, Table<String, int>>::value, "
 
 namespace {
 
-class RecordingStaticPool : public FailingStaticPool {
-public:
-	std::vector<int> sizes;
-	std::vector<std::string> descriptions;
-
-	void *alloc(int p_bytes, const char *p_description) override {
-		sizes.push_back(p_bytes);
-		descriptions.push_back(p_description ? p_description : "");
-		return FailingStaticPool::alloc(p_bytes, p_description);
-	}
-};
-
-class TableTest : public PoolTest {
-protected:
-	RecordingStaticPool *pool = nullptr;
-
-	MemoryPoolStaticMalloc *make_static_pool() override {
-		pool = new RecordingStaticPool;
-		return pool;
-	}
-	int blocks() const { return pool->get_block_count(); }
-};
+class TableTest : public FailingPoolTest {};
 
 template <class K, class V>
 std::vector<K> keys(const Table<K, V> &p_table) {

@@ -300,11 +300,11 @@ TEST_F(VariantTest, PayloadDescriptions) {
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.type);
-		pool()->descriptions.clear();
+		pool->descriptions.clear();
 		Variant v = c.make();
 		std::string want = std::string(", type: ") + c.type;
 		bool found = false;
-		for (const std::string &d : pool()->descriptions) {
+		for (const std::string &d : pool->descriptions) {
 			if (d.rfind("types/variant.cpp:", 0) == 0 && d.size() > want.size() && d.compare(d.size() - want.size(), want.size(), want) == 0)
 				found = true;
 		}

@@ -11,27 +11,7 @@
 
 namespace {
 
-// Refuses as FailingStaticPool does, and every reallocation while fail_realloc is set.
-class ReallocFailingPool : public FailingStaticPool {
-public:
-	bool fail_realloc = false;
-
-	void *realloc(void *p_block, int p_bytes) override {
-		if (fail_realloc)
-			return nullptr;
-		return FailingStaticPool::realloc(p_block, p_bytes);
-	}
-};
-
-class VectorTest : public PoolTest {
-protected:
-	ReallocFailingPool *pool = nullptr;
-
-	MemoryPoolStaticMalloc *make_static_pool() override {
-		pool = new ReallocFailingPool;
-		return pool;
-	}
-};
+class VectorTest : public FailingPoolTest {};
 
 std::vector<std::string> items(const Vector<String> &p_vector) {
 	std::vector<std::string> result;

@@ -121,11 +121,11 @@ TEST_F(IRefTest, PredeleteWithATemporaryHandle) {
 
 TEST_F(IRefTest, CreateMakesAndTakesANewObject) {
 	IRef<Leaf> handle;
-	pool()->descriptions.clear();
+	pool->descriptions.clear();
 	handle.create();
 	ASSERT_FALSE(handle.is_null());
-	ASSERT_EQ(pool()->descriptions.size(), 1u); // the object, and nothing else
-	const std::string description = pool()->descriptions[0];
+	ASSERT_EQ(pool->descriptions.size(), 1u); // the object, and nothing else
+	const std::string description = pool->descriptions[0];
 	EXPECT_EQ(description.substr(0, 18), "types/iapi/iref.h:");
 	EXPECT_EQ(description.substr(description.size() - 9), ", type: T");
 	EXPECT_EQ(handle->get_type(), "Leaf");

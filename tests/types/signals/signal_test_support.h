@@ -12,28 +12,12 @@
 #include "tests/support/pool_fixture.h"
 #include "types/string/rstring.h"
 
-// Remembers the description of every allocation asked of it, and refuses the
-// ones FailingStaticPool is told to.
-class DescribingPool : public FailingStaticPool {
-public:
-	std::vector<std::string> descriptions;
-
-	void *alloc(int p_bytes, const char *p_description) override {
-		descriptions.push_back(p_description ? p_description : "");
-		return FailingStaticPool::alloc(p_bytes, p_description);
-	}
-};
-
-class SignalPoolTest : public PoolTest {
+class SignalPoolTest : public FailingPoolTest {
 protected:
-	DescribingPool *pool() { return static_cast<DescribingPool *>(static_pool); }
-	MemoryPoolStaticMalloc *make_static_pool() override { return new DescribingPool; }
-
-	int blocks() { return static_pool->get_block_count(); }
 	// Refuses the allocation p_ahead calls from now (0: the next one) and
 	// every later one.
-	void fail_after(int p_ahead) { pool()->fail_from = pool()->allocations + p_ahead; }
-	void stop_failing() { pool()->fail_from = -1; }
+	void fail_after(int p_ahead) { pool->fail_from = pool->allocations + p_ahead; }
+	void stop_failing() { pool->fail_from = -1; }
 };
 
 // A datum that shares one count among its copies: construction from a value

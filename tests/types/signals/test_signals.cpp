@@ -40,10 +40,10 @@ TEST_F(SignalTest, EmissionAllocatesNothing) {
 	Signal<Method1<int>> sig;
 	sig.connect(Method1<int>(&l, &Listener::on_int));
 	sig.connect(Method1<int>(Method2<int, int>(&l, &Listener::on_pair), 2));
-	int before = pool()->allocations;
+	int before = pool->allocations;
 	sig.call(1);
 	sig.call(2);
-	EXPECT_EQ(pool()->allocations, before);
+	EXPECT_EQ(pool->allocations, before);
 	EXPECT_EQ(l.log.size(), 4u);
 }
 
