@@ -4,6 +4,7 @@
 
 #include "fileio/little_endian.h"
 #include "os/memory.h"
+#include "types/variant.h"
 
 // Every check first notes the short read, then reports it in its own words;
 // the report's condition must read exactly as written below.
@@ -157,10 +158,8 @@ String DeserializerBuffer::get_string() {
 	return text;
 }
 
-// Values have no byte form of their own yet: nothing is read, and the
-// caller hears of it.
 Error DeserializerBuffer::get_variant(Variant &r_variant) {
-	FAIL_ALWAYS_V(ERR_UNAVAILABLE);
+	return r_variant.deserialize(this);
 }
 
 Sint64 DeserializerBuffer::get_bytes_left() {

@@ -2,6 +2,7 @@
 
 #include "fileio/little_endian.h"
 #include "os/file_access.h"
+#include "types/variant.h"
 
 Deserializer_File::Deserializer_File(FileAccess *p_file) :
 		file(p_file) {
@@ -138,10 +139,8 @@ String Deserializer_File::get_string() {
 	return text;
 }
 
-// Values have no byte form of their own yet: nothing is read, and the
-// caller hears of it.
 Error Deserializer_File::get_variant(Variant &r_variant) {
-	FAIL_ALWAYS_V(ERR_UNAVAILABLE);
+	return r_variant.deserialize(this);
 }
 
 Sint64 Deserializer_File::get_bytes_left() {

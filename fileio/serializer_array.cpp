@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "fileio/little_endian.h"
+#include "types/variant.h"
 
 void SerializerArray::append(const Uint8 *p_bytes, int p_count) {
 	// A negative count would shrink the array and lose what was written.
@@ -107,8 +108,6 @@ void SerializerArray::add_string(String p_string) {
 	append(reinterpret_cast<const Uint8 *>(utf8.get_data()), len);
 }
 
-// Values have no byte form of their own yet: nothing is written, and the
-// caller hears of it.
 void SerializerArray::add_variant(const Variant &p_variant) {
-	FAIL_ALWAYS();
+	p_variant.serialize(this);
 }

@@ -2,6 +2,7 @@
 
 #include "fileio/little_endian.h"
 #include "os/file_access.h"
+#include "types/variant.h"
 
 Serializer_File::Serializer_File(FileAccess *p_file) :
 		file(p_file) {
@@ -87,8 +88,6 @@ void Serializer_File::add_string(String p_string) {
 	file->store_buffer(reinterpret_cast<const Uint8 *>(utf8.get_data()), len);
 }
 
-// Values have no byte form of their own yet: nothing is written, and the
-// caller hears of it.
 void Serializer_File::add_variant(const Variant &p_variant) {
-	FAIL_ALWAYS();
+	p_variant.serialize(this);
 }

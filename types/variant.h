@@ -26,6 +26,9 @@
 #include "types/math/vector3.h"
 #include "types/string/rstring.h"
 
+class Serializer;
+class Deserializer;
+
 class Variant {
 public:
 	// The codes are also what the byte form writes first and what scripts
@@ -171,6 +174,24 @@ public:
 	// it is one shared static NIL, reset before every such return, so what a
 	// caller writes there never shows up in the next failure.
 	Variant &operator[](int p_idx);
+
+	// The byte form that stores and sends values: the type code in one
+	// byte, then the payload through the stream's slots (variant_serialize.cpp
+	// lays it out). An object is written as a reference to its stored id, or
+	// embedded whole when it is not stored.
+	void serialize(Serializer *p_serializer) const;
+	// Reads one value in that form. A count or size that the stream cannot
+	// hold, or that contradicts the image's sizes, is refused (reported,
+	// ERR_INVALID_DATA) before anything is allocated, and the value is left
+	// as it was; so is a value nested deeper than MAX_NESTING. An embedded
+	// object of an unknown type gives ERR_BUG. Type code 0 leaves the value
+	// as it was.
+	Error deserialize(Deserializer *p_deserializer);
+	// Arrays and embedded objects nest; a reader refuses a value nested
+	// deeper than this, so a forged stream cannot exhaust the stack.
+	enum {
+		MAX_NESTING = 256
+	};
 
 	// Kept for scripts: no text form is defined, so textualize gives "" and
 	// parse leaves the value as it is.

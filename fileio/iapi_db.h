@@ -1,0 +1,61 @@
+// IAPI_DB: the object database behind IAPI_Persist. It stores IAPI objects
+// under an integer id (ObjID) and a unique text path, with their type name,
+// the ids of the objects they depend on, their creation parameters and their
+// property data. IAPI_Persist creates objects by type and has the database
+// fill them; the database itself never creates an object.
+//
+// Implementations: IAPI_DB_File (one file per object in a directory) and the
+// SQL database. Scripts derive their own, which is why the slot order below
+// is fixed: save, load, get_type, get_ID, get_path, set_path,
+// get_creation_params, get_listing, destructor.
+//
+// Every constructor makes the new database the singleton, so get_singleton()
+// answers the one built last; a database that goes away stops being it.
+#pragma once
+
+#include "types/iapi/iapi.h"
+#include "types/list.h"
+#include "types/table.h"
+
+class IAPI_DB {
+	static IAPI_DB *singleton;
+
+public:
+	enum ListingMode {
+		LISTING_PATH = 0, // filter on the path, ordered by path
+		LISTING_TYPE = 1, // filter on the type name
+	};
+
+	// One stored object as get_listing reports it.
+	struct ListingElement {
+		ObjID id = OBJ_INVALID_ID;
+		String path;
+		String type; // the name it was stored under (persist_as)
+	};
+
+	// The database built last; null when none is alive.
+	static IAPI_DB *get_singleton();
+
+	// Stores the object under p_path: a new id when the object has none
+	// (given to it with set_ID), else in place of its stored record.
+	virtual Error save(IAPIRef p_obj, String p_path) = 0;
+	// Fills the already created p_obj with the properties stored under p_ID
+	// and gives it that id.
+	virtual Error load(IAPIRef p_obj, ObjID p_ID) = 0;
+	// The name the object was stored under.
+	virtual Error get_type(ObjID p_ID, String &r_type) = 0;
+	// OBJ_INVALID_ID when no object has that path.
+	virtual ObjID get_ID(String p_path) = 0;
+	// Empty when no object has that id.
+	virtual String get_path(ObjID p_ID) = 0;
+	virtual Error set_path(ObjID p_ID, String p_path) = 0;
+	// Adds the stored creation parameters to r_params.
+	virtual Error get_creation_params(ObjID p_ID, Table<String, Variant> &r_params) = 0;
+	// Fills p_list (cleared first) with the objects whose path
+	// (LISTING_PATH) or type (LISTING_TYPE) equals p_filter (p_exact) or
+	// begins with it; every object for an empty filter.
+	virtual Error get_listing(List<ListingElement> *p_list, ListingMode p_mode, String p_filter, bool p_exact) = 0;
+
+	IAPI_DB();
+	virtual ~IAPI_DB();
+};

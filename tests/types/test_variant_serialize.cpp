@@ -1,0 +1,305 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/support/report_recorder.h"
+#include "tests/types/iapi/persist_test_support.h"
+
+namespace {
+
+std::string bytes(std::initializer_list<int> p_bytes) {
+	std::string text;
+	for (int b : p_bytes)
+		text += char(b);
+	return text;
+}
+
+std::string repeat(const std::string &p_part, int p_times) {
+	std::string text;
+	for (int i = 0; i < p_times; i++)
+		text += p_part;
+	return text;
+}
+
+// What p_value writes through a SerializerArray: the read-back check.
+std::string array_form(const Variant &p_value) {
+	SerializerArray writer;
+	writer.add_variant(p_value);
+	const DVector<Uint8> &data = writer.get_array();
+	std::string text;
+	data.lock();
+	if (data.data())
+		text.assign(reinterpret_cast<const char *>(data.data()), size_t(data.size()));
+	data.unlock();
+	return text;
+}
+
+Image rgb_image_2x1() {
+	DVector<Uint8> pixels;
+	pixels.resize(6);
+	for (int i = 0; i < 6; i++)
+		pixels.set(i, Uint8(i + 1));
+	return Image(2, 1, Image::FORMAT_RGB, pixels);
+}
+
+// An object that claims to be an IAPI without being one: the registry takes
+// it, the byte form must not.
+class Impostor : public IObj {
+public:
+	String get_type() const override { return "Impostor"; }
+	bool is_type(const String &p_type) const override { return p_type == "Impostor" || p_type == "IAPI" || IObj::is_type(p_type); }
+	Error serialize(Serializer *p_serializer, unsigned int p_usage) override { return OK; }
+	Error deserialize(Deserializer *p_deserializer) override { return OK; }
+	ObjID get_ID() const override { return OBJ_INVALID_ID; }
+};
+
+} // namespace
+
+class VariantBytesTest : public PersistTest {
+protected:
+	MemoryDB db;
+
+	void SetUp() override {
+		PersistTest::SetUp();
+		persist->set_db(&db);
+	}
+	void TearDown() override {
+		db.clear();
+		PersistTest::TearDown();
+	}
+};
+
+TEST_F(VariantBytesTest, EachTypeHasItsLayoutInBothWritersAndReadsBack) {
+	IAPIRef stored = make_data();
+	stored->set_ID(12);
+	db.add(12, "IAPIData");
+
+	Variant byte_array(Variant::BYTE_ARRAY, 2);
+	byte_array.array_set_byte(0, 7);
+	byte_array.array_set_byte(1, 8);
+	Variant string_array(Variant::STRING_ARRAY, 1);
+	string_array.array_set_string(0, "a");
+	Variant pair(Variant::VARIANT_ARRAY, 2);
+	pair[0] = Variant(1);
+	Variant reals(Variant::REAL_ARRAY, 2);
+	reals.array_set_real(0, 0.25);
+	reals.array_set_real(1, -1.5);
+	Variant ints(Variant::INT_ARRAY, 2);
+	ints.array_set_int(0, -1);
+	ints.array_set_int(1, 0x01020304);
+
+	struct Case {
+		const char *name;
+		Variant value;
+		std::string file_bytes; // through Serializer_File
+		std::string array_bytes; // through SerializerArray; "" when the same
+		std::string printed;
+	};
+	const std::string rgb_file = bytes({ 0x46, 3, 0, 0, 0, 'r', 'g', 'b', 2, 0, 0, 0, 1, 0, 0, 0, 6, 0, 0, 0, 1, 2, 3, 4, 5, 6 });
+	const std::string rgb_array = bytes({ 0x46, 4, 0, 0, 0, 'r', 'g', 'b', 0, 2, 0, 0, 0, 1, 0, 0, 0, 6, 0, 0, 0, 1, 2, 3, 4, 5, 6 });
+	const Case cases[] = {
+		{ "NIL", Variant(), bytes({ 0x00 }), "", "" },
+		{ "BOOL true", Variant(true), bytes({ 0x01, 0x01 }), "", "" },
+		{ "INT 7", Variant(7), bytes({ 0x02, 7, 0, 0, 0 }), "", "" },
+		{ "INT -2", Variant(-2), bytes({ 0x02, 0xFE, 0xFF, 0xFF, 0xFF }), "", "" },
+		{ "REAL 0.5", Variant(0.5), bytes({ 0x03, 0, 0, 0, 0, 0, 0, 0xE0, 0x3F }), "", "" },
+		{ "STRING abc", Variant("abc"), bytes({ 0x04, 3, 0, 0, 0, 'a', 'b', 'c' }), bytes({ 0x04, 4, 0, 0, 0, 'a', 'b', 'c', 0 }), "" },
+		{ "INT_ARRAY", ints, bytes({ 0x14, 2, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 4, 3, 2, 1 }), "", "" },
+		{ "REAL_ARRAY", reals, bytes({ 0x15, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xD0, 0x3F, 0, 0, 0, 0, 0, 0, 0xF8, 0xBF }), "", "" },
+		{ "STRING_ARRAY [a]", string_array, bytes({ 0x16, 1, 0, 0, 0, 1, 0, 0, 0, 'a' }), bytes({ 0x16, 1, 0, 0, 0, 2, 0, 0, 0, 'a', 0 }), "" },
+		{ "BYTE_ARRAY [7, 8]", byte_array, bytes({ 0x17, 2, 0, 0, 0, 7, 8 }), "", "" },
+		{ "VARIANT_ARRAY [1, NIL]", pair, bytes({ 0x18, 2, 0, 0, 0, 0x02, 1, 0, 0, 0, 0x00 }), "", "" },
+		{ "COLOR (1, 2, 3, 4)", Variant(Color(1, 2, 3, 4)), bytes({ 0x32, 1, 2, 3, 4 }), "", "" },
+		{ "VECTOR3", Variant(Vector3(1, 2, 3)), bytes({ 0x28, 0, 0, 0x80, 0x3F, 0, 0, 0, 0x40, 0, 0, 0x40, 0x40 }), "", "" },
+		{ "IMAGE 2 x 1 rgb", Variant(rgb_image_2x1()), rgb_file, rgb_array, "" },
+		{ "IOBJ stored as 12", Variant(IObjRef(stored)), bytes({ 0x64, 0x01, 0x0C, 0, 0, 0 }), "", "serialize ref iobj\n" },
+		{ "IOBJ null", Variant(IObjRef()), bytes({ 0x64, 0x00 }), "", "serialize empty iobj\n" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		const std::string &array_want = c.array_bytes.empty() ? c.file_bytes : c.array_bytes;
+
+		testing::internal::CaptureStdout();
+		std::string written = file_bytes([&](Serializer &s) { s.add_variant(c.value); });
+		EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
+		EXPECT_EQ(hex_bytes(written), hex_bytes(c.file_bytes));
+		testing::internal::CaptureStdout();
+		EXPECT_EQ(hex_bytes(array_form(c.value)), hex_bytes(array_want));
+		testing::internal::GetCapturedStdout();
+
+		// Both string forms read back through both readers to the same value.
+		for (const std::string *input : { &c.file_bytes, &array_want }) {
+			read_with_both(*input, [&](Deserializer &d, const char *p_reader) {
+				SCOPED_TRACE(p_reader);
+				Variant back;
+				EXPECT_EQ(d.get_variant(back), OK);
+				EXPECT_EQ(back.get_type(), c.value.get_type());
+				testing::internal::CaptureStdout();
+				EXPECT_EQ(hex_bytes(array_form(back)), hex_bytes(array_want));
+				testing::internal::GetCapturedStdout();
+				EXPECT_EQ(d.get_bytes_left(), 0);
+			});
+		}
+	}
+}
+
+TEST_F(VariantBytesTest, MathValuesRoundTrip) {
+	Matrix4 m;
+	m.elements[3][0] = 5;
+	m.elements[1][2] = -0.5;
+	Plane plane;
+	plane.normal = Vector3(0, 1, 0);
+	plane.d = 2;
+	Rect3 rect;
+	rect.pos = Vector3(1, 2, 3);
+	rect.size = Vector3(4, 5, 6);
+	Quat quat;
+	quat.x = 0.5;
+	quat.w = -0.25;
+	const Variant values[] = { Variant(m), Variant(plane), Variant(rect), Variant(quat) };
+	for (const Variant &value : values) {
+		SCOPED_TRACE(Variant::get_type_string(value.get_type()).utf8().get_data());
+		std::string written = array_form(value);
+		read_with_both(written, [&](Deserializer &d, const char *p_reader) {
+			SCOPED_TRACE(p_reader);
+			Variant back;
+			EXPECT_EQ(d.get_variant(back), OK);
+			EXPECT_EQ(hex_bytes(array_form(back)), hex_bytes(written));
+		});
+	}
+}
+
+TEST_F(VariantBytesTest, ReadingRefusesWhatCannotBeThereAndLeavesTheTargetAlone) {
+	const std::string nine_ints = bytes({ 0x14, 9, 0, 0, 0 }) + repeat(bytes({ 1, 0, 0, 0 }), 8); // one short
+	struct Case {
+		const char *name;
+		std::string input;
+		Error want;
+		const char *report; // the one report expected, "" for none, "*" for any one or more
+		Variant::Type type_after; // INT: the target kept its INT 9
+		Sint64 left_after; // bytes the reader has not consumed
+	};
+	const Case cases[] = {
+		{ "type code 5", bytes({ 0x05, 0x02 }), OK, "Invalid Variant Type", Variant::INT, 1 },
+		{ "type code 0", bytes({ 0x00 }), OK, "", Variant::INT, 0 },
+		{ "image format RGB", bytes({ 0x46, 3, 0, 0, 0, 'R', 'G', 'B', 1, 0, 0, 0, 1, 0, 0, 0, 3, 0, 0, 0, 1, 2, 3 }), ERR_INVALID_DATA, "Invalid Format",
+				Variant::INT, 15 },
+		{ "INT_ARRAY of 0", bytes({ 0x14, 0, 0, 0, 0 }), OK, "Condition ' p_len <= 0 ' failed.", Variant::NIL, 0 },
+		{ "INT_ARRAY of 0x7FFFFFFF", bytes({ 0x14, 0xFF, 0xFF, 0xFF, 0x7F, 1, 0, 0, 0 }), ERR_INVALID_DATA, "*", Variant::INT, 4 },
+		{ "INT_ARRAY of 2^31", bytes({ 0x14, 0, 0, 0, 0x80 }), ERR_INVALID_DATA, "*", Variant::INT, 0 },
+		{ "INT_ARRAY one element short", nine_ints, ERR_INVALID_DATA, "*", Variant::INT, 32 },
+		{ "REAL_ARRAY of 2 over 8 bytes", bytes({ 0x15, 2, 0, 0, 0 }) + repeat(bytes({ 0 }), 8), ERR_INVALID_DATA, "*", Variant::INT, 8 },
+		{ "STRING_ARRAY of 3 over 8 bytes", bytes({ 0x16, 3, 0, 0, 0 }) + repeat(bytes({ 0 }), 8), ERR_INVALID_DATA, "*", Variant::INT, 8 },
+		{ "BYTE_ARRAY of 1000000 over 2 bytes", bytes({ 0x17, 0x40, 0x42, 0x0F, 0x00, 1, 2 }), ERR_INVALID_DATA, "*", Variant::INT, 2 },
+		{ "VARIANT_ARRAY of 0x7FFFFFFF", bytes({ 0x18, 0xFF, 0xFF, 0xFF, 0x7F, 0 }), ERR_INVALID_DATA, "*", Variant::INT, 1 },
+		{ "image bytes beyond the stream", bytes({ 0x46, 3, 0, 0, 0, 'r', 'g', 'b', 1, 0, 0, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 1, 2, 3 }), ERR_INVALID_DATA, "*",
+				Variant::INT, 3 },
+		{ "image bytes below its pixels", bytes({ 0x46, 3, 0, 0, 0, 'r', 'g', 'b', 2, 0, 0, 0, 1, 0, 0, 0, 3, 0, 0, 0, 1, 2, 3 }), ERR_INVALID_DATA, "*",
+				Variant::INT, 3 },
+		{ "image sizes whose product wraps", bytes({ 0x46, 3, 0, 0, 0, 'r', 'g', 'b', 0, 0, 0, 0x80, 0, 0, 0, 0x80, 3, 0, 0, 0, 1, 2, 3 }), ERR_INVALID_DATA,
+				"*", Variant::INT, 3 },
+		{ "IOBJ flag 7", bytes({ 0x64, 0x07, 0x01 }), OK, "", Variant::INT, 1 },
+		{ "arrays nested too deep", repeat(bytes({ 0x18, 1, 0, 0, 0 }), Variant::MAX_NESTING + 1) + bytes({ 0x00 }), ERR_INVALID_DATA, "*", Variant::INT, -1 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		read_with_both(c.input, [&](Deserializer &d, const char *p_reader) {
+			SCOPED_TRACE(p_reader);
+			Variant target(9);
+			ReportRecorder recorder;
+			EXPECT_EQ(d.get_variant(target), c.want);
+			if (std::string(c.report) == "*") {
+				EXPECT_GE(recorder.count(), 1u);
+			} else if (std::string(c.report).empty()) {
+				EXPECT_EQ(recorder.messages(), std::vector<std::string>());
+			} else {
+				EXPECT_EQ(recorder.messages(), std::vector<std::string>{ c.report });
+			}
+			EXPECT_EQ(target.get_type(), c.type_after);
+			if (c.type_after == Variant::INT) {
+				EXPECT_EQ(target.get_int(), 9);
+			}
+			if (c.left_after >= 0) {
+				EXPECT_EQ(d.get_bytes_left(), c.left_after);
+			}
+		});
+	}
+}
+
+TEST_F(VariantBytesTest, AnIndexedImageMayLackItsPalette) {
+	const std::string input = bytes({ 0x46, 7, 0, 0, 0, 'i', 'n', 'd', 'e', 'x', 'e', 'd', 2, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 9, 8 });
+	read_with_both(input, [&](Deserializer &d, const char *p_reader) {
+		SCOPED_TRACE(p_reader);
+		Variant back;
+		EXPECT_EQ(d.get_variant(back), OK);
+		Image image = back.get_image();
+		EXPECT_EQ(image.get_format(), Image::FORMAT_INDEXED);
+		EXPECT_EQ(image.get_width(), 2);
+		EXPECT_EQ(image.get_data().size(), 2);
+	});
+}
+
+TEST_F(VariantBytesTest, AnUnstoredObjectTravelsWholeAndComesBackAsANewManagedObject) {
+	IAPIRef data = make_data({ { "a", Variant(1) }, { "b", Variant("x") } });
+	Variant list(Variant::VARIANT_ARRAY, 1);
+	list[0] = Variant(IObjRef(data));
+
+	testing::internal::CaptureStdout();
+	std::string written = array_form(list);
+	EXPECT_EQ(testing::internal::GetCapturedStdout(), "serialize bundled iobj\n");
+
+	read_with_both(written, [&](Deserializer &d, const char *p_reader) {
+		SCOPED_TRACE(p_reader);
+		Variant back;
+		EXPECT_EQ(d.get_variant(back), OK);
+		ASSERT_EQ(back.get_type(), Variant::VARIANT_ARRAY);
+		IAPIRef copy = back.array_get(0).get_IOBJ();
+		ASSERT_FALSE(copy.is_null());
+		EXPECT_NE(copy.ptr(), data.ptr());
+		EXPECT_NE(copy.get_shared(), nullptr);
+		EXPECT_EQ(utf8_of(copy->get_type()), "IAPIData");
+		EXPECT_EQ(copy->get_ID(), OBJ_INVALID_ID);
+		EXPECT_EQ(copy->get("a").get_int(), 1);
+		EXPECT_EQ(utf8_of(copy->get("b").get_string()), "x");
+		List<IAPI::PropertyInfo> properties;
+		copy->get_property_list(&properties);
+		EXPECT_EQ(properties.size(), 2);
+	});
+}
+
+TEST_F(VariantBytesTest, ObjectsThatCannotBeHadReadAsNullOrStopTheRead) {
+	// Flag 1 with an id the database does not hold: a null handle.
+	{
+		ReportRecorder recorder;
+		Variant back(9);
+		read_with_buffer(bytes({ 0x64, 0x01, 0x05, 0, 0, 0 }), [&](Deserializer &d) { EXPECT_EQ(d.get_variant(back), OK); });
+		EXPECT_EQ(back.get_type(), Variant::IOBJ);
+		EXPECT_TRUE(back.get_IOBJ().is_null());
+		EXPECT_TRUE(recorder.has("Condition ' err!=OK ' failed. returned: res"));
+	}
+	// Flag 2 of a type nobody registered: ERR_BUG, the rest unread.
+	{
+		ReportRecorder recorder;
+		Variant back(9);
+		const std::string input = bytes({ 0x64, 0x02, 5, 0, 0, 0, 'N', 'o', 'p', 'e', 0, 1, 0, 0, 0, 0, 0x02 });
+		read_with_buffer(input, [&](Deserializer &d) {
+			EXPECT_EQ(d.get_variant(back), ERR_BUG);
+			EXPECT_EQ(d.get_bytes_left(), 1);
+		});
+		EXPECT_EQ(back.get_int(), 9);
+		EXPECT_TRUE(recorder.has("Condition ' iapi.is_null() ' failed. returned: ERR_BUG"));
+	}
+}
+
+TEST_F(VariantBytesTest, AnObjectThatIsNoIAPIIsWrittenAsNull) {
+	IObjRef impostor(pool_new(Impostor));
+	ASSERT_FALSE(impostor.is_null());
+	ReportRecorder recorder;
+	testing::internal::CaptureStdout();
+	std::string written = array_form(Variant(impostor));
+	EXPECT_EQ(testing::internal::GetCapturedStdout(), "serialize bundled iobj\n");
+	EXPECT_EQ(hex_bytes(written), "64 00");
+	EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "INVALID IOBJ" });
+}
