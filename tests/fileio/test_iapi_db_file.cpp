@@ -1,0 +1,403 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fileio/iapi_db_file.h"
+#include "tests/support/report_recorder.h"
+#include "tests/types/iapi/persist_test_support.h"
+
+namespace {
+
+typedef std::vector<std::string> Lines;
+
+std::string bytes(std::initializer_list<int> p_bytes) {
+	std::string text;
+	for (int b : p_bytes)
+		text += char(b);
+	return text;
+}
+
+std::string u32(Uint32 p_value) {
+	return bytes({ int(p_value & 0xFF), int((p_value >> 8) & 0xFF), int((p_value >> 16) & 0xFF), int(p_value >> 24) });
+}
+
+// A string in the file form of the streams: length, then the bytes.
+std::string file_string(const std::string &p_text) {
+	return u32(Uint32(p_text.size())) + p_text;
+}
+
+// The property data of an IAPIData with the given (path, encoded value) pairs.
+std::string data_block(const std::vector<std::pair<std::string, std::string>> &p_pairs = {}) {
+	std::string block = file_string("IAPIData");
+	for (const auto &pair : p_pairs)
+		block += file_string(pair.first) + pair.second;
+	return block + file_string("");
+}
+
+// An object file, field by field.
+std::string cxid(const std::string &p_path, const std::string &p_type = "IAPIData", const std::string &p_creation = file_string(""),
+		const std::string &p_data = data_block(), const std::vector<Uint32> &p_dependencies = {}) {
+	std::string file = "CXID" + u32(Uint32(p_path.size() + 1)) + p_path + '\0' + u32(Uint32(p_type.size() + 1)) + p_type + '\0';
+	file += u32(Uint32(p_dependencies.size()));
+	for (Uint32 id : p_dependencies)
+		file += u32(id);
+	return file + u32(Uint32(p_creation.size())) + p_creation + u32(Uint32(p_data.size())) + p_data;
+}
+
+// An object whose property data cannot be written when told so.
+class Failing : public IAPIData {
+public:
+	bool fail = false;
+	String persist_as() const override { return "IAPIData"; }
+	Error serialize(Serializer *p_serializer, unsigned int p_usage) override {
+		if (fail) {
+			p_serializer->add_string("half");
+			return FAILED;
+		}
+		return IAPIData::serialize(p_serializer, p_usage);
+	}
+};
+
+// What p_value writes through a SerializerArray: the comparison of values.
+std::string array_form(const Variant &p_value) {
+	SerializerArray writer;
+	testing::internal::CaptureStdout();
+	writer.add_variant(p_value);
+	testing::internal::GetCapturedStdout();
+	const DVector<Uint8> &data = writer.get_array();
+	std::string text;
+	data.lock();
+	if (data.data())
+		text.assign(reinterpret_cast<const char *>(data.data()), size_t(data.size()));
+	data.unlock();
+	return text;
+}
+
+} // namespace
+
+class FileDBTest : public PersistTest {
+protected:
+	std::vector<IAPI_DB_File *> databases;
+
+	// A new database over the test's directory, installed in the registry;
+	// it goes with the test.
+	IAPI_DB_File *open_db() {
+		testing::internal::CaptureStdout();
+		IAPI_DB_File *db = pool_new(IAPI_DB_File(String::from_utf8(dir.get_path().c_str())));
+		EXPECT_EQ(testing::internal::GetCapturedStdout(), "path is " + dir.get_path() + "\n");
+		databases.push_back(db);
+		persist->set_db(db);
+		return db;
+	}
+
+	std::vector<std::string> files() const {
+		std::vector<std::string> names;
+		for (const auto &entry : std::filesystem::directory_iterator(dir.get_path()))
+			names.push_back(entry.path().filename().string());
+		std::sort(names.begin(), names.end());
+		return names;
+	}
+
+	void TearDown() override {
+		persist->set_db(nullptr);
+		for (IAPI_DB_File *db : databases)
+			pool_delete(db);
+		PersistTest::TearDown();
+	}
+};
+
+TEST_F(FileDBTest, ANewObjectBecomesTheFileOfTheNextId) {
+	IAPI_DB_File *db = open_db();
+	IAPIRef first = make_data();
+	EXPECT_EQ(persist->save("x", first), OK);
+	EXPECT_EQ(first->get_ID(), 0);
+	EXPECT_EQ(files(), Lines{ "0" });
+	const std::string want = bytes({ 0x43, 0x58, 0x49, 0x44 }) + u32(2) + "x" + '\0' + u32(9) + "IAPIData" + '\0' + u32(0) + u32(4) + u32(0) + u32(16) +
+			u32(8) + "IAPIData" + u32(0);
+	EXPECT_EQ(want.size(), 55u);
+	EXPECT_EQ(hex_bytes(dir.read_file("0")), hex_bytes(want));
+	EXPECT_EQ(db->get_ID("x"), 0);
+	EXPECT_EQ(utf8_of(db->get_path(0)), "x");
+
+	// A property that refers to the stored object 0 makes it a dependency.
+	IAPIRef second = make_data({ { "to", Variant(IObjRef(first)) } });
+	testing::internal::CaptureStdout();
+	EXPECT_EQ(persist->save("y", second), OK);
+	testing::internal::GetCapturedStdout();
+	EXPECT_EQ(second->get_ID(), 1);
+	std::string stored = dir.read_file("1");
+	EXPECT_EQ(hex_bytes(stored.substr(4 + 6 + 13, 8)), hex_bytes(u32(1) + u32(0)));
+
+	// Saved again, object 0 keeps its id and its file takes the new state.
+	first->set("n", Variant(5));
+	EXPECT_EQ(persist->save("x", first), OK);
+	EXPECT_EQ(first->get_ID(), 0);
+	EXPECT_EQ(files(), (Lines{ "0", "1" }));
+	EXPECT_EQ(dir.read_file("0"), cxid("x", "IAPIData", file_string(""), data_block({ { "n", bytes({ 0x02, 5, 0, 0, 0 }) } })));
+}
+
+TEST_F(FileDBTest, TheScanTakesOnlyObjectFilesInAscendingOrder) {
+	dir.write_file("3", cxid("three"));
+	dir.write_file("7", cxid("seven"));
+	dir.write_file("notes.txt", "not an object");
+	dir.write_file("012", cxid("leading zero"));
+	dir.write_file("12.tmp", cxid("temporary"));
+	dir.write_file("5", "XXXX" + u32(2) + "x" + '\0');
+	dir.write_file("4", cxid("same"));
+	dir.write_file("2", cxid("same"));
+	std::filesystem::create_directory(dir / "6");
+	ReportRecorder recorder;
+	IAPI_DB_File *db = open_db();
+	EXPECT_EQ(recorder.messages(), Lines{ "Condition ' String(hdr)!=\"CXID\" ' failed. Continuing..:" });
+
+	struct Case {
+		const char *path;
+		ObjID id;
+	};
+	const Case cases[] = {
+		{ "three", 3 }, { "seven", 7 }, { "x", -1 }, { "leading zero", -1 }, { "temporary", -1 }, { "same", 4 },
+	};
+	for (const Case &c : cases)
+		EXPECT_EQ(db->get_ID(c.path), c.id) << c.path;
+	EXPECT_EQ(utf8_of(db->get_path(2)), "same");
+	EXPECT_EQ(utf8_of(db->get_path(12)), "");
+
+	IAPIRef obj = make_data();
+	EXPECT_EQ(persist->save("new", obj), OK);
+	EXPECT_EQ(obj->get_ID(), 8);
+}
+
+TEST_F(FileDBTest, DamagedHeadersAreSkippedAtTheScan) {
+	struct Case {
+		const char *name;
+		std::string file;
+		const char *report;
+	};
+	const Case cases[] = {
+		{ "path length 0", "CXID" + u32(0), "Condition ' len==0 || len>0xFFFF ' failed. Continuing..:" },
+		{ "path length 0x10000", "CXID" + u32(0x10000), "Condition ' len==0 || len>0xFFFF ' failed. Continuing..:" },
+		{ "path without its zero", "CXID" + u32(2) + "xy", "Condition ' tmpbuf[len-1]!=0 ' failed. Continuing..:" },
+		{ "path cut short", "CXID" + u32(4) + "x", "Condition ' f->eof_reached() ' failed. Continuing..:" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		dir.write_file("1", c.file);
+		ReportRecorder recorder;
+		IAPI_DB_File *db = open_db();
+		EXPECT_EQ(recorder.messages(), Lines{ c.report });
+		EXPECT_EQ(db->get_ID("x"), -1);
+		EXPECT_EQ(utf8_of(db->get_path(1)), "");
+	}
+}
+
+TEST_F(FileDBTest, WhatThisDatabaseRefuses) {
+	IAPI_DB_File *db = open_db();
+	ReportRecorder recorder;
+	List<IAPI_DB::ListingElement> listing;
+	EXPECT_EQ(db->set_path(0, "y"), ERR_UNAVAILABLE);
+	EXPECT_EQ(db->get_listing(&listing, IAPI_DB::LISTING_PATH, "", false), ERR_UNAVAILABLE);
+	EXPECT_EQ(recorder.messages(), (Lines{ "Method/Function Failed, returning: ERR_UNAVAILABLE", "Method/Function Failed, returning: ERR_UNAVAILABLE" }));
+
+	recorder.clear();
+	IAPIRef obj = make_data();
+	EXPECT_EQ(db->save(obj, ""), ERR_BUG);
+	EXPECT_EQ(recorder.messages(), Lines{ "Condition ' p_path==\"\" ' failed. returned: ERR_BUG" });
+	EXPECT_EQ(files(), Lines{});
+	EXPECT_EQ(obj->get_ID(), OBJ_INVALID_ID);
+
+	recorder.clear();
+	EXPECT_EQ(db->load(obj, 4), ERR_FILE_CANT_OPEN);
+	EXPECT_EQ(recorder.messages(), Lines{ "Condition ' err ' failed. returned: err" });
+	recorder.clear();
+	String type;
+	testing::internal::CaptureStdout();
+	EXPECT_EQ(db->get_type(4, type), ERR_FILE_CANT_OPEN);
+	EXPECT_EQ(testing::internal::GetCapturedStdout(), "Can't open p_ID 4\n");
+}
+
+TEST_F(FileDBTest, AnObjectComesBackFromAFreshDatabaseByItsPath) {
+	open_db();
+	DVector<Uint8> pixels;
+	pixels.resize(4);
+	for (int i = 0; i < 4; i++)
+		pixels.set(i, Uint8(10 * i));
+	Matrix4 m;
+	m.elements[3][1] = 2.5;
+	Variant list(Variant::VARIANT_ARRAY, 2);
+	list[0] = Variant("in a list");
+	list[1] = Variant(3);
+	const std::pair<const char *, Variant> properties[] = {
+		{ "int", Variant(-7) },
+		{ "real", Variant(0.125) },
+		{ "text", Variant(String::from_utf8("\xC3\xA9")) },
+		{ "vector", Variant(Vector3(1, -2, 3)) },
+		{ "matrix", Variant(m) },
+		{ "image", Variant(Image(2, 2, Image::FORMAT_GRAYSCALE, pixels)) },
+		{ "list", list },
+	};
+	IAPIRef obj = make_data();
+	for (const auto &property : properties)
+		obj->set(property.first, property.second);
+	EXPECT_EQ(persist->save("levels/first", obj), OK);
+	ObjID id = obj->get_ID();
+	obj.unref();
+
+	open_db();
+	IAPIRef back = persist->load("levels/first");
+	ASSERT_FALSE(back.is_null());
+	EXPECT_EQ(back->get_ID(), id);
+	for (const auto &property : properties) {
+		SCOPED_TRACE(property.first);
+		EXPECT_EQ(hex_bytes(array_form(back->get(property.first))), hex_bytes(array_form(property.second)));
+	}
+	EXPECT_EQ(utf8_of(back->get("text").get_string()), "\xC3\xA9");
+}
+
+TEST_F(FileDBTest, AFailedSaveLeavesTheStoredObjectAsItWas) {
+	IAPI_DB_File *db = open_db();
+	Failing *failing = pool_new(Failing);
+	IAPIRef obj(failing);
+	obj->set("n", Variant(1));
+	ASSERT_EQ(persist->save("x", obj), OK);
+	const std::string before = dir.read_file("0");
+
+	failing->fail = true;
+	obj->set("n", Variant(2));
+	ReportRecorder recorder;
+	testing::internal::CaptureStdout();
+	EXPECT_EQ(persist->save("y", obj), FAILED);
+	testing::internal::GetCapturedStdout();
+	EXPECT_EQ(recorder.messages(), Lines{ "Condition ' err != OK ' failed. returned: err" });
+	EXPECT_EQ(dir.read_file("0"), before);
+	EXPECT_EQ(files(), Lines{ "0" });
+	EXPECT_EQ(db->get_ID("x"), 0);
+	EXPECT_EQ(db->get_ID("y"), -1);
+
+	// A new object that fails leaves no file and takes no id.
+	Failing *other = pool_new(Failing);
+	IAPIRef fresh(other);
+	other->fail = true;
+	testing::internal::CaptureStdout();
+	EXPECT_EQ(persist->save("z", fresh), FAILED);
+	testing::internal::GetCapturedStdout();
+	EXPECT_EQ(fresh->get_ID(), OBJ_INVALID_ID);
+	EXPECT_EQ(files(), Lines{ "0" });
+	other->fail = false;
+	EXPECT_EQ(persist->save("z", fresh), OK);
+	EXPECT_EQ(fresh->get_ID(), 1);
+}
+
+TEST_F(FileDBTest, AnIdBroughtFromElsewhereIsNeverHandedOutAgain) {
+	open_db();
+	IAPIRef brought = make_data({ { "from", Variant("elsewhere") } });
+	brought->set_ID(5);
+	ASSERT_EQ(persist->save("brought", brought), OK);
+	IAPIRef fresh = make_data();
+	ASSERT_EQ(persist->save("fresh", fresh), OK);
+	EXPECT_EQ(fresh->get_ID(), 6);
+	EXPECT_EQ(files(), (Lines{ "5", "6" }));
+}
+
+TEST_F(FileDBTest, ThereIsNoIdAfterTheHighest) {
+	dir.write_file("2147483647", cxid("last"));
+	IAPI_DB_File *db = open_db();
+	EXPECT_EQ(db->get_ID("last"), 0x7FFFFFFF);
+	IAPIRef obj = make_data();
+	ReportRecorder recorder;
+	EXPECT_EQ(persist->save("one more", obj), FAILED);
+	EXPECT_EQ(recorder.messages(), Lines{ "Condition ' id == -1 ' failed. returned: FAILED" });
+	EXPECT_EQ(obj->get_ID(), OBJ_INVALID_ID);
+	EXPECT_EQ(files(), Lines{ "2147483647" });
+}
+
+TEST_F(FileDBTest, ANewPathTakesTheOldOneAway) {
+	dir.write_file("2", cxid("x"));
+	dir.write_file("9", cxid("x"));
+	IAPI_DB_File *db = open_db();
+	IAPIRef obj = make_data();
+	ASSERT_EQ(persist->save("a", obj), OK);
+	ASSERT_EQ(obj->get_ID(), 10);
+	ASSERT_EQ(persist->save("b", obj), OK);
+	EXPECT_EQ(db->get_ID("a"), -1);
+	EXPECT_EQ(db->get_ID("b"), 10);
+
+	// Of two files with one path, the other keeps it, as a rescan finds.
+	IAPIRef nine = persist->load(9);
+	ASSERT_FALSE(nine.is_null());
+	ASSERT_EQ(persist->save("y", nine), OK);
+	EXPECT_EQ(db->get_ID("x"), 2);
+	EXPECT_EQ(db->get_ID("y"), 9);
+
+	IAPI_DB_File *rescan = open_db();
+	for (const char *path : { "a", "b", "x", "y" })
+		EXPECT_EQ(rescan->get_ID(path), db->get_ID(path)) << path;
+}
+
+TEST_F(FileDBTest, DamagedFilesAreRefusedByEveryReader) {
+	const std::string whole = cxid("p", "IAPIData", file_string(""), data_block({ { "a", bytes({ 0x02, 1, 0, 0, 0 }) } }));
+	const size_t data_at = whole.size() - data_block({ { "a", bytes({ 0x02, 1, 0, 0, 0 }) } }).size();
+	const std::string header_to_nd = "CXID" + u32(2) + "p" + '\0' + u32(9) + "IAPIData" + '\0';
+	const int UNCHECKED = -1;
+	struct Case {
+		const char *name;
+		std::string file;
+		Error type_err;
+		const char *type_report; // get_type's one report, "" for none
+		int creation_err; // an Error, or UNCHECKED
+		Error load_err;
+	};
+	const Case cases[] = {
+		{ "cut inside the magic", "CXI", ERR_FILE_UNRECOGNIZED, "Condition ' String(hdr)!=\"CXID\" ' failed. returned: ERR_FILE_UNRECOGNIZED", ERR_FILE_UNRECOGNIZED,
+				ERR_FILE_UNRECOGNIZED },
+		{ "cut inside the path length", "CXID" + bytes({ 2, 0 }), ERR_FILE_CORRUPT, "Condition ' len==0 || len>0xFFFF ' failed. returned: ERR_FILE_CORRUPT",
+				ERR_FILE_CORRUPT, ERR_FILE_CORRUPT },
+		{ "path length 0", "CXID" + u32(0), ERR_FILE_CORRUPT, "Condition ' len==0 || len>0xFFFF ' failed. returned: ERR_FILE_CORRUPT", ERR_FILE_CORRUPT,
+				ERR_FILE_CORRUPT },
+		{ "path length 0x10000", "CXID" + u32(0x10000) + "p", ERR_FILE_CORRUPT, "Condition ' len==0 || len>0xFFFF ' failed. returned: ERR_FILE_CORRUPT",
+				ERR_FILE_CORRUPT, ERR_FILE_CORRUPT },
+		{ "type length 0", "CXID" + u32(2) + "p" + '\0' + u32(0), ERR_FILE_CORRUPT,
+				"Condition ' len==0 || len>0xFFFF ' failed. returned: ERR_FILE_CORRUPT", ERR_FILE_CORRUPT, ERR_FILE_CORRUPT },
+		{ "type cut short", "CXID" + u32(2) + "p" + '\0' + u32(9) + "IAP", ERR_FILE_CORRUPT,
+				"Condition ' f->eof_reached() ' failed. returned: ERR_FILE_CORRUPT", ERR_FILE_CORRUPT, ERR_FILE_CORRUPT },
+		{ "0x10000 dependencies", header_to_nd + u32(0x10000), OK, "", ERR_FILE_CORRUPT, ERR_FILE_CORRUPT },
+		{ "creation length 0", header_to_nd + u32(0) + u32(0) + u32(16) + data_block(), OK, "", UNCHECKED, ERR_FILE_CORRUPT },
+		{ "cut inside the creation block", header_to_nd + u32(0) + u32(4) + bytes({ 0, 0 }), OK, "", ERR_FILE_CORRUPT, ERR_FILE_CORRUPT },
+		{ "cut inside the data block", whole.substr(0, data_at + 10), OK, "", OK, ERR_FILE_CORRUPT },
+		{ "cut inside a value", whole.substr(0, whole.size() - 6), OK, "", OK, ERR_FILE_CORRUPT },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		dir.write_file("1", c.file);
+		IAPI_DB_File *db;
+		{
+			ReportRecorder scan_reports; // what the scan says is not the point here
+			db = open_db();
+		}
+		ReportRecorder recorder;
+		String type;
+		EXPECT_EQ(db->get_type(1, type), c.type_err);
+		if (*c.type_report) {
+			EXPECT_EQ(recorder.messages(), Lines{ c.type_report });
+		} else {
+			EXPECT_EQ(recorder.count(), 0u);
+		}
+		Table<String, Variant> params;
+		if (c.creation_err != UNCHECKED) {
+			EXPECT_EQ(int(db->get_creation_params(1, params)), c.creation_err);
+		}
+		IAPIRef obj = make_data();
+		EXPECT_EQ(db->load(obj, 1), c.load_err);
+		EXPECT_EQ(obj->get_ID(), OBJ_INVALID_ID);
+		if (c.type_err == OK) {
+			EXPECT_TRUE(persist->load(1).is_null());
+		}
+	}
+	dir.write_file("1", whole);
+	open_db();
+	IAPIRef obj = persist->load(1);
+	ASSERT_FALSE(obj.is_null());
+	EXPECT_EQ(obj->get("a").get_int(), 1);
+}
