@@ -231,10 +231,14 @@ Error IAPI_DB_File::save(IAPIRef p_obj, String p_path) {
 	if (err == OK)
 		err = write_block(f, [&]() { return obj->serialize(&writer, IAPI::PropertyInfo::USAGE_SERIALIZE); });
 	f->close();
-	if (err != OK) {
+	// A byte that never reached the disk (a full disk, a size limit) shows
+	// only now; the cut-short file must not replace the good one.
+	bool write_failed = err == OK && f->get_error() == ERR_FILE_CANT_WRITE;
+	if (err != OK || write_failed)
 		dir.d->remove(temp_path);
+	FAIL_IF_V(write_failed, ERR_FILE_CANT_WRITE);
+	if (err != OK)
 		return err;
-	}
 	bool rename_failed = dir.d->rename(temp_path, final_path);
 	if (rename_failed)
 		dir.d->remove(temp_path);

@@ -22,6 +22,13 @@ void FileAccessPosix::check_eof() {
 		last_error = ERR_FILE_EOF;
 }
 
+// A seek flushes buffered writes; one that could not be written leaves the
+// stream's error indicator set.
+void FileAccessPosix::note_flush_error() {
+	if (mode != READ && ferror(f))
+		write_failed = true;
+}
+
 void FileAccessPosix::switch_to(LastOp p_op) {
 	if (last_op != OP_NONE && last_op != p_op)
 		fseek(f, 0, SEEK_CUR);
@@ -61,6 +68,7 @@ Error FileAccessPosix::open(String p_path, int p_mode) {
 	}
 	mode = p_mode;
 	last_op = OP_NONE;
+	write_failed = false;
 	last_error = OK;
 	return OK;
 }
@@ -68,8 +76,10 @@ Error FileAccessPosix::open(String p_path, int p_mode) {
 void FileAccessPosix::close() {
 	if (!f)
 		return;
-	fclose(f);
+	if (fclose(f) != 0 || write_failed)
+		last_error = ERR_FILE_CANT_WRITE;
 	f = nullptr;
+	write_failed = false;
 }
 
 bool FileAccessPosix::is_open() const {
@@ -82,6 +92,7 @@ void FileAccessPosix::seek(unsigned int p_pos) {
 	last_op = OP_NONE;
 	if (fseek(f, long(p_pos), SEEK_SET) != 0)
 		check_eof();
+	note_flush_error();
 }
 
 void FileAccessPosix::seek_end(int p_pos) {
@@ -89,6 +100,7 @@ void FileAccessPosix::seek_end(int p_pos) {
 	last_op = OP_NONE;
 	if (fseek(f, long(p_pos), SEEK_END) != 0)
 		check_eof();
+	note_flush_error();
 }
 
 unsigned int FileAccessPosix::get_pos() {
@@ -135,8 +147,10 @@ Error FileAccessPosix::get_error() const {
 void FileAccessPosix::store_8(Uint8 p_byte) {
 	FAIL_IF(!f);
 	switch_to(OP_WRITE);
-	if (fwrite(&p_byte, 1, 1, f) != 1)
+	if (fwrite(&p_byte, 1, 1, f) != 1) {
 		last_error = ERR_FILE_CANT_WRITE;
+		write_failed = true;
+	}
 }
 
 bool FileAccessPosix::file_exists(String p_path) {

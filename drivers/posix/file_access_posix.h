@@ -11,10 +11,15 @@ class FileAccessPosix : public FileAccess {
 	FILE *f = nullptr; // null when closed
 	int mode = 0;
 	Error last_error = OK; // OK after a successful open or seek
+	// A write that failed since open, kept through seeks: stdio may only find
+	// out when it flushes (in a seek or in close). close turns it into
+	// ERR_FILE_CANT_WRITE, so a writer can tell a cut-short file after close.
+	bool write_failed = false;
 	// stdio needs a positioning call between a read and a write on an update
 	// stream; this remembers which one came last.
 	enum LastOp { OP_NONE, OP_READ, OP_WRITE } last_op = OP_NONE;
 	void switch_to(LastOp p_op);
+	void note_flush_error();
 
 	// Records ERR_FILE_EOF when the stream stands at its end.
 	void check_eof();
@@ -24,6 +29,8 @@ public:
 	static void register_driver();
 
 	Error open(String p_path, int p_mode) override;
+	// After close, get_error is ERR_FILE_CANT_WRITE when any byte written
+	// since open did not reach the file.
 	void close() override;
 	bool is_open() const override;
 	void seek(unsigned int p_pos) override;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <sys/resource.h>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -400,4 +402,31 @@ TEST_F(FileDBTest, DamagedFilesAreRefusedByEveryReader) {
 	IAPIRef obj = persist->load(1);
 	ASSERT_FALSE(obj.is_null());
 	EXPECT_EQ(obj->get("a").get_int(), 1);
+}
+
+// A disk that fills up mid-save (here a file size limit): the bytes that did
+// not reach the file show only when it is closed, and the cut-short file must
+// never replace the stored object. Runs in a child process, which alone gets
+// the limit.
+TEST_F(FileDBTest, AFullDiskLeavesTheStoredObjectAsItWas) {
+	open_db();
+	IAPIRef obj(pool_new(IAPIData));
+	obj->set("n", Variant(1));
+	ASSERT_EQ(persist->save("x", obj), OK);
+	const std::string before = dir.read_file("0");
+
+	std::string big(20000, 'z');
+	obj->set("text", Variant(big.c_str()));
+	auto in_child = [&]() -> int {
+		signal(SIGXFSZ, SIG_IGN);
+		struct rlimit limit = { rlim_t(before.size() + 16), rlim_t(before.size() + 16) };
+		setrlimit(RLIMIT_FSIZE, &limit);
+		ReportRecorder recorder;
+		testing::internal::CaptureStdout();
+		Error err = persist->save("x", obj);
+		testing::internal::GetCapturedStdout();
+		bool kept = dir.read_file("0") == before && files() == Lines{ "0" };
+		return err == ERR_FILE_CANT_WRITE && kept && recorder.has("Condition ' write_failed ' failed. returned: ERR_FILE_CANT_WRITE") ? 0 : 1;
+	};
+	EXPECT_EXIT(_exit(in_child()), ::testing::ExitedWithCode(0), "");
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "drivers/posix/file_access_posix.h"
@@ -134,4 +136,29 @@ TEST_F(FileAccessPosixTest, NamesAndPrefixes) {
 	ASSERT_EQ(file->open(String::from_utf8("res://n\xc3\xa9 w space"), FileAccess::READ), OK);
 	EXPECT_EQ(file->get_8(), 'o');
 	EXPECT_FALSE(file->file_exists(String::from_utf8("res://n\xc3\xa9 w space")));
+}
+
+// Bytes that never reach the file (a full disk; here a file size limit in a
+// child process) are reported by get_error after close, even when a seek came
+// between the write and the close.
+TEST_F(FileAccessPosixTest, AWriteThatNeverReachedTheFileShowsAfterClose) {
+	auto in_child = [&]() -> int {
+		signal(SIGXFSZ, SIG_IGN);
+		struct rlimit limit = { 100, 100 };
+		setrlimit(RLIMIT_FSIZE, &limit);
+		bool ok = file->open(path("limited"), FileAccess::WRITE) == OK;
+		for (int i = 0; i < 10000; i++)
+			file->store_8(Uint8(i));
+		file->seek(0);
+		file->store_8(1);
+		file->close();
+		ok = ok && file->get_error() == ERR_FILE_CANT_WRITE;
+		// A fresh open starts clean.
+		ok = ok && file->open(path("small"), FileAccess::WRITE) == OK;
+		file->store_8(1);
+		file->close();
+		ok = ok && file->get_error() == OK;
+		return ok ? 0 : 1;
+	};
+	EXPECT_EXIT(_exit(in_child()), ::testing::ExitedWithCode(0), "");
 }
