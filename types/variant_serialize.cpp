@@ -42,6 +42,21 @@ static const char *const image_format_names[] = {
 };
 static const int image_format_count = 6;
 
+// How deep the running read of this thread has nested (arrays in arrays,
+// values inside embedded objects), and how many embedded objects the running
+// write is inside.
+static thread_local int nesting = 0;
+static thread_local int embedding = 0;
+
+namespace {
+struct NestingScope {
+	int &depth;
+	explicit NestingScope(int &p_depth = nesting) :
+			depth(p_depth) { depth++; }
+	~NestingScope() { depth--; }
+};
+} // namespace
+
 /* Writing */
 
 template <class T, class F>
@@ -88,6 +103,14 @@ static void serialize_iobj(const IObjRef &p_obj, Serializer *p_serializer) {
 	IAPI *iapi = dynamic_cast<IAPI *>(obj);
 	if (!iapi) {
 		REPORT("INVALID IOBJ");
+		p_serializer->add_uint8(0);
+		return;
+	}
+	// Unstored objects that hold each other would embed each other without
+	// end: past the depth a reader accepts, the object is written as none.
+	NestingScope scope(embedding);
+	if (embedding > Variant::MAX_NESTING) {
+		REPORT("Embedded objects nest too deep (a cycle of unstored objects?): written as null");
 		p_serializer->add_uint8(0);
 		return;
 	}
@@ -276,16 +299,6 @@ static Error deserialize_iobj(Deserializer *p_deserializer, Variant &r_value) {
 	return OK;
 }
 
-// How deep the running read of this thread has nested (arrays in arrays,
-// values inside embedded objects).
-static thread_local int nesting = 0;
-
-namespace {
-struct NestingScope {
-	NestingScope() { nesting++; }
-	~NestingScope() { nesting--; }
-};
-} // namespace
 
 Error Variant::deserialize(Deserializer *p_deserializer) {
 	NestingScope scope;

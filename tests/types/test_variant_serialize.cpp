@@ -303,3 +303,25 @@ TEST_F(VariantBytesTest, AnObjectThatIsNoIAPIIsWrittenAsNull) {
 	EXPECT_EQ(hex_bytes(written), "64 00");
 	EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "INVALID IOBJ" });
 }
+
+// An unstored object that holds itself would embed itself without end; the
+// write stops at the depth a reader accepts and the stream still reads back.
+TEST_F(VariantBytesTest, AnUnstoredObjectThatHoldsItselfIsWrittenToAnEnd) {
+	IAPIRef data = make_data({ { "a", Variant(1) } });
+	data->set("self", Variant(IObjRef(data)));
+	ReportRecorder recorder;
+	testing::internal::CaptureStdout();
+	std::string written = array_form(Variant(IObjRef(data)));
+	testing::internal::GetCapturedStdout();
+	EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "Embedded objects nest too deep (a cycle of unstored objects?): written as null" });
+
+	// The reader refuses the nesting, but stops cleanly and changes nothing.
+	read_with_both(written, [&](Deserializer &d, const char *p_reader) {
+		SCOPED_TRACE(p_reader);
+		testing::internal::CaptureStdout();
+		Variant back;
+		d.get_variant(back);
+		testing::internal::GetCapturedStdout();
+	});
+	data->set("self", Variant());
+}
