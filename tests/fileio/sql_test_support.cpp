@@ -11,10 +11,6 @@
 
 #include <libpq-fe.h>
 
-std::string utf8_of(const String &p_text) {
-	return p_text.utf8().get_data();
-}
-
 std::vector<unsigned> units_of(const String &p_text) {
 	std::vector<unsigned> units;
 	for (int i = 0; i < p_text.length(); i++)
@@ -41,7 +37,12 @@ Variant byte_array(const std::vector<Uint8> &p_bytes) {
 	return value;
 }
 
-bool PostgresTest::admin_exec(const std::string &p_conninfo, const std::string &p_sql) {
+const char *ScratchPostgres::server_conninfo() {
+	const char *base = getenv("PG_TEST_CONNINFO");
+	return base && base[0] ? base : nullptr;
+}
+
+bool ScratchPostgres::admin_exec(const std::string &p_conninfo, const std::string &p_sql) {
 	PGconn *conn = PQconnectdb(p_conninfo.c_str());
 	bool ok = PQstatus(conn) == CONNECTION_OK;
 	if (ok) {
@@ -57,7 +58,23 @@ bool PostgresTest::admin_exec(const std::string &p_conninfo, const std::string &
 	return ok;
 }
 
-std::string PostgresTest::run_sql(const std::string &p_sql) {
+bool ScratchPostgres::create() {
+	const char *base = server_conninfo();
+	if (!base)
+		return false;
+	// The process id and a counter keep parallel test programs and tests apart.
+	static std::atomic<int> counter{ 0 };
+	std::string made = "quindle_test_" + std::to_string(getpid()) + "_" + std::to_string(counter++);
+	admin_conninfo = base;
+	if (!admin_exec(admin_conninfo, "CREATE DATABASE " + made + " ENCODING 'UTF8' TEMPLATE template0"))
+		return false;
+	name = made;
+	// A keyword given twice: libpq takes the later one.
+	conninfo = admin_conninfo + " dbname=" + name;
+	return true;
+}
+
+std::string ScratchPostgres::run_sql(const std::string &p_sql) const {
 	PGconn *conn = PQconnectdb(conninfo.c_str());
 	std::string value;
 	if (PQstatus(conn) != CONNECTION_OK) {
@@ -75,31 +92,12 @@ std::string PostgresTest::run_sql(const std::string &p_sql) {
 	return value;
 }
 
-void PostgresTest::SetUp() {
-	PoolTest::SetUp();
-	const char *base = getenv("PG_TEST_CONNINFO");
-	if (!base || !base[0]) {
-		if (getenv("CI"))
-			FAIL() << "PG_TEST_CONNINFO is not set: run the tests through scripts/with-postgres";
-		GTEST_SKIP() << "no PostgreSQL test server (PG_TEST_CONNINFO unset)";
-	}
-	// One database per test: the process id and a counter keep parallel
-	// test programs and tests apart.
-	static std::atomic<int> counter{ 0 };
-	database = "quindle_test_" + std::to_string(getpid()) + "_" + std::to_string(counter++);
-	admin_conninfo = base;
-	ASSERT_TRUE(admin_exec(admin_conninfo, "CREATE DATABASE " + database + " ENCODING 'UTF8' TEMPLATE template0"));
-	// A keyword given twice: libpq takes the later one.
-	conninfo = admin_conninfo + " dbname=" + database;
+ScratchPostgres::~ScratchPostgres() {
+	if (!name.empty())
+		admin_exec(admin_conninfo, "DROP DATABASE IF EXISTS " + name + " WITH (FORCE)");
 }
 
-void PostgresTest::TearDown() {
-	if (!database.empty())
-		admin_exec(admin_conninfo, "DROP DATABASE IF EXISTS " + database + " WITH (FORCE)");
-	PoolTest::TearDown();
-}
-
-int PostgresTest::unused_port() {
+int ScratchPostgres::unused_port() {
 	int fd = socket(AF_INET, SOCK_STREAM, 0);
 	sockaddr_in addr;
 	memset(&addr, 0, sizeof(addr));
@@ -112,4 +110,11 @@ int PostgresTest::unused_port() {
 		port = ntohs(addr.sin_port);
 	close(fd);
 	return port;
+}
+
+void PostgresTest::SetUp() {
+	PoolTest::SetUp();
+	REQUIRE_POSTGRES_SERVER();
+	ASSERT_TRUE(scratch.create());
+	conninfo = scratch.conninfo;
 }

@@ -1,6 +1,6 @@
 // Test support for the SQL clients and the object database: a fresh database
 // on the throwaway PostgreSQL server for each test (created in SetUp, dropped
-// in TearDown, so tests may run in parallel), and text helpers.
+// in TearDown, so tests may run in parallel), and value helpers.
 //
 // Without a server (PG_TEST_CONNINFO unset) a PostgreSQL test skips, except
 // when CI is set: there it fails, so a missing server never passes silently.
@@ -13,31 +13,54 @@
 #include "types/string/rstring.h"
 #include "types/variant.h"
 
+// Engine text as UTF-8 (defined with the registry's test support).
 std::string utf8_of(const String &p_text);
 // The units of p_text, for comparing text that is not valid UTF-8.
 std::vector<unsigned> units_of(const String &p_text);
 std::vector<Uint8> bytes_of(const Variant &p_value);
 Variant byte_array(const std::vector<Uint8> &p_bytes);
 
-class PostgresTest : public PoolTest {
+// Skips the test, or fails it under CI, when there is no test server.
+#define REQUIRE_POSTGRES_SERVER()                                                           \
+	do {                                                                                    \
+		if (!ScratchPostgres::server_conninfo()) {                                          \
+			if (getenv("CI"))                                                               \
+				FAIL() << "PG_TEST_CONNINFO is not set: run the tests through scripts/with-postgres"; \
+			GTEST_SKIP() << "no PostgreSQL test server (PG_TEST_CONNINFO unset)";           \
+		}                                                                                   \
+	} while (0)
+
+// A database of its own on the test server, dropped when this goes.
+class ScratchPostgres {
 	std::string admin_conninfo;
-	std::string database;
-
-protected:
-	// Keyword-form conninfo of this test's own database.
-	std::string conninfo;
-
-	// Runs p_sql on this test's database with a connection of its own;
-	// fails the test when the statement fails. Returns the first value of
-	// the first row, or "" when there is none.
-	std::string run_sql(const std::string &p_sql);
-
-	void SetUp() override;
-	void TearDown() override;
+	std::string name;
 
 public:
+	// Keyword-form conninfo of the database; empty until create() made it.
+	std::string conninfo;
+
+	// PG_TEST_CONNINFO, or null when unset.
+	static const char *server_conninfo();
+	// Creates and drops databases on the server as the administrator;
+	// a failure is a test failure.
+	static bool admin_exec(const std::string &p_conninfo, const std::string &p_sql);
 	// A port on 127.0.0.1 where nothing listens.
 	static int unused_port();
-	// Creates and drops databases on the server as the administrator.
-	static bool admin_exec(const std::string &p_conninfo, const std::string &p_sql);
+
+	bool create();
+	// Runs p_sql on the database with a connection of its own; a failing
+	// statement fails the test. The first value of the first row, or "".
+	std::string run_sql(const std::string &p_sql) const;
+
+	~ScratchPostgres();
+};
+
+class PostgresTest : public PoolTest {
+protected:
+	ScratchPostgres scratch;
+	std::string conninfo; // the scratch database's
+
+	std::string run_sql(const std::string &p_sql) { return scratch.run_sql(p_sql); }
+
+	void SetUp() override;
 };

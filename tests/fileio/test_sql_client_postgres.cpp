@@ -281,7 +281,7 @@ TEST_F(PostgresClientTest, TransactionsCommitOrRollBack) {
 }
 
 TEST_F(PostgresClientTest, FailedConnectionIsReportedWithoutItsInfoAndNotKept) {
-	const std::string wrong_port = "host=127.0.0.1 port=" + std::to_string(unused_port()) + " user=quindle password=s3cret dbname=game connect_timeout=5";
+	const std::string wrong_port = "host=127.0.0.1 port=" + std::to_string(ScratchPostgres::unused_port()) + " user=quindle password=s3cret dbname=game connect_timeout=5";
 	const std::string malformed = "host=127.0.0.1 password=s3 cret";
 	struct Case {
 		std::string info;
@@ -320,13 +320,13 @@ TEST_F(PostgresClientTest, ConnectionFailureIsTriedAgainByTheNextQuery) {
 		EXPECT_EQ(later.query("SELECT 1;"), ERR_CANT_OPEN);
 		EXPECT_EQ(reports.count(), 2u);
 	}
-	ASSERT_TRUE(admin_exec(conninfo, "CREATE DATABASE " + name));
+	ASSERT_TRUE(ScratchPostgres::admin_exec(conninfo, "CREATE DATABASE " + name));
 	ReportRecorder reports;
 	EXPECT_EQ(later.query("SELECT 1;"), OK);
 	EXPECT_FALSE(later.cursor_is_at_end());
 	EXPECT_EQ(reports.count(), 0u);
 	later.cursor_close();
-	admin_exec(conninfo, "DROP DATABASE " + name + " WITH (FORCE)");
+	ScratchPostgres::admin_exec(conninfo, "DROP DATABASE " + name + " WITH (FORCE)");
 }
 
 } // namespace

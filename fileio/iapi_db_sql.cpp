@@ -1,0 +1,311 @@
+#include "fileio/iapi_db_sql.h"
+
+#include <cstdio>
+
+#include "fileio/deserializer_buffer.h"
+#include "fileio/serializer_array.h"
+
+static String id_text(Sint64 p_id) {
+	char text[24];
+	snprintf(text, sizeof(text), "%lld", (long long)p_id);
+	return String(text);
+}
+
+// The bytes written so far as the client's blob literal.
+static String blob_of(SQL_Client *p_client, const SerializerArray &p_array) {
+	DVector<Uint8> bytes = p_array.get_array();
+	bytes.lock();
+	String blob = p_client->make_blob(bytes.data(), bytes.size());
+	bytes.unlock();
+	return blob;
+}
+
+// Reads a stored blob (a BYTE_ARRAY column) through p_read; ERR_FILE_CORRUPT
+// when the column holds no bytes or the reader came up short.
+template <class F>
+static Error read_blob(const Variant &p_blob, F p_read) {
+	if (p_blob.get_type() != Variant::BYTE_ARRAY)
+		return ERR_FILE_CORRUPT;
+	DVector<Uint8> bytes = p_blob.get_byte_array();
+	bytes.lock();
+	const Uint8 *data = bytes.data();
+	Error err = ERR_FILE_CORRUPT;
+	if (data) {
+		DeserializerBuffer deserializer(data, bytes.size());
+		err = p_read(deserializer);
+		if (err == OK && deserializer.has_run_short())
+			err = ERR_FILE_CORRUPT;
+	}
+	bytes.unlock();
+	return err;
+}
+
+Error IAPI_DB_SQL::query_value(const String &p_query, Variant &r_value, bool &r_found) {
+	r_value = Variant();
+	r_found = false;
+	Error err = sql_client->query(p_query);
+	if (err != OK)
+		return err;
+	if (sql_client->cursor_is_at_end())
+		return OK;
+	err = sql_client->cursor_get_column(0, r_value);
+	sql_client->cursor_close();
+	r_found = err == OK;
+	return err;
+}
+
+ObjID IAPI_DB_SQL::find_path(const String &p_path, Error &r_err) {
+	String path;
+	r_err = sql_client->escape_string(p_path, path);
+	if (r_err != OK)
+		return OBJ_INVALID_ID;
+	Variant id;
+	bool found;
+	r_err = query_value("SELECT \"id\" FROM \"objects\" WHERE \"path\"='" + path + "';", id, found);
+	return found ? ObjID(id.get_int()) : OBJ_INVALID_ID;
+}
+
+String IAPI_DB_SQL::make_unique_path(const String &p_path, ObjID p_ID, Error &r_err) {
+	String path = String::fix_path(p_path);
+	// The fallback name is stored as it is: every lookup here must use it
+	// unchanged, or the second unnamed object would collide with the first.
+	if (path.empty())
+		path = "object_" + id_text(p_ID);
+	ObjID owner = find_path(path, r_err);
+	if (r_err != OK)
+		return String();
+	if (owner == OBJ_INVALID_ID || owner == p_ID)
+		return path;
+	for (int retry = 1;; retry++) {
+		String candidate = path + "-" + id_text(retry + 1);
+		if (find_path(candidate, r_err) == OBJ_INVALID_ID)
+			return r_err == OK ? candidate : String();
+		FAIL_IF_V(retry>10000, "");
+	}
+}
+
+Error IAPI_DB_SQL::save(IAPIRef p_obj, String p_path) {
+	FAIL_IF_V(p_obj.is_null(), ERR_INVALID_PARAMETER);
+	IAPI *p_iapi = p_obj.ptr();
+	ObjID id = p_iapi->get_ID();
+	Error err;
+
+	if (id != OBJ_INVALID_ID) {
+		err = sql_client->query("SELECT \"id\" FROM \"objects\" WHERE \"id\"='" + id_text(id) + "';");
+		FAIL_IF_V(err!=OK, err);
+		FAIL_IF_V(sql_client->cursor_is_at_end(), ERR_BUG);
+		sql_client->cursor_close();
+		if (p_path.empty())
+			p_path = get_path(id);
+	}
+
+	p_path = make_unique_path(p_path, id, err);
+	if (err != OK)
+		return err;
+	FAIL_IF_V(p_path=="", ERR_BUG);
+
+	sql_client->transaction_begin();
+
+	List<ObjID> dependencies;
+	p_iapi->get_dependency_list(&dependencies);
+	String type = p_iapi->persist_as();
+	if (!p_iapi->is_type(type)) {
+		sql_client->transaction_cancel();
+		FAIL_IF_V(!p_iapi->is_type( type ), ERR_INVALID_PARAMETER);
+	}
+
+	String path, type_text;
+	SerializerArray serializer;
+	err = sql_client->escape_string(p_path, path);
+	if (err == OK)
+		err = sql_client->escape_string(type, type_text);
+	if (err == OK)
+		err = p_iapi->serialize_creation_params(&serializer);
+	String creation_params = blob_of(sql_client, serializer);
+	serializer.clear();
+	if (err == OK)
+		err = p_iapi->serialize(&serializer, IAPI::PropertyInfo::USAGE_DATABASE);
+	String data = blob_of(sql_client, serializer);
+	if (err != OK) {
+		sql_client->transaction_cancel();
+		FAIL_IF_V(err!=OK, err);
+	}
+
+	if (id != OBJ_INVALID_ID)
+		err = sql_client->query("UPDATE \"objects\" SET \"path\"='" + path + "',\"type\"='" + type_text + "',\"creation_params\"=" + creation_params + ",\"data\"=" + data + " WHERE \"id\"='" + id_text(id) + "';");
+	else
+		err = sql_client->query("INSERT INTO \"objects\" (\"path\",\"type\",\"creation_params\",\"data\") VALUES('" + path + "','" + type_text + "'," + creation_params + "," + data + ");");
+	if (err != OK) {
+		sql_client->transaction_cancel();
+		FAIL_IF_V(err!=OK, err);
+	}
+
+	// The object gets its new id only once the save has committed, so a
+	// failed save never leaves it carrying the id of a row that is not there.
+	ObjID saved_id = id;
+	if (id != OBJ_INVALID_ID) {
+		err = sql_client->query("delete from dependencies where \"id\"= '" + id_text(id) + "'");
+	} else {
+		saved_id = sql_client->get_last_insert_ID("objects", "ID");
+		if (saved_id == OBJ_INVALID_ID)
+			err = ERROR_QUERY_FAILED;
+	}
+	if (err != OK) {
+		sql_client->transaction_cancel();
+		FAIL_IF_V(err!=OK, err);
+	}
+
+	for (List<ObjID>::Iterator *I = dependencies.begin(); I; I = I->next()) {
+		err = sql_client->query("insert into \"dependencies\" (\"id\", \"depends_id\") values('" + id_text(saved_id) + "', '" + id_text(I->get()) + "')");
+		if (err != OK) {
+			sql_client->transaction_cancel();
+			FAIL_IF_V(err!=OK, err);
+		}
+	}
+
+	sql_client->transaction_end();
+	p_iapi->set_ID(saved_id);
+	return OK;
+}
+
+Error IAPI_DB_SQL::load(IAPIRef p_obj, ObjID p_ID) {
+	FAIL_IF_V(p_obj.is_null(), ERR_INVALID_PARAMETER);
+	Variant blob;
+	bool found;
+	Error err = query_value("SELECT \"data\" FROM \"objects\" WHERE \"id\"='" + id_text(p_ID) + "';", blob, found);
+	FAIL_IF_V(err!=OK, err);
+	if (!found)
+		return ERR_DOES_NOT_EXIST;
+	IAPI *obj = p_obj.ptr();
+	err = read_blob(blob, [obj](Deserializer &p_deserializer) { return obj->deserialize(&p_deserializer); });
+	FAIL_IF_V(err != OK, ERR_FILE_CORRUPT);
+	obj->set_ID(p_ID);
+	return OK;
+}
+
+Error IAPI_DB_SQL::get_type(ObjID p_ID, String &r_type) {
+	Variant type;
+	bool found;
+	Error err = query_value("SELECT \"type\" FROM \"objects\" WHERE \"id\"='" + id_text(p_ID) + "';", type, found);
+	FAIL_IF_V(err!=OK, err);
+	if (!found)
+		return ERR_DOES_NOT_EXIST;
+	r_type = type.get_string();
+	return OK;
+}
+
+ObjID IAPI_DB_SQL::get_ID(String p_path) {
+	Error err;
+	ObjID id = find_path(String::fix_path(p_path), err);
+	FAIL_IF_V(err!=OK, -1);
+	return id;
+}
+
+String IAPI_DB_SQL::get_path(ObjID p_ID) {
+	Variant path;
+	bool found;
+	Error err = query_value("SELECT \"path\" FROM \"objects\" WHERE \"id\"='" + id_text(p_ID) + "';", path, found);
+	FAIL_IF_V(err!=OK, "");
+	return found ? path.get_string() : String();
+}
+
+Error IAPI_DB_SQL::set_path(ObjID p_ID, String p_path) {
+	Error err;
+	ObjID owner = find_path(String::fix_path(p_path), err);
+	FAIL_IF_V(err!=OK, err);
+	if (owner == p_ID)
+		return OK;
+	// One object per path: a path someone else holds is not taken over.
+	FAIL_IF_V(owner != OBJ_INVALID_ID, ERR_ALREADY_EXISTS);
+
+	Variant id;
+	bool found;
+	err = query_value("SELECT \"id\" FROM \"objects\" WHERE \"id\"='" + id_text(p_ID) + "';", id, found);
+	FAIL_IF_V(err!=OK, err);
+	if (!found)
+		return ERR_DOES_NOT_EXIST;
+
+	String path;
+	err = sql_client->escape_string(String::fix_path(p_path), path);
+	FAIL_IF_V(err!=OK, err);
+	err = sql_client->query("UPDATE \"objects\" SET \"path\"='" + path + "' WHERE \"id\"='" + id_text(p_ID) + "';");
+	FAIL_IF_V(err != OK, err);
+	return OK;
+}
+
+Error IAPI_DB_SQL::get_creation_params(ObjID p_ID, Table<String, Variant> &r_params) {
+	Variant blob;
+	bool found;
+	Error err = query_value("SELECT \"creation_params\" FROM \"objects\" WHERE \"id\"='" + id_text(p_ID) + "';", blob, found);
+	FAIL_IF_V(err!=OK, err);
+	if (!found)
+		return OK;
+	// Read into a table of our own first: a cut record adds nothing.
+	Table<String, Variant> params;
+	err = read_blob(blob, [&params](Deserializer &p_deserializer) { return IAPI::deserialize_creation_params(&p_deserializer, params); });
+	FAIL_IF_V(err != OK, ERR_FILE_CORRUPT);
+	for (const String *name = params.next(nullptr); name; name = params.next(name))
+		r_params.set(*name, params.get(*name));
+	return OK;
+}
+
+Error IAPI_DB_SQL::get_listing(List<ListingElement> *p_list, ListingMode p_mode, String p_filter, bool p_exact) {
+	FAIL_IF_V(!p_list, ERR_INVALID_PARAMETER);
+	p_list->clear();
+	String filter;
+	Error err = sql_client->escape_string(p_filter, filter);
+	FAIL_IF_V(err!=OK, err);
+
+	// "%" and "_" in a prefix filter keep their LIKE meaning.
+	const char *column = p_mode == LISTING_TYPE ? "\"type\"" : "\"path\"";
+	String query = "SELECT \"id\",\"path\",\"type\" FROM \"objects\"";
+	if (p_filter.empty())
+		query += String(" ORDER BY ") + column + ";";
+	else if (p_exact)
+		query += String(" WHERE ") + column + "='" + filter + "' ORDER BY \"path\";";
+	else
+		query += String(" WHERE ") + column + " LIKE '" + filter + "%' ORDER BY \"path\";";
+
+	err = sql_client->query(query);
+	FAIL_IF_V(err!=OK, err);
+	while (!sql_client->cursor_is_at_end()) {
+		Variant id, path, type;
+		sql_client->cursor_get_column(0, id);
+		sql_client->cursor_get_column(1, path);
+		sql_client->cursor_get_column(2, type);
+		ListingElement element;
+		element.id = id.get_int();
+		element.path = path.get_string();
+		element.type = type.get_string();
+		p_list->push_back(element);
+		if (!sql_client->cursor_next())
+			break;
+	}
+	sql_client->cursor_close();
+	return OK;
+}
+
+Error IAPI_DB_SQL::create_schema(SchemaDialect p_dialect) {
+	const char *sqlite[] = {
+		"CREATE TABLE IF NOT EXISTS \"objects\" (\"id\" INTEGER PRIMARY KEY, \"path\" TEXT UNIQUE NOT NULL, \"type\" TEXT, \"creation_params\" BLOB, \"data\" BLOB);",
+		"CREATE TABLE IF NOT EXISTS \"dependencies\" (\"id\" INTEGER, \"depends_id\" INTEGER);",
+		"CREATE INDEX IF NOT EXISTS \"dependencies_id\" ON \"dependencies\" (\"id\");",
+	};
+	// SERIAL makes the sequence objects_id_seq, which currval('objects_ID_seq')
+	// reaches: unquoted names fold to lower case.
+	const char *postgres[] = {
+		"CREATE TABLE IF NOT EXISTS \"objects\" (\"id\" SERIAL PRIMARY KEY, \"path\" TEXT UNIQUE NOT NULL, \"type\" TEXT, \"creation_params\" BYTEA, \"data\" BYTEA);",
+		"CREATE TABLE IF NOT EXISTS \"dependencies\" (\"id\" INTEGER, \"depends_id\" INTEGER);",
+		"CREATE INDEX IF NOT EXISTS \"dependencies_id\" ON \"dependencies\" (\"id\");",
+	};
+	const char *const *statements = p_dialect == SCHEMA_POSTGRES ? postgres : sqlite;
+	for (int i = 0; i < 3; i++) {
+		Error err = sql_client->query(statements[i]);
+		FAIL_IF_V(err!=OK, err);
+	}
+	return OK;
+}
+
+IAPI_DB_SQL::IAPI_DB_SQL(SQL_Client *p_sql_client) :
+		sql_client(p_sql_client) {
+}
