@@ -104,7 +104,9 @@ Error IAPI_DB_SQL::save(IAPIRef p_obj, String p_path) {
 		return err;
 	FAIL_IF_V(p_path=="", ERR_BUG);
 
-	sql_client->transaction_begin();
+	// Without a transaction the statements below would not be all or nothing.
+	err = sql_client->transaction_begin();
+	FAIL_IF_V(err!=OK, err);
 
 	List<ObjID> dependencies;
 	p_iapi->get_dependency_list(&dependencies);
@@ -163,7 +165,13 @@ Error IAPI_DB_SQL::save(IAPIRef p_obj, String p_path) {
 		}
 	}
 
-	sql_client->transaction_end();
+	// A commit that fails (a busy or lost database) stored nothing: the
+	// transaction is taken back and the object keeps its id.
+	err = sql_client->transaction_end();
+	if (err != OK) {
+		sql_client->transaction_cancel();
+		FAIL_IF_V(err!=OK, err);
+	}
 	p_iapi->set_ID(saved_id);
 	return OK;
 }

@@ -42,9 +42,11 @@ public:
 	virtual String get_custom_string(int p_which) = 0;
 	// A literal for the bytes that can stand in a statement.
 	virtual String make_blob(const Uint8 *p_data, int p_len) = 0;
-	virtual void transaction_begin() = 0;
-	virtual void transaction_end() = 0;
-	virtual void transaction_cancel() = 0;
+	// Each answers its statement's result, so a failed BEGIN or COMMIT is
+	// never taken for a stored save.
+	virtual Error transaction_begin() = 0;
+	virtual Error transaction_end() = 0;
+	virtual Error transaction_cancel() = 0;
 	virtual ~SQL_Client() {}
 
 	// p_text made safe to stand between two apostrophes of a statement, by

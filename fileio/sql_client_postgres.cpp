@@ -222,16 +222,16 @@ String SQL_Client_Postgres::make_blob(const Uint8 *p_data, int p_len) {
 	return "E'\\\\x" + hex_bytes(p_data, p_len, "0123456789abcdef") + "'";
 }
 
-void SQL_Client_Postgres::transaction_begin() {
-	query("BEGIN TRANSACTION;");
+Error SQL_Client_Postgres::transaction_begin() {
+	return query("BEGIN TRANSACTION;");
 }
 
-void SQL_Client_Postgres::transaction_end() {
-	query("END TRANSACTION;");
+Error SQL_Client_Postgres::transaction_end() {
+	return query("END TRANSACTION;");
 }
 
-void SQL_Client_Postgres::transaction_cancel() {
-	query("ROLLBACK TRANSACTION;");
+Error SQL_Client_Postgres::transaction_cancel() {
+	return query("ROLLBACK TRANSACTION;");
 }
 
 Error SQL_Client_Postgres::escape_string(const String &p_text, String &r_escaped) {

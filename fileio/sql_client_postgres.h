@@ -43,9 +43,9 @@ public:
 	// not the server has standard_conforming_strings on, and needs no
 	// connection.
 	String make_blob(const Uint8 *p_data, int p_len) override;
-	void transaction_begin() override;
-	void transaction_end() override;
-	void transaction_cancel() override;
+	Error transaction_begin() override;
+	Error transaction_end() override;
+	Error transaction_cancel() override;
 	// PQescapeStringConn on the live connection (connecting first when
 	// needed): it knows the server's quoting rules and the encoding.
 	Error escape_string(const String &p_text, String &r_escaped) override;

@@ -183,16 +183,16 @@ String SQL_Client_SQLite::make_blob(const Uint8 *p_data, int p_len) {
 	return "x'" + hex_bytes(p_data, p_len, "0123456789ABCDEF") + "'";
 }
 
-void SQL_Client_SQLite::transaction_begin() {
-	query("BEGIN TRANSACTION;");
+Error SQL_Client_SQLite::transaction_begin() {
+	return query("BEGIN TRANSACTION;");
 }
 
-void SQL_Client_SQLite::transaction_end() {
-	query("END TRANSACTION;");
+Error SQL_Client_SQLite::transaction_end() {
+	return query("END TRANSACTION;");
 }
 
-void SQL_Client_SQLite::transaction_cancel() {
-	query("ROLLBACK TRANSACTION;");
+Error SQL_Client_SQLite::transaction_cancel() {
+	return query("ROLLBACK TRANSACTION;");
 }
 
 Error SQL_Client_SQLite::escape_string(const String &p_text, String &r_escaped) {

@@ -44,9 +44,9 @@ public:
 	String get_custom_string(int p_which) override;
 	// x'00ABFF': two upper-case hex digits per byte.
 	String make_blob(const Uint8 *p_data, int p_len) override;
-	void transaction_begin() override;
-	void transaction_end() override;
-	void transaction_cancel() override;
+	Error transaction_begin() override;
+	Error transaction_end() override;
+	Error transaction_cancel() override;
 	// Every apostrophe doubled, as sqlite3_mprintf's %q does it.
 	Error escape_string(const String &p_text, String &r_escaped) override;
 

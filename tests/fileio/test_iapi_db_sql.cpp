@@ -55,9 +55,9 @@ public:
 	String get_custom_string(int p_which) override { return real->get_custom_string(p_which); }
 	String make_blob(const Uint8 *p_data, int p_len) override { return real->make_blob(p_data, p_len); }
 	// Through query, so they reach the real connection's transaction.
-	void transaction_begin() override { query("BEGIN TRANSACTION;"); }
-	void transaction_end() override { query("END TRANSACTION;"); }
-	void transaction_cancel() override { query("ROLLBACK TRANSACTION;"); }
+	Error transaction_begin() override { return query("BEGIN TRANSACTION;"); }
+	Error transaction_end() override { return query("END TRANSACTION;"); }
+	Error transaction_cancel() override { return query("ROLLBACK TRANSACTION;"); }
 	Error escape_string(const String &p_text, String &r_escaped) override { return real->escape_string(p_text, r_escaped); }
 
 	FailingClient(SQL_Client *p_real) :

@@ -65,9 +65,15 @@ public:
 		blobs.push_back(std::vector<Uint8>(p_data, p_data + p_len));
 		return String("BLOB") + String::num(blobs.size() - 1);
 	}
-	void transaction_begin() override { log.push_back("transaction_begin"); }
-	void transaction_end() override { log.push_back("transaction_end"); }
-	void transaction_cancel() override { log.push_back("transaction_cancel"); }
+	Error transaction_begin() override { return logged("transaction_begin"); }
+	Error transaction_end() override { return logged("transaction_end"); }
+	Error transaction_cancel() override { return logged("transaction_cancel"); }
+	// Logs a transaction call, which fails as a statement of that name does.
+	Error logged(const std::string &p_call) {
+		log.push_back(p_call);
+		auto failure = failures.find(p_call);
+		return failure == failures.end() ? OK : failure->second;
+	}
 	// The SQL standard's quoting: an apostrophe doubled.
 	Error escape_string(const String &p_text, String &r_escaped) override {
 		r_escaped = p_text;
@@ -286,3 +292,29 @@ TEST_F(StatementTest, ListingReadsEveryRowAndPassesQueryErrorsOn) {
 }
 
 } // namespace
+
+// A BEGIN or COMMIT that fails stores nothing: the save says so, a failed
+// commit is taken back, and the object keeps its id.
+TEST_F(StatementTest, AFailedBeginOrCommitIsAFailedSave) {
+	struct Case {
+		const char *failing;
+		Log tail; // the log from the transaction on
+	};
+	const Case cases[] = {
+		{ "transaction_begin", { "transaction_begin" } },
+		{ "transaction_end", { "transaction_end", "transaction_cancel" } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.failing);
+		client->log.clear();
+		client->failures.clear();
+		client->failures[c.failing] = ERROR_QUERY_FAILED;
+		IAPIRef obj = make_data({ { "name", Variant("x") } });
+		ReportRecorder reports;
+		EXPECT_EQ(db->save(obj, "p"), ERROR_QUERY_FAILED);
+		EXPECT_EQ(obj->get_ID(), OBJ_INVALID_ID);
+		EXPECT_EQ(reports.messages(), std::vector<std::string>{ "Condition ' err!=OK ' failed. returned: err" });
+		ASSERT_GE(client->log.size(), c.tail.size());
+		EXPECT_EQ(Log(client->log.begin() + (client->log.size() - c.tail.size()), client->log.end()), c.tail);
+	}
+}
