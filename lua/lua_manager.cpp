@@ -6,6 +6,7 @@
 #include "lua/script_api.h"
 #include "os/file_access.h"
 #include "os/memory.h"
+#include "types/iapi/iapi_persist.h"
 
 #include <lua.hpp>
 
@@ -345,9 +346,20 @@ LuaManager *LuaManager::get_singleton() {
 	return singleton;
 }
 
+IAPIRef create_script_lua(const String &p_type, const Table<String, Variant> &p_params) {
+	// Scripts attached to engine objects are not part of this runtime yet:
+	// there is no object to make.
+	return IAPIRef();
+}
+
 LuaManager::LuaManager() :
 		load_mode(MODE_FILESYSTEM) {
 	singleton = this;
+	// The registry is start-up's; a manager made without one (a tool, a
+	// test) has no persistent types to register.
+	IAPI_Persist *persist = IAPI_Persist::get_singleton();
+	if (persist)
+		persist->register_type("ScriptLua", create_script_lua, true, IAPI::MethodInfo());
 }
 
 LuaManager::~LuaManager() {

@@ -22,6 +22,8 @@
 #pragma once
 
 #include "types/dvector.h"
+#include "types/iapi/iapi.h"
+#include "types/table.h"
 #include "types/string/rstring.h"
 #include "types/typedefs.h"
 
@@ -34,6 +36,11 @@ struct lua_State;
 // error value (the handler's result) on the stack: every caller restores its
 // own top.
 int lua_dbcall(lua_State *p_state, int p_args, int p_results, const String &p_handler = "print_traceback");
+
+// The instance function of the persistent type "ScriptLua" (a script
+// resource): a new script object, or a null handle when none can be made.
+// Script objects do not exist yet, so for now it is always null.
+IAPIRef create_script_lua(const String &p_type, const Table<String, Variant> &p_params);
 
 class LuaManager {
 	static LuaManager *singleton;
@@ -122,6 +129,8 @@ public:
 	// unprotected.
 	static void finalize(lua_State *p_state, int p_index);
 
+	// Becomes the singleton and, when the object registry exists, registers
+	// the shared persistent type "ScriptLua".
 	LuaManager();
 	~LuaManager();
 };

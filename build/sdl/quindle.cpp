@@ -6,17 +6,27 @@
 
 #include "build/sdl/cmdline.h"
 #include "build/sdl/setup_sdl.h"
+#include "fileio/iapi_data.h"
 #include "lua/lua_manager.h"
+#include "types/iapi/iapi_persist.h"
 
 int main(int argc, char **argv) {
 	if (argc < 2 && read_cmdline_file(&argv, &argc))
 		return 1;
 	setup(argc, argv);
 
+	// The one persistent type known before the script runtime starts; the
+	// engine's others come with the Main object the script creates.
+	IAPI_Persist *persist = IAPI_Persist::get_singleton();
+	if (persist)
+		persist->register_type("IAPIData", IAPIData::instance_func, false, IAPI::MethodInfo(), "");
+
 	String main_script = get_main_script(argc > 1 ? arg_text(argv[1]) : String());
 
 	LuaManager lua_manager;
-	lua_manager.set_load_mode(LuaManager::MODE_FILESYSTEM);
+	GlobalVars *vars = GlobalVars::get_singleton();
+	bool from_database = vars && vars->get("script_load_mode").get_string() == "database";
+	lua_manager.set_load_mode(from_database ? LuaManager::MODE_DATABASE : LuaManager::MODE_FILESYSTEM);
 	lua_manager.load_args(argc, argv);
 
 	String error;

@@ -14,10 +14,12 @@
 #include "main/os_hooks.h"
 #include "os/dir_access.h"
 #include "os/memory.h"
-#include "os/path_translator.h"
 #include "os/resolver.h"
+#include "types/iapi/iapi_persist.h"
 
 #include <SDL.h>
+
+IRef<GlobalVars> global_variables;
 
 void print_error(const char *p_file, int p_line, const char *p_text) {
 	printf("***ERROR*** %s:%i - %s\n", p_file, p_line, p_text);
@@ -27,31 +29,34 @@ void print_line(String p_text) {
 	printf("%s\n", p_text.utf8().get_data());
 }
 
-// The absolute resource directory that "res://" names.
-static String resource_dir;
+void load_game_settings(const String &p_game_dir) {
+	GlobalVars *vars = GlobalVars::get_singleton();
+	FAIL_IF(!vars);
+	// A file that is missing or cannot be read leaves the settings as they
+	// were: both are optional.
+	vars->load_from_file(p_game_dir + "/game.cfg");
+	vars->load_from_file(p_game_dir + "/game_override.cfg");
 
-static String translate_resource_path(const String &p_path) {
-	String path = p_path;
-	path.replace("res://", resource_dir + "/");
-	return path;
-}
-
-// The resource directory: the game directory's own, as an absolute path; the
-// current one when the game directory cannot be entered. The directory
-// object keeps a current directory of its own, so the process's current
-// directory never changes.
-static void find_resource_dir(const String &p_game_dir) {
-	// Straight through the hook: the directory object of this platform.
+	// Straight through the hook: the directory object of this platform. It
+	// keeps a current directory of its own, starting at the process's, so
+	// the process's current directory never changes here; a change that
+	// fails leaves it where it was.
 	DirAccess *dir = DirAccess::create_func ? DirAccess::create_func() : nullptr;
 	FAIL_IF(!dir);
-	dir->change_dir(p_game_dir + "/" + ".");
-	resource_dir = dir->get_current_dir();
-	printf("current dir is %s\n", resource_dir.ascii().get_data());
+	dir->change_dir(p_game_dir + "/" + vars->get("path/resources").get_string());
+	String resources = dir->get_current_dir();
+	printf("current dir is %s\n", resources.ascii().get_data());
+	vars->set("path/resources", resources);
 	pool_delete(dir);
-	// With no settings store to resolve the engine's prefixes, start-up
-	// resolves "res://" itself.
-	if (!path_translator_func)
-		path_translator_func = translate_resource_path;
+}
+
+GameDatabase create_game_database() {
+	GameDatabase made;
+	GlobalVars *vars = GlobalVars::get_singleton();
+	FAIL_IF_V(!vars, made);
+	String db_type = vars->get("iapi_db_type").get_string();
+	printf("db type is %s\n", db_type.utf8().get_data());
+	return made;
 }
 
 void setup(int p_argc, char **p_argv) {
@@ -72,8 +77,18 @@ void setup(int p_argc, char **p_argv) {
 	pool_new(ShellPosix);
 	pool_new(Resolver); // starts its worker thread
 
+	IAPI_DB *iapi_db = nullptr; // chosen once the settings are read
+	IAPI_Persist *persist = pool_new(IAPI_Persist( iapi_db ));
+	// Installs the settings' path translator: "res://" and the other
+	// prefixes resolve from here on.
+	global_variables = IRef<GlobalVars>(pool_new(GlobalVars));
+
 	String game_dir = p_argc > 1 ? arg_text(p_argv[1]) : String(".");
-	find_resource_dir(game_dir);
+	load_game_settings(game_dir);
+
+	GameDatabase database = create_game_database();
+	if (persist)
+		persist->set_db(database.db);
 
 	AudioLoader::add_audio_format_loader(pool_new(AudioFormatLoaderWAV));
 }

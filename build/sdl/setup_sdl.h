@@ -4,15 +4,50 @@
 // script runs, in this order: the memory pools (from the process heap, as no
 // pool exists yet), the sinks, the image loaders, the creator hooks of the
 // operating-system interfaces, the time, shell and host-name services, the
-// resource directory (the game directory's, printed as "current dir is ..."),
-// and the sound loaders. Nothing it builds is ever destroyed: the process end
-// reclaims it all.
+// object registry (IAPI_Persist, with no database yet), the settings
+// (GlobalVars, read from the game directory's "game.cfg" and then
+// "game_override.cfg"), the resource directory (printed as "current dir is
+// ..."), the object database the settings choose, and the sound loaders.
+// Nothing it builds is ever destroyed: the process end reclaims it all.
 #pragma once
 
+#include "types/global_vars.h"
+#include "types/iapi/iref.h"
 #include "types/string/rstring.h"
+
+class IAPI_DB;
+class SQL_Client;
+
+// The settings of the whole run; setup makes the object.
+extern IRef<GlobalVars> global_variables;
 
 // p_argv[1], when there is one, is the game directory.
 void setup(int p_argc, char **p_argv);
+
+// The settings steps of setup, over the GlobalVars singleton: loads
+// p_game_dir + "/game.cfg" and then p_game_dir + "/game_override.cfg" (a
+// later file overrides an earlier one key by key; a file that cannot be
+// read changes nothing), then resolves the resource folder: p_game_dir +
+// "/" + the setting "path/resources", taken from the process's current
+// directory. It prints "current dir is <folder>" and stores the folder's
+// absolute path into "path/resources"; when that folder cannot be entered,
+// the process's current directory is stored. The process's own current
+// directory is never changed.
+void load_game_settings(const String &p_game_dir);
+
+// The object database that the setting "iapi_db_type" names, made from the
+// settings (printed as "db type is <type>"): "sqlite" (a file below the
+// resource folder, named by "sqlite_db_file"), "postgres" (a server named
+// by "postgres_db_info") or "local" (a folder of object files below the
+// resource folder, named by "local_db_path"). The names are compared
+// exactly; any other value gives no database. For the SQL databases the
+// schema is created when it is missing. Both objects come from the static
+// pool and belong to the caller; sql_client is null but for the SQL ones.
+struct GameDatabase {
+	SQL_Client *sql_client = nullptr;
+	IAPI_DB *db = nullptr;
+};
+GameDatabase create_game_database();
 
 // The default error sink: "***ERROR*** file:line - text" on standard output.
 void print_error(const char *p_file, int p_line, const char *p_text);
