@@ -9,6 +9,7 @@
 #include "drivers/posix/time_posix.h"
 #include "fileio/audio_format_loader_wav.h"
 #include "fileio/audio_loader.h"
+#include "fileio/iapi_db_file.h"
 #include "fileio/image_loader.h"
 #include "fileio/image_loader_png.h"
 #include "main/os_hooks.h"
@@ -56,6 +57,13 @@ GameDatabase create_game_database() {
 	FAIL_IF_V(!vars, made);
 	String db_type = vars->get("iapi_db_type").get_string();
 	printf("db type is %s\n", db_type.utf8().get_data());
+
+	if (db_type == "local") {
+		printf("using local\n");
+		String db_path = vars->get("local_db_path").get_string();
+		// The file drivers resolve the prefix when the folder is read.
+		made.db = pool_new(IAPI_DB_File( "res://"+db_path ));
+	}
 	return made;
 }
 

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -185,12 +186,86 @@ TEST_F(Quindle, ProcessDirectoryStaysWhereItWasStarted) {
 	EXPECT_TRUE(has_line(outcome.out, "current dir is " + root + "/game")) << outcome.out;
 }
 
+// Every regular file below p_dir, as paths relative to it.
+static std::set<std::string> files_below(const fs::path &p_dir) {
+	std::set<std::string> files;
+	for (const fs::directory_entry &entry : fs::recursive_directory_iterator(p_dir)) {
+		if (entry.is_regular_file())
+			files.insert(fs::relative(entry.path(), p_dir).string());
+	}
+	return files;
+}
+
 TEST_F(Quindle, RunsTheDemoGame) {
 	fs::copy(fs::path(QUINDLE_SOURCE_DIR) / "demo", dir / "demo", fs::copy_options::recursive);
+	fs::remove(dir / "demo/demo.db"); // left by an earlier run in the source tree
+	std::set<std::string> before = files_below(root);
 	Outcome outcome = run({ "demo" });
 	EXPECT_EQ(outcome.status, 0) << outcome.out;
 	EXPECT_TRUE(has_line(outcome.out, "Hello from the quindle demo!")) << outcome.out;
+	EXPECT_TRUE(has_line(outcome.out, "using sqlite")) << outcome.out;
 	EXPECT_EQ(outcome.out.find("***ERROR***"), std::string::npos) << outcome.out;
+	// The run adds its database file to the game folder, where git ignores
+	// it, and writes nothing else anywhere.
+	std::set<std::string> after = files_below(root);
+	before.insert("demo/demo.db");
+	EXPECT_EQ(after, before);
+}
+
+TEST_F(Quindle, SettingsOfTheGameFolder) {
+	struct Case {
+		const char *name;
+		std::vector<std::pair<std::string, std::string>> files; // below the game folder; "/" at the end: a folder
+		std::vector<std::string> lines; // printed; "~" stands for the game folder, "@" for the one it is started in
+		std::vector<std::string> absent; // not printed
+		std::string created; // below the game folder, "" for none
+	};
+	const Case cases[] = {
+		{ "resources in a folder of the game",
+				{ { "game.cfg", "[path]\nresources = \"data\"\n" }, { "main.lua", "print('from the game folder')\n" },
+						{ "data/main.lua", "print('from the data folder')\n" } },
+				{ "current dir is ~/data", "from the data folder" }, { "from the game folder" }, "data/sqlite.db" },
+		{ "a missing resource folder: the process's directory",
+				{ { "game.cfg", "[path]\nresources = \"nope\"\n" } },
+				{ "current dir is @", "error loading script: Unable to open file res://main.lua" }, {}, "" },
+		{ "a database type in upper case installs none",
+				{ { "game.cfg", "iapi_db_type = \"SQLITE\"\n" }, { "main.lua", "print('ran')\n" } },
+				{ "db type is SQLITE", "ran" }, { "using sqlite" }, "" },
+		{ "an unreadable game.cfg is reported and changes nothing",
+				{ { "game.cfg/", "" }, { "game_override.cfg", "\xff\xfe\x00[\x01\n=\n" }, { "main.lua", "print('ran')\n" } },
+				{ "current dir is ~", "db type is sqlite", "ran" }, {}, "sqlite.db" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		TempDir case_dir;
+		std::string here = fs::canonical(case_dir.get_path()).string();
+		std::string game = here + "/game";
+		fs::create_directories(game);
+		for (const auto &file : c.files) {
+			if (file.first.back() == '/') {
+				fs::create_directories(game + "/" + file.first);
+				continue;
+			}
+			fs::create_directories(fs::path(game + "/" + file.first).parent_path());
+			case_dir.write_file("game/" + file.first, file.second);
+		}
+		std::set<std::string> before = files_below(here);
+
+		Outcome outcome = run_quindle(here, { "game" });
+		EXPECT_EQ(outcome.status, 0) << outcome.out;
+		for (std::string line : c.lines) {
+			if (line.find('~') != std::string::npos)
+				line.replace(line.find('~'), 1, game);
+			if (line.find('@') != std::string::npos)
+				line.replace(line.find('@'), 1, here);
+			EXPECT_TRUE(has_line(outcome.out, line)) << line << "\n" << outcome.out;
+		}
+		for (const std::string &line : c.absent)
+			EXPECT_FALSE(has_line(outcome.out, line)) << line << "\n" << outcome.out;
+		if (!c.created.empty())
+			before.insert("game/" + c.created);
+		EXPECT_EQ(files_below(here), before);
+	}
 }
 
 TEST_F(Quindle, WithoutArgumentsOrCmdlineEndsWithOne) {

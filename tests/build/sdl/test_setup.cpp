@@ -15,6 +15,10 @@
 #include "os/memory.h"
 #include "tests/support/pool_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "fileio/iapi_data.h"
+#include "fileio/iapi_db.h"
+#include "fileio/sql_client.h"
+#include "tests/fileio/sql_test_support.h"
 #include "types/iapi/iapi_persist.h"
 
 namespace fs = std::filesystem;
@@ -26,32 +30,35 @@ std::string current_dir() {
 	return getcwd(buffer, sizeof(buffer)) ? std::string(buffer) : std::string();
 }
 
-std::string utf8_of(const String &p_text) {
-	return p_text.utf8().get_data();
+bool has_line(const std::string &p_out, const std::string &p_line) {
+	return ("\n" + p_out).find("\n" + p_line + "\n") != std::string::npos;
 }
 
-class SetupTest : public PoolTest {
-protected:
+// What setup builds around the steps under test: the OS hooks, the object
+// registry and the settings, with a temporary folder as the process's
+// current directory.
+struct Stage {
 	TempDir dir;
 	std::string root; // the folder, symbolic links resolved
 	std::string started_in;
 	IAPI_Persist *persist = nullptr;
 	GlobalVars *vars = nullptr;
 
-	void SetUp() override {
-		PoolTest::SetUp();
+	void enter() {
 		install_os_hooks();
 		root = fs::canonical(dir.get_path()).string();
 		started_in = current_dir();
 		ASSERT_EQ(chdir(root.c_str()), 0);
 		persist = pool_new(IAPI_Persist(nullptr));
+		persist->register_type("IAPIData", IAPIData::instance_func);
 		vars = pool_new(GlobalVars);
 	}
-	void TearDown() override {
+	void leave() {
+		if (persist)
+			persist->set_db(nullptr);
 		pool_delete(vars);
 		pool_delete(persist);
 		EXPECT_EQ(chdir(started_in.c_str()), 0);
-		PoolTest::TearDown();
 	}
 
 	// load_game_settings, returning what it printed.
@@ -60,12 +67,55 @@ protected:
 		load_game_settings(String::from_utf8(p_game_dir.c_str()));
 		return testing::internal::GetCapturedStdout();
 	}
+	// create_game_database, with what it printed in *r_out.
+	GameDatabase make_database(std::string *r_out) {
+		testing::internal::CaptureStdout();
+		GameDatabase made = create_game_database();
+		*r_out = testing::internal::GetCapturedStdout();
+		return made;
+	}
 	std::string setting(const char *p_key) { return utf8_of(vars->get(p_key).get_string()); }
+
+	// Installs p_database, saves an object under "saves/first" and reads it
+	// back through a fresh object.
+	void expect_round_trip(const GameDatabase &p_database) {
+		persist->set_db(p_database.db);
+		IAPIRef saved = IAPIData::instance_func("IAPIData", Table<String, Variant>());
+		saved->set("score", Variant(42));
+		ASSERT_EQ(persist->save("saves/first", saved), OK);
+		IAPIRef loaded = persist->load(String("saves/first"));
+		ASSERT_FALSE(loaded.is_null());
+		EXPECT_NE(loaded.ptr(), saved.ptr());
+		EXPECT_EQ(loaded->get("score").get_int(), 42);
+		persist->set_db(nullptr);
+	}
 };
 
-bool has_line(const std::string &p_out, const std::string &p_line) {
-	return ("\n" + p_out).find("\n" + p_line + "\n") != std::string::npos;
+void free_database(GameDatabase &r_database) {
+	if (r_database.db)
+		pool_delete(r_database.db);
+	if (r_database.sql_client)
+		pool_delete(r_database.sql_client);
+	r_database = GameDatabase();
 }
+
+class SetupTest : public PoolTest {
+protected:
+	Stage stage;
+	GlobalVars *vars = nullptr;
+
+	void SetUp() override {
+		PoolTest::SetUp();
+		stage.enter();
+		vars = stage.vars;
+	}
+	void TearDown() override {
+		stage.leave();
+		PoolTest::TearDown();
+	}
+	std::string load_settings(const std::string &p_game_dir) { return stage.load_settings(p_game_dir); }
+	std::string setting(const char *p_key) { return stage.setting(p_key); }
+};
 
 } // namespace
 
@@ -107,9 +157,9 @@ TEST_F(SetupTest, ResourceFolderIsResolvedAgainstTheGameDirectory) {
 }
 
 TEST_F(SetupTest, LaterSettingsFileOverridesKeyByKey) {
-	fs::create_directories(root + "/game");
-	dir.write_file("game/game.cfg", "a = 1\nb = \"first\"\n");
-	dir.write_file("game/game_override.cfg", "b = \"second\"\n");
+	fs::create_directories(stage.root + "/game");
+	stage.dir.write_file("game/game.cfg", "a = 1\nb = \"first\"\n");
+	stage.dir.write_file("game/game_override.cfg", "b = \"second\"\n");
 	load_settings("game");
 	EXPECT_EQ(vars->get("a").get_type(), Variant::INT);
 	EXPECT_EQ(vars->get("a").get_int(), 1);
@@ -117,9 +167,57 @@ TEST_F(SetupTest, LaterSettingsFileOverridesKeyByKey) {
 }
 
 TEST_F(SetupTest, UnreadableSettingsFilesChangeNothing) {
-	fs::create_directories(root + "/game/game.cfg"); // a folder cannot be read as a file
+	fs::create_directories(stage.root + "/game/game.cfg"); // a folder cannot be read as a file
 	std::string out = load_settings("game");
 	EXPECT_EQ(setting("iapi_db_type"), "sqlite");
-	EXPECT_EQ(setting("path/resources"), root + "/game");
-	EXPECT_TRUE(has_line(out, "current dir is " + root + "/game")) << out;
+	EXPECT_EQ(setting("path/resources"), stage.root + "/game");
+	EXPECT_TRUE(has_line(out, "current dir is " + stage.root + "/game")) << out;
+}
+
+TEST_F(SetupTest, DatabaseChosenByTheSettings) {
+	struct Case {
+		const char *name;
+		const char *game_cfg;
+		const char *using_line; // "" when none is made
+		const char *made_below_game; // what the database writes, below the game folder
+	};
+	const Case cases[] = {
+		{ "sqlite", "iapi_db_type = \"sqlite\"\nsqlite_db_file = \"store.db\"\n", "using sqlite", "data/store.db" },
+		{ "sqlite by default", "", "using sqlite", "data/sqlite.db" },
+		{ "local", "iapi_db_type = \"local\"\nlocal_db_path = \"objects\"\n", "using local", "data/objects/0" },
+		// The names are compared exactly.
+		{ "SQLITE", "iapi_db_type = \"SQLITE\"\n", "", nullptr },
+		{ "an unknown type", "iapi_db_type = \"mysql\"\n", "", nullptr },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		TempDir case_dir;
+		std::string here = fs::canonical(case_dir.get_path()).string();
+		ASSERT_EQ(chdir(here.c_str()), 0);
+		fs::create_directories(here + "/game/data/objects");
+		case_dir.write_file("game/game.cfg", std::string(c.game_cfg) + "[path]\nresources = \"data\"\n");
+		vars->set("iapi_db_type", Variant("sqlite"));
+		vars->set("sqlite_db_file", Variant("sqlite.db"));
+		vars->set("path/resources", Variant("."));
+		load_settings("game");
+
+		std::string out;
+		GameDatabase database = stage.make_database(&out);
+		EXPECT_TRUE(has_line(out, "db type is " + setting("iapi_db_type"))) << out;
+		if (!*c.using_line) {
+			EXPECT_EQ(database.db, nullptr);
+			EXPECT_EQ(out.find("using"), std::string::npos) << out;
+			// Without a database nothing can be stored.
+			IAPIRef obj = IAPIData::instance_func("IAPIData", Table<String, Variant>());
+			EXPECT_EQ(stage.persist->save("saves/first", obj), ERR_UNCONFIGURED);
+		} else {
+			EXPECT_TRUE(has_line(out, c.using_line)) << out;
+			ASSERT_NE(database.db, nullptr);
+			stage.expect_round_trip(database);
+			EXPECT_TRUE(fs::exists(here + "/game/" + c.made_below_game));
+		}
+		free_database(database);
+	}
+	// Nothing was written where the process was started.
+	EXPECT_TRUE(fs::is_empty(stage.root));
 }
