@@ -2,6 +2,34 @@
 
 #include "tests/lua/lua_test_support.h"
 #include "tests/support/report_recorder.h"
+#include "types/iapi/iapi_persist.h"
+
+/* The manager */
+
+using LuaManagerRegistry = PoolTest;
+
+TEST_F(LuaManagerRegistry, ManagerRegistersTheScriptResourceType) {
+	IAPI_Persist *persist = pool_new(IAPI_Persist(nullptr));
+	{
+		LuaManager manager;
+		EXPECT_EQ(LuaManager::get_singleton(), &manager);
+		EXPECT_EQ(manager.get_load_mode(), LuaManager::MODE_FILESYSTEM);
+		List<String> types;
+		persist->get_registered_types(&types);
+		ASSERT_EQ(types.size(), 1);
+		EXPECT_TRUE(types.begin()->get() == "ScriptLua");
+		EXPECT_TRUE(persist->get_creation_param_hints("ScriptLua").name == "");
+		// Script objects cannot be made yet: a null handle, no report.
+		ReportRecorder reports;
+		EXPECT_TRUE(persist->instance_type("ScriptLua").is_null());
+		EXPECT_TRUE(reports.messages().empty());
+	}
+	pool_delete(persist);
+	// Without a registry there is nothing to register into.
+	ReportRecorder reports;
+	LuaManager manager;
+	EXPECT_TRUE(reports.messages().empty());
+}
 
 /* The state */
 
