@@ -10,8 +10,11 @@
 #include "fileio/audio_format_loader_wav.h"
 #include "fileio/audio_loader.h"
 #include "fileio/iapi_db_file.h"
+#include "fileio/iapi_db_sql.h"
 #include "fileio/image_loader.h"
 #include "fileio/image_loader_png.h"
+#include "fileio/sql_client_postgres.h"
+#include "fileio/sql_client_sqlite.h"
 #include "main/os_hooks.h"
 #include "os/dir_access.h"
 #include "os/memory.h"
@@ -51,6 +54,19 @@ void load_game_settings(const String &p_game_dir) {
 	pool_delete(dir);
 }
 
+// The object database over an SQL client, its tables made when they are
+// missing: nothing else creates them. A database whose tables cannot be made
+// (a server that cannot be reached, a file that cannot be written) is still
+// installed; its operations then fail one by one, with their reports.
+static IAPI_DB *make_sql_database(SQL_Client *p_sql_client, IAPI_DB_SQL::SchemaDialect p_dialect) {
+	FAIL_IF_V(!p_sql_client, nullptr);
+	IAPI_DB_SQL *database = pool_new(IAPI_DB_SQL( p_sql_client ));
+	FAIL_IF_V(!database, nullptr);
+	// A failure has been reported by the client.
+	database->create_schema(p_dialect);
+	return database;
+}
+
 GameDatabase create_game_database() {
 	GameDatabase made;
 	GlobalVars *vars = GlobalVars::get_singleton();
@@ -58,6 +74,20 @@ GameDatabase create_game_database() {
 	String db_type = vars->get("iapi_db_type").get_string();
 	printf("db type is %s\n", db_type.utf8().get_data());
 
+	if (db_type == "sqlite") {
+		printf("using sqlite\n");
+		String sqlite_path = vars->translate_path("res://" + vars->get("sqlite_db_file").get_string());
+		SQL_Client *sql_client = pool_new(SQL_Client_SQLite( sqlite_path ));
+		made.sql_client = sql_client;
+		made.db = make_sql_database(sql_client, IAPI_DB_SQL::SCHEMA_SQLITE);
+	}
+	if (db_type == "postgres") {
+		printf("using postgres\n");
+		String db_info = vars->get("postgres_db_info").get_string();
+		SQL_Client *sql_client = pool_new(SQL_Client_Postgres( db_info ));
+		made.sql_client = sql_client;
+		made.db = make_sql_database(sql_client, IAPI_DB_SQL::SCHEMA_POSTGRES);
+	}
 	if (db_type == "local") {
 		printf("using local\n");
 		String db_path = vars->get("local_db_path").get_string();

@@ -197,8 +197,13 @@ static std::set<std::string> files_below(const fs::path &p_dir) {
 }
 
 TEST_F(Quindle, RunsTheDemoGame) {
-	fs::copy(fs::path(QUINDLE_SOURCE_DIR) / "demo", dir / "demo", fs::copy_options::recursive);
-	fs::remove(dir / "demo/demo.db"); // left by an earlier run in the source tree
+	// The demo as committed: a run from the source tree (the suite's
+	// demo_run) may be writing its database file there meanwhile.
+	make_dir("demo");
+	for (const fs::directory_entry &entry : fs::directory_iterator(fs::path(QUINDLE_SOURCE_DIR) / "demo")) {
+		if (entry.path().extension() != ".db")
+			fs::copy(entry.path(), dir / ("demo/" + entry.path().filename().string()), fs::copy_options::recursive);
+	}
 	std::set<std::string> before = files_below(root);
 	Outcome outcome = run({ "demo" });
 	EXPECT_EQ(outcome.status, 0) << outcome.out;

@@ -221,3 +221,36 @@ TEST_F(SetupTest, DatabaseChosenByTheSettings) {
 	// Nothing was written where the process was started.
 	EXPECT_TRUE(fs::is_empty(stage.root));
 }
+
+class SetupPostgresTest : public PostgresTest {
+protected:
+	Stage stage;
+
+	void SetUp() override {
+		PostgresTest::SetUp();
+		if (IsSkipped() || HasFailure())
+			return;
+		stage.enter();
+	}
+	void TearDown() override {
+		if (stage.vars)
+			stage.leave();
+		PostgresTest::TearDown();
+	}
+};
+
+TEST_F(SetupPostgresTest, PostgresDatabaseGetsItsTablesAndStores) {
+	fs::create_directories(stage.root + "/game");
+	// The connection text goes in as the settings file gives it.
+	stage.dir.write_file("game/game.cfg", "iapi_db_type = \"postgres\"\npostgres_db_info = \"" + conninfo + "\"\n");
+	stage.load_settings("game");
+	std::string out;
+	GameDatabase database = stage.make_database(&out);
+	EXPECT_TRUE(has_line(out, "db type is postgres")) << out;
+	EXPECT_TRUE(has_line(out, "using postgres")) << out;
+	ASSERT_NE(database.db, nullptr);
+	EXPECT_EQ(run_sql("SELECT count(*) FROM objects"), "0");
+	stage.expect_round_trip(database);
+	EXPECT_EQ(run_sql("SELECT path FROM objects"), "saves/first");
+	free_database(database);
+}
