@@ -223,22 +223,22 @@ TEST_F(Quindle, SettingsOfTheGameFolder) {
 		std::vector<std::pair<std::string, std::string>> files; // below the game folder; "/" at the end: a folder
 		std::vector<std::string> lines; // printed; "~" stands for the game folder, "@" for the one it is started in
 		std::vector<std::string> absent; // not printed
-		std::string created; // below the game folder, "" for none
+		std::string created; // the database file, below the folder it is started in; "" for none
 	};
 	const Case cases[] = {
 		{ "resources in a folder of the game",
 				{ { "game.cfg", "[path]\nresources = \"data\"\n" }, { "main.lua", "print('from the game folder')\n" },
 						{ "data/main.lua", "print('from the data folder')\n" } },
-				{ "current dir is ~/data", "from the data folder" }, { "from the game folder" }, "data/sqlite.db" },
+				{ "current dir is ~/data", "from the data folder" }, { "from the game folder" }, "game/data/sqlite.db" },
 		{ "a missing resource folder: the process's directory",
 				{ { "game.cfg", "[path]\nresources = \"nope\"\n" } },
-				{ "current dir is @", "error loading script: Unable to open file res://main.lua" }, {}, "" },
+				{ "current dir is @", "error loading script: Unable to open file res://main.lua" }, {}, "sqlite.db" },
 		{ "a database type in upper case installs none",
 				{ { "game.cfg", "iapi_db_type = \"SQLITE\"\n" }, { "main.lua", "print('ran')\n" } },
 				{ "db type is SQLITE", "ran" }, { "using sqlite" }, "" },
 		{ "an unreadable game.cfg is reported and changes nothing",
 				{ { "game.cfg/", "" }, { "game_override.cfg", "\xff\xfe\x00[\x01\n=\n" }, { "main.lua", "print('ran')\n" } },
-				{ "current dir is ~", "db type is sqlite", "ran" }, {}, "sqlite.db" },
+				{ "current dir is ~", "db type is sqlite", "ran" }, {}, "game/sqlite.db" },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
@@ -268,7 +268,7 @@ TEST_F(Quindle, SettingsOfTheGameFolder) {
 		for (const std::string &line : c.absent)
 			EXPECT_FALSE(has_line(outcome.out, line)) << line << "\n" << outcome.out;
 		if (!c.created.empty())
-			before.insert("game/" + c.created);
+			before.insert(c.created);
 		EXPECT_EQ(files_below(here), before);
 	}
 }

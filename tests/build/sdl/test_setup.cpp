@@ -23,6 +23,10 @@
 
 namespace fs = std::filesystem;
 
+std::string utf8_of(const String &p_text) {
+	return p_text.utf8().get_data();
+}
+
 namespace {
 
 std::string current_dir() {
@@ -222,35 +226,21 @@ TEST_F(SetupTest, DatabaseChosenByTheSettings) {
 	EXPECT_TRUE(fs::is_empty(stage.root));
 }
 
-class SetupPostgresTest : public PostgresTest {
-protected:
-	Stage stage;
-
-	void SetUp() override {
-		PostgresTest::SetUp();
-		if (IsSkipped() || HasFailure())
-			return;
-		stage.enter();
-	}
-	void TearDown() override {
-		if (stage.vars)
-			stage.leave();
-		PostgresTest::TearDown();
-	}
-};
-
-TEST_F(SetupPostgresTest, PostgresDatabaseGetsItsTablesAndStores) {
+TEST_F(SetupTest, PostgresDatabaseGetsItsTablesAndStores) {
+	REQUIRE_POSTGRES_SERVER();
+	ScratchPostgres scratch;
+	ASSERT_TRUE(scratch.create());
 	fs::create_directories(stage.root + "/game");
 	// The connection text goes in as the settings file gives it.
-	stage.dir.write_file("game/game.cfg", "iapi_db_type = \"postgres\"\npostgres_db_info = \"" + conninfo + "\"\n");
-	stage.load_settings("game");
+	stage.dir.write_file("game/game.cfg", "iapi_db_type = \"postgres\"\npostgres_db_info = \"" + scratch.conninfo + "\"\n");
+	load_settings("game");
 	std::string out;
 	GameDatabase database = stage.make_database(&out);
 	EXPECT_TRUE(has_line(out, "db type is postgres")) << out;
 	EXPECT_TRUE(has_line(out, "using postgres")) << out;
 	ASSERT_NE(database.db, nullptr);
-	EXPECT_EQ(run_sql("SELECT count(*) FROM objects"), "0");
+	EXPECT_EQ(scratch.run_sql("SELECT count(*) FROM objects"), "0");
 	stage.expect_round_trip(database);
-	EXPECT_EQ(run_sql("SELECT path FROM objects"), "saves/first");
+	EXPECT_EQ(scratch.run_sql("SELECT path FROM objects"), "/saves/first"); // stored normalised
 	free_database(database);
 }
