@@ -165,18 +165,23 @@ void String::append_units(const CharType *p_units, int p_count) {
 			holder = *this;
 	}
 	int oldlen = length();
+	if (!grow_private(p_count))
+		return;
+	memcpy(units() + oldlen, p_units, sizeof(CharType) * size_t(p_count));
+}
+
+bool String::grow_private(Sint64 p_count) {
+	int oldlen = length();
 	Sint64 newlen = Sint64(oldlen) + p_count;
 	if (newlen > INT32_MAX) {
 		release();
-		return;
+		return false;
 	}
 	copy_on_write();
 	if (length() != oldlen)
-		return; // the private copy could not be made
+		return false; // the private copy could not be made
 	resize_shared(int(newlen));
-	if (length() != newlen)
-		return;
-	memcpy(units() + oldlen, p_units, sizeof(CharType) * size_t(p_count));
+	return length() == newlen;
 }
 
 /* Construction */
@@ -342,16 +347,7 @@ String &String::operator+=(const char *p_text) {
 	if (count == 0)
 		return *this;
 	int oldlen = length();
-	Sint64 newlen = Sint64(oldlen) + Sint64(count);
-	if (newlen > INT32_MAX) {
-		release();
-		return *this;
-	}
-	copy_on_write();
-	if (length() != oldlen)
-		return *this;
-	resize_shared(int(newlen));
-	if (length() != newlen)
+	if (!grow_private(Sint64(count)))
 		return *this;
 	CharType *dst = units() + oldlen;
 	for (size_t i = 0; i < count; i++)
@@ -423,16 +419,7 @@ void String::insert(int p_pos, const String &p_text) {
 	// this one detaches and grows.
 	String text = p_text;
 	int count = text.length();
-	Sint64 newlen = Sint64(oldlen) + count;
-	if (newlen > INT32_MAX) {
-		release();
-		return;
-	}
-	copy_on_write();
-	if (length() != oldlen)
-		return;
-	resize_shared(int(newlen));
-	if (length() != newlen)
+	if (!grow_private(count))
 		return;
 	CharType *u = units();
 	memmove(u + p_pos + count, u + p_pos, sizeof(CharType) * size_t(oldlen - p_pos));

@@ -77,6 +77,11 @@ private:
 	void copy_from(const CharType *p_text, int p_clip);
 	// Appends p_count units; the units may lie inside this string's block.
 	void append_units(const CharType *p_units, int p_count);
+	// Makes the block private and p_count units longer, the old units kept
+	// in front and the new ones left for the caller to fill. False when that
+	// cannot be done (above the int range, or no block): the string is then
+	// empty.
+	bool grow_private(Sint64 p_count);
 	// A holder with room for p_bytes bytes (terminator included), or a null
 	// one with *r_data null when the pool cannot give both blocks.
 	static Shared make_shared(Uint64 p_bytes, char **r_data);
