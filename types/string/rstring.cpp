@@ -536,39 +536,38 @@ String String::fix_path(const String &p_path) {
 
 /* Searching and slicing */
 
-int String::find(const String &p_what, int p_from) const {
-	int len = length();
+// The first position from p_from where p_matches(units there, p_what's
+// units, p_what's length) holds, or -1; the bounds are checked here once for
+// both searches.
+template <class Matches>
+static int find_units(const String &p_text, const String &p_what, int p_from, Matches p_matches) {
+	int len = p_text.length();
 	int what_len = p_what.length();
 	if (p_from < 0 || what_len == 0 || len == 0 || Sint64(p_from) + what_len > len)
 		return -1;
-	const CharType *u = units();
-	const CharType *w = p_what.units();
+	const String::CharType *u = p_text.c_str();
+	const String::CharType *w = p_what.c_str();
 	int last = len - what_len;
 	for (int i = p_from; i <= last; i++) {
-		if (u[i] != w[0])
-			continue;
-		if (memcmp(u + i, w, sizeof(CharType) * size_t(what_len)) == 0)
+		if (p_matches(u + i, w, what_len))
 			return i;
 	}
 	return -1;
 }
 
+int String::find(const String &p_what, int p_from) const {
+	return find_units(*this, p_what, p_from, [](const CharType *p_at, const CharType *p_w, int p_len) {
+		return *p_at == *p_w && memcmp(p_at, p_w, sizeof(CharType) * size_t(p_len)) == 0;
+	});
+}
+
 int String::findn(const String &p_what, int p_from) const {
-	int len = length();
-	int what_len = p_what.length();
-	if (p_from < 0 || what_len == 0 || len == 0 || Sint64(p_from) + what_len > len)
-		return -1;
-	const CharType *u = units();
-	const CharType *w = p_what.units();
-	int last = len - what_len;
-	for (int i = p_from; i <= last; i++) {
+	return find_units(*this, p_what, p_from, [](const CharType *p_at, const CharType *p_w, int p_len) {
 		int j = 0;
-		while (j < what_len && fold_case(u[i + j]) == fold_case(w[j]))
+		while (j < p_len && fold_case(p_at[j]) == fold_case(p_w[j]))
 			j++;
-		if (j == what_len)
-			return i;
-	}
-	return -1;
+		return j == p_len;
+	});
 }
 
 int String::find_last(const String &p_what) const {
