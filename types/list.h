@@ -48,17 +48,22 @@ private:
 		Iterator *last = nullptr;
 		Sint32 size_cache = 0;
 
+		// Takes p_node out of the chain; its own pointers are left as they were.
+		void unlink(Iterator *p_node) {
+			if (p_node->prev_ptr)
+				p_node->prev_ptr->next_ptr = p_node->next_ptr;
+			else
+				first = p_node->next_ptr;
+			if (p_node->next_ptr)
+				p_node->next_ptr->prev_ptr = p_node->prev_ptr;
+			else
+				last = p_node->prev_ptr;
+		}
+
 		bool erase(Iterator *p_node) {
 			if (!p_node || p_node->data != this)
 				return false;
-			if (p_node == first)
-				first = p_node->next_ptr;
-			if (p_node == last)
-				last = p_node->prev_ptr;
-			if (p_node->prev_ptr)
-				p_node->prev_ptr->next_ptr = p_node->next_ptr;
-			if (p_node->next_ptr)
-				p_node->next_ptr->prev_ptr = p_node->prev_ptr;
+			unlink(p_node);
 			pool_delete(p_node);
 			size_cache--;
 			return true;
@@ -81,17 +86,6 @@ private:
 		return node;
 	}
 
-	void unlink(Iterator *p_node) {
-		if (p_node->prev_ptr)
-			p_node->prev_ptr->next_ptr = p_node->next_ptr;
-		else
-			_data->first = p_node->next_ptr;
-		if (p_node->next_ptr)
-			p_node->next_ptr->prev_ptr = p_node->prev_ptr;
-		else
-			_data->last = p_node->prev_ptr;
-	}
-
 	void link_before(Iterator *p_node, Iterator *p_before) {
 		p_node->next_ptr = p_before;
 		p_node->prev_ptr = p_before->prev_ptr;
@@ -106,12 +100,20 @@ private:
 	// keep their values.
 	void sort_range(Iterator *p_first, Iterator *p_last);
 
-	// A node holding p_value for the list's record, or null (the list then
-	// stays unchanged: a record made for it alone is freed again).
-	Iterator *new_node(const T &p_value, bool p_made_record) {
+	// A node holding p_value for the list's record, made here for the first
+	// element, or null (the list then stays unchanged: a record made for the
+	// node alone is freed again). The caller links the node in.
+	Iterator *new_node(const T &p_value) {
+		bool made_record = false;
+		if (!_data) {
+			_data = pool_new(_Data);
+			if (!_data)
+				return nullptr;
+			made_record = true;
+		}
 		Iterator *node = pool_new(Iterator);
 		if (!node) {
-			if (p_made_record) {
+			if (made_record) {
 				pool_delete(_data);
 				_data = nullptr;
 			}
@@ -130,14 +132,7 @@ public:
 	bool empty() const { return !_data || _data->size_cache == 0; }
 
 	void push_back(const T &p_value) {
-		bool made_record = false;
-		if (!_data) {
-			_data = pool_new(_Data);
-			if (!_data)
-				return;
-			made_record = true;
-		}
-		Iterator *node = new_node(p_value, made_record);
+		Iterator *node = new_node(p_value);
 		if (!node)
 			return;
 		node->prev_ptr = _data->last;
@@ -150,14 +145,7 @@ public:
 	}
 
 	void push_front(const T &p_value) {
-		bool made_record = false;
-		if (!_data) {
-			_data = pool_new(_Data);
-			if (!_data)
-				return;
-			made_record = true;
-		}
-		Iterator *node = new_node(p_value, made_record);
+		Iterator *node = new_node(p_value);
 		if (!node)
 			return;
 		node->next_ptr = _data->first;
@@ -237,7 +225,7 @@ void List<T>::sort_range(Iterator *p_first, Iterator *p_last) {
 			Iterator *following = node->next_ptr;
 			bool at_end = node == p_last;
 			if (node->value < pivot->value) {
-				unlink(node);
+				_data->unlink(node);
 				link_before(node, frontmost ? frontmost : pivot);
 				frontmost = node;
 				moved++;
