@@ -109,6 +109,17 @@ Error skip_type_and_dependencies(FileAccess *p_file) {
 	return OK;
 }
 
+// Opens the object file p_path for reading and walks it to the creation
+// block's length, for the readers of the blocks.
+Error open_at_creation_block(FileAccess *p_file, const String &p_path) {
+	Error err = p_file->open(p_path, FileAccess::READ);
+	FAIL_IF_V(err, err);
+	err = check_magic_and_skip_path(p_file);
+	if (err == OK)
+		err = skip_type_and_dependencies(p_file);
+	return err;
+}
+
 } // namespace
 
 IAPI_DB_File::IAPI_DB_File(String p_path) :
@@ -277,11 +288,7 @@ Error IAPI_DB_File::load(IAPIRef p_obj, ObjID p_ID) {
 	FileHolder file;
 	FileAccess *f = file.f;
 	FAIL_IF_V(!f, ERR_BUG);
-	Error err = f->open(file_path(p_ID), FileAccess::READ);
-	FAIL_IF_V(err, err);
-	err = check_magic_and_skip_path(f);
-	if (err == OK)
-		err = skip_type_and_dependencies(f);
+	Error err = open_at_creation_block(f, file_path(p_ID));
 	if (err)
 		return err;
 	Uint32 len = f->get_32();
@@ -329,11 +336,7 @@ Error IAPI_DB_File::get_creation_params(ObjID p_ID, Table<String, Variant> &r_pa
 	FileHolder file;
 	FileAccess *f = file.f;
 	FAIL_IF_V(!f, ERR_BUG);
-	Error err = f->open(file_path(p_ID), FileAccess::READ);
-	FAIL_IF_V(err, err);
-	err = check_magic_and_skip_path(f);
-	if (err == OK)
-		err = skip_type_and_dependencies(f);
+	Error err = open_at_creation_block(f, file_path(p_ID));
 	if (err)
 		return err;
 	f->get_32(); // the creation block's length
