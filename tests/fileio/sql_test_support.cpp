@@ -11,13 +11,6 @@
 
 #include <libpq-fe.h>
 
-std::vector<unsigned> units_of(const String &p_text) {
-	std::vector<unsigned> units;
-	for (int i = 0; i < p_text.length(); i++)
-		units.push_back(p_text[i]);
-	return units;
-}
-
 std::vector<Uint8> bytes_of(const Variant &p_value) {
 	std::vector<Uint8> bytes;
 	if (p_value.get_type() != Variant::BYTE_ARRAY)

@@ -10,13 +10,10 @@
 #include <vector>
 
 #include "tests/support/pool_fixture.h"
+#include "tests/support/test_text.h"
 #include "types/string/rstring.h"
 #include "types/variant.h"
 
-// Engine text as UTF-8 (defined with the registry's test support).
-std::string utf8_of(const String &p_text);
-// The units of p_text, for comparing text that is not valid UTF-8.
-std::vector<unsigned> units_of(const String &p_text);
 std::vector<Uint8> bytes_of(const Variant &p_value);
 Variant byte_array(const std::vector<Uint8> &p_bytes);
 

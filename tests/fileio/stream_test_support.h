@@ -15,6 +15,7 @@
 #include "fileio/serializer_file.h"
 #include "tests/support/pool_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_text.h"
 
 typedef std::function<void(Serializer &)> WriteFunc;
 typedef std::function<void(Deserializer &)> ReadFunc;

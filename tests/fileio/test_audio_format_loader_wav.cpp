@@ -8,6 +8,7 @@
 #include "fileio/audio_format_loader_wav.h"
 #include "tests/fileio/fileio_test_support.h"
 #include "tests/support/report_recorder.h"
+#include "tests/support/test_text.h"
 
 namespace {
 
@@ -35,13 +36,6 @@ std::string fmt(unsigned p_tag, unsigned p_channels, unsigned p_rate, unsigned p
 
 std::string riff(const std::string &p_chunks) {
 	return "RIFF" + le32(unsigned(4 + p_chunks.size())) + "WAVE" + p_chunks;
-}
-
-std::string bytes(std::initializer_list<int> p_values) {
-	std::string out;
-	for (int v : p_values)
-		out += char(v);
-	return out;
 }
 
 } // namespace

@@ -8,22 +8,19 @@
 #include "tests/support/pool_fixture.h"
 #include "tests/support/report_recorder.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_text.h"
 
 namespace {
-
-std::string text_of(const String &p_text) {
-	return p_text.utf8().get_data();
-}
 
 // Writes down every signal of a ConfigFile, in order.
 struct ConfigLog : SignalTarget {
 	std::vector<std::string> events;
 
 	void on_entry(String p_section, String p_key, String p_value) {
-		events.push_back("entry " + text_of(p_section) + "|" + text_of(p_key) + "|" + text_of(p_value));
+		events.push_back("entry " + utf8_of(p_section) + "|" + utf8_of(p_key) + "|" + utf8_of(p_value));
 	}
-	void on_begin(String p_section) { events.push_back("begin " + text_of(p_section)); }
-	void on_end(String p_section) { events.push_back("end " + text_of(p_section)); }
+	void on_begin(String p_section) { events.push_back("begin " + utf8_of(p_section)); }
+	void on_end(String p_section) { events.push_back("end " + utf8_of(p_section)); }
 	void on_finished() { events.push_back("finished"); }
 
 	void listen(ConfigApi &p_config) {

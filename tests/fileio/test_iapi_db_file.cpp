@@ -15,13 +15,6 @@ namespace {
 
 typedef std::vector<std::string> Lines;
 
-std::string bytes(std::initializer_list<int> p_bytes) {
-	std::string text;
-	for (int b : p_bytes)
-		text += char(b);
-	return text;
-}
-
 std::string u32(Uint32 p_value) {
 	return bytes({ int(p_value & 0xFF), int((p_value >> 8) & 0xFF), int((p_value >> 16) & 0xFF), int(p_value >> 24) });
 }

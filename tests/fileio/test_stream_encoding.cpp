@@ -5,21 +5,6 @@
 
 #include "tests/fileio/stream_test_support.h"
 
-namespace {
-
-std::string bytes(std::initializer_list<int> p_bytes) {
-	std::string text;
-	for (int b : p_bytes)
-		text += char(b);
-	return text;
-}
-
-std::string utf8_of(const String &p_text) {
-	return p_text.utf8().get_data();
-}
-
-} // namespace
-
 TEST_F(StreamTest, ScalarsHaveOneLayoutForBothWritersAndBothReaders) {
 	struct Case {
 		const char *name;

@@ -6,17 +6,6 @@
 #include "tests/fileio/stream_test_support.h"
 #include "tests/support/report_recorder.h"
 
-namespace {
-
-std::string bytes(std::initializer_list<int> p_bytes) {
-	std::string text;
-	for (int b : p_bytes)
-		text += char(b);
-	return text;
-}
-
-} // namespace
-
 // A read that does not fit reports, yields zero or "", and leaves the cursor
 // where it was (a refused string length stays consumed).
 TEST_F(StreamTest, BufferReaderRefusesReadsThatDoNotFit) {

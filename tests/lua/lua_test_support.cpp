@@ -92,10 +92,6 @@ DVector<Uint8> make_bytes(const std::string &p_text) {
 	return bytes;
 }
 
-std::string utf8_of(const String &p_text) {
-	return p_text.utf8().get_data();
-}
-
 int count_of(const std::string &p_text, const std::string &p_what) {
 	int count = 0;
 	for (size_t at = p_text.find(p_what); at != std::string::npos; at = p_text.find(p_what, at + 1))

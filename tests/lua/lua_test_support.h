@@ -12,6 +12,7 @@
 #include "os/file_access.h"
 #include "tests/support/pool_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_text.h"
 
 #include <lua.hpp>
 
@@ -64,5 +65,4 @@ protected:
 };
 
 DVector<Uint8> make_bytes(const std::string &p_text);
-std::string utf8_of(const String &p_text);
 int count_of(const std::string &p_text, const std::string &p_what);

@@ -11,6 +11,7 @@
 #include "tests/support/loopback_server.h"
 #include "tests/support/pool_fixture.h"
 #include "tests/support/report_recorder.h"
+#include "tests/support/test_text.h"
 
 namespace {
 
@@ -423,10 +424,6 @@ Variant byte_array(const std::string &p_bytes) {
 	return value;
 }
 
-std::string to_std(const String &p_text) {
-	return p_text.utf8().get_data();
-}
-
 // The request as the server saw it, split at the blank line.
 struct SeenRequest {
 	std::string header, body;
@@ -502,7 +499,7 @@ TEST_F(HttpPost, FieldNamesCannotBreakTheirLine) {
 TEST_F(HttpPost, ValuesHoldingTheBoundaryAreRefused) {
 	const Variant values[] = { Variant("x----------YvEVPKsYKTikMhHmd4ZFHAy"), byte_array("\x01------------YvEVPKsYKTikMhHmd4ZFHA--") };
 	for (const Variant &value : values) {
-		SCOPED_TRACE(to_std(value.get_string()));
+		SCOPED_TRACE(utf8_of(value.get_string()));
 		Table<String, Variant> fields;
 		fields.set("ok", Variant("fine"));
 		fields.set("evil", value);

@@ -9,13 +9,10 @@
 #include "tests/support/pool_fixture.h"
 #include "tests/support/report_recorder.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_text.h"
 #include "types/global_vars.h"
 
 namespace {
-
-std::string text_of(const String &p_text) {
-	return p_text.utf8().get_data();
-}
 
 String text(const char *p_utf8) {
 	return String::from_utf8(p_utf8);
@@ -32,9 +29,9 @@ std::string typed(const Variant &p_value) {
 		case Variant::INT:
 			return "INT " + std::to_string(p_value.get_int());
 		case Variant::REAL:
-			return "REAL " + text_of(String::num(p_value.get_real()));
+			return "REAL " + utf8_of(String::num(p_value.get_real()));
 		case Variant::STRING:
-			return "STRING " + text_of(p_value.get_string());
+			return "STRING " + utf8_of(p_value.get_string());
 		default:
 			return "other";
 	}
@@ -96,11 +93,11 @@ TEST_F(GlobalVarsTest, StartsWithTheDefaultTable) {
 	vars.get_property_list(&list);
 	EXPECT_EQ(list.size(), 16);
 	for (List<IAPI::PropertyInfo>::Iterator *I = list.begin(); I; I = I->next()) {
-		SCOPED_TRACE(text_of(I->get().path));
+		SCOPED_TRACE(utf8_of(I->get().path));
 		EXPECT_EQ(I->get().type, vars.get(I->get().path).get_type());
 		EXPECT_EQ(I->get().usage_flags, Uint32(IAPI::PropertyInfo::USAGE_DEFAULT));
 	}
-	EXPECT_EQ(text_of(vars.get_type()), "GlobalVars");
+	EXPECT_EQ(utf8_of(vars.get_type()), "GlobalVars");
 	EXPECT_TRUE(vars.is_type("GlobalVars"));
 	EXPECT_TRUE(vars.is_type("IAPI"));
 	EXPECT_FALSE(vars.is_type("Node"));
@@ -182,7 +179,7 @@ TEST_F(GlobalVarsTest, MaskingFindsEveryFormOfPassword) {
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.text);
-		EXPECT_EQ(text_of(GlobalVars::mask_passwords(text(c.text))), c.masked);
+		EXPECT_EQ(utf8_of(GlobalVars::mask_passwords(text(c.text))), c.masked);
 	}
 }
 
@@ -237,7 +234,7 @@ TEST_F(GlobalVarsTest, PrefixesResolveAgainstTheFolderSettings) {
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.path);
-		EXPECT_EQ(text_of(vars.translate_path(c.path)), c.translated);
+		EXPECT_EQ(utf8_of(vars.translate_path(c.path)), c.translated);
 	}
 }
 
@@ -253,8 +250,8 @@ public:
 
 TEST_F(GlobalVarsTest, TranslationAsksTheVirtualGet) {
 	ScriptedVars vars;
-	EXPECT_EQ(text_of(vars.translate_path("res://main.lua")), "/r/main.lua");
-	EXPECT_EQ(text_of(vars.translate_path("tex://a.png")), "/r/textures/a.png");
+	EXPECT_EQ(utf8_of(vars.translate_path("res://main.lua")), "/r/main.lua");
+	EXPECT_EQ(utf8_of(vars.translate_path("tex://a.png")), "/r/textures/a.png");
 }
 
 TEST_F(GlobalVarsTest, ContentPathsNameOnlyGameResources) {
@@ -281,7 +278,7 @@ TEST_F(GlobalVarsTest, ContentPathsNameOnlyGameResources) {
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.path);
 		ReportRecorder reports;
-		EXPECT_EQ(text_of(vars.translate_content_path(text(c.path))), c.translated);
+		EXPECT_EQ(utf8_of(vars.translate_content_path(text(c.path))), c.translated);
 		EXPECT_EQ(reports.count(), c.translated[0] ? 0u : 1u);
 		if (!c.translated[0] && reports.count() == 1) {
 			EXPECT_NE(reports.reports[0].message.find(c.path), std::string::npos) << reports.reports[0].message;
@@ -296,11 +293,11 @@ TEST_F(GlobalVarsTest, NewestIsTheSingletonAndTheDriversTranslator) {
 		EXPECT_EQ(GlobalVars::get_singleton(), &first);
 		ScriptedVars second;
 		EXPECT_EQ(GlobalVars::get_singleton(), &second);
-		EXPECT_EQ(text_of(translate_os_path("res://a")), "/r/a");
+		EXPECT_EQ(utf8_of(translate_os_path("res://a")), "/r/a");
 	}
 	EXPECT_EQ(GlobalVars::get_singleton(), nullptr);
 	EXPECT_EQ(path_translator_func, nullptr);
-	EXPECT_EQ(text_of(translate_os_path("res://a")), "res://a");
+	EXPECT_EQ(utf8_of(translate_os_path("res://a")), "res://a");
 }
 
 } // namespace

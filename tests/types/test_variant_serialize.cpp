@@ -9,13 +9,6 @@
 
 namespace {
 
-std::string bytes(std::initializer_list<int> p_bytes) {
-	std::string text;
-	for (int b : p_bytes)
-		text += char(b);
-	return text;
-}
-
 std::string repeat(const std::string &p_part, int p_times) {
 	std::string text;
 	for (int i = 0; i < p_times; i++)

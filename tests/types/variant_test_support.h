@@ -5,11 +5,12 @@
 
 #include <string>
 
+#include "tests/support/test_text.h"
 #include "tests/types/iapi/iobj_test_support.h"
 #include "types/variant.h"
 
 inline std::string text_of(const String &p_text) {
-	return p_text.utf8().get_data();
+	return utf8_of(p_text);
 }
 
 inline std::string text_of(const Variant &p_value) {

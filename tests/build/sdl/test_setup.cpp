@@ -23,10 +23,6 @@
 
 namespace fs = std::filesystem;
 
-std::string utf8_of(const String &p_text) {
-	return p_text.utf8().get_data();
-}
-
 namespace {
 
 std::string current_dir() {

@@ -9,6 +9,7 @@
 #include "tests/support/pool_fixture.h"
 #include "tests/support/report_recorder.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_text.h"
 
 class DirAccessPosixTest : public PoolTest {
 protected:
@@ -35,24 +36,23 @@ protected:
 		PoolTest::TearDown();
 	}
 	String path(const std::string &p_name) { return String::from_utf8((dir / p_name).c_str()); }
-	std::string utf8(const String &p_text) { return p_text.utf8().get_data(); }
 };
 
 TEST_F(DirAccessPosixTest, ChangeDirKeepsItsOwnCurrentDirectory) {
-	EXPECT_EQ(utf8(da->get_current_dir()), process_dir);
+	EXPECT_EQ(utf8_of(da->get_current_dir()), process_dir);
 	mkdir((dir / "sub").c_str(), 0755);
 	mkdir((dir / "sub/n\xc3\xa9 x").c_str(), 0755);
 	EXPECT_FALSE(da->change_dir(String::from_utf8(dir.get_path().c_str())));
 	EXPECT_FALSE(da->change_dir("sub"));
-	EXPECT_EQ(utf8(da->get_current_dir()), dir / "sub");
+	EXPECT_EQ(utf8_of(da->get_current_dir()), dir / "sub");
 	EXPECT_TRUE(da->change_dir("missing"));
-	EXPECT_EQ(utf8(da->get_current_dir()), dir / "sub");
+	EXPECT_EQ(utf8_of(da->get_current_dir()), dir / "sub");
 	dir.write_file("sub/file", "x");
 	EXPECT_TRUE(da->change_dir("file")); // not a directory
 	EXPECT_FALSE(da->change_dir(String::from_utf8("n\xc3\xa9 x")));
-	EXPECT_EQ(utf8(da->get_current_dir()), dir / "sub/n\xc3\xa9 x");
+	EXPECT_EQ(utf8_of(da->get_current_dir()), dir / "sub/n\xc3\xa9 x");
 	EXPECT_FALSE(da->change_dir(".."));
-	EXPECT_EQ(utf8(da->get_current_dir()), dir / "sub");
+	EXPECT_EQ(utf8_of(da->get_current_dir()), dir / "sub");
 	EXPECT_FALSE(da->make_dir("made"));
 	EXPECT_TRUE(dir.exists("sub/made"));
 	EXPECT_TRUE(da->make_dir("made"));
@@ -69,7 +69,7 @@ TEST_F(DirAccessPosixTest, ListingGivesEveryEntryWithItsKind) {
 		String name = da->get_next(&is_dir);
 		if (name.empty())
 			break;
-		seen[utf8(name)] = is_dir;
+		seen[utf8_of(name)] = is_dir;
 	}
 	std::map<std::string, bool> want = { { ".", true }, { "..", true }, { "folder", true }, { "file", false } };
 	EXPECT_EQ(seen, want);

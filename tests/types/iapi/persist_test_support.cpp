@@ -121,7 +121,3 @@ IAPIRef PersistTest::make_data(std::initializer_list<std::pair<const char *, Var
 		data->set(property.first, property.second);
 	return data;
 }
-
-std::string utf8_of(const String &p_text) {
-	return p_text.utf8().get_data();
-}

@@ -15,6 +15,7 @@
 #include "fileio/iapi_db.h"
 #include "os/mutex.h"
 #include "tests/fileio/stream_test_support.h"
+#include "tests/support/test_text.h"
 #include "types/iapi/iapi_persist.h"
 
 // A re-entrant lock that keeps class-wide tallies.
@@ -75,6 +76,3 @@ protected:
 	// A new managed IAPIData with the given properties.
 	static IAPIRef make_data(std::initializer_list<std::pair<const char *, Variant>> p_properties = {});
 };
-
-// Engine text as UTF-8, for comparing and printing.
-std::string utf8_of(const String &p_text);
