@@ -56,21 +56,6 @@ public:
 	}
 };
 
-// What p_value writes through a SerializerArray: the comparison of values.
-std::string array_form(const Variant &p_value) {
-	SerializerArray writer;
-	testing::internal::CaptureStdout();
-	writer.add_variant(p_value);
-	testing::internal::GetCapturedStdout();
-	const DVector<Uint8> &data = writer.get_array();
-	std::string text;
-	data.lock();
-	if (data.data())
-		text.assign(reinterpret_cast<const char *>(data.data()), size_t(data.size()));
-	data.unlock();
-	return text;
-}
-
 } // namespace
 
 class FileDBTest : public PersistTest {
@@ -246,7 +231,11 @@ TEST_F(FileDBTest, AnObjectComesBackFromAFreshDatabaseByItsPath) {
 	EXPECT_EQ(back->get_ID(), id);
 	for (const auto &property : properties) {
 		SCOPED_TRACE(property.first);
-		EXPECT_EQ(hex_bytes(array_form(back->get(property.first))), hex_bytes(array_form(property.second)));
+		testing::internal::CaptureStdout();
+		std::string got = array_form(back->get(property.first));
+		std::string want = array_form(property.second);
+		testing::internal::GetCapturedStdout();
+		EXPECT_EQ(hex_bytes(got), hex_bytes(want));
 	}
 	EXPECT_EQ(utf8_of(back->get("text").get_string()), "\xC3\xA9");
 }

@@ -16,19 +16,6 @@ std::string repeat(const std::string &p_part, int p_times) {
 	return text;
 }
 
-// What p_value writes through a SerializerArray: the read-back check.
-std::string array_form(const Variant &p_value) {
-	SerializerArray writer;
-	writer.add_variant(p_value);
-	const DVector<Uint8> &data = writer.get_array();
-	std::string text;
-	data.lock();
-	if (data.data())
-		text.assign(reinterpret_cast<const char *>(data.data()), size_t(data.size()));
-	data.unlock();
-	return text;
-}
-
 Image rgb_image_2x1() {
 	DVector<Uint8> pixels;
 	pixels.resize(6);

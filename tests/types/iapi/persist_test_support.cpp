@@ -121,3 +121,9 @@ IAPIRef PersistTest::make_data(std::initializer_list<std::pair<const char *, Var
 		data->set(property.first, property.second);
 	return data;
 }
+
+std::string PersistTest::array_form(const Variant &p_value) {
+	SerializerArray writer;
+	writer.add_variant(p_value);
+	return array_bytes(writer);
+}

@@ -75,4 +75,7 @@ protected:
 
 	// A new managed IAPIData with the given properties.
 	static IAPIRef make_data(std::initializer_list<std::pair<const char *, Variant>> p_properties = {});
+	// What p_value writes through a SerializerArray: the form two values
+	// are compared in.
+	static std::string array_form(const Variant &p_value);
 };
