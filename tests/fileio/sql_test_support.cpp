@@ -11,6 +11,8 @@
 
 #include <libpq-fe.h>
 
+#include "fileio/sql_client.h"
+
 std::vector<Uint8> bytes_of(const Variant &p_value) {
 	std::vector<Uint8> bytes;
 	if (p_value.get_type() != Variant::BYTE_ARRAY)
@@ -28,6 +30,27 @@ Variant byte_array(const std::vector<Uint8> &p_bytes) {
 	Variant value;
 	value.set_byte_array(array);
 	return value;
+}
+
+Variant first_value(SQL_Client *p_client, const std::string &p_sql) {
+	Variant value;
+	EXPECT_EQ(p_client->query(String::from_utf8(p_sql.c_str())), OK) << p_sql;
+	if (!p_client->cursor_is_at_end())
+		p_client->cursor_get_column(0, value);
+	p_client->cursor_close();
+	return value;
+}
+
+std::vector<int> column_ints(SQL_Client *p_client) {
+	std::vector<int> values;
+	while (!p_client->cursor_is_at_end()) {
+		Variant value;
+		EXPECT_EQ(p_client->cursor_get_column(0, value), OK);
+		values.push_back(value.get_int());
+		if (!p_client->cursor_next())
+			break;
+	}
+	return values;
 }
 
 const char *ScratchPostgres::server_conninfo() {

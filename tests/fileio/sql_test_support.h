@@ -17,6 +17,25 @@
 std::vector<Uint8> bytes_of(const Variant &p_value);
 Variant byte_array(const std::vector<Uint8> &p_bytes);
 
+// Texts that try to end a quoted literal early or to turn the rest of a
+// statement into a comment: escaped, each must be stored as it stands.
+inline const std::vector<const char *> QUOTE_BREAKING_TEXTS = {
+	"it's",
+	"a\\b\\'",
+	"x'); DROP TABLE t; --",
+	"-- not a comment",
+	"';",
+	"",
+};
+
+class SQL_Client;
+// Runs p_sql, which must succeed, and closes the cursor: the first column of
+// the first row, or NIL when there is no row.
+Variant first_value(SQL_Client *p_client, const std::string &p_sql);
+// Column 0 of each row from the cursor's place to its end, as integers; each
+// read must succeed. The cursor is left at its end, not closed.
+std::vector<int> column_ints(SQL_Client *p_client);
+
 // Skips the test, or fails it under CI, when there is no test server.
 #define REQUIRE_POSTGRES_SERVER()                                                           \
 	do {                                                                                    \

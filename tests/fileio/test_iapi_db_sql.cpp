@@ -103,15 +103,8 @@ protected:
 
 	// Column 0 of every row of p_sql, as integers.
 	std::vector<int> ints(const std::string &p_sql) {
-		std::vector<int> values;
 		EXPECT_EQ(client->query(String::from_utf8(p_sql.c_str())), OK) << p_sql;
-		while (!client->cursor_is_at_end()) {
-			Variant value;
-			client->cursor_get_column(0, value);
-			values.push_back(value.get_int());
-			if (!client->cursor_next())
-				break;
-		}
+		std::vector<int> values = column_ints(client);
 		client->cursor_close();
 		return values;
 	}

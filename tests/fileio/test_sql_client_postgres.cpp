@@ -37,15 +37,7 @@ protected:
 	}
 
 	Error run(const std::string &p_sql) { return client->query(String::from_utf8(p_sql.c_str())); }
-	// The first column of the first row, or NIL.
-	Variant first_value(const std::string &p_sql) {
-		Variant value;
-		EXPECT_EQ(run(p_sql), OK) << p_sql;
-		if (!client->cursor_is_at_end())
-			client->cursor_get_column(0, value);
-		client->cursor_close();
-		return value;
-	}
+	Variant first_value(const std::string &p_sql) { return ::first_value(client, p_sql); }
 };
 
 // Needs no server: the literals are made without a connection.
@@ -185,15 +177,7 @@ TEST_F(PostgresClientTest, BooleansReadTrueOnlyForTheirTrueTexts) {
 
 TEST_F(PostgresClientTest, CursorWalksEveryRowThenHasNone) {
 	ASSERT_EQ(run("SELECT generate_series(1, 3)::int4;"), OK);
-	std::vector<int> seen;
-	while (!client->cursor_is_at_end()) {
-		Variant value;
-		ASSERT_EQ(client->cursor_get_column(0, value), OK);
-		seen.push_back(value.get_int());
-		if (!client->cursor_next())
-			break;
-	}
-	EXPECT_EQ(seen, (std::vector<int>{ 1, 2, 3 }));
+	EXPECT_EQ(column_ints(client), (std::vector<int>{ 1, 2, 3 }));
 	EXPECT_FALSE(client->cursor_next());
 	ReportRecorder reports;
 	Variant value;
@@ -235,18 +219,10 @@ TEST_F(PostgresClientTest, EscapedTextIsStoredVerbatimUnderEitherStringSetting) 
 	ASSERT_EQ(client->escape_string("O'Brien", escaped), OK);
 	EXPECT_EQ(utf8_of(escaped), "O''Brien");
 
-	const char *texts[] = {
-		"it's",
-		"a\\b\\'",
-		"x'); DROP TABLE t; --",
-		"-- not a comment",
-		"';",
-		"",
-	};
 	const char *settings[] = { "on", "off" };
 	for (const char *setting : settings) {
 		ASSERT_EQ(run(std::string("SET standard_conforming_strings = ") + setting + ";"), OK);
-		for (const char *text : texts) {
+		for (const char *text : QUOTE_BREAKING_TEXTS) {
 			SCOPED_TRACE(std::string(setting) + ": " + text);
 			ReportRecorder reports;
 			ASSERT_EQ(client->escape_string(text, escaped), OK);

@@ -29,15 +29,7 @@ protected:
 		PoolTest::TearDown();
 	}
 
-	// The first column of the first row, or NIL.
-	Variant first_value(const std::string &p_sql) {
-		Variant value;
-		EXPECT_EQ(client->query(String::from_utf8(p_sql.c_str())), OK) << p_sql;
-		if (!client->cursor_is_at_end())
-			client->cursor_get_column(0, value);
-		client->cursor_close();
-		return value;
-	}
+	Variant first_value(const std::string &p_sql) { return ::first_value(client, p_sql); }
 	int count_rows(const char *p_table) {
 		return first_value(std::string("SELECT count(*) FROM ") + p_table).get_int();
 	}
@@ -145,15 +137,7 @@ TEST_F(SQLiteClientTest, ColumnsReadByStorageType) {
 
 TEST_F(SQLiteClientTest, CursorWalksEveryRowThenHasNone) {
 	ASSERT_EQ(client->query("SELECT value FROM (SELECT 1 AS value UNION ALL SELECT 2 UNION ALL SELECT 3) ORDER BY value;"), OK);
-	std::vector<int> seen;
-	while (!client->cursor_is_at_end()) {
-		Variant value;
-		ASSERT_EQ(client->cursor_get_column(0, value), OK);
-		seen.push_back(value.get_int());
-		if (!client->cursor_next())
-			break;
-	}
-	EXPECT_EQ(seen, (std::vector<int>{ 1, 2, 3 }));
+	EXPECT_EQ(column_ints(client), (std::vector<int>{ 1, 2, 3 }));
 	EXPECT_TRUE(client->cursor_is_at_end());
 
 	ReportRecorder reports;
@@ -201,15 +185,7 @@ TEST_F(SQLiteClientTest, EscapedTextIsStoredVerbatimAndNeverChangesTheStatement)
 	ASSERT_EQ(client->escape_string("O'Brien", escaped), OK);
 	EXPECT_EQ(utf8_of(escaped), "O''Brien");
 
-	const char *texts[] = {
-		"it's",
-		"a\\b\\'",
-		"x'); DROP TABLE t; --",
-		"-- not a comment",
-		"';",
-		"",
-	};
-	for (const char *text : texts) {
+	for (const char *text : QUOTE_BREAKING_TEXTS) {
 		SCOPED_TRACE(text);
 		ASSERT_EQ(client->escape_string(text, escaped), OK);
 		ASSERT_EQ(client->query("INSERT INTO t (name) VALUES('" + escaped + "');"), OK);
@@ -217,7 +193,7 @@ TEST_F(SQLiteClientTest, EscapedTextIsStoredVerbatimAndNeverChangesTheStatement)
 		EXPECT_EQ(utf8_of(back.get_string()), text);
 		EXPECT_EQ(first_value("SELECT count(*) FROM t WHERE name='" + utf8_of(escaped) + "';").get_int(), 1);
 	}
-	EXPECT_EQ(count_rows("t"), 6);
+	EXPECT_EQ(count_rows("t"), int(QUOTE_BREAKING_TEXTS.size()));
 }
 
 TEST_F(SQLiteClientTest, FailedStatementsReportSqliteText) {
