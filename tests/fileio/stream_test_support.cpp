@@ -14,22 +14,6 @@ std::string hex_bytes(const std::string &p_bytes) {
 	return text;
 }
 
-void StreamTest::SetUp() {
-	PoolTest::SetUp();
-	FileAccessPosix::register_driver();
-	file = FileAccess::create();
-}
-
-void StreamTest::TearDown() {
-	pool_delete(file);
-	FileAccess::create_func = nullptr;
-	PoolTest::TearDown();
-}
-
-String StreamTest::path(const std::string &p_name) const {
-	return String::from_utf8((dir / p_name).c_str());
-}
-
 std::string StreamTest::file_bytes(const WriteFunc &p_write) {
 	EXPECT_EQ(file->open(path("out"), FileAccess::WRITE), OK);
 	Serializer_File writer(file);

@@ -8,13 +8,11 @@
 #include <functional>
 #include <string>
 
-#include "drivers/posix/file_access_posix.h"
 #include "fileio/deserializer_buffer.h"
 #include "fileio/deserializer_file.h"
 #include "fileio/serializer_array.h"
 #include "fileio/serializer_file.h"
-#include "tests/support/pool_fixture.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/posix_file_fixture.h"
 #include "tests/support/test_text.h"
 
 typedef std::function<void(Serializer &)> WriteFunc;
@@ -23,16 +21,8 @@ typedef std::function<void(Deserializer &)> ReadFunc;
 // Bytes as a printable string for failure messages: "04 03 02 01".
 std::string hex_bytes(const std::string &p_bytes);
 
-class StreamTest : public PoolTest {
+class StreamTest : public PosixFileTest {
 protected:
-	TempDir dir;
-	FileAccess *file = nullptr;
-
-	void SetUp() override;
-	void TearDown() override;
-
-	String path(const std::string &p_name) const;
-
 	// The bytes p_write leaves in a file through Serializer_File.
 	std::string file_bytes(const WriteFunc &p_write);
 	// The bytes p_write leaves in a SerializerArray.

@@ -3,11 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "drivers/posix/file_access_posix.h"
 #include "fileio/config_file.h"
-#include "tests/support/pool_fixture.h"
+#include "tests/support/posix_file_fixture.h"
 #include "tests/support/report_recorder.h"
-#include "tests/support/temp_dir.h"
 #include "tests/support/test_text.h"
 
 namespace {
@@ -31,23 +29,8 @@ struct ConfigLog : SignalTarget {
 	}
 };
 
-class ConfigFileTest : public PoolTest {
+class ConfigFileTest : public PosixFileTest {
 protected:
-	TempDir dir;
-	FileAccess *file = nullptr;
-
-	void SetUp() override {
-		PoolTest::SetUp();
-		FileAccessPosix::register_driver();
-		file = FileAccess::create();
-	}
-	void TearDown() override {
-		pool_delete(file);
-		FileAccess::create_func = nullptr;
-		PoolTest::TearDown();
-	}
-	String path(const std::string &p_name) const { return String::from_utf8((dir / p_name).c_str()); }
-
 	// The events that loading p_bytes emits.
 	std::vector<std::string> load_events(const std::string &p_bytes) {
 		dir.write_file("game.cfg", p_bytes);

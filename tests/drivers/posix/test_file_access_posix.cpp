@@ -4,29 +4,16 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
-#include "drivers/posix/file_access_posix.h"
 #include "os/path_translator.h"
-#include "tests/support/pool_fixture.h"
+#include "tests/support/posix_file_fixture.h"
 #include "tests/support/report_recorder.h"
-#include "tests/support/temp_dir.h"
 
-class FileAccessPosixTest : public PoolTest {
+class FileAccessPosixTest : public PosixFileTest {
 protected:
-	TempDir dir;
-	FileAccess *file = nullptr;
-
-	void SetUp() override {
-		PoolTest::SetUp();
-		FileAccessPosix::register_driver();
-		file = FileAccess::create();
-	}
 	void TearDown() override {
-		pool_delete(file);
-		FileAccess::create_func = nullptr;
 		path_translator_func = nullptr;
-		PoolTest::TearDown();
+		PosixFileTest::TearDown();
 	}
-	String path(const std::string &p_name) { return String::from_utf8((dir / p_name).c_str()); }
 };
 
 TEST_F(FileAccessPosixTest, ByteOrder) {
