@@ -31,6 +31,20 @@ static int bind_loopback(int &r_port) {
 	return fd;
 }
 
+// Waits up to 50 ms for bytes on p_fd and appends what came to r_got; false
+// once the peer has closed or the read failed.
+static bool receive_some(int p_fd, std::string &r_got) {
+	struct pollfd ready = { p_fd, POLLIN, 0 };
+	if (poll(&ready, 1, 50) <= 0)
+		return true;
+	char buffer[4096];
+	ssize_t n = recv(p_fd, buffer, sizeof(buffer), 0);
+	if (n <= 0)
+		return false;
+	r_got.append(buffer, size_t(n));
+	return true;
+}
+
 LoopbackServer::LoopbackServer(Script p_script) {
 	listen_fd = bind_loopback(port);
 	if (listen_fd < 0 || listen(listen_fd, 4) != 0) {
@@ -75,14 +89,8 @@ std::string LoopbackServer::read_until(int p_fd, const std::string &p_end, int p
 	std::string got;
 	auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(p_timeout_msec);
 	while (got.find(p_end) == std::string::npos && std::chrono::steady_clock::now() < deadline && !is_released()) {
-		struct pollfd ready = { p_fd, POLLIN, 0 };
-		if (poll(&ready, 1, 50) <= 0)
-			continue;
-		char buffer[4096];
-		ssize_t n = recv(p_fd, buffer, sizeof(buffer), 0);
-		if (n <= 0)
+		if (!receive_some(p_fd, got))
 			break;
-		got.append(buffer, size_t(n));
 	}
 	return got;
 }
@@ -99,14 +107,8 @@ std::string LoopbackServer::read_request(int p_fd) {
 	size_t length = strtoul(got.c_str() + field + 16, nullptr, 10);
 	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
 	while (got.size() < body_from + length && std::chrono::steady_clock::now() < deadline && !is_released()) {
-		struct pollfd ready = { p_fd, POLLIN, 0 };
-		if (poll(&ready, 1, 50) <= 0)
-			continue;
-		char buffer[4096];
-		ssize_t n = recv(p_fd, buffer, sizeof(buffer), 0);
-		if (n <= 0)
+		if (!receive_some(p_fd, got))
 			break;
-		got.append(buffer, size_t(n));
 	}
 	return got;
 }
