@@ -4,26 +4,7 @@
 
 #include <cstdlib>
 
-#include "drivers/libc/memory_pool_dynamic_malloc.h"
-#include "drivers/libc/memory_pool_static_malloc.h"
-
-namespace {
-
-struct Pools {
-	MemoryPoolStaticMalloc static_pool;
-	MemoryPoolDynamicMalloc dynamic_pool;
-	Pools() {
-		static_pool.set_debug_level(MemoryPoolStatic::LEVEL_NONE);
-		Memory::add_dynamic_pool(&dynamic_pool);
-	}
-};
-
-Pools &pools() {
-	static Pools *p = new Pools; // never destroyed: no exit reports in the output
-	return *p;
-}
-
-} // namespace
+#include "bench/bench_pools.h"
 
 static void BM_StaticPool_alloc_free(benchmark::State &p_state) {
 	pools();

@@ -31,8 +31,7 @@
 
 #include <sqlite3.h>
 
-#include "drivers/libc/memory_pool_dynamic_malloc.h"
-#include "drivers/libc/memory_pool_static_malloc.h"
+#include "bench/bench_pools.h"
 #include "fileio/iapi_data.h"
 #include "fileio/iapi_db_sql.h"
 #include "fileio/serializer_array.h"
@@ -42,14 +41,11 @@
 namespace {
 
 struct Engine {
-	MemoryPoolStaticMalloc static_pool;
-	MemoryPoolDynamicMalloc dynamic_pool;
 	IAPI_Persist *persist = nullptr;
 	std::string dir;
 
 	Engine() {
-		static_pool.set_debug_level(MemoryPoolStatic::LEVEL_NONE);
-		Memory::add_dynamic_pool(&dynamic_pool);
+		pools();
 		persist = pool_new(IAPI_Persist(nullptr));
 		persist->register_type("IAPIData", IAPIData::instance_func);
 		char pattern[] = "/tmp/quindle-bench.XXXXXX";

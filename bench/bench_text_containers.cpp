@@ -14,26 +14,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "drivers/libc/memory_pool_dynamic_malloc.h"
-#include "drivers/libc/memory_pool_static_malloc.h"
+#include "bench/bench_pools.h"
 #include "types/string/rstring.h"
 #include "types/table.h"
 
 namespace {
-
-struct Pools {
-	MemoryPoolStaticMalloc static_pool;
-	MemoryPoolDynamicMalloc dynamic_pool;
-	Pools() {
-		static_pool.set_debug_level(MemoryPoolStatic::LEVEL_NONE);
-		Memory::add_dynamic_pool(&dynamic_pool);
-	}
-};
-
-Pools &pools() {
-	static Pools *p = new Pools; // never destroyed: no exit reports in the output
-	return *p;
-}
 
 const int TEXT_UNITS = 1000;
 
