@@ -1,26 +1,20 @@
 #include "fileio/animation_loader.h"
 
 #include "os/file_access.h"
-#include "os/memory.h"
 
 AnimationFormatLoader *AnimationLoader::loader[AnimationLoader::MAX_LOADERS] = {};
 int AnimationLoader::loader_count = 0;
 
 IRef<Animation> AnimationLoader::load_animation(String p_path, FileAccess *p_file) {
 	// Without a hook, create() reports and the loaders get no file access.
-	FileAccess *own = p_file ? nullptr : FileAccess::create();
-	FileAccess *f = p_file ? p_file : own;
+	FileAccessHolder file(p_file);
+	FileAccess *f = file.get();
 
 	IRef<Animation> animation;
 	for (int i = 0; i < loader_count; i++) {
 		animation = loader[i]->load_animation(p_path, f);
 		if (!animation.is_null())
 			break;
-	}
-
-	if (own) {
-		own->close();
-		pool_delete(own);
 	}
 	return animation;
 }

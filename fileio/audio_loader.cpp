@@ -1,26 +1,20 @@
 #include "fileio/audio_loader.h"
 
 #include "os/file_access.h"
-#include "os/memory.h"
 
 AudioFormatLoader *AudioLoader::loader[AudioLoader::MAX_LOADERS] = {};
 int AudioLoader::loader_count = 0;
 
 AudioSampleID AudioLoader::load_sample(String p_path, FileAccess *p_file) {
 	// Without a hook, create() reports and the loaders get no file access.
-	FileAccess *own = p_file ? nullptr : FileAccess::create();
-	FileAccess *f = p_file ? p_file : own;
+	FileAccessHolder file(p_file);
+	FileAccess *f = file.get();
 
 	AudioSampleID sample = AUDIO_SAMPLE_INVALID_ID;
 	for (int i = 0; i < loader_count; i++) {
 		sample = loader[i]->load_sample(p_path, f);
 		if (sample != AUDIO_SAMPLE_INVALID_ID)
 			break;
-	}
-
-	if (own) {
-		own->close();
-		pool_delete(own);
 	}
 	return sample;
 }

@@ -10,23 +10,6 @@
 
 namespace {
 
-// A file access for the length of one operation: closed and freed on every
-// way out, so no check can leave an object file open.
-class FileHolder {
-public:
-	FileAccess *f;
-	FileHolder() :
-			f(FileAccess::create()) {}
-	~FileHolder() {
-		if (!f)
-			return;
-		f->close();
-		pool_delete(f);
-	}
-	FileHolder(const FileHolder &) = delete;
-	FileHolder &operator=(const FileHolder &) = delete;
-};
-
 class DirHolder {
 public:
 	DirAccess *d;
@@ -154,8 +137,8 @@ IAPI_DB_File::IAPI_DB_File(String p_path) :
 void IAPI_DB_File::scan_file(const String &p_dir, ObjID p_ID) {
 	// One pass of the scan: the Continuing..: reports skip this file only.
 	do {
-		FileHolder file;
-		FileAccess *f = file.f;
+		FileAccessHolder file;
+		FileAccess *f = file.get();
 		CONTINUE_IF(!f);
 		Error err_open = f->open(p_dir + "/" + String::num(p_ID), FileAccess::READ);
 		CONTINUE_IF(err_open);
@@ -207,8 +190,8 @@ Error IAPI_DB_File::save(IAPIRef p_obj, String p_path) {
 	obj->get_dependency_list(&dependencies);
 	String type = obj->persist_as();
 
-	FileHolder file;
-	FileAccess *f = file.f;
+	FileAccessHolder file;
+	FileAccess *f = file.get();
 	FAIL_IF_V(!f, ERR_BUG);
 	// The directory access renames the finished file into place.
 	DirHolder dir;
@@ -285,8 +268,8 @@ Error IAPI_DB_File::save(IAPIRef p_obj, String p_path) {
 
 Error IAPI_DB_File::load(IAPIRef p_obj, ObjID p_ID) {
 	FAIL_IF_V(p_obj.is_null(), ERR_INVALID_PARAMETER);
-	FileHolder file;
-	FileAccess *f = file.f;
+	FileAccessHolder file;
+	FileAccess *f = file.get();
 	FAIL_IF_V(!f, ERR_BUG);
 	Error err = open_at_creation_block(f, file_path(p_ID));
 	if (err)
@@ -306,8 +289,8 @@ Error IAPI_DB_File::load(IAPIRef p_obj, ObjID p_ID) {
 }
 
 Error IAPI_DB_File::get_type(ObjID p_ID, String &r_type) {
-	FileHolder file;
-	FileAccess *f = file.f;
+	FileAccessHolder file;
+	FileAccess *f = file.get();
 	FAIL_IF_V(!f, ERR_BUG);
 	Error err = f->open(file_path(p_ID), FileAccess::READ);
 	if (err)
@@ -333,8 +316,8 @@ Error IAPI_DB_File::get_type(ObjID p_ID, String &r_type) {
 }
 
 Error IAPI_DB_File::get_creation_params(ObjID p_ID, Table<String, Variant> &r_params) {
-	FileHolder file;
-	FileAccess *f = file.f;
+	FileAccessHolder file;
+	FileAccess *f = file.get();
 	FAIL_IF_V(!f, ERR_BUG);
 	Error err = open_at_creation_block(f, file_path(p_ID));
 	if (err)

@@ -1,7 +1,6 @@
 #include "fileio/image_loader.h"
 
 #include "os/file_access.h"
-#include "os/memory.h"
 
 ImageScanLineLoader *ImageFormatLoader::open_image(String p_path, FileAccess *p_file) {
 	return nullptr;
@@ -12,19 +11,14 @@ int ImageLoader::loader_count = 0;
 
 Error ImageLoader::load_image(String p_path, Image *p_image, FileAccess *p_file) {
 	// Without a hook, create() reports and the loaders get no file access.
-	FileAccess *own = p_file ? nullptr : FileAccess::create();
-	FileAccess *f = p_file ? p_file : own;
+	FileAccessHolder file(p_file);
+	FileAccess *f = file.get();
 
 	Error err = ERR_FILE_UNRECOGNIZED;
 	for (int i = 0; i < loader_count; i++) {
 		err = loader[i]->load_image(p_path, p_image, f);
 		if (err != ERR_FILE_UNRECOGNIZED)
 			break;
-	}
-
-	if (own) {
-		own->close();
-		pool_delete(own);
 	}
 	return err;
 }

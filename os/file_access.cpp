@@ -1,10 +1,23 @@
 #include "os/file_access.h"
 
+#include "os/memory.h"
+
 FileAccess::CreateFunc FileAccess::create_func = nullptr;
 
 FileAccess *FileAccess::create() {
 	FAIL_IF_V(!create_func, 0);
 	return create_func();
+}
+
+FileAccessHolder::FileAccessHolder(FileAccess *p_given) :
+		own(p_given ? nullptr : FileAccess::create()),
+		file(p_given ? p_given : own) {}
+
+FileAccessHolder::~FileAccessHolder() {
+	if (!own)
+		return;
+	own->close();
+	pool_delete(own);
 }
 
 Uint16 FileAccess::get_16() {

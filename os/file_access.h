@@ -57,3 +57,20 @@ public:
 
 	virtual ~FileAccess() {}
 };
+
+// A FileAccess for the length of one call: the caller's when one is given
+// (it stays the caller's, open or not), otherwise one made with create()
+// that is closed and freed when the holder goes, on every way out. get() is
+// null when there is neither: create() has reported.
+class FileAccessHolder {
+	FileAccess *own;
+	FileAccess *file;
+
+public:
+	explicit FileAccessHolder(FileAccess *p_given = nullptr);
+	~FileAccessHolder();
+	FileAccess *get() const { return file; }
+
+	FileAccessHolder(const FileAccessHolder &) = delete;
+	FileAccessHolder &operator=(const FileAccessHolder &) = delete;
+};
