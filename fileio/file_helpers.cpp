@@ -1,25 +1,14 @@
 #include "fileio/file_helpers.h"
 
 #include "os/file_access.h"
-#include "os/memory.h"
-
-namespace {
-
-void release(FileAccess *p_file) {
-	p_file->close();
-	pool_delete(p_file);
-}
-
-} // namespace
 
 String FileHelpers::read_file_to_string(const String &p_path) {
 	String ret;
-	FileAccess *fa = FileAccess::create();
+	FileAccessHolder file;
+	FileAccess *fa = file.get();
 	FAIL_IF_V(!fa, ret);
-	if (fa->open(p_path, FileAccess::READ) != OK) {
-		pool_delete(fa);
+	if (fa->open(p_path, FileAccess::READ) != OK)
 		FAIL_ALWAYS_V("");
-	}
 
 	unsigned int left = fa->get_len();
 	Uint8 piece[256];
@@ -30,31 +19,26 @@ String FileHelpers::read_file_to_string(const String &p_path) {
 			ret += String::CharType(piece[i]); // unsigned: 0xC3 stays U+00C3
 		left -= unsigned(take);
 	}
-	release(fa);
 	return ret;
 }
 
 Error FileHelpers::write_string_to_file(const String &p_path, const String &p_text) {
-	FileAccess *fa = FileAccess::create();
+	FileAccessHolder file;
+	FileAccess *fa = file.get();
 	FAIL_IF_V(!fa, FAILED);
-	if (fa->open(p_path, FileAccess::WRITE) != OK) {
-		pool_delete(fa);
+	if (fa->open(p_path, FileAccess::WRITE) != OK)
 		FAIL_ALWAYS_V(FAILED);
-	}
 	String::Shared bytes = p_text.utf8();
 	fa->store_buffer(reinterpret_cast<const Uint8 *>(bytes.get_data()), bytes.length());
-	Error err = fa->get_error();
-	release(fa);
-	return err;
+	return fa->get_error();
 }
 
 Error FileHelpers::read_file_to_buffer(const String &p_path, DVector<Uint8> &p_buffer) {
-	FileAccess *fa = FileAccess::create();
+	FileAccessHolder file;
+	FileAccess *fa = file.get();
 	FAIL_IF_V(!fa, FAILED);
-	if (fa->open(p_path, FileAccess::READ) != OK) {
-		pool_delete(fa);
+	if (fa->open(p_path, FileAccess::READ) != OK)
 		FAIL_ALWAYS_V(FAILED);
-	}
 
 	int len = int(fa->get_len());
 	DVector<Uint8> staged;
@@ -70,19 +54,17 @@ Error FileHelpers::read_file_to_buffer(const String &p_path, DVector<Uint8> &p_b
 	}
 	if (err == OK)
 		err = fa->get_error();
-	release(fa);
 	if (err == OK)
 		p_buffer = staged;
 	return err;
 }
 
 Error FileHelpers::write_buffer_to_file(const String &p_path, const DVector<Uint8> &p_buffer) {
-	FileAccess *fa = FileAccess::create();
+	FileAccessHolder file;
+	FileAccess *fa = file.get();
 	FAIL_IF_V(!fa, FAILED);
-	if (fa->open(p_path, FileAccess::WRITE) != OK) {
-		pool_delete(fa);
+	if (fa->open(p_path, FileAccess::WRITE) != OK)
 		FAIL_ALWAYS_V(FAILED);
-	}
 	int len = p_buffer.size();
 	if (len > 0) {
 		p_buffer.lock();
@@ -91,7 +73,5 @@ Error FileHelpers::write_buffer_to_file(const String &p_path, const DVector<Uint
 			fa->store_buffer(bytes, len);
 		p_buffer.unlock();
 	}
-	Error err = fa->get_error();
-	release(fa);
-	return err;
+	return fa->get_error();
 }

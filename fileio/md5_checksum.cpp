@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "os/file_access.h"
-#include "os/memory.h"
 
 // Constant-initialised, so it holds its zeros before any start-up code runs.
 const MD5Checksum::Digest MD5Checksum::ZERO;
@@ -192,11 +191,10 @@ MD5Checksum::Digest MD5Checksum::compute(const DVector<Uint8> &p_data) {
 
 MD5Checksum::Digest MD5Checksum::compute(const String &p_path) {
 	Digest ret = ZERO;
-	FileAccess *f = FileAccess::create();
+	FileAccessHolder file;
+	FileAccess *f = file.get();
 	FAIL_IF_V(!f, ret);
 	Error err = f->open(p_path, FileAccess::READ);
-	if (err != OK)
-		pool_delete(f);
 	FAIL_IF_V(err != OK, ret);
 
 	MD5Context context;
@@ -208,8 +206,6 @@ MD5Checksum::Digest MD5Checksum::compute(const String &p_path) {
 		context.update(piece, size_t(take));
 		left -= unsigned(take);
 	}
-	f->close();
-	pool_delete(f);
 	context.finish(ret.digest);
 	return ret;
 }
