@@ -80,18 +80,3 @@ std::vector<unsigned char> counting_bytes(size_t p_count) {
 		bytes[i] = (unsigned char)(i % 251);
 	return bytes;
 }
-
-DVector<Uint8> to_dvector(const std::string &p_bytes) {
-	DVector<Uint8> out;
-	out.resize(int(p_bytes.size()));
-	for (size_t i = 0; i < p_bytes.size(); i++)
-		out.set(int(i), Uint8(p_bytes[i]));
-	return out;
-}
-
-std::vector<unsigned char> to_vector(const DVector<Uint8> &p_bytes) {
-	std::vector<unsigned char> out(size_t(p_bytes.size()));
-	for (int i = 0; i < p_bytes.size(); i++)
-		out[size_t(i)] = p_bytes[i];
-	return out;
-}

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/byte_vectors.h"
 #include "types/dvector.h"
 
 struct PngFixture {
@@ -32,6 +33,3 @@ std::string with_cut_idat(const std::string &p_png);
 
 // Pixel bytes 0, 1, 2 ... p_count - 1 (mod 251, to stay off row patterns).
 std::vector<unsigned char> counting_bytes(size_t p_count);
-
-DVector<Uint8> to_dvector(const std::string &p_bytes);
-std::vector<unsigned char> to_vector(const DVector<Uint8> &p_bytes);

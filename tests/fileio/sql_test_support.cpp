@@ -12,23 +12,17 @@
 #include <libpq-fe.h>
 
 #include "fileio/sql_client.h"
+#include "tests/support/byte_vectors.h"
 
 std::vector<Uint8> bytes_of(const Variant &p_value) {
-	std::vector<Uint8> bytes;
 	if (p_value.get_type() != Variant::BYTE_ARRAY)
-		return bytes;
-	DVector<Uint8> array = p_value.get_byte_array();
-	for (int i = 0; i < array.size(); i++)
-		bytes.push_back(array.get(i));
-	return bytes;
+		return std::vector<Uint8>();
+	return to_vector(p_value.get_byte_array());
 }
 
 Variant byte_array(const std::vector<Uint8> &p_bytes) {
-	DVector<Uint8> array;
-	for (Uint8 b : p_bytes)
-		array.push_back(b);
 	Variant value;
-	value.set_byte_array(array);
+	value.set_byte_array(to_dvector(p_bytes));
 	return value;
 }
 

@@ -58,7 +58,7 @@ void LuaTest::TearDown() {
 
 Error LuaTest::run(const std::string &p_text, int p_results, String *r_error, int p_env_index, bool p_keep_error) {
 	String error;
-	Error code = manager->load_buffer(make_bytes(p_text), L, "chunk", p_results, error, p_env_index, p_keep_error);
+	Error code = manager->load_buffer(to_dvector(p_text), L, "chunk", p_results, error, p_env_index, p_keep_error);
 	if (r_error)
 		*r_error = error;
 	return code;
@@ -80,16 +80,6 @@ double LuaTest::global_number(const char *p_name) {
 	double value = lua_tonumber(L, -1);
 	lua_pop(L, 1);
 	return value;
-}
-
-DVector<Uint8> make_bytes(const std::string &p_text) {
-	DVector<Uint8> bytes;
-	bytes.resize(int(p_text.size()));
-	bytes.write_lock();
-	if (!p_text.empty())
-		memcpy(bytes.data(), p_text.data(), p_text.size());
-	bytes.unlock();
-	return bytes;
 }
 
 int count_of(const std::string &p_text, const std::string &p_what) {

@@ -11,6 +11,7 @@
 #include "lua/lua_manager.h"
 #include "os/file_access.h"
 #include "tests/support/pool_fixture.h"
+#include "tests/support/byte_vectors.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_text.h"
 
@@ -64,5 +65,4 @@ protected:
 	double global_number(const char *p_name);
 };
 
-DVector<Uint8> make_bytes(const std::string &p_text);
 int count_of(const std::string &p_text, const std::string &p_what);

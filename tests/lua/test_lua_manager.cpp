@@ -160,7 +160,7 @@ TEST_F(LuaTest, LoadBufferUsesItsChunkNameAndOpensNothing) {
 	FileAccess::create_func = RecordingFileAccess::create_recording;
 	ReportRecorder recorder;
 	String error;
-	EXPECT_EQ(manager->load_buffer(make_bytes("x = = 1"), L, "main.lua", 0, error), ERR_FILE_UNRECOGNIZED);
+	EXPECT_EQ(manager->load_buffer(to_dvector("x = = 1"), L, "main.lua", 0, error), ERR_FILE_UNRECOGNIZED);
 	EXPECT_TRUE(RecordingFileAccess::opened.empty());
 	EXPECT_EQ(utf8_of(error).rfind("[string \"main.lua\"]:1:", 0), 0u) << utf8_of(error);
 }
@@ -199,7 +199,7 @@ static int ran_after_load = 0;
 // Runs a failing chunk with the errors not kept; nothing after it may run.
 static int load_without_keeping(lua_State *p_state) {
 	String error;
-	LuaManager::get_singleton()->load_buffer(make_bytes("error('deep')"), p_state, "inner", 0, error, 0, false);
+	LuaManager::get_singleton()->load_buffer(to_dvector("error('deep')"), p_state, "inner", 0, error, 0, false);
 	ran_after_load++;
 	return 0;
 }

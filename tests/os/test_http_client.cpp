@@ -8,6 +8,7 @@
 #include "drivers/posix/tcp_client_posix.h"
 #include "os/http_client.h"
 #include "os/resolver.h"
+#include "tests/support/byte_vectors.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/pool_fixture.h"
 #include "tests/support/report_recorder.h"
@@ -414,13 +415,8 @@ const std::string PART_START = "------------YvEVPKsYKTikMhHmd4ZFHA\r\n";
 const std::string BODY_END = "------------YvEVPKsYKTikMhHmd4ZFHA--\r\n";
 
 Variant byte_array(const std::string &p_bytes) {
-	DVector<Uint8> bytes;
-	bytes.resize(int(p_bytes.size()));
-	bytes.write_lock();
-	memcpy(bytes.data(), p_bytes.data(), p_bytes.size());
-	bytes.unlock();
 	Variant value;
-	value.set_byte_array(bytes);
+	value.set_byte_array(to_dvector(p_bytes));
 	return value;
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "types/image/image.h"
+#include "tests/support/byte_vectors.h"
 #include "tests/support/pool_fixture.h"
 #include "tests/support/report_recorder.h"
 
@@ -13,24 +14,13 @@ class ImageTest : public PoolTest {};
 
 typedef std::vector<int> Bytes;
 
-DVector<Uint8> vector_of(const Bytes &p_bytes) {
-	DVector<Uint8> v;
-	v.resize(int(p_bytes.size()));
-	for (int i = 0; i < int(p_bytes.size()); i++)
-		v.set(i, Uint8(p_bytes[i]));
-	return v;
-}
-
 Bytes bytes_of(const Image &p_image) {
-	DVector<Uint8> v = p_image.get_data();
-	Bytes out;
-	for (int i = 0; i < v.size(); i++)
-		out.push_back(v.get(i));
-	return out;
+	std::vector<Uint8> bytes = to_vector(p_image.get_data());
+	return Bytes(bytes.begin(), bytes.end());
 }
 
 Image image_of(int p_width, int p_height, Image::Format p_format, const Bytes &p_bytes) {
-	return Image(p_width, p_height, p_format, vector_of(p_bytes));
+	return Image(p_width, p_height, p_format, to_dvector(p_bytes));
 }
 
 std::string describe(const Color &p_c) {
@@ -165,7 +155,7 @@ TEST_F(ImageTest, CreateWithDataChecksTheSizesOnly) {
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.report);
 		ReportRecorder recorder;
-		Image image(c.width, c.height, Image::FORMAT_RGB, vector_of({ 1, 2, 3 }));
+		Image image(c.width, c.height, Image::FORMAT_RGB, to_dvector(Bytes{ 1, 2, 3 }));
 		EXPECT_EQ(recorder.messages(), std::vector<std::string>{ c.report });
 		EXPECT_TRUE(image.empty());
 		EXPECT_EQ(image.get_width(), 0);
@@ -175,7 +165,7 @@ TEST_F(ImageTest, CreateWithDataChecksTheSizesOnly) {
 	// A refused re-creation zeroes the sizes and format but keeps the old bytes.
 	Image image = image_of(1, 1, Image::FORMAT_RGB, { 1, 2, 3 });
 	ReportRecorder recorder;
-	image.create(0, 1, Image::FORMAT_RGBA, vector_of({ 9 }));
+	image.create(0, 1, Image::FORMAT_RGBA, to_dvector(Bytes{ 9 }));
 	EXPECT_EQ(image.get_width(), 0);
 	EXPECT_EQ(image.get_format(), Image::FORMAT_GRAYSCALE);
 	EXPECT_EQ(bytes_of(image), (Bytes{ 1, 2, 3 }));
