@@ -186,15 +186,6 @@ struct FileReader {
 	char buffer[256];
 };
 
-// Deletes the file on every way out, a raised Lua error included.
-struct FileOwner {
-	FileAccess *file;
-	~FileOwner() {
-		if (file)
-			pool_delete(file);
-	}
-};
-
 } // namespace
 
 static const char *read_file_piece(lua_State *p_state, void *p_data, size_t *r_size) {
@@ -240,21 +231,23 @@ Error LuaManager::load_file(lua_State *p_state, const String &p_path, int p_resu
 	String path = apply_path_rule(p_path);
 	p_env_index = absolute_index(p_state, p_env_index);
 
-	FileOwner owner{ FileAccess::create() };
-	if (!owner.file || owner.file->open(path, FileAccess::READ) != OK) {
-		printf("opening %s\n", path.ascii().get_data());
-		REPORT("Unable to open file for read.");
-		r_error = String("Unable to open file ") + path;
-		return ERR_FILE_CANT_OPEN;
+	int status;
+	{
+		// The holder frees the file on every way out, a raised Lua error
+		// included, and before the chunk runs.
+		FileAccessHolder file;
+		if (!file.get() || file.get()->open(path, FileAccess::READ) != OK) {
+			printf("opening %s\n", path.ascii().get_data());
+			REPORT("Unable to open file for read.");
+			r_error = String("Unable to open file ") + path;
+			return ERR_FILE_CANT_OPEN;
+		}
+
+		String::Shared name = path.ascii();
+		FileReader reader;
+		reader.file = file.get();
+		status = lua_load(p_state, read_file_piece, &reader, name.length() ? name.get_data() : "?");
 	}
-
-	String::Shared name = path.ascii();
-	FileReader reader;
-	reader.file = owner.file;
-	int status = lua_load(p_state, read_file_piece, &reader, name.length() ? name.get_data() : "?");
-	pool_delete(owner.file);
-	owner.file = nullptr;
-
 	return run_chunk(p_state, status, p_results, r_error, p_env_index, p_keep_error);
 }
 

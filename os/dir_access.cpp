@@ -1,7 +1,6 @@
 #include "os/dir_access.h"
 
 #include "os/file_access.h"
-#include "os/memory.h"
 
 DirAccess::CreateFunc DirAccess::create_func = nullptr;
 
@@ -11,23 +10,16 @@ DirAccess *DirAccess::create() {
 }
 
 Error DirAccess::copy(String p_from, String p_to) {
-	FileAccess *fsrc = FileAccess::create();
+	FileAccessHolder src;
+	FileAccess *fsrc = src.get();
 	FAIL_IF_V(!fsrc, ERR_UNCONFIGURED);
 	Error err = fsrc->open(p_from, FileAccess::READ);
-	if (err)
-		pool_delete(fsrc);
 	FAIL_IF_V(err, err);
 
-	FileAccess *fdst = FileAccess::create();
-	if (!fdst)
-		pool_delete(fsrc);
+	FileAccessHolder dst;
+	FileAccess *fdst = dst.get();
 	FAIL_IF_V(!fdst, ERR_UNCONFIGURED);
 	err = fdst->open(p_to, FileAccess::WRITE);
-	if (err) {
-		fsrc->close();
-		pool_delete(fsrc);
-		pool_delete(fdst);
-	}
 	FAIL_IF_V(err, err);
 
 	fsrc->seek_end(0);
@@ -45,10 +37,5 @@ Error DirAccess::copy(String p_from, String p_to) {
 		}
 		fdst->store_8(fsrc->get_8());
 	}
-
-	fsrc->close();
-	fdst->close();
-	pool_delete(fsrc);
-	pool_delete(fdst);
 	return result;
 }

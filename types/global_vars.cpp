@@ -99,17 +99,13 @@ String GlobalVars::translate_content_path(String p_path) {
 /* Configuration files */
 
 Error GlobalVars::load_from_file(String p_path) {
-	FileAccess *file = FileAccess::create();
+	FileAccessHolder holder;
+	FileAccess *file = holder.get();
 	FAIL_IF_V(!file, ERR_UNCONFIGURED);
-	Error err;
-	{
-		ConfigFile config(file);
-		config.set_path(p_path);
-		config.read_entry_signal.connect(Method3<String, String, String>(this, &GlobalVars::config_entry));
-		err = config.load();
-	}
-	pool_delete(file);
-	return err;
+	ConfigFile config(file);
+	config.set_path(p_path);
+	config.read_entry_signal.connect(Method3<String, String, String>(this, &GlobalVars::config_entry));
+	return config.load();
 }
 
 void GlobalVars::config_entry(String p_section, String p_key, String p_value) {
