@@ -30,6 +30,8 @@ Error FileHelpers::write_string_to_file(const String &p_path, const String &p_te
 		FAIL_ALWAYS_V(FAILED);
 	String::Shared bytes = p_text.utf8();
 	fa->store_buffer(reinterpret_cast<const Uint8 *>(bytes.get_data()), bytes.length());
+	// Bytes that never reached the disk show only once the file is closed.
+	fa->close();
 	return fa->get_error();
 }
 
@@ -73,5 +75,7 @@ Error FileHelpers::write_buffer_to_file(const String &p_path, const DVector<Uint
 			fa->store_buffer(bytes, len);
 		p_buffer.unlock();
 	}
+	// Bytes that never reached the disk show only once the file is closed.
+	fa->close();
 	return fa->get_error();
 }

@@ -37,5 +37,9 @@ Error DirAccess::copy(String p_from, String p_to) {
 		}
 		fdst->store_8(fsrc->get_8());
 	}
+	// Bytes that never reached the disk show only once the copy is closed.
+	fdst->close();
+	if (result == OK && fdst->get_error() == ERR_FILE_CANT_WRITE)
+		result = ERR_FILE_CANT_WRITE;
 	return result;
 }

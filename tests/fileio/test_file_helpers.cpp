@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
+#include <sys/resource.h>
 
 #include "fileio/file_helpers.h"
 #include "tests/fileio/fileio_test_support.h"
@@ -80,4 +82,22 @@ TEST_F(FileHelpersTest, FailuresReportAndLeaveNothingBehind) {
 	EXPECT_EQ(FileHelpers::write_buffer_to_file(path("x"), buffer), FAILED);
 	EXPECT_TRUE(recorder.has("Condition ' !fa ' failed. returned: ret"));
 	EXPECT_TRUE(recorder.has("Condition ' !fa ' failed. returned: FAILED"));
+}
+
+// A disk that fills up (here a file size limit, in a child process that alone
+// gets it): the writes report it instead of success.
+TEST_F(FileHelpersTest, AWriteThatNeverReachedTheDiskIsNotASuccess) {
+	std::string big(2000, 'q'); // within stdio's buffer: the failure shows at close
+	DVector<Uint8> buffer;
+	buffer.resize(2000);
+	auto in_child = [&]() -> int {
+		signal(SIGXFSZ, SIG_IGN);
+		struct rlimit limit = { 1000, 1000 };
+		setrlimit(RLIMIT_FSIZE, &limit);
+		bool ok = FileHelpers::write_string_to_file(path("s"), String(big.c_str())) == ERR_FILE_CANT_WRITE;
+		ok = ok && FileHelpers::write_buffer_to_file(path("b"), buffer) == ERR_FILE_CANT_WRITE;
+		ok = ok && FileHelpers::write_string_to_file(path("small"), String("fits")) == OK;
+		return ok ? 0 : 1;
+	};
+	EXPECT_EXIT(_exit(in_child()), ::testing::ExitedWithCode(0), "");
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <map>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -131,4 +133,17 @@ TEST_F(DirAccessPosixTest, CopyIsByteIdenticalAndReportsAMissingSource) {
 	EXPECT_EQ(da->copy(path("missing"), path("never")), ERR_FILE_CANT_OPEN);
 	EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "Condition ' err ' failed. returned: err" });
 	EXPECT_FALSE(dir.exists("never"));
+}
+
+// A copy whose bytes never reached the disk (a file size limit in a child
+// process) is not a success.
+TEST_F(DirAccessPosixTest, ACopyThatNeverReachedTheDiskIsNotASuccess) {
+	dir.write_file("src", std::string(2000, 's')); // within stdio's buffer: the failure shows at close
+	auto in_child = [&]() -> int {
+		signal(SIGXFSZ, SIG_IGN);
+		struct rlimit limit = { 1000, 1000 };
+		setrlimit(RLIMIT_FSIZE, &limit);
+		return da->copy(path("src"), path("dst")) == ERR_FILE_CANT_WRITE ? 0 : 1;
+	};
+	EXPECT_EXIT(_exit(in_child()), ::testing::ExitedWithCode(0), "");
 }
