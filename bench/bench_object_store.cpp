@@ -32,6 +32,7 @@
 #include <sqlite3.h>
 
 #include "bench/bench_pools.h"
+#include "bench/ratio_reporter.h"
 #include "fileio/iapi_data.h"
 #include "fileio/iapi_db_sql.h"
 #include "fileio/serializer_array.h"
@@ -254,51 +255,20 @@ void BM_raw_load(benchmark::State &p_state) {
 }
 BENCHMARK(BM_raw_load)->Arg(100)->Unit(benchmark::kMillisecond);
 
-// Keeps the console output and remembers each run's time per iteration (the
-// median with repetitions) by its name without the objects/raw prefix.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-	std::map<std::string, double> objects, raw;
-
-	RatioReporter(bool p_color) :
-			ConsoleReporter(p_color ? OO_Defaults : OO_Tabular) {}
-
-	void ReportRuns(const std::vector<Run> &p_runs) override {
-		ConsoleReporter::ReportRuns(p_runs);
-		for (const Run &run : p_runs) {
-			// With repetitions the median stands for the benchmark.
-			bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-			if (run.error_occurred || !(run.run_type == Run::RT_Iteration || median))
-				continue;
-			std::string name = run.run_name.str();
-			const std::string objects_prefix = "BM_objects_", raw_prefix = "BM_raw_";
-			if (name.compare(0, objects_prefix.size(), objects_prefix) == 0)
-				objects[name.substr(objects_prefix.size())] = run.GetAdjustedRealTime();
-			else if (name.compare(0, raw_prefix.size(), raw_prefix) == 0)
-				raw[name.substr(raw_prefix.size())] = run.GetAdjustedRealTime();
-		}
-	}
-
-	void print_ratios(std::ostream &p_out) const {
-		char line[128];
-		p_out << "\nobject store / raw sqlite3 time ratios (1.0: as fast as raw)\n";
-		for (const auto &entry : objects) {
-			auto base = raw.find(entry.first);
-			if (base == raw.end() || base->second <= 0)
-				continue;
-			snprintf(line, sizeof(line), "  %-16s %8.2f\n", entry.first.c_str(), entry.second / base->second);
-			p_out << line;
-		}
-		auto save = objects.find("save/100"), load = objects.find("load/100");
-		auto raw_save = raw.find("save/100"), raw_load = raw.find("load/100");
-		if (save != objects.end() && load != objects.end() && raw_save != raw.end() && raw_load != raw.end()) {
-			snprintf(line, sizeof(line), "  %-16s %8.2f\n", "round trip/100", (save->second + load->second) / (raw_save->second + raw_load->second));
-			p_out << line;
-		}
-	}
-};
-
 } // namespace
+
+// The save, load and round-trip ratios of the object store against raw sqlite3.
+static void print_store_ratios(const RatioReporter &p_reporter, std::ostream &p_out) {
+	p_reporter.print_ratios(p_out, "object store / raw sqlite3 time ratios (1.0: as fast as raw)");
+	const std::map<std::string, double> &objects = p_reporter.engine, &raw = p_reporter.baseline;
+	auto save = objects.find("save/100"), load = objects.find("load/100");
+	auto raw_save = raw.find("save/100"), raw_load = raw.find("load/100");
+	if (save != objects.end() && load != objects.end() && raw_save != raw.end() && raw_load != raw.end()) {
+		char line[128];
+		snprintf(line, sizeof(line), "  %-24s %8.3f\n", "round trip/100", (save->second + load->second) / (raw_save->second + raw_load->second));
+		p_out << line;
+	}
+}
 
 int main(int argc, char **argv) {
 	benchmark::Initialize(&argc, argv);
@@ -313,11 +283,11 @@ int main(int argc, char **argv) {
 	int null_fd = open("/dev/null", O_WRONLY);
 	dup2(null_fd, 1);
 	close(null_fd);
-	RatioReporter reporter(isatty(table_fd));
+	RatioReporter reporter("BM_objects_", "BM_raw_", isatty(table_fd) ? RatioReporter::OO_Defaults : RatioReporter::OO_Tabular);
 	reporter.SetOutputStream(&table);
 	reporter.SetErrorStream(&table);
 	benchmark::RunSpecifiedBenchmarks(&reporter);
-	reporter.print_ratios(table);
+	print_store_ratios(reporter, table);
 	benchmark::Shutdown();
 	return 0;
 }

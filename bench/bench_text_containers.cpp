@@ -8,13 +8,17 @@
 // lookups grow linearly with the key count while the std map's do not.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <iostream>
 #include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "bench/bench_pools.h"
+#include "bench/ratio_reporter.h"
 #include "types/string/rstring.h"
 #include "types/table.h"
 
@@ -158,48 +162,13 @@ static void BM_std_Table_lookup(benchmark::State &p_state) {
 }
 BENCHMARK(BM_std_Table_lookup)->Arg(8)->Arg(64)->Arg(512);
 
-namespace {
-
-// Keeps the console output and remembers each run's time per iteration by
-// the benchmark's name with its engine/std prefix taken off.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-	std::map<std::string, double> engine, baseline;
-
-	void ReportRuns(const std::vector<Run> &p_runs) override {
-		ConsoleReporter::ReportRuns(p_runs);
-		for (const Run &run : p_runs) {
-			if (run.run_type != Run::RT_Iteration || run.error_occurred)
-				continue;
-			std::string name = run.benchmark_name();
-			const std::string engine_prefix = "BM_engine_", std_prefix = "BM_std_";
-			if (name.compare(0, engine_prefix.size(), engine_prefix) == 0)
-				engine[name.substr(engine_prefix.size())] = run.GetAdjustedRealTime();
-			else if (name.compare(0, std_prefix.size(), std_prefix) == 0)
-				baseline[name.substr(std_prefix.size())] = run.GetAdjustedRealTime();
-		}
-	}
-
-	void print_ratios() const {
-		printf("\nengine/std time ratios (below 1: the engine is faster)\n");
-		for (const auto &entry : engine) {
-			auto base = baseline.find(entry.first);
-			if (base == baseline.end() || base->second <= 0)
-				continue;
-			printf("  %-24s %8.3f\n", entry.first.c_str(), entry.second / base->second);
-		}
-	}
-};
-
-} // namespace
-
 int main(int argc, char **argv) {
 	benchmark::Initialize(&argc, argv);
 	if (benchmark::ReportUnrecognizedArguments(argc, argv))
 		return 1;
-	RatioReporter reporter;
+	RatioReporter reporter("BM_engine_", "BM_std_", isatty(1) ? RatioReporter::OO_Defaults : RatioReporter::OO_Tabular);
 	benchmark::RunSpecifiedBenchmarks(&reporter);
-	reporter.print_ratios();
+	reporter.print_ratios(std::cout, "engine/std time ratios (below 1: the engine is faster)");
 	benchmark::Shutdown();
 	return 0;
 }
