@@ -426,6 +426,22 @@ TEST_F(StringTest, Utf8Decoding) {
 		{ "\x80", true, u"old" }, // a continuation byte cannot lead
 		{ "\xFF", true, u"old" },
 		{ "", false, u"" },
+		// Each character has one spelling only: another one would pass a
+		// check made on the decoded text ("/" here) unseen.
+		{ "a/\xE0\x80\xAF/b", true, u"old" }, // overlong "/"
+		{ "\xE0\x81\x81", true, u"old" }, // overlong "A"
+		{ "\xE0\x9F\xBF", true, u"old" }, // overlong U+07FF
+		{ "\xE0\xA0\x80", false, u"\u0800" }, // the least three-byte value
+		{ "\xF0\x8F\xBF\xBF", true, u"old" }, // overlong U+FFFF
+		{ "\xED\x9F\xBF", false, u"\uD7FF" },
+		{ "\xED\xA0\x80", true, u"old" }, // surrogate half U+D800
+		{ "\xED\xBF\xBF", true, u"old" }, // surrogate half U+DFFF
+		{ "\xEE\x80\x80", false, u"\uE000" },
+		{ "\xF4\x8F\xBF\xBFz", false, u"z" }, // U+10FFFF, skipped
+		{ "\xF4\x90\x80\x80", true, u"old" }, // above U+10FFFF
+		{ "\xF8\x88\x80\x80\x80", true, u"old" }, // five-byte form
+		{ "\xFC\x84\x80\x80\x80\x80", true, u"old" }, // six-byte form
+		{ "\xF0\x9F\x98", true, u"old" }, // four-byte form cut short
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.bytes);

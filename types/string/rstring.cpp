@@ -837,7 +837,16 @@ String::Shared String::ascii(bool p_extended) const {
 // Decodes p_len bytes, writing the units to r_units when it is given.
 // Returns the number of units, or -1 when the bytes are not valid UTF-8.
 // Values above 0xFFFF have no unit and are skipped.
+//
+// Every character has exactly one valid spelling: a sequence longer than
+// its value needs (an overlong form), a UTF-16 surrogate half, a value
+// above U+10FFFF (and so every five- and six-byte form) and a sequence cut
+// short are all invalid. Otherwise a check made on the decoded text could
+// be passed by bytes that other tools read differently: E0 80 AF would
+// decode to "/".
 static Sint64 decode_utf8(const Uint8 *p_bytes, size_t p_len, String::CharType *r_units) {
+	// The smallest value each sequence length may carry, by length.
+	static const Uint32 least_value[5] = { 0, 0, 0x80, 0x800, 0x10000 };
 	Sint64 count = 0;
 	size_t i = 0;
 	while (i < p_len) {
@@ -851,28 +860,21 @@ static Sint64 decode_utf8(const Uint8 *p_bytes, size_t p_len, String::CharType *
 			seq = 3;
 		else if ((lead & 0xF8) == 0xF0)
 			seq = 4;
-		else if ((lead & 0xFC) == 0xF8)
-			seq = 5;
-		else if ((lead & 0xFE) == 0xFC)
-			seq = 6;
 		else
-			return -1;
+			return -1; // a continuation byte, or a five- or six-byte lead
 		if (seq > p_len - i)
 			return -1;
 
 		Uint32 value = lead;
 		if (seq > 1) {
-			if (seq == 2 && (lead & 0x1E) == 0)
-				return -1; // C0, C1: an overlong form of a one-byte value
+			value = lead & (0xFF >> (seq + 1));
 			for (size_t k = 1; k < seq; k++) {
 				if ((p_bytes[i + k] & 0xC0) != 0x80)
 					return -1;
-			}
-			value = lead & (0xFF >> (seq + 1));
-			if (seq >= 3 && value == 0 && (p_bytes[i + 1] & 0x3F) == 0 && ((p_bytes[i + 2] & 0x7F) >> (7 - seq)) == 0)
-				return -1; // overlong
-			for (size_t k = 1; k < seq; k++)
 				value = (value << 6) | (p_bytes[i + k] & 0x3F);
+			}
+			if (value < least_value[seq] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+				return -1;
 		}
 		if (value <= 0xFFFF) {
 			if (r_units)

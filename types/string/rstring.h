@@ -177,7 +177,9 @@ public:
 	// One byte per unit, "?" for units above 127 (above 255 when extended).
 	Shared ascii(bool p_extended = false) const;
 	// Replaces the text with the decoded UTF-8; returns true on an error, and
-	// then the string is left as it was.
+	// then the string is left as it was. Strict: an overlong form, a
+	// surrogate half, a value above U+10FFFF or a cut sequence is an error.
+	// Characters above U+FFFF have no unit and are skipped.
 	bool parse_utf8(const char *p_utf8);
 	String base64_encode() const;
 };
