@@ -555,6 +555,12 @@ double Variant::get_real() const {
 	return 0.0;
 }
 
+double Variant::get_number_checked() const {
+	if (_type == NIL)
+		return 0.0;
+	return get_real();
+}
+
 /* Typed getters */
 
 DVector<Uint8> Variant::get_byte_array() const {

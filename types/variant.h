@@ -116,6 +116,9 @@ public:
 	int get_int() const;
 	// Accepts BOOL, INT and REAL.
 	double get_real() const;
+	// The number a property or call parameter stands for: NIL reads as 0
+	// without a report; BOOL, INT and REAL as get_real reads them.
+	double get_number_checked() const;
 	// The display text of any type.
 	String get_string() const;
 

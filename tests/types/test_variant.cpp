@@ -82,7 +82,7 @@ TEST_F(VariantTest, OtherScalarsAndText) {
 }
 
 TEST_F(VariantTest, ScalarGetters) {
-	enum Getter { GET_BOOL, GET_INT, GET_REAL };
+	enum Getter { GET_BOOL, GET_INT, GET_REAL, GET_NUMBER };
 	const double nan = std::numeric_limits<double>::quiet_NaN();
 	struct Case {
 		Variant value;
@@ -114,6 +114,13 @@ TEST_F(VariantTest, ScalarGetters) {
 		{ Variant("1"), GET_BOOL, 0, INCOMPATIBLE },
 		{ Variant(Vector3(1, 2, 3)), GET_REAL, 0, INCOMPATIBLE },
 		{ Variant(Variant::INT_ARRAY, 2), GET_INT, 0, INCOMPATIBLE },
+		// The numeric reading of properties takes an unset value as 0.
+		{ Variant(), GET_NUMBER, 0, "" },
+		{ Variant(true), GET_NUMBER, 1, "" },
+		{ Variant(7), GET_NUMBER, 7, "" },
+		{ Variant(-2.5), GET_NUMBER, -2.5, "" },
+		{ Variant("2"), GET_NUMBER, 0, INCOMPATIBLE },
+		{ Variant(Quat()), GET_NUMBER, 0, INCOMPATIBLE },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(text_of(Variant::get_type_string(c.value.get_type()) + " " + c.value.get_string() + " getter " + String::num(c.getter, 0)));
@@ -129,6 +136,9 @@ TEST_F(VariantTest, ScalarGetters) {
 				break;
 			case GET_REAL:
 				got = c.value.get_real();
+				break;
+			case GET_NUMBER:
+				got = c.value.get_number_checked();
 				break;
 		}
 		EXPECT_EQ(got, c.want);
