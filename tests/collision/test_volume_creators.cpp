@@ -1,0 +1,199 @@
+// Making volumes from creation parameters, and the properties that carry
+// those parameters.
+#include <gtest/gtest.h>
+
+#include "collision/ellipsoid_volume.h"
+#include "collision/pill_volume.h"
+#include "collision/plane_volume.h"
+#include "collision/sphere_volume.h"
+#include "collision/triangle_volume.h"
+#include "tests/collision/collision_test_support.h"
+#include "tests/support/report_recorder.h"
+
+namespace {
+
+typedef std::vector<std::pair<const char *, Variant>> Params;
+
+Table<String, Variant> table_of(const Params &p_params) {
+	Table<String, Variant> table;
+	for (const auto &param : p_params)
+		table.set(param.first, param.second);
+	return table;
+}
+
+Variant int_array(std::initializer_list<int> p_values) {
+	Variant array(Variant::INT_ARRAY, int(p_values.size()));
+	int i = 0;
+	for (int v : p_values)
+		array.array_set_int(i++, v);
+	return array;
+}
+
+const char *const NULL_RESULT = " returned: IRef<IAPI>()";
+
+} // namespace
+
+TEST_F(VolumeTest, CreatorsCheckTheirParametersInOrder) {
+	struct Case {
+		const char *name;
+		IAPI_InstanceFunc creator;
+		Params params;
+		std::string report; // empty: a volume is made
+		Params properties; // what the made volume's get answers
+	};
+	const Plane floor(Vector3(0, 1, 0), 2);
+	const Case cases[] = {
+		{ "sphere", SphereVolume::instance_func, { { "radius", Variant(2.5) } }, "", { { "radius", Variant(2.5) } } },
+		{ "sphere without radius", SphereVolume::instance_func, {}, "Condition ' !p_params.has(\"radius\") ' failed.", {} },
+		{ "sphere with an INT radius", SphereVolume::instance_func, { { "radius", Variant(2) } }, "Condition ' p_params[\"radius\"].get_type()!=Variant::REAL ' failed.", {} },
+		{ "sphere of radius 0", SphereVolume::instance_func, { { "radius", Variant(0.0) } }, "Condition ' p_params.get(\"radius\").get_real()<=0.0 ' failed.", {} },
+		{ "sphere of radius -1", SphereVolume::instance_func, { { "radius", Variant(-1.0) } }, "Condition ' p_params.get(\"radius\").get_real()<=0.0 ' failed.", {} },
+		{ "plane", PlaneVolume::instance_func, { { "plane", Variant(floor) } }, "", { { "plane", Variant(floor) } } },
+		{ "plane without plane", PlaneVolume::instance_func, {}, "Condition ' !p_params.has(\"plane\") ' failed.", {} },
+		{ "plane given a vector", PlaneVolume::instance_func, { { "plane", Variant(Vector3(0, 1, 0)) } }, "Condition ' p_params[\"plane\"].get_type()!=Variant::PLANE ' failed.", {} },
+		{ "ellipsoid", EllipsoidVolume::instance_func, { { "radius", Variant(Vector3(1, 2, 3)) } }, "", { { "radius", Variant(Vector3(1, 2, 3)) } } },
+		{ "ellipsoid without radius", EllipsoidVolume::instance_func, {}, "Condition ' !p_params.has(\"radius\") ' failed.", {} },
+		{ "ellipsoid with a REAL radius", EllipsoidVolume::instance_func, { { "radius", Variant(1.0) } }, "Condition ' p_params[\"radius\"].get_type()!=Variant::VECTOR3 ' failed.", {} },
+		{ "pill", PillVolume::instance_func, { { "radius", Variant(0.5) }, { "height", Variant(2.0) } }, "", { { "radius", Variant(0.5) }, { "height", Variant(2.0) } } },
+		{ "pill without radius", PillVolume::instance_func, { { "height", Variant(2.0) } }, "Condition ' !p_params.has(\"radius\") ' failed.", {} },
+		{ "pill without height", PillVolume::instance_func, { { "radius", Variant(0.5) } }, "Condition ' !p_params.has(\"height\") ' failed.", {} },
+		{ "pill with an INT radius", PillVolume::instance_func, { { "radius", Variant(1) }, { "height", Variant(2) } }, "Condition ' p_params[\"radius\"].get_type()!=Variant::REAL ' failed.", {} },
+		{ "pill with an INT height", PillVolume::instance_func, { { "radius", Variant(0.5) }, { "height", Variant(2) } }, "Condition ' p_params[\"height\"].get_type()!=Variant::REAL ' failed.", {} },
+		{ "convex without face_count", ConvexPolygonVolume::instance_func, {}, "Condition ' !p_params.has(\"face_count\") ' failed.", {} },
+		{ "convex without face_indices", ConvexPolygonVolume::instance_func, { { "face_count", Variant(6) } }, "Condition ' !p_params.has(\"face_indices\") ' failed.", {} },
+		{ "convex without vertex_count", ConvexPolygonVolume::instance_func, { { "face_count", Variant(6) }, { "face_indices", int_array({ 4 }) } }, "Condition ' !p_params.has(\"vertex_count\") ' failed.", {} },
+		{ "convex without edge_count", ConvexPolygonVolume::instance_func, { { "face_count", Variant(6) }, { "face_indices", int_array({ 4 }) }, { "vertex_count", Variant(8) } }, "Condition ' !p_params.has(\"edge_count\") ' failed.", {} },
+		{ "convex with face_indices of another type", ConvexPolygonVolume::instance_func, { { "face_count", Variant(6) }, { "face_indices", Variant(4) }, { "vertex_count", Variant(8) }, { "edge_count", Variant(12) } },
+				"Condition ' p_params.get(\"face_indices\").get_type()!=Variant::INT_ARRAY ' failed.", {} },
+		// The value type has no empty array: an empty one arrives as NIL.
+		{ "convex with empty face_indices", ConvexPolygonVolume::instance_func, { { "face_count", Variant(6) }, { "face_indices", Variant() }, { "vertex_count", Variant(8) }, { "edge_count", Variant(12) } },
+				"Condition ' p_params.get(\"face_indices\").get_type()!=Variant::INT_ARRAY ' failed.", {} },
+		{ "convex from counts", ConvexPolygonVolume::instance_func, { { "face_count", Variant(4) }, { "face_indices", int_array({ 3, 3, 3, 3 }) }, { "vertex_count", Variant(4) }, { "edge_count", Variant(6) } }, "",
+				{ { "face_count", Variant(4) }, { "vertex_count", Variant(4) }, { "edge_count", Variant(6) }, { "face_indices", int_array({ 3, 3, 3, 3 }) }, { "faces/3/indices", int_array({ 0, 0, 0 }) } } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		ReportRecorder recorder;
+		IAPIRef made = c.creator("ignored", table_of(c.params));
+		if (c.report.empty()) {
+			ASSERT_FALSE(made.is_null());
+			EXPECT_EQ(recorder.count(), 0u);
+			for (const auto &property : c.properties)
+				EXPECT_EQ(array_form(made->get(property.first)), array_form(property.second)) << property.first;
+		} else {
+			EXPECT_TRUE(made.is_null());
+			EXPECT_EQ(recorder.messages(), std::vector<std::string>{ c.report + NULL_RESULT });
+		}
+	}
+}
+
+// Counts that cannot make a valid volume: the count constructor's report,
+// then the creator's, and no handle.
+TEST_F(VolumeTest, TheConvexCreatorRefusesCountsThatMakeNoVolume) {
+	struct Case {
+		const char *name;
+		int face_count;
+		Variant face_indices;
+		int vertex_count;
+		int edge_count;
+		std::string report;
+	};
+	const Case cases[] = {
+		{ "too few faces", 2, int_array({ 3, 3 }), 4, 6, "Condition ' p_face_count<3 ' failed." },
+		{ "too few edges", 4, int_array({ 3, 3, 3, 3 }), 4, 2, "Condition ' p_edge_count<3 ' failed." },
+		{ "too few vertices", 4, int_array({ 3, 3, 3, 3 }), 2, 6, "Condition ' p_vertex_count<3 ' failed." },
+		{ "fewer per-face counts than faces", 6, int_array({ 4, 4, 4, 4 }), 8, 12, "Condition ' p_face_indices_count.size()<p_face_count ' failed." },
+		{ "a negative per-face count", 4, int_array({ 3, -3, 3, 3 }), 4, 6, "Condition ' index_count<0 ' failed. returned: false" },
+		{ "a per-face count above the limit", 4, int_array({ 3, 65537, 3, 3 }), 4, 6, "Condition ' index_count>ConvexPolygonVolume::MAX_CONVEX_ELEMENTS ' failed. returned: false" },
+		{ "per-face counts that add up past the limit", 4, int_array({ 30000, 30000, 3, 10000 }), 4, 6, "Condition ' index_total>ConvexPolygonVolume::MAX_CONVEX_ELEMENTS ' failed. returned: false" },
+		{ "2^30 vertices", 4, int_array({ 3, 3, 3, 3 }), 1 << 30, 6, "Condition ' p_vertex_count>MAX_CONVEX_ELEMENTS ' failed." },
+		{ "too many faces", 65537, int_array({ 3, 3, 3, 3 }), 4, 6, "Condition ' p_face_count>MAX_CONVEX_ELEMENTS ' failed." },
+		{ "too many edges", 4, int_array({ 3, 3, 3, 3 }), 4, 70000, "Condition ' p_edge_count>MAX_CONVEX_ELEMENTS ' failed." },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		Table<String, Variant> params = table_of({ { "face_count", Variant(c.face_count) }, { "face_indices", c.face_indices }, { "vertex_count", Variant(c.vertex_count) }, { "edge_count", Variant(c.edge_count) } });
+		size_t first = pool->descriptions.size();
+		ReportRecorder recorder;
+		EXPECT_TRUE(ConvexPolygonVolume::instance_func("ConvexPolygonVolume", params).is_null());
+		EXPECT_EQ(recorder.messages(), (std::vector<std::string>{ c.report, "Invalid Convex volume" }));
+		// No array was asked of the pool, whatever the counts claimed.
+		for (size_t i = first; i < pool->descriptions.size(); i++) {
+			for (const char *array : { ", type: Face", ", type: Edge", ", type: Vector3", ", type: int" })
+				EXPECT_EQ(pool->descriptions[i].find(array), std::string::npos) << pool->descriptions[i];
+		}
+	}
+}
+
+TEST_F(VolumeTest, SimpleVolumesListTheirShapeAsCreationParameters) {
+	struct Case {
+		const char *name;
+		Volume *volume;
+		std::vector<std::string> paths;
+		std::vector<Variant::Type> types;
+	};
+	const Case cases[] = {
+		{ "sphere", pool_new(SphereVolume(1)), { "radius" }, { Variant::REAL } },
+		{ "plane", pool_new(PlaneVolume), { "plane" }, { Variant::PLANE } },
+		{ "ellipsoid", pool_new(EllipsoidVolume), { "radius" }, { Variant::VECTOR3 } },
+		{ "pill", pool_new(PillVolume(2, 0.5f)), { "radius", "height" }, { Variant::REAL, Variant::REAL } },
+		{ "triangle", pool_new(TriangleVolume), {}, {} },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		IRef<Volume> volume = c.volume;
+		List<IAPI::PropertyInfo> list;
+		volume->get_property_list(&list);
+		std::vector<std::string> paths;
+		size_t i = 0;
+		for (const List<IAPI::PropertyInfo>::Iterator *I = list.begin(); I; I = I->next(), i++) {
+			paths.push_back(utf8_of(I->get().path));
+			EXPECT_EQ(I->get().usage_flags, Uint32(IAPI::PropertyInfo::USAGE_CREATION_PARAM));
+			if (i < c.types.size()) {
+				EXPECT_EQ(I->get().type, c.types[i]);
+			}
+		}
+		EXPECT_EQ(paths, c.paths);
+		EXPECT_EQ(volume->get("nothing").get_type(), Variant::NIL);
+	}
+	TriangleVolume triangle;
+	triangle.set_face(Face3(Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, 1)));
+	EXPECT_EQ(triangle.get("face").get_type(), Variant::NIL);
+	EXPECT_EQ(triangle.get("").get_type(), Variant::NIL);
+}
+
+// The shape of a simple volume is fixed when it is made: set ignores every
+// path and value.
+TEST_F(VolumeTest, SettingAShapePropertyChangesNothing) {
+	IRef<SphereVolume> sphere = pool_new(SphereVolume(2));
+	IRef<PillVolume> pill = pool_new(PillVolume(3, 1));
+	IRef<EllipsoidVolume> ellipsoid = pool_new(EllipsoidVolume(Vector3(1, 2, 3)));
+	IRef<PlaneVolume> plane = pool_new(PlaneVolume);
+	IRef<Volume> volumes[] = { sphere, pill, ellipsoid, plane };
+	ReportRecorder recorder;
+	for (IRef<Volume> &volume : volumes) {
+		volume->set("radius", Variant(5));
+		volume->set("radius", Variant(5.0));
+		volume->set("height", Variant(5.0));
+		volume->set("plane", Variant(Plane(Vector3(1, 0, 0), 5)));
+	}
+	EXPECT_EQ(recorder.count(), 0u);
+	EXPECT_EQ(sphere->get_radius(), 2);
+	EXPECT_EQ(pill->get_radius(), 1);
+	EXPECT_EQ(pill->get_height(), 3);
+	EXPECT_EQ(ellipsoid->get_radius(), Vector3(1, 2, 3));
+	EXPECT_EQ(plane->get_plane().normal, Vector3(0, 1, 0));
+	EXPECT_EQ(plane->get_plane().d, 0);
+}
+
+TEST_F(VolumeTest, SetRadiusRefusesARadiusOfZeroOrLess) {
+	IRef<SphereVolume> sphere = pool_new(SphereVolume(2));
+	ReportRecorder recorder;
+	sphere->set_radius(0);
+	sphere->set_radius(-1);
+	EXPECT_EQ(recorder.messages(), (std::vector<std::string>{ "Condition ' p_radius <=0.0 ' failed.", "Condition ' p_radius <=0.0 ' failed." }));
+	EXPECT_EQ(sphere->get_radius(), 2);
+	sphere->set_radius(0.25f);
+	EXPECT_EQ(sphere->get_radius(), 0.25f);
+	EXPECT_EQ(sphere->get("radius").get_real(), 0.25);
+}
