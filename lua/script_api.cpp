@@ -3,17 +3,17 @@
 #include <cstring>
 
 #include "lua/lua_manager.h"
-#include "types/iapi/iref.h"
+#include "lua/lua_signal_handler.h"
+#include "lua/script_functions.h"
+#include "types/iapi/iapi.h"
 #include "types/variant.h"
 
 #include <lua.hpp>
 #include <tolua++.h>
 
-// The bootstrap chunk. It receives the file loader as its one argument and
-// keeps it local, so scripts reach it only through `require`.
+// The bootstrap chunk: the message handler, the script `require` over
+// LuaManager:load_file, and Lua's own tostring kept as old_tostring.
 static const char bootstrap_chunk[] = R"LUA(
-local load_file = ...
-
 function print_traceback(e)
 	local co = coroutine.running()
 	if co then
@@ -34,11 +34,12 @@ function require(name, fresh_env, force)
 	if _global_scripts[name] ~= nil and not force then
 		return _global_scripts[name]
 	end
+	local manager = LuaManager:get_singleton()
 	local ret, t
 	if fresh_env then
-		ret, t = load_file(name, setmetatable({}, fresh_env_mt))
+		ret, t = manager:load_file(name, 1, "", setmetatable({}, fresh_env_mt))
 	else
-		ret, t = load_file(name)
+		ret, t = manager:load_file(name, 1, "")
 	end
 	if ret == 0 then
 		if t == nil then
@@ -49,39 +50,13 @@ function require(name, fresh_env, force)
 	end
 	return t
 end
+
+old_tostring = tostring
 )LUA";
 
-// load_file(path [, environment]): runs the file through the manager with its
-// errors kept. Returns 0 followed by all of the chunk's results, or the
-// error code and the error text ("" after a run-time error).
-static int script_load_file(lua_State *p_state) {
-	const char *path = luaL_checkstring(p_state, 1);
-	LuaManager *manager = LuaManager::get_singleton();
-	if (!manager)
-		return luaL_error(p_state, "no LuaManager to load %s", path);
-	int env_index = lua_istable(p_state, 2) ? 2 : 0;
-	String text;
-	if (text.parse_utf8(path))
-		text = String(path);
-
-	int base = lua_gettop(p_state);
-	String error;
-	Error err = manager->load_file(p_state, text, -1, error, env_index, true);
-	if (err != OK) {
-		lua_settop(p_state, base);
-		lua_pushnumber(p_state, err);
-		String::Shared message = error.utf8();
-		lua_pushstring(p_state, message.get_data());
-		return 2;
-	}
-	int results = lua_gettop(p_state) - base;
-	lua_pushnumber(p_state, 0);
-	lua_insert(p_state, base + 1);
-	return results + 1;
-}
-
-// Collectors of the values Lua owns: copies made by push_variant and the
-// handle boxes of pushed objects, all blocks of the static pool.
+// Collectors of the values Lua owns: copies made by push_variant, the handle
+// boxes of pushed objects and the signal handlers scripts create, all blocks
+// of the static pool.
 template <class T>
 static int collect(lua_State *p_state) {
 	T *self = static_cast<T *>(tolua_tousertype(p_state, 1, nullptr));
@@ -90,15 +65,82 @@ static int collect(lua_State *p_state) {
 	return 0;
 }
 
+/* LuaManager and LuaSignalHandler methods */
+
+// LuaManager:get_singleton()
+static int manager_get_singleton(lua_State *p_state) {
+	tolua_Error error;
+	if (!tolua_isusertable(p_state, 1, "LuaManager", 0, &error) || !tolua_isnoobj(p_state, 2, &error)) {
+		tolua_error(p_state, "#ferror in function 'get_singleton'.", &error);
+		return 0;
+	}
+	tolua_pushusertype(p_state, LuaManager::get_singleton(), "LuaManager");
+	return 1;
+}
+
+// LuaSignalHandler:create(): a new handler that Lua owns and deletes when it
+// collects it, which disconnects everything connected through it.
+static int handler_create(lua_State *p_state) {
+	tolua_Error error;
+	if (!tolua_isusertable(p_state, 1, "LuaSignalHandler", 0, &error) || !tolua_isnoobj(p_state, 2, &error)) {
+		tolua_error(p_state, "#ferror in function 'create'.", &error);
+		return 0;
+	}
+	LuaSignalHandler *handler = LuaSignalHandler::create();
+	tolua_pushusertype(p_state, handler, "LuaSignalHandler"); // nil for none
+	if (handler)
+		tolua_register_gc(p_state, lua_gettop(p_state));
+	return 1;
+}
+
+static LuaSignalHandler *handler_self(lua_State *p_state, const char *p_function) {
+	LuaSignalHandler *self = static_cast<LuaSignalHandler *>(tolua_tousertype(p_state, 1, nullptr));
+	if (!self)
+		tolua_error(p_state, p_function, nullptr);
+	return self;
+}
+
+// handler:connect_signal(signal, type name, slot value): the connection id,
+// or -1, also for a value that is no signal.
+static int handler_connect_signal(lua_State *p_state) {
+	tolua_Error error;
+	if (!tolua_isusertype(p_state, 1, "LuaSignalHandler", 0, &error) || !tolua_isstring(p_state, 3, 0, &error) || !tolua_isnoobj(p_state, 5, &error)) {
+		tolua_error(p_state, "#ferror in function 'connect_signal'.", &error);
+		return 0;
+	}
+	LuaSignalHandler *self = handler_self(p_state, "invalid 'self' in function 'connect_signal'");
+	void *signal = signal_userdata(p_state, 2);
+	String type = String::from_utf8(lua_tostring(p_state, 3));
+	lua_pushnumber(p_state, signal ? self->connect_signal(p_state, signal, type, 4) : -1);
+	return 1;
+}
+
+// handler:clear_connections()
+static int handler_clear_connections(lua_State *p_state) {
+	tolua_Error error;
+	if (!tolua_isusertype(p_state, 1, "LuaSignalHandler", 0, &error) || !tolua_isnoobj(p_state, 2, &error)) {
+		tolua_error(p_state, "#ferror in function 'clear_connections'.", &error);
+		return 0;
+	}
+	handler_self(p_state, "invalid 'self' in function 'clear_connections'")->clear_connections();
+	return 0;
+}
+
+/* Registration */
+
+// The types that engine values cross into Lua as, the classes the
+// hand-written functions hang on, and the one signal type scripts can hold
+// for now.
 static void register_types(lua_State *p_state) {
 	static const char *const names[] = {
-		"Variant", "Vector3", "Matrix4", "Plane", "Rect3", "Quat", "Color", "Image", "IObj", "IRef<IObj>"
+		"Variant", "Vector3", "Matrix4", "Plane", "Rect3", "Quat", "Color", "Image", "IObj", "IRef<IObj>",
+		"IAPI", "DVector<Uint8>", "LuaManager", "LuaSignalHandler", "Signal<Method1<int> >"
 	};
 	for (const char *name : names)
 		tolua_usertype(p_state, name);
+}
 
-	tolua_module(p_state, nullptr, 0);
-	tolua_beginmodule(p_state, nullptr);
+static void register_classes(lua_State *p_state) {
 	tolua_cclass(p_state, "Variant", "Variant", "", collect<Variant>);
 	tolua_cclass(p_state, "Vector3", "Vector3", "", collect<Vector3>);
 	tolua_cclass(p_state, "Matrix4", "Matrix4", "", collect<Matrix4>);
@@ -110,18 +152,51 @@ static void register_types(lua_State *p_state) {
 	// Objects are pushed by pointer and never owned by Lua: no collector.
 	tolua_cclass(p_state, "IObj", "IObj", "", nullptr);
 	tolua_cclass(p_state, "IRef_IObj_", "IRef<IObj>", "", collect<IObjRef>);
+
+	tolua_cclass(p_state, "IAPI", "IAPI", "IObj", nullptr);
+	tolua_beginmodule(p_state, "IAPI");
+	tolua_function(p_state, "call", IAPI_call);
+	tolua_function(p_state, "call_changed_signal", IAPI_call_changed_signal);
 	tolua_endmodule(p_state);
+
+	tolua_cclass(p_state, "DVector_Uint8_", "DVector<Uint8>", "", collect<DVector<Uint8>>);
+
+	tolua_cclass(p_state, "LuaManager", "LuaManager", "", nullptr);
+	tolua_beginmodule(p_state, "LuaManager");
+	tolua_function(p_state, "get_singleton", manager_get_singleton);
+	tolua_function(p_state, "load_file", LuaManager_load_file);
+	tolua_function(p_state, "load_buffer", LuaManager_load_buffer);
+	tolua_endmodule(p_state);
+
+	tolua_cclass(p_state, "LuaSignalHandler", "LuaSignalHandler", "", collect<LuaSignalHandler>);
+	tolua_beginmodule(p_state, "LuaSignalHandler");
+	tolua_function(p_state, "create", handler_create);
+	tolua_function(p_state, "connect_signal", handler_connect_signal);
+	tolua_function(p_state, "clear_connections", handler_clear_connections);
+	tolua_endmodule(p_state);
+
+	// Signals are members of their objects: Lua never owns one.
+	tolua_cclass(p_state, "Signal_Method1_int__", "Signal<Method1<int> >", "", nullptr);
+
+	tolua_function(p_state, "bw_and", bw_and);
+	tolua_function(p_state, "bw_or", bw_or);
 }
 
 int register_script_api(lua_State *p_state) {
 	tolua_open(p_state);
 	register_types(p_state);
 
+	tolua_module(p_state, nullptr, 0);
+	tolua_beginmodule(p_state, nullptr);
+	register_classes(p_state);
+
+	tolua_function(p_state, "variant_tostring", variant_tostring);
+	lua_pushcclosure(p_state, global_disconnect_signal, 0);
+	lua_setfield(p_state, LUA_GLOBALSINDEX, "global_disconnect_signal");
+
 	int top = lua_gettop(p_state);
-	if (luaL_loadbuffer(p_state, bootstrap_chunk, strlen(bootstrap_chunk), "tolua embedded: lua/globals.lua") == 0) {
-		lua_pushcfunction(p_state, script_load_file);
-		lua_pcall(p_state, 1, 0, 0);
-	}
+	if (luaL_loadbuffer(p_state, bootstrap_chunk, strlen(bootstrap_chunk), "tolua embedded: lua/globals.lua") == 0)
+		lua_pcall(p_state, 0, 0, 0);
 	lua_settop(p_state, top);
 
 	lua_newtable(p_state);
@@ -130,5 +205,10 @@ int register_script_api(lua_State *p_state) {
 	lua_setfield(p_state, -2, "__mode");
 	lua_setmetatable(p_state, -2);
 	lua_setfield(p_state, LUA_REGISTRYINDEX, "tolua_irefbox");
+
+	tolua_function(p_state, "get_registry", get_registry);
+	tolua_function(p_state, "take_ref", take_ref);
+	tolua_function(p_state, "use_ref", use_ref);
+	tolua_endmodule(p_state);
 	return 1;
 }

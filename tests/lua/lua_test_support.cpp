@@ -5,12 +5,25 @@
 #include "drivers/posix/file_access_posix.h"
 #include "os/path_translator.h"
 
-void *LuaCountingPool::alloc(int p_bytes, const char *p_description) {
-	static const char suffix[] = ", type: m_class";
+static bool described_as(const char *p_description, const char *p_site, const char *p_type) {
 	size_t len = strlen(p_description);
-	if (len >= sizeof(suffix) - 1 && strcmp(p_description + len - (sizeof(suffix) - 1), suffix) == 0)
+	size_t site_len = strlen(p_site);
+	size_t type_len = strlen(p_type);
+	return strncmp(p_description, p_site, site_len) == 0 && len >= type_len && strcmp(p_description + len - type_len, p_type) == 0;
+}
+
+void *LuaCountingPool::alloc(int p_bytes, const char *p_description) {
+	if (described_as(p_description, "", ", type: m_class"))
 		lua_blocks++;
-	return FailingStaticPool::alloc(p_bytes, p_description);
+	void *block = FailingStaticPool::alloc(p_bytes, p_description);
+	if (block && described_as(p_description, "lua/lua_slot.cpp:", ", type: int"))
+		slot_counts.insert(block);
+	return block;
+}
+
+void LuaCountingPool::free(void *p_block) {
+	slot_counts.erase(p_block);
+	FailingStaticPool::free(p_block);
 }
 
 std::vector<std::string> RecordingFileAccess::opened;
@@ -80,6 +93,21 @@ double LuaTest::global_number(const char *p_name) {
 	double value = lua_tonumber(L, -1);
 	lua_pop(L, 1);
 	return value;
+}
+
+std::string LuaTest::global_string(const char *p_name) {
+	lua_getglobal(L, p_name);
+	const char *text = lua_tostring(L, -1);
+	std::string value = text ? text : "";
+	lua_pop(L, 1);
+	return value;
+}
+
+std::string LuaTest::error_of(const std::string &p_code) {
+	EXPECT_EQ(run("local ok, message = pcall(function()\n" + p_code + "\nend)\n"
+				  "raised = not ok and tostring(message) or ''"),
+			OK);
+	return global_string("raised");
 }
 
 int count_of(const std::string &p_text, const std::string &p_what) {

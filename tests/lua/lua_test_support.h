@@ -5,6 +5,7 @@
 // that puts "res://" in a temporary folder.
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,11 +19,14 @@
 #include <lua.hpp>
 
 // Counts the blocks allocated for the interpreter (description "..., type:
-// m_class").
+// m_class") and keeps the live count blocks of script slots.
 class LuaCountingPool : public FailingStaticPool {
 public:
 	int lua_blocks = 0;
+	std::set<void *> slot_counts;
+
 	void *alloc(int p_bytes, const char *p_description) override;
+	void free(void *p_block) override;
 };
 
 // Records each path it is asked to open and opens nothing.
@@ -63,6 +67,11 @@ protected:
 	std::string run_output(const std::string &p_text, Error *r_code = nullptr);
 	// The global p_name as a number (0 when it is not one).
 	double global_number(const char *p_name);
+	// The global p_name as text ("" when it is neither string nor number).
+	std::string global_string(const char *p_name);
+	// The error that the statements p_code raise inside a protected call,
+	// "" when they raise none.
+	std::string error_of(const std::string &p_code);
 };
 
 int count_of(const std::string &p_text, const std::string &p_what);

@@ -1,0 +1,77 @@
+#include "lua/tolua_base.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "lua/lua_manager.h"
+#include "lua/lua_signal_handler.h"
+#include "os/memory.h"
+
+#include <lua.hpp>
+#include <tolua++.h>
+
+ToluaBase::ToluaBase() {
+	tolua_signal_handler = LuaSignalHandler::create();
+}
+
+void ToluaBase::tolua__set_instance(lua_State *p_state, int p_index) {
+	lua_pushvalue(p_state, p_index);
+	if (tolua_state)
+		luaL_unref(tolua_state, LUA_REGISTRYINDEX, tolua_instance_ref);
+	tolua_state = p_state;
+	tolua_instance_ref = luaL_ref(p_state, LUA_REGISTRYINDEX);
+}
+
+bool ToluaBase::push_lua_method(const char *p_name) {
+	if (!tolua_state)
+		return false;
+	lua_rawgeti(tolua_state, LUA_REGISTRYINDEX, tolua_instance_ref);
+	lua_pushstring(tolua_state, p_name);
+	lua_gettable(tolua_state, -2);
+	if (lua_isnil(tolua_state, -1) || lua_iscfunction(tolua_state, -1)) {
+		lua_pop(tolua_state, 2);
+		return false;
+	}
+	lua_insert(tolua_state, -2);
+	return true;
+}
+
+void ToluaBase::pure_virtual_called(const char *p_name) const {
+	if (tolua_state) {
+		char message[256];
+		snprintf(message, sizeof(message), "pure-virtual method %s not implemented.", p_name);
+		tolua_error(tolua_state, message, nullptr);
+		return;
+	}
+	printf("pure-virtual method %s called with no lua_state. Aborting", p_name);
+	fflush(stdout);
+	abort();
+}
+
+// class.finalize on the instance (argument 1), run under the traceback
+// handler.
+static int finalize_instance(lua_State *p_state) {
+	LuaManager::finalize(p_state, 1);
+	return 0;
+}
+
+// Run through lua_cpcall, so that not even a memory error while the call is
+// set up can leave the destructor.
+static int finalize_protected(lua_State *p_state) {
+	const ToluaBase *self = static_cast<const ToluaBase *>(lua_touserdata(p_state, 1));
+	lua_pushcfunction(p_state, finalize_instance);
+	lua_rawgeti(p_state, LUA_REGISTRYINDEX, self->get_tolua_instance_ref());
+	lua_dbcall(p_state, 1, 0);
+	return 0;
+}
+
+ToluaBase::~ToluaBase() {
+	if (tolua_state) {
+		int top = lua_gettop(tolua_state);
+		lua_cpcall(tolua_state, finalize_protected, this);
+		lua_settop(tolua_state, top);
+		luaL_unref(tolua_state, LUA_REGISTRYINDEX, tolua_instance_ref);
+	}
+	if (tolua_signal_handler)
+		pool_delete(tolua_signal_handler);
+}

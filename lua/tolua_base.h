@@ -1,0 +1,67 @@
+// ToluaBase: the second base of every script subclass Lua__<Class>. It binds
+// the engine object to one Lua value, its instance (the object's own
+// userdata, whose peer carries the Lua class, or a Lua table), and lets the
+// subclass's overrides of the class's virtual methods find Lua methods of the
+// same name on that instance:
+//
+//   engine calls obj->method(args)            (Lua__<Class>::method)
+//     push_lua_method("method")
+//       found: push args, lua_call, convert the result back
+//       not found: the class's own implementation (or, for a pure virtual
+//                  method, pure_virtual_called)
+//
+// The lookup runs on every call and caches nothing, so a method added to the
+// Lua class later takes effect at the next call. A Lua error in an override is
+// not caught here: it unwinds to the innermost protected call on the state.
+//
+// Each object also owns a LuaSignalHandler, through which connections made
+// for the object's instance run; destroying the object finalizes its instance
+// on the Lua side, releases the instance and destroys the handler, which
+// disconnects those connections.
+//
+// Bound objects belong to the thread that owns the interpreter state.
+#pragma once
+
+class LuaSignalHandler;
+struct lua_State;
+
+class ToluaBase {
+	int tolua_instance_ref = -2; // registry reference of the instance; meaningful while bound
+	lua_State *tolua_state = nullptr; // null while unbound
+	LuaSignalHandler *tolua_signal_handler = nullptr; // owned; null if the creator made none
+
+public:
+	// Binds the object to the value at p_index of p_state (nil when there is
+	// no value there). A reference taken by an earlier call is released
+	// first, so a rebound object never keeps its old instance alive.
+	void tolua__set_instance(lua_State *p_state, int p_index);
+
+	// Looks p_name up on the bound instance (metamethods and peers apply).
+	// True when it finds an override, anything but nil or a native function
+	// (a native function is the engine's own bound method, reached through
+	// the class): the value and the instance are then left on the stack,
+	// ready for the arguments and a call. False leaves the stack as it was;
+	// an unbound object always answers false.
+	bool push_lua_method(const char *p_name);
+
+	// What an override of a pure virtual method does when Lua has no method
+	// for it; p_name is "Class::method". A bound object raises the script
+	// error "pure-virtual method <p_name> not implemented."; an unbound one
+	// has no script to tell, prints why and ends the process.
+	void pure_virtual_called(const char *p_name) const;
+
+	lua_State *get_tolua_state() const { return tolua_state; }
+	int get_tolua_instance_ref() const { return tolua_instance_ref; }
+	// The object's own handler: the script variable `_signal_handler`.
+	LuaSignalHandler *get_signal_handler() const { return tolua_signal_handler; }
+
+	ToluaBase();
+	// Runs before the class's own destructor: finalizes the instance
+	// (class.finalize, protected: a raising finalizer prints its traceback
+	// and the destruction goes on), releases it and destroys the handler.
+	~ToluaBase();
+
+	// The object owns its handler and its reference: a copy would share both.
+	ToluaBase(const ToluaBase &) = delete;
+	ToluaBase &operator=(const ToluaBase &) = delete;
+};
