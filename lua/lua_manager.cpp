@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "lua/lua_variant.h"
 #include "lua/script_api.h"
 #include "os/file_access.h"
 #include "os/memory.h"
@@ -11,20 +12,6 @@
 #include <lua.hpp>
 
 LuaManager *LuaManager::singleton = nullptr;
-
-/* Text of Lua values */
-
-// Lua's messages carry the script's own bytes, which are usually UTF-8; bytes
-// that are not UTF-8 are kept one unit each rather than dropped.
-static String lua_value_text(lua_State *p_state, int p_index) {
-	const char *text = lua_tostring(p_state, p_index);
-	if (!text)
-		return String();
-	String result;
-	if (result.parse_utf8(text))
-		result = String(text);
-	return result;
-}
 
 static int absolute_index(lua_State *p_state, int p_index) {
 	if (p_index < 0 && p_index > LUA_REGISTRYINDEX)
@@ -205,7 +192,7 @@ static const char *read_file_piece(lua_State *p_state, void *p_data, size_t *r_s
 
 Error LuaManager::run_chunk(lua_State *p_state, int p_status, int p_results, String &r_error, int p_env_index, bool p_keep_error) {
 	if (p_status != 0) {
-		r_error = lua_value_text(p_state, -1);
+		r_error = lua_to_string(p_state, -1);
 		String message = String("error loading: ") + r_error;
 		REPORT(message.utf8().get_data());
 		return ERR_FILE_UNRECOGNIZED; // the message stays on the stack
@@ -297,7 +284,7 @@ Error LuaManager::require(const String &p_path, String *r_error) {
 		// print_traceback returns nothing, so this is usually empty: the
 		// traceback has been printed already.
 		if (r_error)
-			*r_error = lua_value_text(lua_state, -1);
+			*r_error = lua_to_string(lua_state, -1);
 		return FAILED;
 	}
 
@@ -316,7 +303,7 @@ Error LuaManager::require(const String &p_path, String *r_error) {
 		}
 		if (!cached) {
 			if (r_error)
-				*r_error = lua_value_text(lua_state, first);
+				*r_error = lua_to_string(lua_state, first);
 			return FAILED;
 		}
 	}

@@ -77,6 +77,16 @@ static bool has_value(lua_State *p_state, int p_index) {
 	return lua_type(p_state, p_index) != LUA_TNONE;
 }
 
+String lua_to_string(lua_State *p_state, int p_index) {
+	const char *text = lua_tostring(p_state, p_index);
+	if (!text)
+		return String();
+	String result;
+	if (result.parse_utf8(text))
+		result = String(text);
+	return result;
+}
+
 /* Copies owned by Lua */
 
 // Pushes p_copy under p_type and hands it to Lua, which frees it through the
@@ -160,14 +170,6 @@ struct TablePath {
 };
 } // namespace
 
-static String lua_text(lua_State *p_state, int p_index) {
-	const char *text = lua_tostring(p_state, p_index);
-	String result;
-	if (result.parse_utf8(text))
-		result = String(text);
-	return result;
-}
-
 static Variant table_to_variant(lua_State *p_state, int p_index, TablePath &p_path);
 
 static Variant value_to_variant(lua_State *p_state, int p_index, TablePath &p_path) {
@@ -177,7 +179,7 @@ static Variant value_to_variant(lua_State *p_state, int p_index, TablePath &p_pa
 		case LUA_TNUMBER:
 			return Variant(double(lua_tonumber(p_state, p_index)));
 		case LUA_TSTRING:
-			return Variant(lua_text(p_state, p_index));
+			return Variant(lua_to_string(p_state, p_index));
 		case LUA_TTABLE:
 			return table_to_variant(p_state, p_index, p_path);
 		case LUA_TUSERDATA:

@@ -22,6 +22,11 @@
 struct lua_State;
 struct tolua_Error;
 
+// A Lua string or number as engine text: its bytes decoded as UTF-8 (Lua's
+// messages and scripts are usually UTF-8), or, when they are not UTF-8, one
+// unit per byte rather than nothing. Empty for any other value.
+String lua_to_string(lua_State *p_state, int p_index);
+
 // Pushes exactly one value.
 void push_variant(const Variant &p_var, lua_State *p_state);
 // The value at p_index as a Variant; NIL for what has none (functions,

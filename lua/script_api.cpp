@@ -4,6 +4,7 @@
 
 #include "lua/lua_manager.h"
 #include "lua/lua_signal_handler.h"
+#include "lua/lua_variant.h"
 #include "lua/script_functions.h"
 #include "types/iapi/iapi.h"
 #include "types/variant.h"
@@ -110,7 +111,7 @@ static int handler_connect_signal(lua_State *p_state) {
 	}
 	LuaSignalHandler *self = handler_self(p_state, "invalid 'self' in function 'connect_signal'");
 	void *signal = signal_userdata(p_state, 2);
-	String type = String::from_utf8(lua_tostring(p_state, 3));
+	String type = lua_to_string(p_state, 3);
 	lua_pushnumber(p_state, signal ? self->connect_signal(p_state, signal, type, 4) : -1);
 	return 1;
 }

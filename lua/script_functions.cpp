@@ -14,19 +14,8 @@
 
 /* Arguments */
 
-// A string argument as engine text: UTF-8 decoded, or, for bytes that are not
-// UTF-8, one unit per byte rather than nothing.
-static String text_argument(lua_State *p_state, int p_index) {
-	const char *bytes = tolua_tostring(p_state, p_index, "");
-	String text;
-	if (text.parse_utf8(bytes))
-		text = String(bytes);
-	return text;
-}
-
 static void push_text(lua_State *p_state, const String &p_text) {
-	String::Shared bytes = p_text.utf8();
-	lua_pushstring(p_state, bytes.length() ? bytes.get_data() : "");
+	lua_pushstring(p_state, p_text.utf8().get_data());
 }
 
 // Raises the argument error of the function p_message names; never returns
@@ -48,7 +37,7 @@ int IAPI_call(lua_State *p_state) {
 		return raise_argument_error(p_state, "#ferror in function 'call'.", &error);
 
 	IAPI *self = static_cast<IAPI *>(tolua_tousertype(p_state, 1, nullptr));
-	String name = text_argument(p_state, 2);
+	String name = lua_to_string(p_state, 2);
 	List<Variant> params;
 	for (int i = 3; i <= top; i++)
 		params.push_back(get_variant(p_state, i));
@@ -65,7 +54,7 @@ int IAPI_call_changed_signal(lua_State *p_state) {
 		return raise_argument_error(p_state, "#ferror in function 'call_changed_signal'.", &error);
 
 	IAPI *self = static_cast<IAPI *>(tolua_tousertype(p_state, 1, nullptr));
-	String path = text_argument(p_state, 2);
+	String path = lua_to_string(p_state, 2);
 	if (!self)
 		tolua_error(p_state, "invalid 'self' in function 'IAPI_call_changed_signal'", nullptr);
 	self->call_changed_signal(path);
@@ -129,8 +118,8 @@ int LuaManager_load_file(lua_State *p_state) {
 	LuaManager *self = static_cast<LuaManager *>(tolua_tousertype(p_state, 1, nullptr));
 	if (!self)
 		tolua_error(p_state, "invalid 'self' in function 'load_file'", nullptr);
-	String path = text_argument(p_state, 2);
-	String error_text = text_argument(p_state, 4);
+	String path = lua_to_string(p_state, 2);
+	String error_text = lua_to_string(p_state, 4);
 	int env_index = lua_gettop(p_state) >= 5 ? 5 : 0;
 
 	int base = lua_gettop(p_state);
@@ -148,8 +137,8 @@ int LuaManager_load_buffer(lua_State *p_state) {
 	if (!self)
 		tolua_error(p_state, "invalid 'self' in function 'load_buffer'", nullptr);
 	const DVector<Uint8> *buffer = static_cast<const DVector<Uint8> *>(tolua_tousertype(p_state, 2, nullptr));
-	String chunk_name = text_argument(p_state, 3);
-	String error_text = text_argument(p_state, 5);
+	String chunk_name = lua_to_string(p_state, 3);
+	String error_text = lua_to_string(p_state, 5);
 	int env_index = lua_gettop(p_state) >= 6 ? 6 : 0;
 
 	int base = lua_gettop(p_state);
