@@ -371,13 +371,13 @@ Error HTTPClient::poll() {
 		if (n < 0) {
 			REPORT("seld_data failed");
 			connection.status = STATUS_ERROR;
-			return FAILED;
-		}
-		sent += n;
-		if (sent >= size) {
-			sent = 0;
-			request.clear();
-			connection.status = STATUS_WAITING_REPLY;
+		} else {
+			sent += n;
+			if (sent >= size) {
+				sent = 0;
+				request.clear();
+				connection.status = STATUS_WAITING_REPLY;
+			}
 		}
 	}
 
@@ -385,7 +385,9 @@ Error HTTPClient::poll() {
 	// bytes that follow belong to no header.
 	if (connection.status == STATUS_WAITING_REPLY || connection.status == STATUS_WAITING_DATA)
 		read_header();
-	return connection.status == STATUS_ERROR ? FAILED : OK;
+	// The call did its work: a refused reply, a failed send or a broken
+	// header is the request's outcome, which the status tells.
+	return OK;
 }
 
 void HTTPClient::read_header() {

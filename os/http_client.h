@@ -85,8 +85,11 @@ public:
 	// "action" holding an absolute address also gives the request its path.
 	// It neither waits nor checks the connection: poll() does the rest.
 	int post(String p_url, const Table<String, Variant> &p_fields);
-	// Call once per frame until STATUS_DATA_READY or STATUS_ERROR; FAILED
-	// when this call ended in STATUS_ERROR.
+	// Call once per frame until STATUS_DATA_READY or STATUS_ERROR. Returns
+	// the connection's error only when polling the connection itself failed
+	// (FAILED without a TCP driver); a request that ends in STATUS_ERROR
+	// (a refused reply, a failed send) is told by the status, and the call
+	// returns OK.
 	Error poll();
 
 	int get_status() const { return connection.status; }

@@ -193,11 +193,17 @@ TEST_F(HttpClient, ReplyHeaders) {
 		ASSERT_EQ(client.get("/"), OK);
 		ReportRecorder recorder;
 		testing::internal::CaptureStdout();
+		// The connection never fails: every poll returns OK, the one that
+		// refuses the reply included, and the status tells the outcome.
+		std::vector<Error> results;
 		for (int i = 0; i < 5000 && client.get_status() < HTTPClient::STATUS_DATA_READY; i++) {
-			client.poll();
+			Error err = client.poll();
+			if (err != OK)
+				results.push_back(err);
 			std::this_thread::sleep_for(std::chrono::milliseconds(1));
 		}
 		testing::internal::GetCapturedStdout();
+		EXPECT_EQ(results, std::vector<Error>());
 		EXPECT_EQ(client.get_status(), c.status);
 		EXPECT_EQ(client.get_http_status(), c.http_status);
 		EXPECT_TRUE(std::isfinite(client.get_progress(0.1f, 0.9f)));
