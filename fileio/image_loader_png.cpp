@@ -9,9 +9,14 @@
 
 namespace {
 
+// Fails at once, reading nothing, when the file holds fewer bytes than
+// asked: the count is the file's own claim (a chunk length), and a claim of
+// 2 GB must not be read out to the end byte by byte.
 bool read_from_file(void *p_source, Uint8 *p_to, size_t p_bytes) {
 	FileAccess *file = static_cast<FileAccess *>(p_source);
-	if (p_bytes > size_t(INT_MAX))
+	unsigned int pos = file->get_pos();
+	unsigned int len = file->get_len();
+	if (pos > len || p_bytes > size_t(len - pos) || p_bytes > size_t(INT_MAX))
 		return false;
 	file->get_buffer(p_to, int(p_bytes));
 	return !file->eof_reached();

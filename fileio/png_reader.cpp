@@ -4,6 +4,7 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 
 #include "os/memory.h"
 #include "types/image/image.h"
@@ -17,8 +18,14 @@ struct PNGReaderCallbacks {
 		png_longjmp(p_png, 1);
 	}
 
-	// libpng carries on after a warning (an ancillary chunk it skips, say).
-	static void on_warning(png_structp p_png, png_const_charp p_message) {}
+	// libpng carries on after a warning (an ancillary chunk it skips, say),
+	// but for the header's sizes above the user limits, which it follows
+	// with an error.
+	static void on_warning(png_structp p_png, png_const_charp p_message) {
+		PNGReader *reader = static_cast<PNGReader *>(png_get_error_ptr(p_png));
+		if (p_message && strstr(p_message, "exceeds user limit"))
+			reader->over_size_limit = true;
+	}
 
 	static void on_read(png_structp p_png, png_bytep p_to, png_size_t p_bytes) {
 		PNGReader *reader = static_cast<PNGReader *>(png_get_io_ptr(p_png));
@@ -26,6 +33,27 @@ struct PNGReaderCallbacks {
 			reader->source_failed = true;
 			png_error(p_png, "the data ends before the image does");
 		}
+		// The header's sizes are kept as they pass, for the report when
+		// libpng refuses them.
+		const size_t at = 16, end = at + sizeof(reader->header_size);
+		for (size_t i = reader->delivered; i < end && i < reader->delivered + p_bytes; i++) {
+			if (i >= at)
+				reader->header_size[i - at] = p_to[i - reader->delivered];
+		}
+		reader->delivered += p_bytes;
+	}
+
+	// libpng's memory: a block above the limit is refused, which libpng
+	// takes as any failed allocation (a chunk it skips, or an error).
+	static png_voidp on_malloc(png_structp p_png, png_alloc_size_t p_bytes) {
+		if (p_bytes > PNGReader::LIBPNG_BLOCK_MAX)
+			return nullptr;
+		return Memory::alloc_static(int(p_bytes), "libpng");
+	}
+
+	static void on_free(png_structp p_png, png_voidp p_block) {
+		if (p_block)
+			Memory::free_static(p_block);
 	}
 };
 
@@ -35,8 +63,12 @@ PNGReader::~PNGReader() {
 }
 
 bool PNGReader::create_read_struct() {
-	png = png_create_read_struct(PNG_LIBPNG_VER_STRING, this, PNGReaderCallbacks::on_error, PNGReaderCallbacks::on_warning);
-	return png != nullptr;
+	png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, this, PNGReaderCallbacks::on_error, PNGReaderCallbacks::on_warning,
+			this, PNGReaderCallbacks::on_malloc, PNGReaderCallbacks::on_free);
+	if (!png)
+		return false;
+	png_set_user_limits(png, png_uint_32(Image::MAX_WIDTH), png_uint_32(Image::MAX_HEIGHT));
+	return true;
 }
 
 bool PNGReader::create_info_struct() {
@@ -70,18 +102,29 @@ bool PNGReader::read_rows_guarded(PNGReader *p_reader, Uint8 **p_rows) {
 	return true;
 }
 
+PNGReader::Result PNGReader::too_large(Uint32 p_width, Uint32 p_height) const {
+	char text[128];
+	snprintf(text, sizeof(text), "PNG image of %u x %u pixels is larger than %i x %i", unsigned(p_width), unsigned(p_height), int(Image::MAX_WIDTH), int(Image::MAX_HEIGHT));
+	REPORT(text);
+	return ERROR_TOO_LARGE;
+}
+
+static Uint32 big_endian_32(const Uint8 *p_bytes) {
+	return Uint32(p_bytes[0]) << 24 | Uint32(p_bytes[1]) << 16 | Uint32(p_bytes[2]) << 8 | Uint32(p_bytes[3]);
+}
+
 PNGReader::Result PNGReader::decode(Image *p_image) {
 	FAIL_IF_V(!png || !info, ERROR_OUT_OF_MEMORY);
-	if (!read_header_guarded(this))
+	if (!read_header_guarded(this)) {
+		if (over_size_limit)
+			return too_large(big_endian_32(header_size), big_endian_32(header_size + 4));
 		return failure();
+	}
 
 	// Checked before anything is allocated: the header is the file's claim.
-	if (width > Uint32(Image::MAX_WIDTH) || height > Uint32(Image::MAX_HEIGHT)) {
-		char text[128];
-		snprintf(text, sizeof(text), "PNG image of %u x %u pixels is larger than %i x %i", unsigned(width), unsigned(height), int(Image::MAX_WIDTH), int(Image::MAX_HEIGHT));
-		REPORT(text);
-		return ERROR_TOO_LARGE;
-	}
+	// libpng has held it to the same limits already.
+	if (width > Uint32(Image::MAX_WIDTH) || height > Uint32(Image::MAX_HEIGHT))
+		return too_large(width, height);
 	if (depth != 8)
 		return ERROR_DEPTH;
 

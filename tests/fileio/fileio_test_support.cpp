@@ -4,6 +4,19 @@
 #include "fileio/audio_loader.h"
 #include "os/memory.h"
 
+MemoryPoolStaticMalloc *FileioTest::make_static_pool() {
+	return new FailingStaticPool;
+}
+
+int FileioTest::largest_block(const std::string &p_description) const {
+	int largest = 0;
+	for (size_t i = 0; i < pool()->sizes.size(); i++) {
+		if (pool()->descriptions[i] == p_description && pool()->sizes[i] > largest)
+			largest = pool()->sizes[i];
+	}
+	return largest;
+}
+
 void FileioTest::SetUp() {
 	PoolTest::SetUp();
 	FileAccessPosix::register_driver();

@@ -74,6 +74,12 @@ std::string with_cut_idat(const std::string &p_png) {
 	return p_png.substr(0, idat + 4 + 6);
 }
 
+std::string with_claiming_chunk(const std::string &p_png, const char *p_type, unsigned p_length) {
+	std::string bytes = p_png.substr(0, IHDR_CRC + 4) + std::string(4, '\0') + p_type + "abc";
+	put_be32(bytes, IHDR_CRC + 4, p_length);
+	return bytes;
+}
+
 std::vector<unsigned char> counting_bytes(size_t p_count) {
 	std::vector<unsigned char> bytes(p_count);
 	for (size_t i = 0; i < p_count; i++)

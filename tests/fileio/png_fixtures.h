@@ -30,6 +30,9 @@ std::string with_ihdr_size(const std::string &p_png, unsigned p_width, unsigned 
 std::string with_bad_ihdr_crc(const std::string &p_png);
 // p_png cut in the middle of its first IDAT chunk.
 std::string with_cut_idat(const std::string &p_png);
+// The signature and IHDR of p_png, then a chunk of type p_type whose length
+// claims p_length bytes and 3 bytes of it: 44 bytes in all.
+std::string with_claiming_chunk(const std::string &p_png, const char *p_type, unsigned p_length);
 
 // Pixel bytes 0, 1, 2 ... p_count - 1 (mod 251, to stay off row patterns).
 std::vector<unsigned char> counting_bytes(size_t p_count);

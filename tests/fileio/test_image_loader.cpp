@@ -2,10 +2,13 @@
 
 #include <png.h>
 
+#include <string>
 #include <vector>
 
 #include "fileio/image_loader.h"
+#include "drivers/posix/file_access_posix.h"
 #include "fileio/image_loader_png.h"
+#include "fileio/png_reader.h"
 #include "tests/fileio/fileio_test_support.h"
 #include "tests/fileio/png_fixtures.h"
 #include "tests/support/report_recorder.h"
@@ -222,6 +225,58 @@ TEST_F(ImageLoaderTest, BadPngFilesFailCleanly) {
 		}
 		EXPECT_EQ(memory_in_use(), before);
 		EXPECT_EQ(image.get_width(), 2); // the target is left as it was
+	}
+}
+
+namespace {
+
+// The POSIX file access, counting the bytes asked of it beyond the file's
+// end.
+class CountingFileAccess : public FileAccessPosix {
+	bool in_buffer = false;
+
+public:
+	long asked_past_end = 0;
+
+	Uint8 get_8() override {
+		if (!in_buffer && get_pos() >= get_len())
+			asked_past_end++;
+		return FileAccessPosix::get_8();
+	}
+	void get_buffer(Uint8 *p_dst, int p_length) override {
+		unsigned int left = get_len() - get_pos();
+		if (unsigned(p_length) > left)
+			asked_past_end += long(unsigned(p_length) - left);
+		in_buffer = true;
+		FileAccessPosix::get_buffer(p_dst, p_length);
+		in_buffer = false;
+	}
+};
+
+} // namespace
+
+// A chunk after the header whose length claims 2 GB, in a file of 44 bytes:
+// libpng would take a block of that size and then read the claim out to the
+// end. Neither happens: the block is refused, and the read that skips the
+// chunk fails at once.
+TEST_F(ImageLoaderTest, PngChunkClaimingGigabytesCostsNothing) {
+	const std::string good = make_png({ 1, 1, PNG_COLOR_TYPE_GRAY, 8, false, { 0 } });
+	for (const char *type : { "sPLT", "iCCP", "zTXt", "teXt", "abCd" }) {
+		SCOPED_TRACE(type);
+		const std::string file = with_claiming_chunk(good, type, 0x7FFFFFFF);
+		ASSERT_EQ(file.size(), 44u);
+		dir.write_file("claim.png", file);
+		CountingFileAccess access;
+		Image image(2, 2, Image::FORMAT_GRAYSCALE);
+		pool()->sizes.clear();
+		pool()->descriptions.clear();
+		ReportRecorder recorder;
+		EXPECT_EQ(png_loader.load_image(path("claim.png"), &image, &access), ERR_FILE_CORRUPT);
+		EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "PNG file '" + dir / "claim.png" + "' is damaged: the data ends before the image does" });
+		EXPECT_EQ(access.asked_past_end, 0);
+		EXPECT_GT(largest_block("libpng"), 0); // libpng's memory comes from the pool ...
+		EXPECT_LE(size_t(largest_block("libpng")), size_t(PNGReader::LIBPNG_BLOCK_MAX)); // ... in bounded blocks
+		EXPECT_EQ(image.get_width(), 2);
 	}
 }
 

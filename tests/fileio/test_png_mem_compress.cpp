@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include "fileio/png_mem_compress.h"
+#include "fileio/png_reader.h"
 #include "tests/fileio/fileio_test_support.h"
 #include "tests/fileio/png_fixtures.h"
 #include "tests/support/report_recorder.h"
@@ -65,6 +66,21 @@ TEST_F(PngMemTest, UncompressReadsWhatTheFileLoaderReads) {
 	Image indexed = PNG_MemCompress::uncompress(to_dvector(make_png({ 6, 5, PNG_COLOR_TYPE_PALETTE, 8, true, indices })));
 	EXPECT_EQ(indexed.get_format(), Image::FORMAT_INDEXED);
 	EXPECT_EQ(to_vector(indexed.get_data()), indices);
+}
+
+// The 44 bytes whose chunk claims 2 GB: libpng's block for the chunk is
+// refused, and skipping it meets the end of the bytes at once.
+TEST_F(PngMemTest, ChunkClaimingGigabytesCostsNothing) {
+	const std::string good = make_png({ 1, 1, PNG_COLOR_TYPE_GRAY, 8, false, { 0 } });
+	DVector<Uint8> bytes = to_dvector(with_claiming_chunk(good, "sPLT", 0x7FFFFFFF));
+	pool()->sizes.clear();
+	pool()->descriptions.clear();
+	ReportRecorder recorder;
+	Image image = PNG_MemCompress::uncompress(bytes);
+	EXPECT_TRUE(image.empty());
+	EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "Condition ' (_readstr->ofs + length) > len ' failed." });
+	EXPECT_GT(largest_block("libpng"), 0);
+	EXPECT_LE(size_t(largest_block("libpng")), size_t(PNGReader::LIBPNG_BLOCK_MAX));
 }
 
 TEST_F(PngMemTest, BadBytesGiveAnEmptyImage) {
