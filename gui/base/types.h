@@ -1,0 +1,138 @@
+// The toolkit's value types: integer points and rectangles, colours without
+// alpha, the handles of painter bitmaps and fonts, and the small enumerations
+// every widget speaks. All coordinates are whole pixels; a frame's are local
+// to the rectangle its drawer pushed on the painter (see painter.h).
+#pragma once
+
+#include "types/typedefs.h"
+
+// The toolkit's report: the text with "GUI: ", this file and line in front,
+// to the error sink; the caller goes on as its own code says.
+#define GUI_REPORT(m_text) print_gui_error(__FILE__, __LINE__, (m_text))
+
+namespace GUI {
+
+struct Point {
+	int x = 0;
+	int y = 0;
+
+	constexpr Point() {}
+	constexpr Point(int p_x, int p_y) :
+			x(p_x), y(p_y) {}
+
+	Point operator+(const Point &p_other) const { return Point(x + p_other.x, y + p_other.y); }
+	Point operator-(const Point &p_other) const { return Point(x - p_other.x, y - p_other.y); }
+	Point &operator+=(const Point &p_other) {
+		x += p_other.x;
+		y += p_other.y;
+		return *this;
+	}
+	Point &operator-=(const Point &p_other) {
+		x -= p_other.x;
+		y -= p_other.y;
+		return *this;
+	}
+	bool operator==(const Point &p_other) const { return x == p_other.x && y == p_other.y; }
+	bool operator!=(const Point &p_other) const { return !(*this == p_other); }
+};
+
+// A point used as a width and a height.
+typedef Point Size;
+
+// A position and a size. Edges count inclusively when two rectangles are
+// compared: rectangles that share only an edge still touch.
+struct Rect {
+	Point pos;
+	Point size;
+
+	constexpr Rect() {}
+	constexpr explicit Rect(const Point &p_pos) :
+			pos(p_pos) {}
+	constexpr Rect(const Point &p_pos, const Point &p_size) :
+			pos(p_pos), size(p_size) {}
+	constexpr Rect(int p_x, int p_y, int p_width, int p_height) :
+			pos(p_x, p_y), size(p_width, p_height) {}
+
+	Point get_end() const { return pos + size; }
+
+	// True when the two overlap or touch.
+	bool intersects_with(const Rect &p_other) const {
+		return p_other.pos.x <= pos.x + size.x && p_other.pos.x + p_other.size.x >= pos.x &&
+				p_other.pos.y <= pos.y + size.y && p_other.pos.y + p_other.size.y >= pos.y;
+	}
+	// True when p_other lies wholly inside this rectangle, edges included.
+	bool contains(const Rect &p_other) const {
+		return p_other.pos.x >= pos.x && p_other.pos.y >= pos.y &&
+				p_other.pos.x + p_other.size.x <= pos.x + size.x && p_other.pos.y + p_other.size.y <= pos.y + size.y;
+	}
+	// True when nothing would be drawn in it: a width or height below 1.
+	bool has_no_area() const { return size.x < 1 || size.y < 1; }
+
+	// The intersection. Rectangles that only touch give the shared edge (a
+	// size of 0 across it); rectangles that do not even touch give Rect().
+	Rect clip(const Rect &p_other) const {
+		if (!intersects_with(p_other))
+			return Rect();
+		Point from(pos.x > p_other.pos.x ? pos.x : p_other.pos.x, pos.y > p_other.pos.y ? pos.y : p_other.pos.y);
+		Point end = get_end();
+		Point other_end = p_other.get_end();
+		Point to(end.x < other_end.x ? end.x : other_end.x, end.y < other_end.y ? end.y : other_end.y);
+		return Rect(from, to - from);
+	}
+	// The bounding box of both.
+	Rect merge(const Rect &p_other) const {
+		Point from(pos.x < p_other.pos.x ? pos.x : p_other.pos.x, pos.y < p_other.pos.y ? pos.y : p_other.pos.y);
+		Point end = get_end();
+		Point other_end = p_other.get_end();
+		Point to(end.x > other_end.x ? end.x : other_end.x, end.y > other_end.y ? end.y : other_end.y);
+		return Rect(from, to - from);
+	}
+
+	bool operator==(const Rect &p_other) const { return pos == p_other.pos && size == p_other.size; }
+	bool operator!=(const Rect &p_other) const { return !(*this == p_other); }
+};
+
+// An opaque colour; black by default.
+struct Color {
+	Uint8 r = 0;
+	Uint8 g = 0;
+	Uint8 b = 0;
+
+	constexpr Color() {}
+	constexpr Color(Uint8 p_r, Uint8 p_g, Uint8 p_b) :
+			r(p_r), g(p_g), b(p_b) {}
+
+	bool operator==(const Color &p_other) const { return r == p_other.r && g == p_other.g && b == p_other.b; }
+	bool operator!=(const Color &p_other) const { return !(*this == p_other); }
+};
+
+// Handles the painter gives out; -1 names nothing.
+typedef int BitmapID;
+typedef int FontID;
+
+enum {
+	INVALID_BITMAP_ID = -1,
+	INVALID_FONT_ID = -1,
+};
+
+enum Direction {
+	UP = 0,
+	LEFT = 1,
+	DOWN = 2,
+	RIGHT = 3,
+};
+
+// Sides of a rectangle, as style boxes index their margins.
+enum Margin {
+	MARGIN_LEFT = 0,
+	MARGIN_TOP = 1,
+	MARGIN_RIGHT = 2,
+	MARGIN_BOTTOM = 3,
+};
+
+enum Orientation {
+	VERTICAL = 0,
+	HORIZONTAL = 1,
+};
+
+} // namespace GUI
