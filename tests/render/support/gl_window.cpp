@@ -1,0 +1,70 @@
+#include "tests/render/support/gl_window.h"
+
+#include <GL/glew.h>
+#include <SDL.h>
+
+#include <cstdlib>
+
+static bool window_open = false;
+static std::string window_error;
+
+bool GLWindow::open(std::string *r_error) {
+	static bool tried = false;
+	if (!tried) {
+		tried = true;
+		bool video = false;
+		for (int attempt = 0; attempt < 3 && !video; attempt++) {
+			video = SDL_Init(SDL_INIT_VIDEO) == 0;
+			if (!video)
+				SDL_Delay(20);
+		}
+		if (!video) {
+			window_error = std::string("SDL_Init: ") + SDL_GetError();
+		} else if (!SDL_SetVideoMode(640, 480, 0, SDL_OPENGL)) {
+			window_error = std::string("SDL_SetVideoMode: ") + SDL_GetError();
+		} else {
+			GLenum err = glewInit();
+			if (err != GLEW_OK)
+				window_error = std::string("glewInit: ") + reinterpret_cast<const char *>(glewGetErrorString(err));
+			else
+				window_open = true;
+		}
+		if (video)
+			atexit(SDL_Quit);
+	}
+	if (r_error)
+		*r_error = window_error;
+	return window_open;
+}
+
+void GLTest::SetUp() {
+	ResourceTest::SetUp();
+	std::string error;
+	if (!GLWindow::open(&error)) {
+		if (getenv("CI"))
+			FAIL() << "no OpenGL window: " << error;
+		GTEST_SKIP() << "no OpenGL window: " << error;
+	}
+	take_gl_errors();
+}
+
+void GLTest::TearDown() {
+	if (window_open) {
+		for (unsigned error : take_gl_errors())
+			ADD_FAILURE() << "GL error 0x" << std::hex << error << " left by the test";
+	}
+	ResourceTest::TearDown();
+}
+
+std::vector<unsigned> GLTest::take_gl_errors() {
+	std::vector<unsigned> errors;
+	// glGetError gives one flag per call until none is left; a lost context
+	// would answer forever, hence the bound.
+	for (int i = 0; i < 32; i++) {
+		GLenum error = glGetError();
+		if (error == GL_NO_ERROR)
+			break;
+		errors.push_back(error);
+	}
+	return errors;
+}
