@@ -1,0 +1,439 @@
+#include "audio/audio_mixer_software.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "audio/audio_math.h"
+#include "audio/audio_sample_manager_software.h"
+
+namespace {
+
+enum {
+	FRACTION_MASK = (1 << AudioMixerSoftware::FRACTION_BITS) - 1,
+	MAX_INCREMENT = 0x7FFFFFFF,
+};
+
+// The store the mixer plays from, or null when none is installed (or it is
+// not the software store, whose data the mixer reads directly).
+const AudioSampleManagerSoftware *sample_store() {
+	return dynamic_cast<const AudioSampleManagerSoftware *>(AudioSampleManager::get_singleton());
+}
+
+// Sample values, 16-bit scaled. PCM data is read with memcpy: the store's
+// area has an alignment of 1, so a sample may start at an odd address.
+struct Pcm8 {
+	static const bool WIDE = false;
+	static int read(const Uint8 *p_data, Sint64 p_index) { return int(Sint8(p_data[p_index])) * 256; }
+};
+
+struct Pcm16 {
+	static const bool WIDE = true;
+	static int read(const Uint8 *p_data, Sint64 p_index) {
+		Sint16 value;
+		memcpy(&value, p_data + p_index * 2, sizeof(value));
+		return value;
+	}
+};
+
+// The gains of a voice over a chunk. Constant: left and right are the gains.
+// Ramping: left and right are the running gains x 256, stepped every frame,
+// and carry from one piece of the chunk to the next.
+struct Gains {
+	Sint32 left, right;
+	Sint32 step_left, step_right;
+};
+
+// A run of frames read from one start position in one direction.
+struct Piece {
+	const Uint8 *data; // the sample's first frame
+	Sint64 position; // frames x 8192
+	Sint32 increment;
+	int frames;
+	Sint64 length; // in frames
+};
+
+inline int interpolate(int p_a, int p_b, int p_fraction) {
+	return p_a + shift_right((p_b - p_a) * p_fraction, AudioMixerSoftware::FRACTION_BITS);
+}
+
+// One loop per format, channel count and ramp, so that nothing is decided
+// per frame.
+template <class F, bool STEREO, bool RAMP>
+void mix_piece(const Piece &p_piece, Gains &p_gains, Sint32 *p_out) {
+	const Uint8 *data = p_piece.data;
+	Sint64 position = p_piece.position;
+	for (int k = 0; k < p_piece.frames; k++) {
+		// Positions inside a piece are never negative.
+		Sint64 i = position >> AudioMixerSoftware::FRACTION_BITS;
+		int fraction = int(position & FRACTION_MASK);
+		int gain_left, gain_right;
+		if constexpr (RAMP) {
+			gain_left = p_gains.left >> 8;
+			gain_right = p_gains.right >> 8;
+			p_gains.left += p_gains.step_left;
+			p_gains.right += p_gains.step_right;
+		} else {
+			gain_left = p_gains.left;
+			gain_right = p_gains.right;
+		}
+		int left, right;
+		if constexpr (STEREO) {
+			int a_left = F::read(data, i * 2);
+			int a_right = F::read(data, i * 2 + 1);
+			int b_left = 0, b_right = 0;
+			// The guard after the data holds one 16-bit stereo frame: the
+			// partner of a frame read at the sample's end lies past it, so
+			// every partner at or past the end counts as the guard's zero.
+			if (!F::WIDE || i + 1 < p_piece.length) {
+				b_left = F::read(data, i * 2 + 2);
+				b_right = F::read(data, i * 2 + 3);
+			}
+			left = interpolate(a_left, b_left, fraction);
+			right = interpolate(a_right, b_right, fraction);
+		} else {
+			left = right = interpolate(F::read(data, i), F::read(data, i + 1), fraction);
+		}
+		p_out[0] += shift_right(left * gain_left, 8);
+		p_out[1] += shift_right(right * gain_right, 8);
+		p_out += 2;
+		position += p_piece.increment;
+	}
+}
+
+typedef void (*PieceMixer)(const Piece &, Gains &, Sint32 *);
+
+// Indexed by [format][stereo][ramp].
+const PieceMixer piece_mixers[2][2][2] = {
+	{ { mix_piece<Pcm8, false, false>, mix_piece<Pcm8, false, true> }, { mix_piece<Pcm8, true, false>, mix_piece<Pcm8, true, true> } },
+	{ { mix_piece<Pcm16, false, false>, mix_piece<Pcm16, false, true> }, { mix_piece<Pcm16, true, false>, mix_piece<Pcm16, true, true> } },
+};
+
+// The 128 filter resonances: entry k = 10^(-0.009375 k), truncated to five
+// decimals (1.0, 0.97864, 0.95774, ..., 0.06447).
+double filter_resonance(int p_index) {
+	return std::floor(std::pow(10.0, -0.009375 * p_index) * 100000.0) / 100000.0;
+}
+
+} // namespace
+
+AudioMixerSoftware::AudioMixerSoftware() {
+	memset(chunk, 0, sizeof(chunk));
+}
+
+int AudioMixerSoftware::voice_index(AudioVoiceID p_voice) const {
+	if (p_voice < 0)
+		return -1;
+	int idx = p_voice % MAX_VOICES;
+	const Voice &v = voices[idx];
+	if (!v.active.load(std::memory_order_acquire) || v.check.load(std::memory_order_relaxed) != p_voice / MAX_VOICES)
+		return -1;
+	return idx;
+}
+
+AudioVoiceID AudioMixerSoftware::voice_alloc(AudioSampleID p_sample, int p_offset) {
+	const AudioSampleManagerSoftware *asms = sample_store();
+	FAIL_IF_V(!asms, AUDIO_VOICE_INVALID_ID);
+	FAIL_IF_V(!asms->check( p_sample ), AUDIO_VOICE_INVALID_ID);
+
+	int idx = -1;
+	for (int i = 0; i < MAX_VOICES; i++) {
+		if (!voices[i].active.load(std::memory_order_relaxed)) {
+			idx = i;
+			break;
+		}
+	}
+	if (idx == -1)
+		return AUDIO_VOICE_INVALID_ID;
+
+	Voice &v = voices[idx];
+	v.sample = p_sample;
+	v.chorus = 0;
+	v.reverb = 0;
+	v.volume = 255;
+	v.pan = 128;
+	v.depth = 128;
+	v.speed = 1;
+	v.gain_left = v.gain_right = 0;
+	v.previous_gain_left = v.previous_gain_right = 0;
+	memset(v.filter_history, 0, sizeof(v.filter_history));
+	v.position = 0;
+	v.filter_enabled = false;
+	v.first_mix = true;
+	v.increment = 1;
+
+	Uint32 check = check_counter;
+	check_counter = check_counter >= CHECK_MAX ? 1 : check_counter + 1;
+	v.check.store(int(check), std::memory_order_relaxed);
+	v.active.store(true, std::memory_order_release);
+	return AudioVoiceID(check * MAX_VOICES + Uint32(idx));
+}
+
+void AudioMixerSoftware::voice_stop(AudioVoiceID p_voice) {
+	int idx = voice_index(p_voice);
+	if (idx < 0)
+		return;
+	Voice &v = voices[idx];
+	if (mixing && (v.gain_left || v.gain_right)) {
+		// Called from the chunk signal: the chunk is cleared and this voice
+		// not mixed yet, so mixing it now at volume 0 ramps it out.
+		const AudioSampleManagerSoftware *asms = sample_store();
+		v.volume = 0;
+		if (asms)
+			mix_voice(v, asms);
+	}
+	v.active.store(false, std::memory_order_release);
+}
+
+void AudioMixerSoftware::voice_set_volume(AudioVoiceID p_voice, Uint8 p_volume) {
+	int idx = voice_index(p_voice);
+	FAIL_INDEX(idx, MAX_VOICES);
+	voices[idx].volume = p_volume;
+}
+
+void AudioMixerSoftware::voice_set_pan(AudioVoiceID p_voice, Uint8 p_pan, Uint8 p_depth) {
+	int idx = voice_index(p_voice);
+	FAIL_INDEX(idx, MAX_VOICES);
+	voices[idx].pan = p_pan;
+	voices[idx].depth = p_depth;
+}
+
+void AudioMixerSoftware::voice_set_speed(AudioVoiceID p_voice, int p_hz) {
+	int idx = voice_index(p_voice);
+	FAIL_INDEX(idx, MAX_VOICES);
+	voices[idx].speed = Uint32(p_hz);
+}
+
+void AudioMixerSoftware::set_filter_coefficients(Voice &p_voice, int p_cutoff, Uint8 p_resonance) const {
+	const double pi = 3.14159265358979323846;
+	double h = double(mix_rate) / (2.0 * pi * p_cutoff);
+	double r = filter_resonance(p_resonance / 2);
+	double m = (1.0 - r) / h;
+	if (!(m < 2.0))
+		m = 2.0;
+	double t = 1.0 / (1.0 + h * (r - m) + h * h);
+	double c = -h * h * t;
+	// A cutoff of 0 makes h infinite and these NaN: level_to_int gives 0.
+	p_voice.filter_coefficients[0] = level_to_int(t * 128.0);
+	p_voice.filter_coefficients[1] = level_to_int((1.0 - t - c) * 128.0);
+	p_voice.filter_coefficients[2] = level_to_int(c * 128.0);
+}
+
+void AudioMixerSoftware::voice_set_filter(AudioVoiceID p_voice, bool p_enabled, int p_cutoff, Uint8 p_resonance) {
+	int idx = voice_index(p_voice);
+	FAIL_INDEX(idx, MAX_VOICES);
+	Voice &v = voices[idx];
+	if (!p_enabled) {
+		v.filter_enabled = false;
+		return;
+	}
+	if (v.filter_enabled && v.filter_cutoff == p_cutoff && v.filter_resonance == p_resonance)
+		return;
+	bool was_enabled = v.filter_enabled;
+	v.filter_enabled = true;
+	v.filter_cutoff = p_cutoff;
+	v.filter_resonance = p_resonance;
+	set_filter_coefficients(v, p_cutoff, p_resonance);
+	if (!was_enabled) {
+		memset(v.filter_history, 0, sizeof(v.filter_history));
+		memcpy(v.filter_previous_coefficients, v.filter_coefficients, sizeof(v.filter_coefficients));
+	}
+}
+
+void AudioMixerSoftware::voice_set_chorus(AudioVoiceID p_voice, Uint8 p_chorus) {
+	int idx = voice_index(p_voice);
+	FAIL_INDEX(idx, MAX_VOICES);
+	voices[idx].chorus = p_chorus;
+}
+
+void AudioMixerSoftware::voice_set_reverb(AudioVoiceID p_voice, Uint8 p_reverb) {
+	int idx = voice_index(p_voice);
+	FAIL_INDEX(idx, MAX_VOICES);
+	voices[idx].reverb = p_reverb;
+}
+
+Uint8 AudioMixerSoftware::voice_get_volume(AudioVoiceID p_voice) const {
+	int idx = voice_index(p_voice);
+	FAIL_INDEX_V(idx, MAX_VOICES, 0);
+	return voices[idx].volume;
+}
+
+Uint8 AudioMixerSoftware::voice_get_pan(AudioVoiceID p_voice) const {
+	int idx = voice_index(p_voice);
+	FAIL_INDEX_V(idx, MAX_VOICES, 0);
+	return voices[idx].pan;
+}
+
+Uint8 AudioMixerSoftware::voice_get_depth(AudioVoiceID p_voice) const {
+	int idx = voice_index(p_voice);
+	FAIL_INDEX_V(idx, MAX_VOICES, 0);
+	return voices[idx].depth;
+}
+
+int AudioMixerSoftware::voice_get_speed(AudioVoiceID p_voice) const {
+	int idx = voice_index(p_voice);
+	FAIL_INDEX_V(idx, MAX_VOICES, 0);
+	return int(voices[idx].speed);
+}
+
+Uint8 AudioMixerSoftware::voice_get_chorus(AudioVoiceID p_voice) const {
+	int idx = voice_index(p_voice);
+	FAIL_INDEX_V(idx, MAX_VOICES, 0);
+	return voices[idx].chorus;
+}
+
+Uint8 AudioMixerSoftware::voice_get_reverb(AudioVoiceID p_voice) const {
+	int idx = voice_index(p_voice);
+	FAIL_INDEX_V(idx, MAX_VOICES, 0);
+	return voices[idx].reverb;
+}
+
+bool AudioMixerSoftware::voice_is_active(AudioVoiceID p_voice) const {
+	return voice_index(p_voice) >= 0;
+}
+
+void AudioMixerSoftware::set_mix_rate(int p_mix_rate) {
+	// Rates divide: the chunk's length and every voice's increment.
+	FAIL_IF(p_mix_rate<=0);
+	mix_rate = p_mix_rate;
+}
+
+int AudioMixerSoftware::mix(Sint32 *p_buffer, int p_frames) {
+	int done = 0;
+	while (done < p_frames) {
+		if (mix_chunk_left == 0)
+			mix_chunk();
+		if (mix_chunk_left == 0) {
+			// Without a store there is nothing to play: silence, rather
+			// than asking again for a chunk that cannot come.
+			memset(p_buffer + done * 2, 0, sizeof(Sint32) * 2 * size_t(p_frames - done));
+			break;
+		}
+		int n = mix_chunk_left < p_frames - done ? mix_chunk_left : p_frames - done;
+		memcpy(p_buffer + done * 2, chunk + (CHUNK_FRAMES - mix_chunk_left) * 2, sizeof(Sint32) * 2 * size_t(n));
+		mix_chunk_left -= n;
+		done += n;
+	}
+	return p_frames;
+}
+
+void AudioMixerSoftware::mix_chunk() {
+	FAIL_IF(mix_chunk_left);
+	const AudioSampleManagerSoftware *asms = sample_store();
+	FAIL_IF(!asms);
+
+	mixing = true;
+	memset(chunk, 0, sizeof(chunk));
+	chunk_signal.call(256000000u / unsigned(mix_rate));
+	for (int i = 0; i < MAX_VOICES; i++) {
+		if (voices[i].active.load(std::memory_order_relaxed))
+			mix_voice(voices[i], asms);
+	}
+	mix_chunk_left = CHUNK_FRAMES;
+	mixing = false;
+}
+
+void AudioMixerSoftware::mix_voice(Voice &p_voice, const AudioSampleManagerSoftware *p_store) {
+	Voice &v = p_voice;
+	AudioSampleID sample = v.sample;
+	// A sample freed while it plays ends its voice without a report.
+	if (!p_store->check(sample)) {
+		v.active.store(false, std::memory_order_release);
+		return;
+	}
+
+	const Sint64 one = Sint64(1) << FRACTION_BITS;
+	Sint64 length = p_store->get_length(sample);
+	int loop_type = p_store->get_loop_type(sample);
+	bool looped = loop_type != AUDIO_SAMPLE_LOOP_NONE;
+	bool ping_pong = loop_type == AUDIO_SAMPLE_LOOP_PING_PONG;
+	// A record keeps its loop end from an earlier, maybe longer, sample until
+	// one is set: the data still ends at the length.
+	Sint64 loop_end = p_store->get_loop_end(sample);
+	if (loop_end > length)
+		loop_end = length;
+	Sint64 loop_begin = p_store->get_loop_begin(sample) * one;
+	loop_end *= one;
+	Sint64 back_limit = looped ? loop_begin : 0;
+	Sint64 forward_limit = looped ? loop_end : length * one;
+	int format = p_store->get_format(sample) == AUDIO_SAMPLE_FORMAT_PCM16 ? 1 : 0;
+	int stereo = p_store->is_stereo(sample) ? 1 : 0;
+	const Uint8 *data = static_cast<const Uint8 *>(p_store->get_data_ptr(sample));
+
+	v.previous_gain_left = v.gain_left;
+	v.previous_gain_right = v.gain_right;
+	v.gain_left = (255 - v.pan) * v.volume;
+	v.gain_right = v.pan * v.volume;
+	if (v.first_mix) {
+		v.previous_gain_left = v.gain_left;
+		v.previous_gain_right = v.gain_right;
+		v.first_mix = false;
+	}
+	int ramp = v.gain_left != v.previous_gain_left || v.gain_right != v.previous_gain_right ? 1 : 0;
+	Gains gains;
+	if (ramp) {
+		gains = { v.previous_gain_left * 256, v.previous_gain_right * 256, v.gain_left - v.previous_gain_left, v.gain_right - v.previous_gain_right };
+	} else {
+		gains = { v.gain_left, v.gain_right, 0, 0 };
+	}
+
+	Sint64 magnitude = Sint64(v.speed) * one / mix_rate;
+	if (magnitude > MAX_INCREMENT)
+		magnitude = MAX_INCREMENT;
+	// Too slow to move within a frame: the voice holds its place (and its
+	// direction, kept in the stored increment) and adds nothing until its
+	// speed gives it somewhere to go.
+	if (magnitude == 0)
+		return;
+	Sint32 increment = v.increment > 0 ? Sint32(magnitude) : -Sint32(magnitude);
+
+	PieceMixer mix_frames = piece_mixers[format][stereo][ramp];
+	Sint64 position = v.position;
+	Sint32 *out = chunk;
+	int frames_left = CHUNK_FRAMES;
+	while (frames_left > 0) {
+		Sint64 count;
+		if (increment < 0) {
+			if (looped && position < loop_begin) {
+				if (ping_pong) {
+					position = 2 * loop_begin - position;
+					increment = -increment;
+				} else {
+					position = position - loop_begin + loop_end;
+				}
+			}
+			if (position < 0)
+				break;
+		} else {
+			if (looped && position >= loop_end) {
+				if (ping_pong) {
+					position = 2 * loop_end - position;
+					increment = -increment;
+				} else {
+					position = position - loop_end + loop_begin;
+				}
+			}
+			// A turn lands at or below the loop end; a step far past a short
+			// loop can land below the start of the data.
+			if (position < 0 || (increment > 0 && position >= length * one))
+				break;
+		}
+		// Backwards, the frames at or above the limit sound; forwards, the
+		// frames below it, so that a forward loop plays loop begin .. loop
+		// end - 1 and the frame at the loop end is never heard.
+		if (increment < 0)
+			count = (back_limit - position) / increment + 1;
+		else
+			count = (forward_limit - position + increment - 1) / increment;
+		int n = count < frames_left ? int(count) : frames_left;
+		if (n <= 0)
+			break;
+		mix_frames(Piece{ data, position, increment, n, length }, gains, out);
+		position += Sint64(n) * increment;
+		out += n * 2;
+		frames_left -= n;
+	}
+	if (frames_left > 0)
+		v.active.store(false, std::memory_order_release);
+	v.position = position;
+	v.increment = increment;
+}
