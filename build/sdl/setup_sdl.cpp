@@ -1,12 +1,14 @@
 #include "build/sdl/setup_sdl.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "build/sdl/cmdline.h"
 #include "drivers/libc/memory_pool_dynamic_malloc.h"
 #include "drivers/libc/memory_pool_static_malloc.h"
 #include "drivers/posix/shell_posix.h"
 #include "drivers/posix/time_posix.h"
+#include "drivers/sdl/audio_server_sdl.h"
 #include "fileio/audio_format_loader_wav.h"
 #include "fileio/audio_loader.h"
 #include "fileio/iapi_db_file.h"
@@ -99,6 +101,9 @@ GameDatabase create_game_database() {
 
 void setup(int p_argc, char **p_argv) {
 	SDL_Init(0);
+	// At exit SDL closes the audio device, so its thread has stopped mixing
+	// before the static objects go.
+	atexit(SDL_Quit);
 
 	MemoryPoolStaticMalloc *static_pool = new MemoryPoolStaticMalloc;
 	static_pool->set_debug_level(MemoryPoolStatic::LEVEL_DETAIL);
@@ -127,6 +132,11 @@ void setup(int p_argc, char **p_argv) {
 	GameDatabase database = create_game_database();
 	if (persist)
 		persist->set_db(database.db);
+
+	// The audio server becomes the AudioServer singleton and opens the
+	// device; its sample store is what the sound loaders fill.
+	GlobalVars *vars = GlobalVars::get_singleton();
+	pool_new(AudioServer_SDL( vars ? vars->get("audio/sample_ram").get_int() : 0 ));
 
 	AudioLoader::add_audio_format_loader(pool_new(AudioFormatLoaderWAV));
 }

@@ -7,7 +7,9 @@
 // object registry (IAPI_Persist, with no database yet), the settings
 // (GlobalVars, read from the game directory's "game.cfg" and then
 // "game_override.cfg"), the resource directory (printed as "current dir is
-// ..."), the object database the settings choose, and the sound loaders.
+// ..."), the object database the settings choose, the audio server on the
+// SDL audio device (its sample store sized by "audio/sample_ram"), and the
+// sound loaders.
 // Nothing it builds is ever destroyed: the process end reclaims it all.
 #pragma once
 

@@ -120,6 +120,33 @@ int RecordingAudioMixer::mix(Sint32 *p_buffer, int p_frames) {
 	return p_frames;
 }
 
+std::mutex SharedReportRecorder::mutex;
+std::vector<std::string> *SharedReportRecorder::recorded = nullptr;
+
+void SharedReportRecorder::sink(const char *p_file, int p_line, const char *p_message) {
+	std::lock_guard<std::mutex> guard(mutex);
+	if (recorded)
+		recorded->push_back(p_message);
+}
+
+std::vector<std::string> SharedReportRecorder::messages() const {
+	std::lock_guard<std::mutex> guard(mutex);
+	return reports;
+}
+
+SharedReportRecorder::SharedReportRecorder() :
+		previous(error_sink) {
+	std::lock_guard<std::mutex> guard(mutex);
+	recorded = &reports;
+	error_sink = sink;
+}
+
+SharedReportRecorder::~SharedReportRecorder() {
+	std::lock_guard<std::mutex> guard(mutex);
+	error_sink = previous;
+	recorded = nullptr;
+}
+
 AudioSampleID make_sample(int p_format, bool p_stereo, const std::vector<int> &p_values, int p_rate) {
 	AudioSampleManager *store = AudioSampleManager::get_singleton();
 	if (!store)

@@ -10,11 +10,14 @@
 //   RecordingAudioMixer        logs every voice operation with its
 //                              arguments ("voice_set_pan(64, 127, 127)");
 //                              the test emits its chunk signal itself
+//   SharedReportRecorder       records reports from any thread (the audio
+//                              thread reports too while a device runs)
 //   make_sample                a sample of the current store from values
 #pragma once
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -90,6 +93,23 @@ public:
 	// Plays through p_mixer (made with pool_new), which the server deletes.
 	CountingAudioServer(int p_sample_pool_size, AudioMixer *p_mixer) :
 			AudioServerSoftware(p_sample_pool_size, p_mixer) {}
+};
+
+// Replaces the error sink for its lifetime, like ReportRecorder, but may be
+// reported to from several threads at once. One at a time.
+class SharedReportRecorder {
+	ErrorSinkFunc previous;
+	static std::mutex mutex;
+	static std::vector<std::string> *recorded;
+	std::vector<std::string> reports;
+
+	static void sink(const char *p_file, int p_line, const char *p_message);
+
+public:
+	std::vector<std::string> messages() const;
+
+	SharedReportRecorder();
+	~SharedReportRecorder();
 };
 
 // A sample of the current store holding p_values (signed 8- or 16-bit

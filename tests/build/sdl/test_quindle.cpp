@@ -217,6 +217,25 @@ TEST_F(Quindle, RunsTheDemoGame) {
 	EXPECT_EQ(after, before);
 }
 
+TEST_F(Quindle, OpensTheAudioDevice) {
+	// SDL's device that takes blocks and drops them, as on a machine with
+	// no sound card.
+	const char *driver = getenv("SDL_AUDIODRIVER");
+	std::string old = driver ? driver : "";
+	setenv("SDL_AUDIODRIVER", "dummy", 1);
+	make_dir("game");
+	dir.write_file("game/main.lua", "print('ran')\n");
+	Outcome outcome = run({ "game" });
+	if (driver)
+		setenv("SDL_AUDIODRIVER", old.c_str(), 1);
+	else
+		unsetenv("SDL_AUDIODRIVER");
+	EXPECT_EQ(outcome.status, 0) << outcome.out;
+	EXPECT_NE(outcome.out.find("Audio Open SUCCESS:\n\tMix Rate: 44100\n\tBit Depth: 16\n\tStereo: yes\n\tBuffer Size: 1024\n"), std::string::npos)
+			<< outcome.out;
+	EXPECT_TRUE(has_line(outcome.out, "ran")) << outcome.out;
+}
+
 TEST_F(Quindle, SettingsOfTheGameFolder) {
 	struct Case {
 		const char *name;
