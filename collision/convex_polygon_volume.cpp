@@ -162,22 +162,24 @@ int ConvexPolygonVolume::get_edge_v2(int p_which) const {
 	return edges[p_which].indices[1];
 }
 
-void ConvexPolygonVolume::set_edge_v1(int p_which, int p_vertex) {
+void ConvexPolygonVolume::set_edge_end(int p_which, int p_end, int p_vertex) {
 	FAIL_INDEX(p_which, edge_count);
 	if (!check_vertex_index(p_vertex))
 		return;
-	edges[p_which].indices[0] = p_vertex;
+	Edge &edge = edges[p_which];
+	edge.indices[p_end] = p_vertex;
+	// The other edges' directions are left for the next reader; this one is
+	// made right at once.
 	edges_dirty = true;
-	edges[p_which].normal = (vertices[edges[p_which].indices[0]] - vertices[edges[p_which].indices[1]]).get_normalized();
+	edge.normal = (vertices[edge.indices[0]] - vertices[edge.indices[1]]).get_normalized();
+}
+
+void ConvexPolygonVolume::set_edge_v1(int p_which, int p_vertex) {
+	set_edge_end(p_which, 0, p_vertex);
 }
 
 void ConvexPolygonVolume::set_edge_v2(int p_which, int p_vertex) {
-	FAIL_INDEX(p_which, edge_count);
-	if (!check_vertex_index(p_vertex))
-		return;
-	edges[p_which].indices[1] = p_vertex;
-	edges_dirty = true;
-	edges[p_which].normal = (vertices[edges[p_which].indices[0]] - vertices[edges[p_which].indices[1]]).get_normalized();
+	set_edge_end(p_which, 1, p_vertex);
 }
 
 Vector3 ConvexPolygonVolume::get_edge_normal(int p_which) {

@@ -81,6 +81,8 @@ private:
 	void update_caches();
 	// Reports an index that names no vertex, in the setters' own words.
 	bool check_vertex_index(int p_vertex) const;
+	// Stores end p_end (0 or 1) of an edge and recomputes its direction.
+	void set_edge_end(int p_which, int p_end, int p_vertex);
 	// The vertex with the greatest p_axis . v (the first on ties); -1 when
 	// there is none.
 	int find_support_vertex(const Vector3 &p_axis) const;

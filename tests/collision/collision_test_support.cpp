@@ -67,6 +67,14 @@ std::vector<Vector3> support_of(Volume &p_volume, const Vector3 &p_axis, const M
 	return ::testing::AssertionSuccess();
 }
 
+Variant int_array(std::initializer_list<int> p_values) {
+	Variant array(Variant::INT_ARRAY, int(p_values.size()));
+	int i = 0;
+	for (int v : p_values)
+		array.array_set_int(i++, v);
+	return array;
+}
+
 DVector<Face3> face_set(const std::vector<Face3> &p_faces) {
 	DVector<Face3> faces;
 	for (const Face3 &f : p_faces)

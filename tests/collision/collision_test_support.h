@@ -35,6 +35,9 @@ std::vector<Vector3> support_of(Volume &p_volume, const Vector3 &p_axis, const M
 // Every point within 1e-5 of the wanted one, in order.
 ::testing::AssertionResult same_points(const std::vector<Vector3> &p_got, const std::vector<Vector3> &p_want);
 
+// An INT_ARRAY of the values (at least one).
+Variant int_array(std::initializer_list<int> p_values);
+
 DVector<Face3> face_set(const std::vector<Face3> &p_faces);
 // The twelve triangles of the cube (+-1)^3 moved by p_offset, clockwise seen
 // from outside (or counter-clockwise), without triangle p_drop (-1: none).

@@ -7,18 +7,6 @@
 #include "tests/collision/collision_test_support.h"
 #include "tests/support/report_recorder.h"
 
-namespace {
-
-Variant int_array(std::initializer_list<int> p_values) {
-	Variant array(Variant::INT_ARRAY, int(p_values.size()));
-	int i = 0;
-	for (int v : p_values)
-		array.array_set_int(i++, v);
-	return array;
-}
-
-} // namespace
-
 class CubeTest : public VolumeTest {
 protected:
 	IRef<ConvexPolygonVolume> cube;

@@ -21,13 +21,6 @@ Table<String, Variant> table_of(const Params &p_params) {
 	return table;
 }
 
-Variant int_array(std::initializer_list<int> p_values) {
-	Variant array(Variant::INT_ARRAY, int(p_values.size()));
-	int i = 0;
-	for (int v : p_values)
-		array.array_set_int(i++, v);
-	return array;
-}
 
 const char *const NULL_RESULT = " returned: IRef<IAPI>()";
 
