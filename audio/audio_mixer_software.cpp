@@ -184,23 +184,31 @@ void AudioMixerSoftware::voice_stop(AudioVoiceID p_voice) {
 	v.active.store(false, std::memory_order_release);
 }
 
-void AudioMixerSoftware::voice_set_volume(AudioVoiceID p_voice, Uint8 p_volume) {
+AudioMixerSoftware::Voice *AudioMixerSoftware::current_voice(AudioVoiceID p_voice) {
 	int idx = voice_index(p_voice);
-	FAIL_INDEX(idx, MAX_VOICES);
-	voices[idx].volume = p_volume;
+	FAIL_INDEX_V(idx, MAX_VOICES, nullptr);
+	return &voices[idx];
+}
+
+const AudioMixerSoftware::Voice *AudioMixerSoftware::current_voice(AudioVoiceID p_voice) const {
+	return const_cast<AudioMixerSoftware *>(this)->current_voice(p_voice);
+}
+
+void AudioMixerSoftware::voice_set_volume(AudioVoiceID p_voice, Uint8 p_volume) {
+	if (Voice *v = current_voice(p_voice))
+		v->volume = p_volume;
 }
 
 void AudioMixerSoftware::voice_set_pan(AudioVoiceID p_voice, Uint8 p_pan, Uint8 p_depth) {
-	int idx = voice_index(p_voice);
-	FAIL_INDEX(idx, MAX_VOICES);
-	voices[idx].pan = p_pan;
-	voices[idx].depth = p_depth;
+	if (Voice *v = current_voice(p_voice)) {
+		v->pan = p_pan;
+		v->depth = p_depth;
+	}
 }
 
 void AudioMixerSoftware::voice_set_speed(AudioVoiceID p_voice, int p_hz) {
-	int idx = voice_index(p_voice);
-	FAIL_INDEX(idx, MAX_VOICES);
-	voices[idx].speed = Uint32(p_hz);
+	if (Voice *v = current_voice(p_voice))
+		v->speed = Uint32(p_hz);
 }
 
 void AudioMixerSoftware::set_filter_coefficients(Voice &p_voice, int p_cutoff, Uint8 p_resonance) const {
@@ -219,9 +227,10 @@ void AudioMixerSoftware::set_filter_coefficients(Voice &p_voice, int p_cutoff, U
 }
 
 void AudioMixerSoftware::voice_set_filter(AudioVoiceID p_voice, bool p_enabled, int p_cutoff, Uint8 p_resonance) {
-	int idx = voice_index(p_voice);
-	FAIL_INDEX(idx, MAX_VOICES);
-	Voice &v = voices[idx];
+	Voice *current = current_voice(p_voice);
+	if (!current)
+		return;
+	Voice &v = *current;
 	if (!p_enabled) {
 		v.filter_enabled = false;
 		return;
@@ -240,51 +249,43 @@ void AudioMixerSoftware::voice_set_filter(AudioVoiceID p_voice, bool p_enabled, 
 }
 
 void AudioMixerSoftware::voice_set_chorus(AudioVoiceID p_voice, Uint8 p_chorus) {
-	int idx = voice_index(p_voice);
-	FAIL_INDEX(idx, MAX_VOICES);
-	voices[idx].chorus = p_chorus;
+	if (Voice *v = current_voice(p_voice))
+		v->chorus = p_chorus;
 }
 
 void AudioMixerSoftware::voice_set_reverb(AudioVoiceID p_voice, Uint8 p_reverb) {
-	int idx = voice_index(p_voice);
-	FAIL_INDEX(idx, MAX_VOICES);
-	voices[idx].reverb = p_reverb;
+	if (Voice *v = current_voice(p_voice))
+		v->reverb = p_reverb;
 }
 
 Uint8 AudioMixerSoftware::voice_get_volume(AudioVoiceID p_voice) const {
-	int idx = voice_index(p_voice);
-	FAIL_INDEX_V(idx, MAX_VOICES, 0);
-	return voices[idx].volume;
+	const Voice *v = current_voice(p_voice);
+	return v ? v->volume : 0;
 }
 
 Uint8 AudioMixerSoftware::voice_get_pan(AudioVoiceID p_voice) const {
-	int idx = voice_index(p_voice);
-	FAIL_INDEX_V(idx, MAX_VOICES, 0);
-	return voices[idx].pan;
+	const Voice *v = current_voice(p_voice);
+	return v ? v->pan : 0;
 }
 
 Uint8 AudioMixerSoftware::voice_get_depth(AudioVoiceID p_voice) const {
-	int idx = voice_index(p_voice);
-	FAIL_INDEX_V(idx, MAX_VOICES, 0);
-	return voices[idx].depth;
+	const Voice *v = current_voice(p_voice);
+	return v ? v->depth : 0;
 }
 
 int AudioMixerSoftware::voice_get_speed(AudioVoiceID p_voice) const {
-	int idx = voice_index(p_voice);
-	FAIL_INDEX_V(idx, MAX_VOICES, 0);
-	return int(voices[idx].speed);
+	const Voice *v = current_voice(p_voice);
+	return v ? int(v->speed) : 0;
 }
 
 Uint8 AudioMixerSoftware::voice_get_chorus(AudioVoiceID p_voice) const {
-	int idx = voice_index(p_voice);
-	FAIL_INDEX_V(idx, MAX_VOICES, 0);
-	return voices[idx].chorus;
+	const Voice *v = current_voice(p_voice);
+	return v ? v->chorus : 0;
 }
 
 Uint8 AudioMixerSoftware::voice_get_reverb(AudioVoiceID p_voice) const {
-	int idx = voice_index(p_voice);
-	FAIL_INDEX_V(idx, MAX_VOICES, 0);
-	return voices[idx].reverb;
+	const Voice *v = current_voice(p_voice);
+	return v ? v->reverb : 0;
 }
 
 bool AudioMixerSoftware::voice_is_active(AudioVoiceID p_voice) const {

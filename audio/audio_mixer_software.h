@@ -77,6 +77,9 @@ private:
 
 	// The index of a current voice id, or -1.
 	int voice_index(AudioVoiceID p_voice) const;
+	// The voice of a current id; null, with the index report, for any other.
+	Voice *current_voice(AudioVoiceID p_voice);
+	const Voice *current_voice(AudioVoiceID p_voice) const;
 	void set_filter_coefficients(Voice &p_voice, int p_cutoff, Uint8 p_resonance) const;
 	void mix_chunk();
 	void mix_voice(Voice &p_voice, const AudioSampleManagerSoftware *p_store);

@@ -74,34 +74,34 @@ const RecordingAudioMixer::VoiceState *RecordingAudioMixer::find(AudioVoiceID p_
 	return it == voices.end() ? nullptr : &it->second;
 }
 
-Uint8 RecordingAudioMixer::voice_get_volume(AudioVoiceID p_voice) const {
+template <class T>
+T RecordingAudioMixer::get(AudioVoiceID p_voice, T VoiceState::*p_field) const {
 	const VoiceState *v = find(p_voice);
-	return v ? v->volume : 0;
+	return v ? v->*p_field : T(0);
+}
+
+Uint8 RecordingAudioMixer::voice_get_volume(AudioVoiceID p_voice) const {
+	return get(p_voice, &VoiceState::volume);
 }
 
 Uint8 RecordingAudioMixer::voice_get_pan(AudioVoiceID p_voice) const {
-	const VoiceState *v = find(p_voice);
-	return v ? v->pan : 0;
+	return get(p_voice, &VoiceState::pan);
 }
 
 Uint8 RecordingAudioMixer::voice_get_depth(AudioVoiceID p_voice) const {
-	const VoiceState *v = find(p_voice);
-	return v ? v->depth : 0;
+	return get(p_voice, &VoiceState::depth);
 }
 
 int RecordingAudioMixer::voice_get_speed(AudioVoiceID p_voice) const {
-	const VoiceState *v = find(p_voice);
-	return v ? v->speed : 0;
+	return get(p_voice, &VoiceState::speed);
 }
 
 Uint8 RecordingAudioMixer::voice_get_chorus(AudioVoiceID p_voice) const {
-	const VoiceState *v = find(p_voice);
-	return v ? v->chorus : 0;
+	return get(p_voice, &VoiceState::chorus);
 }
 
 Uint8 RecordingAudioMixer::voice_get_reverb(AudioVoiceID p_voice) const {
-	const VoiceState *v = find(p_voice);
-	return v ? v->reverb : 0;
+	return get(p_voice, &VoiceState::reverb);
 }
 
 bool RecordingAudioMixer::voice_is_active(AudioVoiceID p_voice) const {

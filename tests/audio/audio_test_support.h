@@ -78,6 +78,9 @@ public:
 
 private:
 	const VoiceState *find(AudioVoiceID p_voice) const;
+	// A field of a voice's state; 0 for a voice never allocated.
+	template <class T>
+	T get(AudioVoiceID p_voice, T VoiceState::*p_field) const;
 };
 
 class CountingAudioServer : public AudioServerSoftware {
