@@ -36,7 +36,7 @@ const lua_CFunction functions[] = {
 };
 const int FUNCTION_COUNT = int(sizeof(functions) / sizeof(functions[0]));
 
-const double special_numbers[] = {
+const double edge_numbers[] = {
 	NAN, INFINITY, -INFINITY, 9223372036854775808.0, -9223372036854775808.0, 1e300, -0.5, 4294967301.0, -1.7, 2147483648.0
 };
 
@@ -69,7 +69,7 @@ void push_value(lua_State *p_state, InputReader &p_input, Stage &p_stage, bool p
 			lua_pushnumber(p_state, double(int32_t(p_input.get_u32())));
 			break;
 		case 3:
-			lua_pushnumber(p_state, special_numbers[p_input.get_u8() % (sizeof(special_numbers) / sizeof(special_numbers[0]))]);
+			lua_pushnumber(p_state, edge_numbers[p_input.get_u8() % (sizeof(edge_numbers) / sizeof(edge_numbers[0]))]);
 			break;
 		case 4: {
 			std::string text = p_input.get_bytes(p_input.get_u8() % 32);
