@@ -46,6 +46,9 @@ class Vector {
 
 public:
 	int size() const { return element_count; }
+	// The elements, contiguous, for loops that check their indices against
+	// size() themselves; null when the vector is empty.
+	const T *ptr() const { return element_count ? elements : nullptr; }
 
 	Error resize(int p_size);
 

@@ -91,6 +91,19 @@ TEST_F(VectorTest, BadIndicesReportAndChangeNothing) {
 		EXPECT_EQ(m, "Condition ' p_index<0 || p_index>=element_count ' failed. returned: aux");
 }
 
+TEST_F(VectorTest, PtrGivesTheElementsInOrderAndNullWhenEmpty) {
+	Vector<Sint32> v;
+	EXPECT_EQ(v.ptr(), nullptr);
+	for (int i = 0; i < 4; i++)
+		v.push_back(i * 10);
+	const Sint32 *elements = v.ptr();
+	ASSERT_NE(elements, nullptr);
+	for (int i = 0; i < 4; i++)
+		EXPECT_EQ(elements[i], v.get(i));
+	v.resize(0);
+	EXPECT_EQ(v.ptr(), nullptr);
+}
+
 TEST_F(VectorTest, BlockIsExactlyTheElements) {
 	Vector<Sint32> v;
 	for (int i = 0; i < 5; i++)
