@@ -4,19 +4,38 @@
 
 /* Key searches */
 
+// Below this many keys a list is searched from the front: on such short
+// lists the halving search costs more in mispredicted branches than it saves
+// in comparisons, and most tracks are short.
+static const int SHORT_KEY_LIST = 8;
+
 // The index of the last key whose offset is <= p_time; -1 when p_time lies
-// before the first key, -2 for an empty list. An exact hit sets *r_exact
-// and may land on any of several keys with that offset. On a list that is
-// not in order (set through the properties) the answer is some index of
-// the list, never outside it.
-template <class K>
-static int find_key(const Vector<K> &p_keys, double p_time, bool *r_exact = nullptr) {
+// before the first key, -2 for an empty list. An exact hit sets *r_exact.
+// On a list that is not in order (set through the properties) the answer is
+// some index of the list, never outside it. The time is a float where the
+// caller's is (the evaluation of every track at every step) and a double
+// where a step's bounds need more.
+//
+// Where several keys share an offset, the halving search (stop at the first
+// key found equal) decides which of them an exact hit lands on, and that
+// decides whether an evaluation meets two keys in one place; the walk from
+// the front of a short list leaves every exact hit to it.
+template <class K, class T>
+static inline int find_key(const Vector<K> &p_keys, T p_time, bool *r_exact = nullptr) {
 	if (r_exact)
 		*r_exact = false;
 	int count = p_keys.size();
 	if (count == 0)
 		return -2;
-	const K *keys = &p_keys[0];
+	const K *keys = p_keys.ptr();
+	if (count <= SHORT_KEY_LIST) {
+		int last = -1;
+		while (last + 1 < count && keys[last + 1].offset <= p_time)
+			last++;
+		if (last < 0 || !(keys[last].offset == p_time))
+			return last;
+	}
+
 	int lo = 0, hi = count - 1, mid = 0;
 	while (lo <= hi) {
 		mid = (lo + hi) / 2;
@@ -40,7 +59,7 @@ static int first_key_from(const Vector<K> &p_keys, double p_time, bool p_inclusi
 	int count = p_keys.size();
 	if (count == 0)
 		return 0;
-	const K *keys = &p_keys[0];
+	const K *keys = p_keys.ptr();
 	int lo = 0, hi = count; // the answer lies in lo .. hi
 	while (lo < hi) {
 		int mid = lo + (hi - lo) / 2;
@@ -100,14 +119,14 @@ static Quat interpolate(const Quat &p_a, const Quat &p_b, float p_t) {
 // One component of a track state. Its value and flag are written only when
 // the result is OK.
 template <class K, class V>
-static Error sample_keys(const Vector<K> &p_keys, float p_time, V &r_value, bool &r_has) {
+static inline Error sample_keys(const Vector<K> &p_keys, float p_time, V &r_value, bool &r_has) {
 	int c = find_key(p_keys, p_time);
 	if (c == -2) {
 		r_has = false;
 		return OK;
 	}
 	int count = p_keys.size();
-	const K *keys = &p_keys[0];
+	const K *keys = p_keys.ptr();
 	if (c == -1) {
 		r_value = keys[0].value;
 	} else if (c == count - 1) {
@@ -126,7 +145,7 @@ static Error sample_keys(const Vector<K> &p_keys, float p_time, V &r_value, bool
 Error Animation::get_track_state(int p_track, float p_time, TrackState &r_state) const {
 	FAIL_IF_V(p_time<0, ERR_INVALID_PARAMETER);
 	FAIL_INDEX_V(p_track, tracks.size(), ERR_INVALID_PARAMETER);
-	const Track &t = *tracks[p_track];
+	const Track &t = *tracks.ptr()[p_track];
 	Error err = sample_keys(t.loc_keys, p_time, r_state.location, r_state.has_location);
 	if (err == OK)
 		err = sample_keys(t.rot_keys, p_time, r_state.rotation, r_state.has_rotation);
