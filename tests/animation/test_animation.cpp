@@ -169,6 +169,42 @@ TEST_F(AnimationTest, TrackStateRefusesBadArgumentsAndEqualOffsets) {
 	EXPECT_TRUE(near(state.location, marked_state().location));
 }
 
+TEST_F(AnimationTest, AnExactHitOnTwoEqualOffsetsIsAFaultOnlyOnTheFirst) {
+	// The search that settles exact hits halves the list and stops at the
+	// first key found equal: on the first of a pair the next key has the
+	// same offset, on the second it does not. Short and long lists alike.
+	struct Case {
+		const char *name;
+		std::vector<float> offsets; // key i has the location (i, 0, 0)
+		Error want;
+		float x; // the location's x when OK
+	};
+	const Case cases[] = {
+		{ "four keys, lands on the first", { 0, 1, 1, 2 }, ERR_BUG, 0 },
+		{ "five keys, lands on the second", { 0, 1, 1, 1.5f, 2 }, OK, 2 },
+		{ "twelve keys, lands on the first", { 0, 0.1f, 0.2f, 0.3f, 0.4f, 1, 1, 1.5f, 2, 2.5f, 3, 3.5f }, ERR_BUG, 0 },
+		{ "twelve keys, lands on the second", { 0, 0.1f, 0.2f, 0.3f, 1, 1, 1.2f, 1.5f, 2, 2.5f, 3, 3.5f }, OK, 5 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		std::vector<double> reals;
+		for (size_t i = 0; i < c.offsets.size(); i++)
+			reals.insert(reals.end(), { c.offsets[i], double(i), 0, 0 });
+		Variant keys(Variant::REAL_ARRAY, int(reals.size()));
+		for (size_t i = 0; i < reals.size(); i++)
+			keys.array_set_real(int(i), reals[i]);
+		IRef<Animation> animation = make_animation({ "t" });
+		animation->set("tracks/0/loc_keys", keys);
+		ReportRecorder recorder;
+		Animation::TrackState state = marked_state();
+		EXPECT_EQ(animation->get_track_state(0, 1.0f, state), c.want);
+		if (c.want == OK)
+			EXPECT_TRUE(near(state.location, Vector3(c.x, 0, 0)));
+		else
+			EXPECT_EQ(recorder.count(), 1u);
+	}
+}
+
 TEST_F(AnimationTest, EvaluationAllocatesNothing) {
 	IRef<Animation> animation = make_animation({ "t" });
 	for (int k = 0; k < 16; k++) {
