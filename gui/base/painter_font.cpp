@@ -40,6 +40,14 @@ static Font *font_of(PainterPrivate *p_private, FontID p_font) {
 	return font->in_use ? font : nullptr;
 }
 
+// font_of for the operations that report an invalid font.
+static Font *font_or_report(PainterPrivate *p_private, FontID p_font) {
+	Font *font = font_of(p_private, p_font);
+	if (!font)
+		GUI_REPORT("Invalid Font");
+	return font;
+}
+
 FontID Painter::create_font(int p_height, int p_ascent) {
 	if (!p)
 		return INVALID_FONT_ID;
@@ -115,11 +123,9 @@ int Painter::get_font_char_width(FontID p_font, String::CharType p_char) {
 }
 
 int Painter::get_font_string_width(FontID p_font, const String &p_text) {
-	Font *font = font_of(p, p_font);
-	if (!font) {
-		GUI_REPORT("Invalid Font");
+	Font *font = font_or_report(p, p_font);
+	if (!font)
 		return 0;
-	}
 	int width = 0;
 	const String::CharType *units = p_text.c_str();
 	for (int i = 0; i < p_text.length(); i++) {
@@ -131,49 +137,33 @@ int Painter::get_font_string_width(FontID p_font, const String &p_text) {
 }
 
 int Painter::get_font_height(FontID p_font) {
-	Font *font = font_of(p, p_font);
-	if (!font) {
-		GUI_REPORT("Invalid Font");
-		return -1;
-	}
-	return font->height;
+	Font *font = font_or_report(p, p_font);
+	return font ? font->height : -1;
 }
 
 int Painter::get_font_ascent(FontID p_font) {
-	Font *font = font_of(p, p_font);
-	if (!font) {
-		GUI_REPORT("Invalid Font");
-		return -1;
-	}
-	return font->ascent;
+	Font *font = font_or_report(p, p_font);
+	return font ? font->ascent : -1;
 }
 
 int Painter::get_font_descent(FontID p_font) {
-	Font *font = font_of(p, p_font);
-	if (!font) {
-		GUI_REPORT("Invalid Font");
-		return -1;
-	}
-	return font->height - font->ascent;
+	Font *font = font_or_report(p, p_font);
+	return font ? font->height - font->ascent : -1;
 }
 
 void Painter::draw_char(FontID p_font, const Point &p_pos, String::CharType p_char, const Color &p_color) {
-	Font *font = font_of(p, p_font);
-	if (!font) {
-		GUI_REPORT("Invalid Font");
+	Font *font = font_or_report(p, p_font);
+	if (!font)
 		return;
-	}
 	Character *c = find_char(*font, p_char);
 	if (c)
 		draw_bitmap(c->bitmap, Point(p_pos.x, p_pos.y + c->valign - font->ascent), c->glyph, p_color);
 }
 
 void Painter::draw_text(FontID p_font, const Point &p_pos, const String &p_text, Direction p_dir, const Color &p_color, int p_clip_width) {
-	Font *font = font_of(p, p_font);
-	if (!font) {
-		GUI_REPORT("Invalid Font");
+	Font *font = font_or_report(p, p_font);
+	if (!font)
 		return;
-	}
 	int advance = 0;
 	const String::CharType *units = p_text.c_str();
 	for (int i = 0; i < p_text.length(); i++) {

@@ -162,21 +162,20 @@ BitmapID Painter::load_xpm(const char **p_lines, int p_line_count) {
 	int colors = values[2];
 	int cpp = values[3];
 
-	if (colors > MAX_COLORS) {
-		GUI_REPORT("XPM data wth colors > 32766 not supported");
-		return -1;
-	}
-	if (cpp > MAX_CHARS_PER_PIXEL) {
-		GUI_REPORT("XPM data with characters per pixel > 5 ");
-		return -1;
-	}
-	if (width > MAX_SIDE) {
-		GUI_REPORT("Image width > 32767 pixels for data\n");
-		return -1;
-	}
-	if (height > MAX_SIDE) {
-		GUI_REPORT("Image height > 32767 pixels for data\n");
-		return -1;
+	const struct {
+		bool exceeded;
+		const char *message;
+	} limits[] = {
+		{ colors > MAX_COLORS, "XPM data wth colors > 32766 not supported" },
+		{ cpp > MAX_CHARS_PER_PIXEL, "XPM data with characters per pixel > 5 " },
+		{ width > MAX_SIDE, "Image width > 32767 pixels for data\n" },
+		{ height > MAX_SIDE, "Image height > 32767 pixels for data\n" },
+	};
+	for (const auto &limit : limits) {
+		if (limit.exceeded) {
+			GUI_REPORT(limit.message);
+			return -1;
+		}
 	}
 	if (colors < 1)
 		return -1;

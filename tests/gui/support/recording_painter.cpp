@@ -109,11 +109,18 @@ RecordingPainter::Bitmap *RecordingPainter::bitmap_of(BitmapID p_bitmap) {
 	return const_cast<Bitmap *>(get_bitmap(p_bitmap));
 }
 
+// Where the pixel sits in the bitmap's arrays, or -1 when the bitmap has no
+// such pixel or there is no such bitmap.
+static long pixel_index(const RecordingPainter::Bitmap *p_bitmap, const Point &p_pos) {
+	if (!p_bitmap || !Rect(Point(), p_bitmap->size).contains(Rect(p_pos, Point(1, 1))))
+		return -1;
+	return long(p_pos.y) * p_bitmap->size.x + p_pos.x;
+}
+
 int RecordingPainter::get_bitmap_alpha(BitmapID p_bitmap, const Point &p_pos) const {
 	const Bitmap *bitmap = get_bitmap(p_bitmap);
-	if (!bitmap || !Rect(Point(), bitmap->size).contains(Rect(p_pos, Point(1, 1))))
-		return -1;
-	return bitmap->alphas[size_t(p_pos.y) * bitmap->size.x + p_pos.x];
+	long at = pixel_index(bitmap, p_pos);
+	return at < 0 ? -1 : bitmap->alphas[at];
 }
 
 int RecordingPainter::live_bitmap_count() const {
@@ -236,17 +243,16 @@ BitmapID RecordingPainter::create_bitmap(const Point &p_size, GUI::BitmapMode p_
 Color RecordingPainter::get_bitmap_pixel(BitmapID p_bitmap, const Point &p_pos) {
 	log("get_bitmap_pixel", join(int(p_bitmap), p_pos));
 	const Bitmap *bitmap = get_bitmap(p_bitmap);
-	if (!bitmap || !Rect(Point(), bitmap->size).contains(Rect(p_pos, Point(1, 1))))
-		return Color();
-	return bitmap->pixels[size_t(p_pos.y) * bitmap->size.x + p_pos.x];
+	long at = pixel_index(bitmap, p_pos);
+	return at < 0 ? Color() : bitmap->pixels[at];
 }
 
 void RecordingPainter::set_bitmap_pixel(BitmapID p_bitmap, const Point &p_pos, const Color &p_color, int p_alpha) {
 	log("set_bitmap_pixel", join(int(p_bitmap), p_pos, p_color, p_alpha));
 	Bitmap *bitmap = bitmap_of(p_bitmap);
-	if (!bitmap || !Rect(Point(), bitmap->size).contains(Rect(p_pos, Point(1, 1))))
+	long at = pixel_index(bitmap, p_pos);
+	if (at < 0)
 		return;
-	size_t at = size_t(p_pos.y) * bitmap->size.x + p_pos.x;
 	bitmap->pixels[at] = p_color;
 	bitmap->alphas[at] = p_alpha;
 }
