@@ -96,10 +96,10 @@ static int hex_digit(char p_char) {
 }
 
 // The colour after the key: "c #RRGGBB", digits not given staying 0. Any
-// other specification (a name, None, the s, m and g keys) is opaque black;
+// other colour (a name, None, the s, m and g keys) is opaque black;
 // #FF00FF is transparent. Returns true for a transparent colour.
-static bool read_color(const char *p_spec, ColorMapEntry &r_entry) {
-	const char *c = p_spec;
+static bool read_color(const char *p_text, ColorMapEntry &r_entry) {
+	const char *c = p_text;
 	while (*c == ' ' || *c == '\t')
 		c++;
 	if (*c == 'c') {

@@ -87,10 +87,10 @@ TEST_F(PainterXpmTest, ReadsColoursAndKeys) {
 }
 
 TEST_F(PainterXpmTest, MagentaIsTransparent) {
-	for (const char *spec : { "#FF00FF", "#ff00ff", "#Ff00fF" }) {
-		SCOPED_TRACE(spec);
+	for (const char *colour : { "#FF00FF", "#ff00ff", "#Ff00fF" }) {
+		SCOPED_TRACE(colour);
 		painter->calls.clear();
-		BitmapID bitmap = load({ "2 1 2 1", std::string("x c ") + spec, "o c #FF00FE", "xo" });
+		BitmapID bitmap = load({ "2 1 2 1", std::string("x c ") + colour, "o c #FF00FE", "xo" });
 		EXPECT_EQ(painter->calls_to("create_bitmap"), Lines({ "(2,1) 1 true" }));
 		EXPECT_EQ(pixels(bitmap), Lines({ "(0,0,0)/0", "(255,0,254)/255" }));
 	}
@@ -191,9 +191,9 @@ TEST_F(PainterXpmTest, ManyColoursAreFoundByKey) {
 	std::string row;
 	for (int i = 0; i < 600; i++) {
 		char key[3] = { char('!' + i / 90), char('!' + i % 90), 0 };
-		char spec[16];
-		snprintf(spec, sizeof(spec), " c #%02X%02X00", i / 256, i % 256);
-		lines.push_back(std::string(key) + spec);
+		char colour[16];
+		snprintf(colour, sizeof(colour), " c #%02X%02X00", i / 256, i % 256);
+		lines.push_back(std::string(key) + colour);
 		row = key + row; // the row names the colours backwards
 	}
 	lines.push_back(row);
