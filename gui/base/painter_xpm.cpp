@@ -125,7 +125,8 @@ static bool read_color(const char *p_text, ColorMapEntry &r_entry) {
 	return true;
 }
 
-static void report_truncated(const char *p_format, int p_a, int p_b, int p_c) {
+// A report whose text holds up to three numbers.
+static void report_numbers(const char *p_format, int p_a, int p_b, int p_c) {
 	char message[128];
 	snprintf(message, sizeof(message), p_format, p_a, p_b, p_c);
 	GUI_REPORT(message);
@@ -136,14 +137,14 @@ static void report_truncated(const char *p_format, int p_a, int p_b, int p_c) {
 static bool lines_complete(const char **p_lines, int p_line_count, int p_colors, int p_cpp, int p_height, int p_row) {
 	int needed = 1 + p_colors + p_height;
 	if (p_line_count < needed) {
-		report_truncated("XPM data truncated: %d of %d lines", p_line_count, needed, 0);
+		report_numbers("XPM data truncated: %d of %d lines", p_line_count, needed, 0);
 		return false;
 	}
 	for (int i = 1; i < needed; i++) {
 		int want = i <= p_colors ? p_cpp : p_row;
 		int got = p_lines[i] ? int(strnlen(p_lines[i], size_t(want))) : 0;
 		if (got < want) {
-			report_truncated("XPM data truncated: line %d holds %d of %d characters", i, got, want);
+			report_numbers("XPM data truncated: line %d holds %d of %d characters", i, got, want);
 			return false;
 		}
 	}
@@ -152,7 +153,7 @@ static bool lines_complete(const char **p_lines, int p_line_count, int p_colors,
 
 BitmapID Painter::load_xpm(const char **p_lines, int p_line_count) {
 	if (!p_lines || p_line_count < 1 || !p_lines[0]) {
-		report_truncated("XPM data truncated: %d of %d lines", 0, 1, 0);
+		report_numbers("XPM data truncated: %d of %d lines", 0, 1, 0);
 		return -1;
 	}
 	int values[4];
@@ -186,7 +187,7 @@ BitmapID Painter::load_xpm(const char **p_lines, int p_line_count) {
 		return -1;
 	}
 	if (width < 1 || height < 1) {
-		report_truncated("XPM data with no pixels: %d x %d", width, height, 0);
+		report_numbers("XPM data with no pixels: %d x %d", width, height, 0);
 		return -1;
 	}
 	if (!lines_complete(p_lines, p_line_count, colors, cpp, height, width * cpp))
