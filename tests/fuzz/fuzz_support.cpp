@@ -11,17 +11,24 @@
 #include "drivers/libc/memory_pool_static_malloc.h"
 #include "drivers/posix/dir_access_posix.h"
 #include "drivers/posix/file_access_posix.h"
+#include "os/memory.h"
 
 namespace {
 
 MemoryPoolStaticMalloc *static_pool = nullptr;
 int report_count = 0;
 bool print_reports = false;
+const char *fatal_prefixes[4] = {};
 
 void count_report(const char *p_file, int p_line, const char *p_message) {
 	report_count++;
+	const char *message = p_message ? p_message : "";
 	if (print_reports)
-		fprintf(stderr, "report %s:%i - %s\n", p_file ? p_file : "", p_line, p_message ? p_message : "");
+		fprintf(stderr, "report %s:%i - %s\n", p_file ? p_file : "", p_line, message);
+	for (const char *prefix : fatal_prefixes) {
+		if (prefix && strncmp(message, prefix, strlen(prefix)) == 0)
+			fuzz_fail(message);
+	}
 }
 
 } // namespace
@@ -42,6 +49,16 @@ void start_engine() {
 
 int get_report_count() {
 	return report_count;
+}
+
+void fail_on_report(const char *p_prefix) {
+	for (const char *&prefix : fatal_prefixes) {
+		if (!prefix) {
+			prefix = p_prefix;
+			return;
+		}
+	}
+	fuzz_fail("fail_on_report: too many prefixes");
 }
 
 void fuzz_fail(const char *p_what) {

@@ -28,6 +28,10 @@ void start_engine();
 
 // Reports made since start_engine.
 int get_report_count();
+// From now on a report whose message begins with p_prefix fails the input:
+// for the reports that only a fault makes ("*CRITICAL*" objects left
+// alive, say). At most a few prefixes.
+void fail_on_report(const char *p_prefix);
 
 // Ends the process with a message: the input broke a promise of the reader.
 [[noreturn]] void fuzz_fail(const char *p_what);

@@ -8,12 +8,20 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "fileio/iapi_db_file.h"
+#include "fileio/serializer_array.h"
+#include "os/memory.h"
 #include "tests/fileio/png_fixtures.h"
+#include "tests/fuzz/fuzz_support.h"
+#include "tests/fuzz/stored_objects.h"
 
 namespace {
 
 std::filesystem::path root;
+IAPI_Persist *persist = nullptr; // the registry the seed objects live in
 
 void write_seed(const char *p_target, const char *p_name, const std::string &p_bytes) {
 	std::filesystem::path folder = root / p_target;
@@ -42,6 +50,108 @@ void png_seeds() {
 	}
 }
 
+std::string array_bytes(const SerializerArray &p_writer) {
+	const DVector<Uint8> &bytes = p_writer.get_array();
+	std::string out(size_t(bytes.size()), '\0');
+	for (int i = 0; i < bytes.size(); i++)
+		out[size_t(i)] = char(bytes[i]);
+	return out;
+}
+
+// One value of every kind, and arrays of them.
+std::vector<std::pair<const char *, Variant>> sample_values() {
+	DVector<Uint8> pixels;
+	pixels.resize(6);
+	for (int i = 0; i < 6; i++)
+		pixels.set(i, Uint8(40 * i));
+	Variant ints(Variant::INT_ARRAY, 3);
+	for (int i = 0; i < 3; i++)
+		ints.array_set_int(i, i - 1);
+	Variant texts(Variant::STRING_ARRAY, 2);
+	texts.array_set_string(0, "one");
+	texts.array_set_string(1, String::from_utf8("t\xC3\xA9"));
+	Variant list(Variant::VARIANT_ARRAY, 3);
+	list[0] = Variant(1);
+	list[1] = Variant("in a list");
+	list[2] = ints;
+	Matrix4 m;
+	m.elements[3][1] = 2.5;
+	return {
+		{ "bool", Variant(true) },
+		{ "int", Variant(-7) },
+		{ "real", Variant(0.125) },
+		{ "text", Variant(String::from_utf8("caf\xC3\xA9")) },
+		{ "ints", ints },
+		{ "texts", texts },
+		{ "list", list },
+		{ "vector3", Variant(Vector3(1, -2, 3)) },
+		{ "matrix4", Variant(m) },
+		{ "plane", Variant(Plane(Vector3(0, 1, 0), 2)) },
+		{ "rect3", Variant(Rect3(Vector3(0, 0, 0), Vector3(1, 2, 3))) },
+		{ "quat", Variant(Quat(0, 0, 0, 1)) },
+		{ "color", Variant(Color(1, 2, 3, 4)) },
+		{ "image", Variant(Image(2, 1, Image::FORMAT_RGB, pixels)) },
+	};
+}
+
+IAPIRef make_data(const char *p_type, std::initializer_list<std::pair<const char *, Variant>> p_properties) {
+	IAPIRef object = String(p_type) == "SharedData" ? SharedData::instance_func(p_type, Table<String, Variant>()) : IAPIData::instance_func(p_type, Table<String, Variant>());
+	for (const auto &property : p_properties)
+		object->set(property.first, property.second);
+	return object;
+}
+
+void value_seeds() {
+	for (const auto &value : sample_values()) {
+		SerializerArray writer;
+		writer.add_variant(value.second);
+		write_seed("variant_bytes", value.first, array_bytes(writer));
+	}
+	// An object that travels inside a value, holding another.
+	SerializerArray writer;
+	IAPIRef inner = make_data("IAPIData", { { "n", Variant(3) } });
+	writer.add_variant(Variant(IObjRef(make_data("IAPIData", { { "inner", Variant(IObjRef(inner)) }, { "name", Variant("outer") } }))));
+	write_seed("variant_bytes", "embedded-objects", array_bytes(writer));
+}
+
+void object_stream_seeds() {
+	SerializerArray writer;
+	IAPIRef object = make_data("IAPIData", {});
+	for (const auto &value : sample_values())
+		object->set(value.first, value.second);
+	object->serialize_creation_params(&writer);
+	object->serialize(&writer, IAPI::PropertyInfo::USAGE_SERIALIZE);
+	write_seed("object_stream", "every-kind-of-value", array_bytes(writer));
+}
+
+// Object files written by the database itself, then joined into one input
+// the way the target cuts them apart.
+void object_file_seeds() {
+	TempDir folder;
+	IAPI_DB_File *db = pool_new(IAPI_DB_File(String::from_utf8(folder.get_path().c_str())));
+	persist->set_db(db);
+	{
+		IAPIRef first = make_data("IAPIData", { { "n", Variant(1) }, { "text", Variant("first") } });
+		persist->save("objects/first", first);
+		IAPIRef shared = make_data("SharedData", { { "color", Variant(Color(9, 8, 7, 6)) } });
+		persist->save("objects/shared", shared);
+		Variant both(Variant::VARIANT_ARRAY, 2);
+		both[0] = Variant(IObjRef(first));
+		both[1] = Variant(IObjRef(shared));
+		IAPIRef holder = make_data("IAPIData", { { "first", Variant(IObjRef(first)) }, { "both", both }, { "unstored", Variant(IObjRef(make_data("IAPIData", { { "x", Variant(2.5) } }))) } });
+		persist->save("objects/holder", holder);
+	}
+	std::string all;
+	for (int id = 0; id < 3; id++) {
+		std::string file = folder.read_file(std::to_string(id));
+		write_seed("object_file", ("object-" + std::to_string(id)).c_str(), file);
+		all += file;
+	}
+	write_seed("object_file", "three-objects-referring", all);
+	persist->set_db(nullptr);
+	pool_delete(db);
+}
+
 } // namespace
 
 int main(int p_argc, char **p_argv) {
@@ -50,6 +160,12 @@ int main(int p_argc, char **p_argv) {
 		return 2;
 	}
 	root = p_argv[1];
+	start_engine();
+	persist = new IAPI_Persist(nullptr);
+	register_stored_types(persist);
 	png_seeds();
+	value_seeds();
+	object_stream_seeds();
+	object_file_seeds();
 	return 0;
 }
