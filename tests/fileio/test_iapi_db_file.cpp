@@ -240,6 +240,80 @@ TEST_F(FileDBTest, AnObjectComesBackFromAFreshDatabaseByItsPath) {
 	EXPECT_EQ(utf8_of(back->get("text").get_string()), "\xC3\xA9");
 }
 
+namespace {
+
+// The stream form of a reference to the stored object p_ID.
+std::string stored_reference(Uint32 p_ID) {
+	return bytes({ 100, 1 }) + u32(p_ID);
+}
+
+} // namespace
+
+// 0 holds 1 twice and 2 once; 1 holds 2; 2 holds nothing. Each id loads
+// once: both of 0's references to 1 are the one object, and so are the two
+// ways to 2, whereas one load per reference would make a new object each
+// time (and, nested, a number of loads that doubles with every level).
+TEST_F(FileDBTest, ReferencesWithinOneLoadMakeOneObjectPerId) {
+	dir.write_file("0", cxid("top", "IAPIData", file_string(""), data_block({ { "a", stored_reference(1) }, { "b", stored_reference(1) }, { "c", stored_reference(2) } }), { 1, 1, 2 }));
+	dir.write_file("1", cxid("middle", "IAPIData", file_string(""), data_block({ { "d", stored_reference(2) } }), { 2 }));
+	dir.write_file("2", cxid("bottom", "IAPIData", file_string(""), data_block({ { "x", bytes({ 2, 7, 0, 0, 0 }) } })));
+	open_db();
+	ReportRecorder recorder;
+	testing::internal::CaptureStdout();
+	IAPIRef top = persist->load(0);
+	testing::internal::GetCapturedStdout();
+	ASSERT_FALSE(top.is_null());
+	IObjRef a = top->get("a").get_IOBJ(), b = top->get("b").get_IOBJ(), c = top->get("c").get_IOBJ();
+	ASSERT_FALSE(a.is_null());
+	EXPECT_EQ(a.ptr(), b.ptr());
+	IAPIRef middle = a;
+	ASSERT_FALSE(middle.is_null());
+	EXPECT_EQ(middle->get("d").get_IOBJ().ptr(), c.ptr());
+	EXPECT_EQ(IAPIRef(c)->get("x").get_int(), 7);
+	EXPECT_TRUE(recorder.messages().empty());
+
+	// A new outermost load makes new objects again (IAPIData is not shared).
+	testing::internal::CaptureStdout();
+	IAPIRef again = persist->load(0);
+	testing::internal::GetCapturedStdout();
+	ASSERT_FALSE(again.is_null());
+	EXPECT_NE(again.ptr(), top.ptr());
+	EXPECT_NE(again->get("a").get_IOBJ().ptr(), a.ptr());
+}
+
+// An object that holds itself, directly or through another: the reference
+// back to an object still loading is read as null, once, and the rest of
+// the object comes back. Nothing is left alive by it (the fixture's end
+// checks), as a reference cycle of handles would be.
+TEST_F(FileDBTest, AReferenceBackToAnObjectStillLoadingIsNull) {
+	dir.write_file("0", cxid("self", "IAPIData", file_string(""), data_block({ { "me", stored_reference(0) }, { "n", bytes({ 2, 5, 0, 0, 0 }) } }), { 0 }));
+	dir.write_file("1", cxid("ring", "IAPIData", file_string(""), data_block({ { "next", stored_reference(2) } }), { 2 }));
+	dir.write_file("2", cxid("ring2", "IAPIData", file_string(""), data_block({ { "next", stored_reference(1) } }), { 1 }));
+	open_db();
+	{
+		ReportRecorder recorder;
+		testing::internal::CaptureStdout();
+		IAPIRef self = persist->load(0);
+		testing::internal::GetCapturedStdout();
+		ASSERT_FALSE(self.is_null());
+		EXPECT_EQ(self->get("me").get_type(), Variant::IOBJ);
+		EXPECT_TRUE(self->get("me").get_IOBJ().is_null());
+		EXPECT_EQ(self->get("n").get_int(), 5);
+		EXPECT_EQ(recorder.messages(), Lines{ "stored object 0 refers to itself through the objects it holds: the reference back is read as null" });
+	}
+	{
+		ReportRecorder recorder;
+		testing::internal::CaptureStdout();
+		IAPIRef ring = persist->load(1);
+		testing::internal::GetCapturedStdout();
+		ASSERT_FALSE(ring.is_null());
+		IAPIRef second = ring->get("next").get_IOBJ();
+		ASSERT_FALSE(second.is_null());
+		EXPECT_TRUE(second->get("next").get_IOBJ().is_null());
+		EXPECT_EQ(recorder.count(), 1u);
+	}
+}
+
 TEST_F(FileDBTest, AFailedSaveLeavesTheStoredObjectAsItWas) {
 	IAPI_DB_File *db = open_db();
 	Failing *failing = pool_new(Failing);

@@ -134,9 +134,49 @@ void IAPI_Persist::get_suppliers(String p_type, List<String> *p_list) {
 
 /* The database */
 
+// Counts a load in; at the end of the outermost one, forgets what the loads
+// met (the objects no one else holds go then, after the record is empty).
+class LoadScope {
+	IAPI_Persist *persist;
+
+public:
+	explicit LoadScope(IAPI_Persist *p_persist) :
+			persist(p_persist) { persist->load_depth++; }
+	~LoadScope() {
+		if (--persist->load_depth > 0)
+			return;
+		Table<ObjID, IAPI_Persist::LoadRecord> met;
+		for (const ObjID *id = persist->loads.next(nullptr); id; id = persist->loads.next(id))
+			met.set(*id, persist->loads.get(*id));
+		persist->loads.clear();
+	}
+	LoadScope(const LoadScope &) = delete;
+	LoadScope &operator=(const LoadScope &) = delete;
+};
+
 IAPIRef IAPI_Persist::load(ObjID p_ID, IAPIRef p_instance) {
 	FAIL_IF_V(!db, IAPIRef());
 	Locked locked(mutex);
+	LoadScope scope(this);
+	// A load into a given instance always reads the stored data into it;
+	// it is still recorded, so that a reference back to it is seen.
+	const LoadRecord *met = loads.getptr(p_ID);
+	if (met && p_instance.is_null()) {
+		if (!met->done) {
+			String text = "stored object " + String::num(p_ID) + " refers to itself through the objects it holds: the reference back is read as null";
+			report_error(__FILE__, __LINE__, text.utf8().get_data());
+		}
+		return met->object;
+	}
+	loads.set(p_ID, LoadRecord());
+	LoadRecord record;
+	record.object = load_object(p_ID, p_instance);
+	record.done = true;
+	loads.set(p_ID, record);
+	return record.object;
+}
+
+IAPIRef IAPI_Persist::load_object(ObjID p_ID, IAPIRef p_instance) {
 	IAPIRef res;
 	String type;
 

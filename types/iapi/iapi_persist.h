@@ -19,9 +19,18 @@
 // Saves and the type listings take no lock, and neither do handle copies and
 // releases.
 //
+// Loads nest: an object's property data may refer to other stored objects,
+// which load inside its load. Within one outermost load each stored id is
+// loaded at most once: a reference met again gets the object (or the
+// failure) of the first load, and a reference to an object whose load is
+// still running (a cycle) is read as a null handle, with a report. So a
+// stored object's load costs time linear in its references and makes one
+// object per id, however its files refer to each other.
+//
 // Invariants: a slot's object is null exactly while the slot is free; every
 // cache entry names the slot of a live object that was loaded under that
-// entry's type and id; the registry only grows.
+// entry's type and id; the registry only grows; the record of loads is
+// empty outside a load.
 #pragma once
 
 #include "types/iapi/iapi.h"
@@ -57,6 +66,19 @@ private:
 	Table<String, IObjShared *> singleton_cache; // "Type:id" -> slot
 	IAPI_DB *db = nullptr; // not owned
 	int last_slot = 0; // the slot most recently taken: the next search starts there
+
+	// What the outermost load running now has met, by stored id: the
+	// object (null for a failed load) once its load is done.
+	struct LoadRecord {
+		IAPIRef object;
+		bool done = false;
+	};
+	Table<ObjID, LoadRecord> loads;
+	int load_depth = 0; // loads running, the outermost included
+	friend class LoadScope;
+
+	// The load itself, for load(): through the cache or the database.
+	IAPIRef load_object(ObjID p_ID, IAPIRef p_instance);
 
 	// "Texture:12".
 	static String cache_string(const String &p_type, ObjID p_ID);
