@@ -87,6 +87,29 @@ TEST_F(MaterialGLTest, ValuesAreStoredAsGivenAndReadBack) {
 		EXPECT_EQ(line.find("shader"), std::string::npos) << "the shader is neither edited nor stored";
 }
 
+TEST_F(MaterialGLTest, StoredValuesOfTheWrongTypeConvertWithTheirReports) {
+	struct Case {
+		const char *path;
+		Variant value;
+		std::string report;
+		std::string read_back;
+	};
+	const Case cases[] = {
+		{ "color/diffuse", Variant(5), "Condition ' _type!=COLOR ' failed. returned: Color()", "0, 0, 0, 255" },
+		{ "flags/visible", Variant("yes"), "Incompatible Types", "false" },
+		{ "vars/shininess", Variant(Color(1, 2, 3, 4)), "Incompatible Types", "0" },
+		{ "layer", Variant(Vector3(1, 2, 3)), "Incompatible Types", "0" },
+		{ "textures/diffuse", Variant(7), "Condition ' _type!=IOBJ ' failed. returned: IObjRef()", "<null IObj>" },
+	};
+	for (const Case &c : cases) {
+		Material_GL material;
+		ReportRecorder recorder;
+		material.set(c.path, c.value);
+		EXPECT_EQ(recorder.messages(), std::vector<std::string>{ c.report }) << c.path;
+		EXPECT_EQ(utf8_of(material.get(c.path).get_string()), c.read_back) << c.path;
+	}
+}
+
 TEST_F(MaterialGLTest, AnObjectOfAnotherClassBecomesANullReference) {
 	IRef<Material_GL> material;
 	material.create();
