@@ -6,9 +6,8 @@
 // (a mesh's surfaces, a surface's material) come back through the same
 // registered creators.
 //
-// Input: one byte choosing the type, a 32-bit little-endian length, that
-// many bytes of creation-parameter pairs (path, value)* "" in the byte form
-// of the streams, then the property data: a type name and (path, value)* "".
+// Input: a StoredObjectInput (stored_object_input.h), its first byte choosing
+// the type.
 //
 // Promises: no crash, no leak, nothing left in the pools; a surface that
 // says its indices are in range has none past its vertices; every array a
@@ -17,13 +16,11 @@
 // Sizes are held small here (arrays of at most 65536 entries, 1024 mesh
 // entries), so an input of a few bytes cannot buy a run of gigabytes: the
 // resources take larger ones, up to what the pools can hold.
-#include <cstring>
-
 #include "drivers/opengl/light_gl.h"
 #include "drivers/opengl/mesh_gl14.h"
 #include "drivers/opengl/skeleton_gl.h"
-#include "fileio/deserializer_buffer.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/fuzz/stored_object_input.h"
 #include "types/iapi/iapi_persist.h"
 
 namespace {
@@ -126,32 +123,16 @@ extern "C" int LLVMFuzzerInitialize(int *p_argc, char ***p_argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
-	if (p_size < 5)
-		return 0;
 	PoolBalance balance;
-	const Kind &kind = kinds[p_data[0] % (sizeof(kinds) / sizeof(kinds[0]))];
-	Uint32 params_size;
-	memcpy(&params_size, p_data + 1, 4);
-	size_t left = p_size - 5;
-	if (params_size > left)
-		params_size = Uint32(left);
-	const Uint8 *params_bytes = p_data + 5;
-	const Uint8 *data_bytes = params_bytes + params_size;
-	int data_size = int(left - params_size);
-
-	Table<String, Variant> params;
-	if (params_size > 0) {
-		DeserializerBuffer reader(params_bytes, int(params_size));
-		IAPI::deserialize_creation_params(&reader, params);
-	}
+	StoredObjectInput input;
+	if (!input.read(p_data, p_size))
+		return 0;
+	const Kind &kind = kinds[input.kind % (sizeof(kinds) / sizeof(kinds[0]))];
 
 	{
-		IAPIRef made = kind.creator(kind.type, params);
+		IAPIRef made = kind.creator(kind.type, input.params);
 		if (!made.is_null()) {
-			if (data_size > 0) {
-				DeserializerBuffer reader(data_bytes, data_size);
-				made->deserialize(&reader);
-			}
+			input.read_properties(made.ptr());
 			ask(made.ptr());
 		}
 	}

@@ -11,15 +11,13 @@
 // Promises: no crash, no leak; a refused volume leaves no object behind;
 // no support feature is larger than the room it was given; every query of
 // a made volume answers, whatever its arrays hold.
-#include <cstring>
-
 #include "collision/convex_polygon_volume.h"
 #include "collision/ellipsoid_volume.h"
 #include "collision/pill_volume.h"
 #include "collision/plane_volume.h"
 #include "collision/sphere_volume.h"
-#include "fileio/deserializer_buffer.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/fuzz/stored_object_input.h"
 #include "types/iapi/iapi_persist.h"
 
 extern "C" int LLVMFuzzerInitialize(int *p_argc, char ***p_argv) {
@@ -81,34 +79,18 @@ static void ask(Volume *p_volume) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
-	if (p_size < 5)
-		return 0;
 	PoolBalance balance;
-	IAPI_InstanceFunc creator = creators[p_data[0] % (sizeof(creators) / sizeof(creators[0]))];
-	Uint32 params_size;
-	memcpy(&params_size, p_data + 1, 4);
-	size_t left = p_size - 5;
-	if (params_size > left)
-		params_size = Uint32(left);
-	const Uint8 *params_bytes = p_data + 5;
-	const Uint8 *data_bytes = params_bytes + params_size;
-	int data_size = int(left - params_size);
-
-	Table<String, Variant> params;
-	if (params_size > 0) {
-		DeserializerBuffer reader(params_bytes, int(params_size));
-		IAPI::deserialize_creation_params(&reader, params);
-	}
+	StoredObjectInput input;
+	if (!input.read(p_data, p_size))
+		return 0;
+	IAPI_InstanceFunc creator = creators[input.kind % (sizeof(creators) / sizeof(creators[0]))];
 
 	{
-		IAPIRef made = creator("Volume", params);
+		IAPIRef made = creator("Volume", input.params);
 		IRef<Volume> volume = made;
 		FUZZ_CHECK(made.is_null() == volume.is_null());
 		if (!volume.is_null()) {
-			if (data_size > 0) {
-				DeserializerBuffer reader(data_bytes, data_size);
-				volume->deserialize(&reader);
-			}
+			input.read_properties(volume.ptr());
 			ask(volume.ptr());
 		}
 	}
