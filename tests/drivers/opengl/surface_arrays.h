@@ -1,5 +1,6 @@
-// Test support for surfaces: array Variants built from lists and read back
-// into vectors, and the bytes of a vertex record. Header-only.
+// Test support for surfaces and textures: engine vectors and array Variants
+// built from lists and read back into vectors, and the bytes of a vertex
+// record. Header-only.
 #pragma once
 
 #include <initializer_list>
@@ -7,33 +8,30 @@
 
 #include "drivers/opengl/surface_gl14.h"
 
-inline Variant real_array(const std::vector<double> &p_values) {
-	DVector<double> values;
+template <class T>
+DVector<T> dvector_of(const std::vector<T> &p_values) {
+	DVector<T> values;
 	values.resize(int(p_values.size()));
 	for (size_t i = 0; i < p_values.size(); i++)
 		values.set(int(i), p_values[i]);
+	return values;
+}
+
+inline Variant real_array(const std::vector<double> &p_values) {
 	Variant v;
-	v.set_real_array(values);
+	v.set_real_array(dvector_of(p_values));
 	return v;
 }
 
 inline Variant int_array(const std::vector<int> &p_values) {
-	DVector<int> values;
-	values.resize(int(p_values.size()));
-	for (size_t i = 0; i < p_values.size(); i++)
-		values.set(int(i), p_values[i]);
 	Variant v;
-	v.set_int_array(values);
+	v.set_int_array(dvector_of(p_values));
 	return v;
 }
 
 inline Variant byte_array(const std::vector<Uint8> &p_values) {
-	DVector<Uint8> values;
-	values.resize(int(p_values.size()));
-	for (size_t i = 0; i < p_values.size(); i++)
-		values.set(int(i), p_values[i]);
 	Variant v;
-	v.set_byte_array(values);
+	v.set_byte_array(dvector_of(p_values));
 	return v;
 }
 

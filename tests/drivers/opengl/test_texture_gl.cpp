@@ -10,6 +10,7 @@
 #include "drivers/libc/memory_pool_dynamic_malloc.h"
 #include "drivers/opengl/texture_gl.h"
 #include "tests/drivers/opengl/property_text.h"
+#include "tests/drivers/opengl/surface_arrays.h"
 #include "tests/render/support/gl_window.h"
 #include "tests/support/report_recorder.h"
 
@@ -44,11 +45,7 @@ protected:
 
 // An image of p_format holding p_bytes.
 Image image_of(int p_width, int p_height, Image::Format p_format, const std::vector<Uint8> &p_bytes) {
-	DVector<Uint8> data;
-	data.resize(int(p_bytes.size()));
-	for (size_t i = 0; i < p_bytes.size(); i++)
-		data.set(int(i), p_bytes[i]);
-	return Image(p_width, p_height, p_format, data);
+	return Image(p_width, p_height, p_format, dvector_of(p_bytes));
 }
 
 std::vector<int> bytes_of(const Image &p_image) {

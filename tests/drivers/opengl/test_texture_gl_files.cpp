@@ -15,6 +15,7 @@
 #include "fileio/image_loader.h"
 #include "fileio/image_loader_png.h"
 #include "fileio/png_mem_compress.h"
+#include "tests/drivers/opengl/surface_arrays.h"
 #include "tests/render/support/gl_window.h"
 #include "tests/support/report_recorder.h"
 #include "tests/support/temp_dir.h"
@@ -67,12 +68,7 @@ protected:
 
 	// A 2 x 1 RGB picture written as a PNG file at p_name in the folder.
 	void write_png(const std::string &p_name) {
-		DVector<Uint8> pixels;
-		const Uint8 bytes[] = { 10, 20, 30, 40, 50, 60 };
-		pixels.resize(6);
-		for (int i = 0; i < 6; i++)
-			pixels.set(i, bytes[i]);
-		DVector<Uint8> png = PNG_MemCompress::compress(Image(2, 1, Image::FORMAT_RGB, pixels));
+		DVector<Uint8> png = PNG_MemCompress::compress(Image(2, 1, Image::FORMAT_RGB, dvector_of<Uint8>({ 10, 20, 30, 40, 50, 60 })));
 		std::string file;
 		for (int i = 0; i < png.size(); i++)
 			file += char(png[i]);
