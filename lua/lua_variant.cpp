@@ -1,5 +1,8 @@
 #include "lua/lua_variant.h"
 
+#include "types/table.h"
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -152,13 +155,17 @@ void push_variant(const Variant &p_var, lua_State *p_state) {
 
 /* Lua values into Variants */
 
-// Tables met on the way down from the outermost one. A table that contains
-// itself would otherwise be copied without end.
+// Tables met on the way down from the outermost one, and the tables
+// converted so far. A table that contains itself would otherwise be copied
+// without end, and one held in many places (t = {u, u, u}, u = {v, v, v},
+// ...) converted once for every way to it; converted once, its array is
+// shared wherever it is met again.
 namespace {
 struct TablePath {
 	enum { MAX_DEPTH = 200 };
 	const void *tables[MAX_DEPTH];
 	int depth = 0;
+	Table<const void *, Variant> converted;
 
 	bool contains(const void *p_table) const {
 		for (int i = 0; i < depth; i++) {
@@ -220,25 +227,58 @@ static Variant value_to_variant(lua_State *p_state, int p_index, TablePath &p_pa
 	return Variant();
 }
 
-static Variant table_to_variant(lua_State *p_state, int p_index, TablePath &p_path) {
-	const void *table = lua_topointer(p_state, p_index);
-	FAIL_IF_V(p_path.contains(table), Variant());
-	FAIL_IF_V(p_path.depth >= TablePath::MAX_DEPTH, Variant());
-	// Every level holds one element on the stack.
-	FAIL_IF_V(!lua_checkstack(p_state, 2), Variant());
+// Whether the table at p_index holds at least p_count entries (keys of any
+// kind), counting no further than that.
+static bool holds_entries(lua_State *p_state, int p_index, int p_count) {
+	int count = 0;
+	lua_pushnil(p_state);
+	while (count < p_count && lua_next(p_state, p_index)) {
+		lua_pop(p_state, 1); // the value
+		if (++count == p_count)
+			lua_pop(p_state, 1); // the key lua_next would go on from
+	}
+	return count >= p_count;
+}
 
+static Variant elements_to_variant(lua_State *p_state, int p_index, TablePath &p_path) {
 	int len = int(lua_objlen(p_state, p_index));
+	// The length is a border: any n with t[n] set and t[n + 1] nil. Sparse
+	// keys (1, 2, 4, ... 2^26) make it far larger than what the table
+	// holds; at least half of the positions 1..n must hold a value, as Lua
+	// asks of its own array part, so the array never outgrows the entries.
+	if (len > 0 && !holds_entries(p_state, p_index, len / 2 + len % 2)) {
+		char text[128];
+		snprintf(text, sizeof(text), "table of length %i holds fewer than %i entries: too sparse to become an array", len, len / 2 + len % 2);
+		REPORT(text);
+		return Variant();
+	}
 	Variant array(Variant::VARIANT_ARRAY, len); // reports a length of 0 or less
 	if (array.get_type() != Variant::VARIANT_ARRAY)
 		return array;
 
-	p_path.tables[p_path.depth++] = table;
 	for (int i = 1; i <= len; i++) {
 		lua_rawgeti(p_state, p_index, i);
 		array[i - 1] = value_to_variant(p_state, lua_gettop(p_state), p_path);
 		lua_pop(p_state, 1);
 	}
+	return array;
+}
+
+static Variant table_to_variant(lua_State *p_state, int p_index, TablePath &p_path) {
+	const void *table = lua_topointer(p_state, p_index);
+	const Variant *converted = p_path.converted.getptr(table);
+	if (converted)
+		return *converted;
+	FAIL_IF_V(p_path.contains(table), Variant());
+	FAIL_IF_V(p_path.depth >= TablePath::MAX_DEPTH, Variant());
+	// Every level holds one element on the stack, or a key and a value
+	// while the entries are counted.
+	FAIL_IF_V(!lua_checkstack(p_state, 2), Variant());
+
+	p_path.tables[p_path.depth++] = table;
+	Variant array = elements_to_variant(p_state, p_index, p_path);
 	p_path.depth--;
+	p_path.converted.set(table, array);
 	return array;
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "lua/lua_variant.h"
 #include "tests/lua/lua_test_support.h"
 #include "tests/support/report_recorder.h"
@@ -213,6 +215,63 @@ TEST_F(LuaVariantTest, TableInsideItselfStopsWithAReport) {
 	}
 	EXPECT_EQ(depth, 151);
 	EXPECT_EQ(deep.get_string(), String("leaf"));
+}
+
+// A table's length is any border n (t[n] set, t[n + 1] nil). Keys 4096,
+// 2048, ... 1, set in that order so that none lands in the array part, give
+// 13 entries a length of 4096 (up to 2^26 they would make an array of 67
+// million): the array never has more than twice the entries.
+TEST_F(LuaVariantTest, TablesTooSparseForAnArrayAreNilWithAReport) {
+	struct Case {
+		const char *expr;
+		int size; // -1: NIL with the sparseness report
+	};
+	const Case cases[] = {
+		{ "(function() local t = {} for i = 12, 0, -1 do t[2 ^ i] = i end return t end)()", -1 },
+		{ "{1, nil, 3}", 3 }, // a hole or two stay: they are NIL elements
+		{ "(function() local t = {1, 2} t[4] = 4 return t end)()", 4 },
+		{ "{1, nil, nil, 4, x = 'an entry too'}", 4 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.expr);
+		ReportRecorder recorder;
+		ASSERT_EQ(run(std::string("t = ") + c.expr, 0), OK);
+		lua_getglobal(L, "t");
+		int len = int(lua_objlen(L, -1));
+		lua_settop(L, 0);
+		Variant value = from_lua("t");
+		if (c.size < 0) {
+			EXPECT_EQ(len, 4096);
+			EXPECT_EQ(value.get_type(), Variant::NIL);
+			EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "table of length 4096 holds fewer than 2048 entries: too sparse to become an array" });
+		} else {
+			EXPECT_EQ(len, c.size);
+			ASSERT_EQ(value.get_type(), Variant::VARIANT_ARRAY);
+			EXPECT_EQ(value.size(), c.size);
+			EXPECT_TRUE(recorder.messages().empty());
+		}
+	}
+}
+
+// A table held in many places converts once, and its array is shared: a
+// table holding another twice, 20 levels deep, stands for 2^20 paths to its
+// leaf but makes 21 arrays, not a million (which would also use up the
+// dynamic pool's blocks, so that the deeper arrays came back NIL).
+TEST_F(LuaVariantTest, ATableHeldManyTimesConvertsOnce) {
+	ASSERT_EQ(run("t = {'leaf'} for i = 1, 20 do t = {t, t} end", 0), OK);
+	long before = Memory::get_dynamic_mem_usage();
+	ReportRecorder recorder;
+	Variant value = from_lua("t");
+	long used = Memory::get_dynamic_mem_usage() - before;
+	EXPECT_LT(used, 64 * 1024);
+	EXPECT_TRUE(recorder.messages().empty());
+	for (int depth = 0; depth < 20; depth++) {
+		ASSERT_EQ(value.get_type(), Variant::VARIANT_ARRAY);
+		ASSERT_EQ(value.size(), 2);
+		Variant inner = value[depth % 2];
+		value = inner;
+	}
+	EXPECT_EQ(value[0].get_string(), String("leaf"));
 }
 
 TEST_F(LuaVariantTest, ValuesWithoutAVariantAreNil) {
