@@ -4,9 +4,9 @@
 
 /* Key searches */
 
-// Below this many keys a list is searched from the front: on such short
-// lists the halving search costs more in mispredicted branches than it saves
-// in comparisons, and most tracks are short.
+// Lists of up to this many keys are searched from the front: on lists this
+// short the halving search costs more in mispredicted branches than it
+// saves in comparisons.
 static const int SHORT_KEY_LIST = 8;
 
 // The index of the last key whose offset is <= p_time; -1 when p_time lies

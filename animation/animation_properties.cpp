@@ -9,19 +9,18 @@
 
 /* Key lists as flat arrays */
 
-// A location or scale key is 4 reals: offset, x, y, z.
-static const int VECTOR3_KEY_REALS = 4;
-// A rotation key is 5 reals: offset, x, y, z, w.
-static const int QUAT_KEY_REALS = 5;
-// A value key is 3 elements: offset, property name, value.
-static const int VALUE_KEY_ELEMENTS = 3;
-
-static int reals_per_key(const Animation::LocationKey &) {
-	return VECTOR3_KEY_REALS;
+// A location or scale key is 4 reals: offset, x, y, z. A rotation key is 5:
+// offset, x, y, z, w. A value key is 3 elements: offset, property name, value.
+static int elements_per_key(const Animation::LocationKey &) {
+	return 4;
 }
 
-static int reals_per_key(const Animation::RotationKey &) {
-	return QUAT_KEY_REALS;
+static int elements_per_key(const Animation::RotationKey &) {
+	return 5;
+}
+
+static int elements_per_key(const Animation::ValueKey &) {
+	return 3;
 }
 
 static void read_key(Animation::LocationKey &r_key, const double *p_reals) {
@@ -32,6 +31,14 @@ static void read_key(Animation::LocationKey &r_key, const double *p_reals) {
 static void read_key(Animation::RotationKey &r_key, const double *p_reals) {
 	r_key.offset = float(p_reals[0]);
 	r_key.value = Quat(real_t(p_reals[1]), real_t(p_reals[2]), real_t(p_reals[3]), real_t(p_reals[4]));
+}
+
+// Through the Variant getters: an offset that is not a number reports and
+// reads as 0, and any value is taken as it is.
+static void read_key(Animation::ValueKey &r_key, const Variant *p_elements) {
+	r_key.offset = float(p_elements[0].get_real());
+	r_key.value.name = p_elements[1].get_string();
+	r_key.value.value = p_elements[2];
 }
 
 static void write_key(const Animation::LocationKey &p_key, double *r_reals) {
@@ -49,89 +56,56 @@ static void write_key(const Animation::RotationKey &p_key, double *r_reals) {
 	r_reals[4] = p_key.value.w;
 }
 
-// The whole list becomes the keys of the array; reals past the last whole
-// key are ignored. The list is resized before the array is read, and only
-// when the array could be read, so a refusal leaves the list as it was.
-template <class K>
-static void set_real_keys(Vector<K> &r_keys, const Variant &p_value) {
-	FAIL_IF(p_value.get_type()!=Variant::REAL_ARRAY);
-	const int width = reals_per_key(K());
-	DVector<double> reals = p_value.get_real_array();
-	int count = reals.size() / width;
-	reals.lock();
-	const double *from = reals.data();
+static void write_key(const Animation::ValueKey &p_key, Variant *r_elements) {
+	r_elements[0] = Variant(p_key.offset);
+	r_elements[1] = Variant(p_key.value.name);
+	r_elements[2] = p_key.value.value;
+}
+
+// The whole list becomes the keys of the array; elements past the last
+// whole key are ignored. The list is resized only once the array could be
+// locked, so a refusal of the pools leaves it as it was.
+template <class K, class E>
+static void set_keys(Vector<K> &r_keys, const DVector<E> &p_elements) {
+	const int width = elements_per_key(K());
+	int count = p_elements.size() / width;
+	p_elements.lock();
+	const E *from = p_elements.data();
 	if ((from || count == 0) && r_keys.resize(count) == OK) {
 		for (int i = 0; i < count; i++)
 			read_key(r_keys[i], from + i * width);
 	}
-	reals.unlock();
+	p_elements.unlock();
+}
+
+// Empty for an empty list (or when the pools refuse).
+template <class E, class K>
+static DVector<E> get_keys(const Vector<K> &p_keys) {
+	const int width = elements_per_key(K());
+	int count = p_keys.size();
+	DVector<E> elements;
+	if (count == 0 || elements.resize(count * width) != OK)
+		return DVector<E>();
+	elements.write_lock();
+	E *to = elements.data();
+	for (int i = 0; to && i < count; i++)
+		write_key(p_keys[i], to + i * width);
+	elements.unlock();
+	return to ? elements : DVector<E>();
 }
 
 // NIL for an empty list, which is not listed either.
-template <class K>
-static Variant get_real_keys(const Vector<K> &p_keys) {
-	int count = p_keys.size();
-	if (count == 0)
-		return Variant();
-	const int width = reals_per_key(K());
-	DVector<double> reals;
-	if (reals.resize(count * width) != OK)
-		return Variant();
-	reals.write_lock();
-	double *to = reals.data();
-	if (to) {
-		for (int i = 0; i < count; i++)
-			write_key(p_keys[i], to + i * width);
-	}
-	reals.unlock();
+static Variant array_value(const DVector<double> &p_reals) {
 	Variant v;
-	if (to)
-		v.set_real_array(reals);
+	if (p_reals.size())
+		v.set_real_array(p_reals);
 	return v;
 }
 
-static void set_value_keys(Vector<Animation::ValueKey> &r_keys, const Variant &p_value) {
-	FAIL_IF(p_value.get_type()!=Variant::VARIANT_ARRAY);
-	DVector<Variant> elements = p_value.get_variant_array();
-	int count = elements.size() / VALUE_KEY_ELEMENTS;
-	// The keys are filled in a list of their own and copied in at the end:
-	// reading an element may report, and the list is not to change halfway.
-	Vector<Animation::ValueKey> keys;
-	if (keys.resize(count) != OK)
-		return;
-	elements.lock();
-	const Variant *from = elements.data();
-	for (int i = 0; from && i < count; i++) {
-		const Variant *key = from + i * VALUE_KEY_ELEMENTS;
-		keys[i].offset = float(key[0].get_real());
-		keys[i].value.name = key[1].get_string();
-		keys[i].value.value = key[2];
-	}
-	elements.unlock();
-	if (!from && count > 0)
-		return;
-	r_keys = keys;
-}
-
-static Variant get_value_keys(const Vector<Animation::ValueKey> &p_keys) {
-	int count = p_keys.size();
-	if (count == 0)
-		return Variant();
-	DVector<Variant> elements;
-	if (elements.resize(count * VALUE_KEY_ELEMENTS) != OK)
-		return Variant();
-	elements.write_lock();
-	Variant *to = elements.data();
-	for (int i = 0; to && i < count; i++) {
-		Variant *key = to + i * VALUE_KEY_ELEMENTS;
-		key[0] = Variant(p_keys[i].offset);
-		key[1] = Variant(p_keys[i].value.name);
-		key[2] = p_keys[i].value.value;
-	}
-	elements.unlock();
+static Variant array_value(const DVector<Variant> &p_elements) {
 	Variant v;
-	if (to)
-		v.set_variant_array(elements);
+	if (p_elements.size())
+		v.set_variant_array(p_elements);
 	return v;
 }
 
@@ -169,14 +143,17 @@ void Animation::set(String p_path, const Variant &p_value) {
 			t.name = name;
 			track_index_stale = true;
 		}
-	} else if (item == "loc_keys") {
-		set_real_keys(t.loc_keys, p_value);
-	} else if (item == "rot_keys") {
-		set_real_keys(t.rot_keys, p_value);
-	} else if (item == "scale_keys") {
-		set_real_keys(t.scale_keys, p_value);
+	} else if (item == "loc_keys" || item == "rot_keys" || item == "scale_keys") {
+		FAIL_IF(p_value.get_type()!=Variant::REAL_ARRAY);
+		if (item == "loc_keys")
+			set_keys(t.loc_keys, p_value.get_real_array());
+		else if (item == "rot_keys")
+			set_keys(t.rot_keys, p_value.get_real_array());
+		else
+			set_keys(t.scale_keys, p_value.get_real_array());
 	} else if (item == "value_keys") {
-		set_value_keys(t.value_keys, p_value);
+		FAIL_IF(p_value.get_type()!=Variant::VARIANT_ARRAY);
+		set_keys(t.value_keys, p_value.get_variant_array());
 	}
 }
 
@@ -205,13 +182,13 @@ Variant Animation::get(String p_path) {
 	if (item == "name")
 		return Variant(t.name);
 	if (item == "loc_keys")
-		return get_real_keys(t.loc_keys);
+		return array_value(get_keys<double>(t.loc_keys));
 	if (item == "rot_keys")
-		return get_real_keys(t.rot_keys);
+		return array_value(get_keys<double>(t.rot_keys));
 	if (item == "scale_keys")
-		return get_real_keys(t.scale_keys);
+		return array_value(get_keys<double>(t.scale_keys));
 	if (item == "value_keys")
-		return get_value_keys(t.value_keys);
+		return array_value(get_keys<Variant>(t.value_keys));
 	return Variant();
 }
 
