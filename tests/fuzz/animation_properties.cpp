@@ -3,9 +3,8 @@
 // to the type's creator, the property block through deserialize to the
 // property setters; then the object is evaluated and stored again.
 //
-// Input: one byte choosing the type (even: "Animation", odd:
-// "AnimationSet"), a u32 length, that many bytes of creation block, and the
-// rest as the property block.
+// Input: as stored_object_input.h reads it; an even first byte chooses
+// "Animation", an odd one "AnimationSet".
 //
 // Promises checked beyond "no crash":
 // - every listed property has a value;
@@ -23,10 +22,10 @@
 
 #include "animation/animation.h"
 #include "animation/animation_set.h"
-#include "fileio/deserializer_buffer.h"
 #include "fileio/iapi_data.h"
 #include "fileio/serializer_array.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/fuzz/stored_object_input.h"
 #include "types/iapi/iapi_persist.h"
 
 extern "C" int LLVMFuzzerInitialize(int *p_argc, char ***p_argv) {
@@ -40,12 +39,6 @@ extern "C" int LLVMFuzzerInitialize(int *p_argc, char ***p_argv) {
 	return 0;
 }
 
-// A stored object: the creation block and the property block, as bytes.
-struct Stored {
-	std::string creation;
-	std::string properties;
-};
-
 static std::string bytes_of(const SerializerArray &p_writer) {
 	DVector<Uint8> array = p_writer.get_array();
 	std::string bytes(size_t(array.size()), '\0');
@@ -56,24 +49,28 @@ static std::string bytes_of(const SerializerArray &p_writer) {
 	return bytes;
 }
 
-static Stored store(IAPIRef p_obj) {
+// The object as an input of this target: what a save stores of it.
+static std::string store(uint8_t p_kind, IAPIRef p_obj) {
 	SerializerArray creation, properties;
 	p_obj->serialize_creation_params(&creation);
 	p_obj->serialize(&properties, IAPI::PropertyInfo::USAGE_SERIALIZE);
-	return { bytes_of(creation), bytes_of(properties) };
+	std::string params = bytes_of(creation);
+	uint32_t size = uint32_t(params.size());
+	std::string input(1, char(p_kind));
+	for (int i = 0; i < 4; i++)
+		input += char((size >> (8 * i)) & 0xFF);
+	return input + params + bytes_of(properties);
 }
 
-static IAPIRef load(const String &p_type, const Stored &p_stored) {
-	Table<String, Variant> params;
-	if (!p_stored.creation.empty()) {
-		DeserializerBuffer reader(reinterpret_cast<const Uint8 *>(p_stored.creation.data()), int(p_stored.creation.size()));
-		IAPI::deserialize_creation_params(&reader, params);
-	}
-	IAPIRef obj = IAPI_Persist::get_singleton()->instance_type(p_type, params);
-	if (obj.is_null() || p_stored.properties.empty())
-		return obj;
-	DeserializerBuffer reader(reinterpret_cast<const Uint8 *>(p_stored.properties.data()), int(p_stored.properties.size()));
-	obj->deserialize(&reader);
+// As the object database loads it: the creator, then the stored properties.
+static IAPIRef load(const uint8_t *p_data, size_t p_size) {
+	StoredObjectInput input;
+	if (!input.read(p_data, p_size))
+		return IAPIRef();
+	String type = input.kind & 1 ? "AnimationSet" : "Animation";
+	IAPIRef obj = IAPI_Persist::get_singleton()->instance_type(type, input.params);
+	if (!obj.is_null())
+		input.read_properties(obj.ptr());
 	return obj;
 }
 
@@ -145,17 +142,10 @@ static bool is_stable(Animation *p_animation) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	PoolBalance balance;
-	InputReader input(p_data, p_size);
-	bool is_set = input.get_u8() & 1;
-	uint32_t creation_size = input.get_u32();
-	Stored stored;
-	stored.creation = input.get_bytes(creation_size);
-	stored.properties = input.get_rest();
-	String type = is_set ? "AnimationSet" : "Animation";
-
-	IAPIRef obj = load(type, stored);
+	IAPIRef obj = load(p_data, p_size);
 	if (obj.is_null())
 		return 0;
+	bool is_set = p_data[0] & 1;
 	std::vector<std::string> state = state_of(obj);
 
 	bool stable = true;
@@ -178,7 +168,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	}
 
 	if (stable) {
-		IAPIRef again = load(type, store(obj));
+		std::string stored = store(p_data[0], obj);
+		IAPIRef again = load(reinterpret_cast<const uint8_t *>(stored.data()), stored.size());
 		FUZZ_CHECK(!again.is_null());
 		FUZZ_CHECK(state_of(again) == state);
 	}
