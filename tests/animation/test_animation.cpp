@@ -338,6 +338,9 @@ TEST_F(AnimationTest, ValueKeysPassedByAPlaybackStep) {
 		{ "wrapped, no key", { 0.5f }, { { 0.05f, 0.1f, false, 0, 0 } } },
 		{ "no time passed", { 0.5f }, { { 0.5f, 0, false, 0, 0 } } },
 		{ "a step shorter than the end's margin", { 0.4f, 0.5f }, { { 0.5f, 0.0000005f, false, 0, 0 } } },
+		// Past 64 s a float cannot tell the end's margin from the time: the
+		// key on the boundary still belongs to the second step only.
+		{ "on the boundary of two steps, long after the start", { 100 }, { { 100, 0.5f, false, 0, 0 }, { 100.5f, 0.5f, true, 0, 1 } } },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);

@@ -34,6 +34,14 @@ public:
 	}
 };
 
+// Gives back the animation it was told to: a shared animation loaded by its
+// stored path is the live object, which may be the one importing.
+class SameAnimationLoader : public AnimationFormatLoader {
+public:
+	IRef<Animation> animation;
+	IRef<Animation> load_animation(String p_path, FileAccess *p_file) override { return animation; }
+};
+
 // "type value" of every element of an array, for comparing arrays of mixed types.
 Lines elements_of(const Variant &p_array) {
 	Lines elements;
@@ -309,6 +317,25 @@ TEST_F(AnimationPropertiesTest, ImportReplacesTheContentWithWhatTheLoaderGives) 
 	EXPECT_EQ(animation->get_length(), 2.5f);
 	EXPECT_FALSE(animation->has_track("old"));
 	EXPECT_EQ(animation->get_track_index("head"), 1);
+}
+
+TEST_F(AnimationPropertiesTest, ImportOfItselfKeepsTheContent) {
+	SameAnimationLoader loader;
+	AnimationLoader::add_loader(&loader);
+	IRef<Animation> animation = make_animation({ "hips", "head" });
+	animation->add_location_key(0, 1, Vector3(1, 2, 3));
+	animation->add_value_key(1, 0.5f, "visible", true);
+	animation->set_length(2);
+	Lines before = property_state(animation.ptr());
+	loader.animation = animation;
+
+	List<Variant> params;
+	params.push_back("self.anim");
+	ReportRecorder recorder;
+	animation->call("import", params);
+	loader.animation.unref();
+	EXPECT_TRUE(recorder.messages().empty());
+	EXPECT_EQ(property_state(animation.ptr()), before);
 }
 
 TEST_F(AnimationPropertiesTest, CreatorMakesTheNamedTracks) {
