@@ -1,0 +1,240 @@
+#include "collision/sat_separators.h"
+
+#include "collision/convex_polygon_volume.h"
+#include "collision/pill_volume.h"
+#include "collision/plane_volume.h"
+
+// Below this squared length a constructed axis is too short to trust its
+// direction, and it is not tested.
+static const real_t MIN_AXIS_SQUARED = 0.0001f;
+
+// The volume as the class its type code names; null, after a report, when a
+// volume (a script's, say) gives the code without being of that class.
+static void cast_volume(Volume &p_volume, ConvexPolygonVolume *&r_convex) {
+	ConvexPolygonVolume *convex = dynamic_cast<ConvexPolygonVolume *>(&p_volume);
+	r_convex = convex;
+	FAIL_IF(!convex);
+}
+
+static void cast_volume(Volume &p_volume, PillVolume *&r_pill) {
+	PillVolume *pill = dynamic_cast<PillVolume *>(&p_volume);
+	r_pill = pill;
+	FAIL_IF(!pill);
+}
+
+static Vector3 rotated(const Matrix4 &p_transform, Vector3 p_direction) {
+	p_transform.transform_no_translation(p_direction);
+	return p_direction;
+}
+
+// Tests p_axis when it is long enough to have a direction. False only when
+// it was tested and separates the pair.
+static bool test_built_axis(AxisSearch &p_search, Vector3 p_axis) {
+	if (p_axis.squared_length() < MIN_AXIS_SQUARED)
+		return true;
+	p_axis.normalize();
+	return p_search.test(p_axis);
+}
+
+// The outward normal of every face of the placed polyhedron.
+static bool test_face_axes(AxisSearch &p_search, ConvexPolygonVolume &p_convex, const Matrix4 &p_transform, bool p_negate = false) {
+	for (int i = 0; i < p_convex.get_face_count(); i++) {
+		Vector3 axis = rotated(p_transform, p_convex.get_face_plane(i).normal);
+		if (!p_search.test(p_negate ? -axis : axis))
+			return false;
+	}
+	return true;
+}
+
+// For each polyhedron edge, the direction from the edge's line toward
+// p_point, across the edge; then for each vertex, from the vertex toward
+// p_point. Together with the faces these find a separating direction
+// between the polyhedron and anything round about p_point.
+static bool test_axes_toward(AxisSearch &p_search, ConvexPolygonVolume &p_convex, const Matrix4 &p_transform, const Vector3 &p_point) {
+	for (int i = 0; i < p_convex.get_edge_count(); i++) {
+		Vector3 from = p_transform.transform_copy(p_convex.get_vertex(p_convex.get_edge_v1(i)));
+		Vector3 to = p_transform.transform_copy(p_convex.get_vertex(p_convex.get_edge_v2(i)));
+		Vector3 edge = to - from;
+		if (!test_built_axis(p_search, edge.cross(to - p_point).cross(edge)))
+			return false;
+	}
+	for (int i = 0; i < p_convex.get_vertex_count(); i++) {
+		if (!test_built_axis(p_search, p_point - p_transform.transform_copy(p_convex.get_vertex(i))))
+			return false;
+	}
+	return true;
+}
+
+bool SphereSeparator::can_separate(Volume &p_A, Volume &p_B) {
+	return p_A.get_volume_type() == Volume::SPHERE && p_B.get_volume_type() == Volume::SPHERE;
+}
+
+void SphereSeparator::separate(Volume &p_A, const Matrix4 &p_A_transform, Volume &p_B, const Matrix4 &p_B_transform, VolumeContactHandler *p_handler) {
+	if (!p_handler)
+		return;
+	FAIL_IF(p_A.get_volume_type()!=Volume::SPHERE || p_B.get_volume_type()!=Volume::SPHERE);
+	FAIL_IF(!is_placement_finite(p_A_transform) || !is_placement_finite(p_B_transform));
+
+	Vector3 axis = (p_B_transform.get_translation() - p_A_transform.get_translation()).get_normalized();
+	real_t min_A = 0, max_A = 0, min_B = 0, max_B = 0;
+	p_A.project_range(axis, p_A_transform, min_A, max_A);
+	p_B.project_range(axis, p_B_transform, min_B, max_B);
+	// Written as "not overlapping" so that an interval holding a NaN (from a
+	// script's volume), which makes every comparison false, gives no contact.
+	if (!(min_B <= max_A && max_B >= min_A))
+		return;
+
+	Vector3 points_A[Volume::MAX_SUPPORTS];
+	Vector3 points_B[Volume::MAX_SUPPORTS];
+	int c;
+	if (!fetch_support(p_A, axis, p_A_transform, points_A, 1, c))
+		return;
+	FAIL_IF(c!=1);
+	if (!fetch_support(p_B, -axis, p_B_transform, points_B, 1, c))
+		return;
+	FAIL_IF(c!=1);
+
+	Vector3 pair[2] = { points_A[0], points_B[0] };
+	p_handler->add_contact(pair, 1);
+}
+
+bool ConvexSeparator::can_separate(Volume &p_A, Volume &p_B) {
+	return p_A.get_volume_type() == Volume::CONVEX_POLYGON && p_B.get_volume_type() == Volume::CONVEX_POLYGON;
+}
+
+void ConvexSeparator::separate(Volume &p_A, const Matrix4 &p_A_transform, Volume &p_B, const Matrix4 &p_B_transform, VolumeContactHandler *p_handler) {
+	if (!p_handler)
+		return;
+	FAIL_IF(!is_placement_finite(p_A_transform) || !is_placement_finite(p_B_transform));
+	ConvexPolygonVolume *convex_A, *convex_B;
+	cast_volume(p_A, convex_A);
+	if (!convex_A)
+		return;
+	cast_volume(p_B, convex_B);
+	if (!convex_B)
+		return;
+
+	AxisSearch search(p_A, p_A_transform, p_B, p_B_transform);
+	if (!test_face_axes(search, *convex_A, p_A_transform))
+		return;
+	if (!test_face_axes(search, *convex_B, p_B_transform, true))
+		return;
+	for (int i = 0; i < convex_A->get_edge_count(); i++) {
+		Vector3 edge_A = rotated(p_A_transform, convex_A->get_edge_normal(i));
+		for (int j = 0; j < convex_B->get_edge_count(); j++) {
+			Vector3 edge_B = rotated(p_B_transform, convex_B->get_edge_normal(j));
+			if (!test_built_axis(search, edge_A.cross(edge_B)))
+				return;
+		}
+	}
+	search.finish(p_handler);
+}
+
+bool PillConvexSeparator::can_separate(Volume &p_A, Volume &p_B) {
+	int type_A = p_A.get_volume_type();
+	int type_B = p_B.get_volume_type();
+	return (type_A == Volume::CONVEX_POLYGON && type_B == Volume::PILL) || (type_A == Volume::PILL && type_B == Volume::CONVEX_POLYGON);
+}
+
+void PillConvexSeparator::separate(Volume &p_A, const Matrix4 &p_A_transform, Volume &p_B, const Matrix4 &p_B_transform, VolumeContactHandler *p_handler) {
+	if (!p_handler)
+		return;
+	FAIL_IF(!is_placement_finite(p_A_transform) || !is_placement_finite(p_B_transform));
+	bool convex_is_A = p_A.get_volume_type() == Volume::CONVEX_POLYGON && p_B.get_volume_type() == Volume::PILL;
+	Volume &convex_volume = convex_is_A ? p_A : p_B;
+	Volume &pill_volume = convex_is_A ? p_B : p_A;
+	const Matrix4 &convex_transform = convex_is_A ? p_A_transform : p_B_transform;
+	const Matrix4 &pill_transform = convex_is_A ? p_B_transform : p_A_transform;
+	ConvexPolygonVolume *convex;
+	cast_volume(convex_volume, convex);
+	if (!convex)
+		return;
+	PillVolume *pill;
+	cast_volume(pill_volume, pill);
+	if (!pill)
+		return;
+
+	// The pill's half axis in world space (its local axis is Y).
+	Vector3 half = rotated(pill_transform, Vector3(0, pill->get_height() * 0.5f, 0));
+
+	AxisSearch search(convex_volume, convex_transform, pill_volume, pill_transform, !convex_is_A);
+	if (!test_face_axes(search, *convex, convex_transform))
+		return;
+	// Across each edge, toward the pill's axis.
+	for (int i = 0; i < convex->get_edge_count(); i++) {
+		Vector3 from = convex_transform.transform_copy(convex->get_vertex(convex->get_edge_v1(i)));
+		Vector3 to = convex_transform.transform_copy(convex->get_vertex(convex->get_edge_v2(i)));
+		Vector3 edge = to - from;
+		if (!test_built_axis(search, edge.cross(half).cross(edge)))
+			return;
+	}
+	const Vector3 ends[2] = { pill_transform.get_translation() + half, pill_transform.get_translation() - half };
+	for (const Vector3 &end : ends) {
+		if (!test_axes_toward(search, *convex, convex_transform, end))
+			return;
+	}
+	search.finish(p_handler);
+}
+
+bool SphereConvexSeparator::can_separate(Volume &p_A, Volume &p_B) {
+	int type_A = p_A.get_volume_type();
+	int type_B = p_B.get_volume_type();
+	return (type_A == Volume::CONVEX_POLYGON && type_B == Volume::SPHERE) || (type_A == Volume::SPHERE && type_B == Volume::CONVEX_POLYGON);
+}
+
+void SphereConvexSeparator::separate(Volume &p_A, const Matrix4 &p_A_transform, Volume &p_B, const Matrix4 &p_B_transform, VolumeContactHandler *p_handler) {
+	if (!p_handler)
+		return;
+	FAIL_IF(!is_placement_finite(p_A_transform) || !is_placement_finite(p_B_transform));
+	bool convex_is_A = p_A.get_volume_type() == Volume::CONVEX_POLYGON && p_B.get_volume_type() == Volume::SPHERE;
+	Volume &convex_volume = convex_is_A ? p_A : p_B;
+	Volume &sphere_volume = convex_is_A ? p_B : p_A;
+	const Matrix4 &convex_transform = convex_is_A ? p_A_transform : p_B_transform;
+	const Matrix4 &sphere_transform = convex_is_A ? p_B_transform : p_A_transform;
+	ConvexPolygonVolume *convex;
+	cast_volume(convex_volume, convex);
+	if (!convex)
+		return;
+
+	AxisSearch search(convex_volume, convex_transform, sphere_volume, sphere_transform, !convex_is_A);
+	if (!test_face_axes(search, *convex, convex_transform))
+		return;
+	if (!test_axes_toward(search, *convex, convex_transform, sphere_transform.get_translation()))
+		return;
+	search.finish(p_handler);
+}
+
+bool PlaneSeparator::can_separate(Volume &p_A, Volume &p_B) {
+	int type_A = p_A.get_volume_type();
+	int type_B = p_B.get_volume_type();
+	return (type_A == Volume::PLANE || type_B == Volume::PLANE) && type_A != type_B;
+}
+
+void PlaneSeparator::separate(Volume &p_A, const Matrix4 &p_A_transform, Volume &p_B, const Matrix4 &p_B_transform, VolumeContactHandler *p_handler) {
+	if (!p_handler)
+		return;
+	FAIL_IF(!(( p_A.get_volume_type()==Volume::PLANE || p_B.get_volume_type()==Volume::PLANE ) && p_A.get_volume_type()!=p_B.get_volume_type()));
+	FAIL_IF(!is_placement_finite(p_A_transform) || !is_placement_finite(p_B_transform));
+
+	bool plane_is_A = p_A.get_volume_type() == Volume::PLANE;
+	PlaneVolume *plane = dynamic_cast<PlaneVolume *>(plane_is_A ? &p_A : &p_B);
+	FAIL_IF(!plane);
+	Volume &other = plane_is_A ? p_B : p_A;
+	const Matrix4 &other_transform = plane_is_A ? p_B_transform : p_A_transform;
+
+	Plane world = plane->get_plane();
+	(plane_is_A ? p_A_transform : p_B_transform).transform(world);
+
+	Vector3 points[Volume::MAX_SUPPORTS];
+	int count;
+	if (!fetch_support(other, -world.normal, other_transform, points, Volume::MAX_SUPPORTS, count))
+		return;
+	for (int i = 0; i < count; i++) {
+		real_t height = world.distance_to_point(points[i]);
+		if (!(height <= 0))
+			continue; // in front of the plane, or not a number
+		Vector3 on_plane = points[i] - world.normal * height;
+		Vector3 pair[2] = { plane_is_A ? on_plane : points[i], plane_is_A ? points[i] : on_plane };
+		p_handler->add_contact(pair, 1);
+	}
+}
