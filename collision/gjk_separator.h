@@ -1,7 +1,7 @@
 // GJK_Separator: the general separator, for any two volumes of which neither
-// is concave. It takes every convex pair that no specialised separator is
-// registered before it for, two planes included, and the concave separator
-// runs mesh triangles through one of its own.
+// is concave. It takes every convex pair that no separator registered before
+// it takes, two planes included, and the concave separator runs mesh
+// triangles through one of its own.
 //
 // Two stages. First an intersection test on the Minkowski difference A - B
 // (Minkowski portal refinement) that needs only the two centres and single

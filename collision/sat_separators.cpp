@@ -65,6 +65,30 @@ static bool test_axes_toward(AxisSearch &p_search, ConvexPolygonVolume &p_convex
 	return true;
 }
 
+// A polyhedron and a volume of p_other_type, in either order. The
+// polyhedron takes the A role of the axis search whichever of the caller's
+// volumes it is.
+struct ConvexPairing {
+	bool convex_is_A; // else the caller's B is the polyhedron
+	Volume &convex_volume;
+	const Matrix4 &convex_transform;
+	Volume &other;
+	const Matrix4 &other_transform;
+
+	static bool accepts(Volume &p_A, Volume &p_B, int p_other_type) {
+		int type_A = p_A.get_volume_type();
+		int type_B = p_B.get_volume_type();
+		return (type_A == Volume::CONVEX_POLYGON && type_B == p_other_type) || (type_A == p_other_type && type_B == Volume::CONVEX_POLYGON);
+	}
+
+	ConvexPairing(int p_other_type, Volume &p_A, const Matrix4 &p_A_transform, Volume &p_B, const Matrix4 &p_B_transform) :
+			convex_is_A(p_A.get_volume_type() == Volume::CONVEX_POLYGON && p_B.get_volume_type() == p_other_type),
+			convex_volume(convex_is_A ? p_A : p_B),
+			convex_transform(convex_is_A ? p_A_transform : p_B_transform),
+			other(convex_is_A ? p_B : p_A),
+			other_transform(convex_is_A ? p_B_transform : p_A_transform) {}
+};
+
 bool SphereSeparator::can_separate(Volume &p_A, Volume &p_B) {
 	return p_A.get_volume_type() == Volume::SPHERE && p_B.get_volume_type() == Volume::SPHERE;
 }
@@ -131,33 +155,29 @@ void ConvexSeparator::separate(Volume &p_A, const Matrix4 &p_A_transform, Volume
 }
 
 bool PillConvexSeparator::can_separate(Volume &p_A, Volume &p_B) {
-	int type_A = p_A.get_volume_type();
-	int type_B = p_B.get_volume_type();
-	return (type_A == Volume::CONVEX_POLYGON && type_B == Volume::PILL) || (type_A == Volume::PILL && type_B == Volume::CONVEX_POLYGON);
+	return ConvexPairing::accepts(p_A, p_B, Volume::PILL);
 }
 
 void PillConvexSeparator::separate(Volume &p_A, const Matrix4 &p_A_transform, Volume &p_B, const Matrix4 &p_B_transform, VolumeContactHandler *p_handler) {
 	if (!p_handler)
 		return;
 	FAIL_IF(!is_placement_finite(p_A_transform) || !is_placement_finite(p_B_transform));
-	bool convex_is_A = p_A.get_volume_type() == Volume::CONVEX_POLYGON && p_B.get_volume_type() == Volume::PILL;
-	Volume &convex_volume = convex_is_A ? p_A : p_B;
-	Volume &pill_volume = convex_is_A ? p_B : p_A;
-	const Matrix4 &convex_transform = convex_is_A ? p_A_transform : p_B_transform;
-	const Matrix4 &pill_transform = convex_is_A ? p_B_transform : p_A_transform;
+	ConvexPairing pairing(Volume::PILL, p_A, p_A_transform, p_B, p_B_transform);
+	const Matrix4 &convex_transform = pairing.convex_transform;
+	const Matrix4 &pill_transform = pairing.other_transform;
 	ConvexPolygonVolume *convex;
-	cast_volume(convex_volume, convex);
+	cast_volume(pairing.convex_volume, convex);
 	if (!convex)
 		return;
 	PillVolume *pill;
-	cast_volume(pill_volume, pill);
+	cast_volume(pairing.other, pill);
 	if (!pill)
 		return;
 
 	// The pill's half axis in world space (its local axis is Y).
 	Vector3 half = rotated(pill_transform, Vector3(0, pill->get_height() * 0.5f, 0));
 
-	AxisSearch search(convex_volume, convex_transform, pill_volume, pill_transform, !convex_is_A);
+	AxisSearch search(*convex, convex_transform, *pill, pill_transform, !pairing.convex_is_A);
 	if (!test_face_axes(search, *convex, convex_transform))
 		return;
 	// Across each edge, toward the pill's axis.
@@ -177,26 +197,22 @@ void PillConvexSeparator::separate(Volume &p_A, const Matrix4 &p_A_transform, Vo
 }
 
 bool SphereConvexSeparator::can_separate(Volume &p_A, Volume &p_B) {
-	int type_A = p_A.get_volume_type();
-	int type_B = p_B.get_volume_type();
-	return (type_A == Volume::CONVEX_POLYGON && type_B == Volume::SPHERE) || (type_A == Volume::SPHERE && type_B == Volume::CONVEX_POLYGON);
+	return ConvexPairing::accepts(p_A, p_B, Volume::SPHERE);
 }
 
 void SphereConvexSeparator::separate(Volume &p_A, const Matrix4 &p_A_transform, Volume &p_B, const Matrix4 &p_B_transform, VolumeContactHandler *p_handler) {
 	if (!p_handler)
 		return;
 	FAIL_IF(!is_placement_finite(p_A_transform) || !is_placement_finite(p_B_transform));
-	bool convex_is_A = p_A.get_volume_type() == Volume::CONVEX_POLYGON && p_B.get_volume_type() == Volume::SPHERE;
-	Volume &convex_volume = convex_is_A ? p_A : p_B;
-	Volume &sphere_volume = convex_is_A ? p_B : p_A;
-	const Matrix4 &convex_transform = convex_is_A ? p_A_transform : p_B_transform;
-	const Matrix4 &sphere_transform = convex_is_A ? p_B_transform : p_A_transform;
+	ConvexPairing pairing(Volume::SPHERE, p_A, p_A_transform, p_B, p_B_transform);
+	const Matrix4 &convex_transform = pairing.convex_transform;
+	const Matrix4 &sphere_transform = pairing.other_transform;
 	ConvexPolygonVolume *convex;
-	cast_volume(convex_volume, convex);
+	cast_volume(pairing.convex_volume, convex);
 	if (!convex)
 		return;
 
-	AxisSearch search(convex_volume, convex_transform, sphere_volume, sphere_transform, !convex_is_A);
+	AxisSearch search(*convex, convex_transform, pairing.other, sphere_transform, !pairing.convex_is_A);
 	if (!test_face_axes(search, *convex, convex_transform))
 		return;
 	if (!test_axes_toward(search, *convex, convex_transform, sphere_transform.get_translation()))

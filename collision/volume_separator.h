@@ -80,9 +80,9 @@ public:
 //   search.finish(handler);
 class AxisSearch {
 	Volume &role_A;
-	const Matrix4 &role_A_transform;
+	Matrix4 role_A_transform; // copies: a caller may pass Matrix4() itself
 	Volume &role_B;
-	const Matrix4 &role_B_transform;
+	Matrix4 role_B_transform;
 	bool roles_swapped; // the A role is the caller's B
 
 public:

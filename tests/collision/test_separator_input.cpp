@@ -38,21 +38,35 @@ StandInVolume *make_impostor(int p_type) {
 	return impostor;
 }
 
-} // namespace
-
-TEST_F(VolumeTest, VolumesThatLieGetTheirReportAndNoContact) {
+// The six separators, and one honest volume of each convex kind.
+class SeparatorInputTest : public VolumeTest {
+protected:
 	SphereSeparator sphere_separator;
 	ConvexSeparator convex_separator;
 	PillConvexSeparator pill_convex_separator;
 	SphereConvexSeparator sphere_convex_separator;
 	PlaneSeparator plane_separator;
 	GJK_Separator gjk;
-	IRef<Volume> cube = pool_new(ConvexPolygonVolume(Vector3(1, 1, 1)));
-	IRef<Volume> sphere = pool_new(SphereVolume(1));
-	IRef<Volume> pill = pool_new(PillVolume(1, 0.5f));
-	IRef<Volume> plane = pool_new(PlaneVolume);
-	IRef<Volume> ellipsoid = pool_new(EllipsoidVolume);
+	IRef<Volume> cube, sphere, pill, plane, ellipsoid;
 
+	void SetUp() override {
+		VolumeTest::SetUp();
+		cube = pool_new(ConvexPolygonVolume(Vector3(1, 1, 1)));
+		sphere = pool_new(SphereVolume(1));
+		pill = pool_new(PillVolume(1, 0.5f));
+		plane = pool_new(PlaneVolume);
+		ellipsoid = pool_new(EllipsoidVolume);
+	}
+	void TearDown() override {
+		for (IRef<Volume> *volume : { &cube, &sphere, &pill, &plane, &ellipsoid })
+			volume->unref();
+		VolumeTest::TearDown();
+	}
+};
+
+} // namespace
+
+TEST_F(SeparatorInputTest, VolumesThatLieGetTheirReportAndNoContact) {
 	struct Case {
 		const char *name;
 		VolumeSeparator *separator;
@@ -86,46 +100,33 @@ TEST_F(VolumeTest, VolumesThatLieGetTheirReportAndNoContact) {
 
 // A script's subclass of a volume class is that class: the checked cast
 // lets it through.
-TEST_F(VolumeTest, ASubclassOfAVolumeClassPassesTheCheckedCast) {
+TEST_F(SeparatorInputTest, ASubclassOfAVolumeClassPassesTheCheckedCast) {
 	struct ScriptCube : public ConvexPolygonVolume {
 		ScriptCube() :
 				ConvexPolygonVolume(Vector3(1, 1, 1)) {}
 	};
 	ScriptCube scripted;
-	ConvexPolygonVolume cube(Vector3(1, 1, 1));
-	ConvexSeparator separator;
 	RecordingContactHandler handler;
-	separator.separate(scripted, Matrix4(), cube, translated(Vector3(0, 1.9f, 0)), &handler);
+	convex_separator.separate(scripted, Matrix4(), *cube.ptr(), translated(Vector3(0, 1.9f, 0)), &handler);
 	EXPECT_EQ(handler.pairs.size(), 4u);
 }
 
 // Even where the value would not matter (a sphere's turn), a placement
 // holding a NaN or an infinity is refused.
-TEST_F(VolumeTest, PlacementsThatAreNotNumbersGiveNoContact) {
-	SphereSeparator sphere_separator;
-	ConvexSeparator convex_separator;
-	PillConvexSeparator pill_convex_separator;
-	SphereConvexSeparator sphere_convex_separator;
-	PlaneSeparator plane_separator;
-	GJK_Separator gjk;
-	ConvexPolygonVolume cube(Vector3(1, 1, 1));
-	SphereVolume sphere(1);
-	PillVolume pill(1, 0.5f);
-	PlaneVolume plane;
-	EllipsoidVolume ellipsoid;
+TEST_F(SeparatorInputTest, PlacementsThatAreNotNumbersGiveNoContact) {
 	struct Case {
 		const char *name;
 		VolumeSeparator *separator;
 		Volume *A, *B;
 	};
 	const Case cases[] = {
-		{ "spheres", &sphere_separator, &sphere, &sphere },
-		{ "cubes", &convex_separator, &cube, &cube },
-		{ "cube and pill", &pill_convex_separator, &cube, &pill },
-		{ "cube and sphere", &sphere_convex_separator, &cube, &sphere },
-		{ "plane and cube", &plane_separator, &plane, &cube },
-		{ "cube and plane", &plane_separator, &cube, &plane },
-		{ "ellipsoids", &gjk, &ellipsoid, &ellipsoid },
+		{ "spheres", &sphere_separator, sphere.ptr(), sphere.ptr() },
+		{ "cubes", &convex_separator, cube.ptr(), cube.ptr() },
+		{ "cube and pill", &pill_convex_separator, cube.ptr(), pill.ptr() },
+		{ "cube and sphere", &sphere_convex_separator, cube.ptr(), sphere.ptr() },
+		{ "plane and cube", &plane_separator, plane.ptr(), cube.ptr() },
+		{ "cube and plane", &plane_separator, cube.ptr(), plane.ptr() },
+		{ "ellipsoids", &gjk, ellipsoid.ptr(), ellipsoid.ptr() },
 	};
 	const real_t nan = std::numeric_limits<real_t>::quiet_NaN();
 	const real_t inf = std::numeric_limits<real_t>::infinity();
@@ -145,17 +146,7 @@ TEST_F(VolumeTest, PlacementsThatAreNotNumbersGiveNoContact) {
 	}
 }
 
-TEST_F(VolumeTest, WithoutAHandlerNothingIsComputedOrReported) {
-	SphereSeparator sphere_separator;
-	ConvexSeparator convex_separator;
-	PillConvexSeparator pill_convex_separator;
-	SphereConvexSeparator sphere_convex_separator;
-	PlaneSeparator plane_separator;
-	GJK_Separator gjk;
-	IRef<Volume> cube = pool_new(ConvexPolygonVolume(Vector3(1, 1, 1)));
-	IRef<Volume> sphere = pool_new(SphereVolume(1));
-	IRef<Volume> pill = pool_new(PillVolume(1, 0.5f));
-	IRef<Volume> plane = pool_new(PlaneVolume);
+TEST_F(SeparatorInputTest, WithoutAHandlerNothingIsComputedOrReported) {
 	StandInVolume *impostor = make_impostor(Volume::CONVEX_POLYGON);
 	IRef<Volume> impostor_ref = impostor;
 	struct Case {
@@ -182,28 +173,17 @@ TEST_F(VolumeTest, WithoutAHandlerNothingIsComputedOrReported) {
 }
 
 // The physics step separates every touching pair every step.
-TEST_F(VolumeTest, SeparationAllocatesNothing) {
-	SphereSeparator sphere_separator;
-	ConvexSeparator convex_separator;
-	PillConvexSeparator pill_convex_separator;
-	SphereConvexSeparator sphere_convex_separator;
-	PlaneSeparator plane_separator;
-	GJK_Separator gjk;
-	ConvexPolygonVolume cube(Vector3(1, 1, 1));
-	SphereVolume sphere(1);
-	PillVolume pill(1, 0.5f);
-	PlaneVolume plane;
-	EllipsoidVolume ellipsoid;
+TEST_F(SeparatorInputTest, SeparationAllocatesNothing) {
 	RecordingContactHandler handler;
 	handler.pairs.reserve(64);
 	const Matrix4 near_by = translated(Vector3(0.3f, 1.8f, 0.2f));
 	int before = pool->allocations;
-	sphere_separator.separate(sphere, Matrix4(), sphere, near_by, &handler);
-	convex_separator.separate(cube, Matrix4(), cube, near_by, &handler);
-	pill_convex_separator.separate(cube, Matrix4(), pill, near_by, &handler);
-	sphere_convex_separator.separate(cube, Matrix4(), sphere, near_by, &handler);
-	plane_separator.separate(plane, Matrix4(), cube, near_by, &handler);
-	gjk.separate(ellipsoid, Matrix4(), pill, near_by, &handler);
+	sphere_separator.separate(*sphere.ptr(), Matrix4(), *sphere.ptr(), near_by, &handler);
+	convex_separator.separate(*cube.ptr(), Matrix4(), *cube.ptr(), near_by, &handler);
+	pill_convex_separator.separate(*cube.ptr(), Matrix4(), *pill.ptr(), near_by, &handler);
+	sphere_convex_separator.separate(*cube.ptr(), Matrix4(), *sphere.ptr(), near_by, &handler);
+	plane_separator.separate(*plane.ptr(), Matrix4(), *cube.ptr(), near_by, &handler);
+	gjk.separate(*ellipsoid.ptr(), Matrix4(), *pill.ptr(), near_by, &handler);
 	EXPECT_EQ(pool->allocations, before);
 	EXPECT_GE(handler.pairs.size(), 6u);
 }
