@@ -4,8 +4,9 @@
 // usual table the program prints every engine/std time ratio.
 //
 // Expected shape: a String copy is one count increment, far below a
-// u16string copy; the table keeps 8 buckets whatever its size, so its
-// lookups grow linearly with the key count while the std map's do not.
+// u16string copy; the table keeps 8 buckets whatever its size, but past 64
+// entries its private index keeps lookups, insertions and walks constant
+// time per key, as the std map's are.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -39,18 +40,18 @@ String make_text() {
 	return String(make_std_text().c_str());
 }
 
-std::vector<std::u16string> make_std_keys(int p_count) {
+std::vector<std::u16string> make_std_keys(int p_count, const char *p_prefix = "property/") {
 	std::vector<std::u16string> keys;
 	for (int i = 0; i < p_count; i++) {
-		std::string k = "property/" + std::to_string(i);
+		std::string k = p_prefix + std::to_string(i);
 		keys.push_back(std::u16string(k.begin(), k.end()));
 	}
 	return keys;
 }
 
-std::vector<String> make_keys(int p_count) {
+std::vector<String> make_keys(int p_count, const char *p_prefix = "property/") {
 	std::vector<String> keys;
-	for (const std::u16string &k : make_std_keys(p_count))
+	for (const std::u16string &k : make_std_keys(p_count, p_prefix))
 		keys.push_back(String(k.c_str()));
 	return keys;
 }
@@ -114,6 +115,13 @@ static void BM_std_String_find(benchmark::State &p_state) {
 }
 BENCHMARK(BM_std_String_find);
 
+// Table sizes: the small tables the engine is made of, and the large ones it
+// builds for object databases, property bags and settings.
+static void table_sizes(benchmark::internal::Benchmark *p_bench) {
+	for (int size : { 8, 64, 512, 4096, 16384 })
+		p_bench->Arg(size);
+}
+
 static void BM_engine_Table_insert(benchmark::State &p_state) {
 	pools();
 	std::vector<String> keys = make_keys(int(p_state.range(0)));
@@ -123,8 +131,9 @@ static void BM_engine_Table_insert(benchmark::State &p_state) {
 			table.set(keys[i], int(i));
 		benchmark::DoNotOptimize(table);
 	}
+	p_state.SetItemsProcessed(p_state.iterations() * p_state.range(0));
 }
-BENCHMARK(BM_engine_Table_insert)->Arg(8)->Arg(64)->Arg(512);
+BENCHMARK(BM_engine_Table_insert)->Apply(table_sizes);
 
 static void BM_std_Table_insert(benchmark::State &p_state) {
 	std::vector<std::u16string> keys = make_std_keys(int(p_state.range(0)));
@@ -134,41 +143,123 @@ static void BM_std_Table_insert(benchmark::State &p_state) {
 			table[keys[i]] = int(i);
 		benchmark::DoNotOptimize(table);
 	}
+	p_state.SetItemsProcessed(p_state.iterations() * p_state.range(0));
 }
-BENCHMARK(BM_std_Table_insert)->Arg(8)->Arg(64)->Arg(512);
+BENCHMARK(BM_std_Table_insert)->Apply(table_sizes);
 
-static void BM_engine_Table_lookup(benchmark::State &p_state) {
+// Lookups go through keys made apart from the stored ones (no shared text
+// block), as a caller's keys usually are; the missing keys differ from every
+// stored one only in their text.
+static void engine_lookup(benchmark::State &p_state, const char *p_prefix) {
 	pools();
-	std::vector<String> keys = make_keys(int(p_state.range(0)));
+	int count = int(p_state.range(0));
 	Table<String, int> table;
-	for (size_t i = 0; i < keys.size(); i++)
-		table.set(keys[i], int(i));
+	std::vector<String> stored = make_keys(count);
+	for (int i = 0; i < count; i++)
+		table.set(stored[i], i);
+	std::vector<String> probes = make_keys(count, p_prefix);
 	for (auto _ : p_state) {
-		for (const String &k : keys)
+		for (const String &k : probes)
 			benchmark::DoNotOptimize(table.getptr(k));
 	}
+	p_state.SetItemsProcessed(p_state.iterations() * count);
 }
-BENCHMARK(BM_engine_Table_lookup)->Arg(8)->Arg(64)->Arg(512);
 
-static void BM_std_Table_lookup(benchmark::State &p_state) {
-	std::vector<std::u16string> keys = make_std_keys(int(p_state.range(0)));
+static void std_lookup(benchmark::State &p_state, const char *p_prefix) {
+	int count = int(p_state.range(0));
 	std::unordered_map<std::u16string, int> table;
-	for (size_t i = 0; i < keys.size(); i++)
-		table[keys[i]] = int(i);
+	std::vector<std::u16string> stored = make_std_keys(count);
+	for (int i = 0; i < count; i++)
+		table[stored[i]] = i;
+	std::vector<std::u16string> probes = make_std_keys(count, p_prefix);
 	for (auto _ : p_state) {
-		for (const std::u16string &k : keys)
+		for (const std::u16string &k : probes)
 			benchmark::DoNotOptimize(table.find(k));
 	}
+	p_state.SetItemsProcessed(p_state.iterations() * count);
 }
-BENCHMARK(BM_std_Table_lookup)->Arg(8)->Arg(64)->Arg(512);
+
+static void BM_engine_Table_lookup(benchmark::State &p_state) {
+	engine_lookup(p_state, "property/");
+}
+BENCHMARK(BM_engine_Table_lookup)->Apply(table_sizes);
+
+static void BM_std_Table_lookup(benchmark::State &p_state) {
+	std_lookup(p_state, "property/");
+}
+BENCHMARK(BM_std_Table_lookup)->Apply(table_sizes);
+
+static void BM_engine_Table_missing(benchmark::State &p_state) {
+	engine_lookup(p_state, "properly/");
+}
+BENCHMARK(BM_engine_Table_missing)->Apply(table_sizes);
+
+static void BM_std_Table_missing(benchmark::State &p_state) {
+	std_lookup(p_state, "properly/");
+}
+BENCHMARK(BM_std_Table_missing)->Apply(table_sizes);
+
+// A whole next() walk, each key looked at: its time per entry must not grow
+// with the size (printed after the ratios).
+static void BM_engine_Table_walk(benchmark::State &p_state) {
+	pools();
+	int count = int(p_state.range(0));
+	Table<String, int> table;
+	for (const String &k : make_keys(count))
+		table.set(k, 1);
+	for (auto _ : p_state) {
+		int seen = 0;
+		for (const String *k = table.next(nullptr); k; k = table.next(k))
+			seen += k->length();
+		benchmark::DoNotOptimize(seen);
+	}
+	p_state.SetItemsProcessed(p_state.iterations() * count);
+}
+BENCHMARK(BM_engine_Table_walk)->Arg(1024)->Arg(16384);
+
+static void BM_std_Table_walk(benchmark::State &p_state) {
+	int count = int(p_state.range(0));
+	std::unordered_map<std::u16string, int> table;
+	for (const std::u16string &k : make_std_keys(count))
+		table[k] = 1;
+	for (auto _ : p_state) {
+		size_t seen = 0;
+		for (const auto &entry : table)
+			seen += entry.first.size();
+		benchmark::DoNotOptimize(seen);
+	}
+	p_state.SetItemsProcessed(p_state.iterations() * count);
+}
+BENCHMARK(BM_std_Table_walk)->Arg(1024)->Arg(16384);
+
+// The walks' time per entry at 16,384 entries over that at 1,024: 16 for a
+// walk quadratic in the size, near 1 for a linear one (both sides lose some
+// to the cache at the larger size).
+static void print_walk_growth(const RatioReporter &p_reporter, std::ostream &p_out) {
+	p_out << "\nTable walk, time per entry at 16384 over 1024 (1: linear, 16: quadratic)\n";
+	const std::map<std::string, double> *sides[] = { &p_reporter.engine, &p_reporter.baseline };
+	const char *names[] = { "engine", "std" };
+	for (int i = 0; i < 2; i++) {
+		auto small = sides[i]->find("Table_walk/1024");
+		auto large = sides[i]->find("Table_walk/16384");
+		if (small == sides[i]->end() || large == sides[i]->end() || small->second <= 0)
+			continue;
+		char line[160];
+		snprintf(line, sizeof(line), "  %-24s %8.3f\n", names[i], (large->second / 16384) / (small->second / 1024));
+		p_out << line;
+	}
+}
 
 int main(int argc, char **argv) {
-	benchmark::Initialize(&argc, argv);
-	if (benchmark::ReportUnrecognizedArguments(argc, argv))
+	RepeatedArgs args(argc, argv);
+	benchmark::Initialize(&args.argc, args.argv);
+	if (benchmark::ReportUnrecognizedArguments(args.argc, args.argv))
 		return 1;
+	pools();
 	RatioReporter reporter("BM_engine_", "BM_std_", isatty(1) ? RatioReporter::OO_Defaults : RatioReporter::OO_Tabular);
 	benchmark::RunSpecifiedBenchmarks(&reporter);
 	reporter.print_ratios(std::cout, "engine/std time ratios (below 1: the engine is faster)");
+	print_walk_growth(reporter, std::cout);
 	benchmark::Shutdown();
 	return 0;
 }

@@ -7,9 +7,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <ostream>
 #include <string>
+#include <vector>
 
 class RatioReporter : public benchmark::ConsoleReporter {
 	std::string engine_prefix;
@@ -47,4 +49,36 @@ public:
 
 	RatioReporter(const std::string &p_engine_prefix, const std::string &p_baseline_prefix, OutputOptions p_options = OO_Defaults) :
 			ConsoleReporter(p_options), engine_prefix(p_engine_prefix), baseline_prefix(p_baseline_prefix) {}
+};
+
+// The command line a benchmark program runs with: its own, plus, unless it
+// names a repetition count itself, DEFAULT repetitions of every benchmark
+// with only their aggregates shown, so that each ratio is read from medians.
+class RepeatedArgs {
+	std::vector<std::string> texts;
+	std::vector<char *> pointers;
+
+public:
+	enum { DEFAULT = 5 };
+	int argc = 0;
+	char **argv = nullptr;
+
+	RepeatedArgs(int p_argc, char **p_argv) {
+		bool named = false;
+		for (int i = 0; i < p_argc; i++) {
+			texts.push_back(p_argv[i]);
+			named = named || strncmp(p_argv[i], "--benchmark_repetitions", 23) == 0;
+		}
+		if (!named) {
+			texts.push_back("--benchmark_repetitions=" + std::to_string(int(DEFAULT)));
+			texts.push_back("--benchmark_report_aggregates_only=true");
+		}
+		for (std::string &text : texts)
+			pointers.push_back(text.data());
+		pointers.push_back(nullptr);
+		argc = int(texts.size());
+		argv = pointers.data();
+	}
+	RepeatedArgs(const RepeatedArgs &) = delete;
+	RepeatedArgs &operator=(const RepeatedArgs &) = delete;
 };

@@ -7,17 +7,29 @@
 // Like List, an empty table owns no memory: the bucket array is made by the
 // first insertion and freed when the last entry is erased.
 //
+// A table that grows past INDEX_FROM entries also keeps a private lookup
+// index: an open-addressing array (linear probing, at most half full) from
+// an entry's hash to the entry and to the entry before it in its chain. It
+// makes get, has, set, erase and next constant time on average however long
+// the chains grow, and changes nothing that can be seen: the chains, their
+// order and every entry stay exactly as without it. It is dropped when the
+// table shrinks below INDEX_UNTIL entries, so small tables allocate nothing
+// more. A table whose index cannot be allocated reports once and goes on
+// through the chains, slower but never wrong.
+//
 // Invariants: `elements` equals the number of entries in all chains; every
 // entry sits in the bucket of its stored hash; no two entries hold equal
 // keys; `hash_table` is null whenever `elements` is 0, except after an
-// insertion whose entry the pool could not provide. Entries keep their
-// address until erased. Not safe for concurrent use.
+// insertion whose entry the pool could not provide. When `index` is set it
+// holds exactly one slot per entry, naming the entry's chain predecessor.
+// Entries keep their address until erased. Not safe for concurrent use.
 //
 // Keys hash with their own hash() (String: djb2 over its units); integers,
 // enums and pointers hash to their value, folded to 32 bits (low word XOR
 // high word) when wider.
 #pragma once
 
+#include <cstring>
 #include <type_traits>
 
 #include "os/memory.h"
@@ -61,13 +73,135 @@ private:
 		Pair pair;
 	};
 
-	enum { BUCKET_POWER = 3 }; // 8 buckets
+	// One entry of the lookup index. `prev` lets erase unlink an entry from
+	// its singly linked chain without walking it.
+	struct IndexSlot {
+		Entry *entry; // null: the slot is free
+		Entry *prev; // the entry before it in its chain; null at the head
+		Uint32 hash; // entry->hash, kept here so probing stays in the array
+	};
+
+	enum {
+		BUCKET_POWER = 3, // 8 buckets
+		INDEX_FROM = 64, // an index is made once the table holds more entries than this
+		INDEX_UNTIL = 32, // and dropped once it holds fewer than this
+		INDEX_MAX_POWER = 26, // 2^26 slots of 24 bytes: within the pool's int sizes
+	};
 
 	Entry **hash_table = nullptr;
-	Uint8 hash_table_power = 0;
+	IndexSlot *index = nullptr; // null below INDEX_FROM entries, or when it was refused
 	Sint32 elements = 0;
+	Uint8 hash_table_power = 0;
+	Uint8 index_power = 0; // the index has 2^index_power slots
+	bool index_refused = false; // the pool gave no index: not asked again until the table shrinks
 
 	Uint32 bucket_of(Uint32 p_hash) const { return p_hash & ((1u << hash_table_power) - 1); }
+
+	// Keys of this engine often hash to runs of neighbouring values (djb2 over
+	// similar names, consecutive ids): the slot is taken from a mixed hash so
+	// that such runs spread over the index.
+	Uint32 home_of(Uint32 p_hash) const {
+		p_hash ^= p_hash >> 16;
+		p_hash *= 0x85ebca6bu;
+		p_hash ^= p_hash >> 13;
+		p_hash *= 0xc2b2ae35u;
+		p_hash ^= p_hash >> 16;
+		return p_hash & index_mask();
+	}
+	Uint32 index_mask() const { return (1u << index_power) - 1; }
+
+	IndexSlot *index_find(const K &p_key, Uint32 p_hash) const {
+		for (Uint32 i = home_of(p_hash);; i = (i + 1) & index_mask()) {
+			IndexSlot *slot = &index[i];
+			if (!slot->entry)
+				return nullptr;
+			if (slot->hash == p_hash && slot->entry->pair.key == p_key)
+				return slot;
+		}
+	}
+
+	// The slot of an entry that is in the index.
+	IndexSlot *index_slot_of(const Entry *p_entry) const {
+		for (Uint32 i = home_of(p_entry->hash);; i = (i + 1) & index_mask()) {
+			if (index[i].entry == p_entry)
+				return &index[i];
+		}
+	}
+
+	void index_put(Entry *p_entry, Entry *p_prev) {
+		Uint32 i = home_of(p_entry->hash);
+		while (index[i].entry)
+			i = (i + 1) & index_mask();
+		index[i].entry = p_entry;
+		index[i].prev = p_prev;
+		index[i].hash = p_entry->hash;
+	}
+
+	// Frees a slot and moves later slots of the same probe run back into the
+	// gap, so that no lookup ever stops early at it.
+	void index_remove(IndexSlot *p_slot) {
+		Uint32 gap = Uint32(p_slot - index);
+		index[gap].entry = nullptr;
+		for (Uint32 i = (gap + 1) & index_mask(); index[i].entry; i = (i + 1) & index_mask()) {
+			Uint32 home = home_of(index[i].hash);
+			// The slot may move to the gap only when its home is not in (gap, i].
+			bool stays = gap <= i ? (gap < home && home <= i) : (gap < home || home <= i);
+			if (stays)
+				continue;
+			index[gap] = index[i];
+			index[i].entry = nullptr;
+			gap = i;
+		}
+	}
+
+	void index_drop() {
+		if (index)
+			Memory::free_static(index);
+		index = nullptr;
+		index_power = 0;
+	}
+
+	// Makes a fresh index for the entries in the chains, at most a third
+	// full. When the pool has no room the table reports once and carries on
+	// through the chains.
+	void index_build() {
+		index_drop();
+		Uint8 power = 4;
+		while (power <= INDEX_MAX_POWER && (Uint64(1) << power) < Uint64(elements) * 3)
+			power++;
+		IndexSlot *slots = nullptr;
+		if (power <= INDEX_MAX_POWER)
+			slots = static_cast<IndexSlot *>(Memory::alloc_static(int(sizeof(IndexSlot) << power), "HashTable index"));
+		if (!slots) {
+			index_refused = true;
+			REPORT("Table: no memory for its lookup index; lookups walk the chains");
+			return;
+		}
+		memset(static_cast<void *>(slots), 0, sizeof(IndexSlot) << power);
+		index = slots;
+		index_power = power;
+		for (int b = 0; b < (1 << hash_table_power); b++) {
+			Entry *prev = nullptr;
+			for (Entry *e = hash_table[b]; e; prev = e, e = e->next)
+				index_put(e, prev);
+		}
+	}
+
+	// Called once an entry has been linked at the head of its chain.
+	void index_linked(Entry *p_entry) {
+		if (!index) {
+			if (elements > INDEX_FROM && !index_refused)
+				index_build();
+			return;
+		}
+		if (Uint32(elements) * 2 > (1u << index_power)) {
+			index_build();
+			return;
+		}
+		if (p_entry->next)
+			index_slot_of(p_entry->next)->prev = p_entry;
+		index_put(p_entry, nullptr);
+	}
 
 	void make_hash_table() {
 		FAIL_IF(hash_table);
@@ -86,6 +220,8 @@ private:
 		hash_table = nullptr;
 		hash_table_power = 0;
 		elements = 0;
+		index_drop();
+		index_refused = false;
 	}
 
 	// Compares the stored hash before the key: keys are compared only on a
@@ -94,6 +230,10 @@ private:
 		if (!hash_table)
 			return nullptr;
 		Uint32 hash = TableKeyHash<K>::hash(p_key);
+		if (index) {
+			IndexSlot *slot = index_find(p_key, hash);
+			return slot ? slot->entry : nullptr;
+		}
 		for (Entry *e = hash_table[bucket_of(hash)]; e; e = e->next) {
 			if (e->hash == hash && e->pair.key == p_key)
 				return e;
@@ -112,6 +252,7 @@ private:
 		e->next = hash_table[bucket];
 		hash_table[bucket] = e;
 		elements++;
+		index_linked(e);
 		return e;
 	}
 
@@ -174,18 +315,38 @@ public:
 		if (!hash_table)
 			return false;
 		Uint32 hash = TableKeyHash<K>::hash(p_key);
-		Entry **link = &hash_table[bucket_of(hash)];
-		for (Entry *e = *link; e; link = &e->next, e = e->next) {
-			if (e->hash != hash || !(e->pair.key == p_key))
-				continue;
-			*link = e->next;
-			pool_delete(e);
-			elements--;
-			if (elements == 0)
-				erase_hash_table();
-			return true;
+		Entry **link = nullptr;
+		Entry *e = nullptr;
+		if (index) {
+			IndexSlot *slot = index_find(p_key, hash);
+			if (!slot)
+				return false;
+			e = slot->entry;
+			Entry *prev = slot->prev;
+			link = prev ? &prev->next : &hash_table[bucket_of(hash)];
+			if (e->next)
+				index_slot_of(e->next)->prev = prev;
+			index_remove(slot);
+		} else {
+			for (link = &hash_table[bucket_of(hash)]; *link; link = &(*link)->next) {
+				if ((*link)->hash == hash && (*link)->pair.key == p_key) {
+					e = *link;
+					break;
+				}
+			}
+			if (!e)
+				return false;
 		}
-		return false;
+		*link = e->next;
+		pool_delete(e);
+		elements--;
+		if (elements < INDEX_UNTIL) {
+			index_drop();
+			index_refused = false;
+		}
+		if (elements == 0)
+			erase_hash_table();
+		return true;
 	}
 
 	int size() const { return elements; }
@@ -205,11 +366,13 @@ public:
 		hash_table = nullptr;
 		hash_table_power = 0;
 		elements = 0;
+		index_drop();
+		index_refused = false;
 	}
 
 	// Key iteration: next(nullptr) gives the first key, next(key) the one
-	// after it, null at the end. Each step hashes the current key again, so
-	// the table must not change during a walk.
+	// after it, null at the end. Each step looks the current key up again,
+	// so the table must not change during a walk.
 	const K *next(const K *p_key) const {
 		if (!hash_table)
 			return nullptr;
@@ -260,6 +423,8 @@ public:
 		}
 		if (elements == 0)
 			erase_hash_table();
+		else if (elements > INDEX_FROM)
+			index_build();
 		return *this;
 	}
 

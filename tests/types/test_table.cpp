@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <type_traits>
@@ -191,4 +192,172 @@ TEST_F(TableTest, FailedAllocationInsertsNothing) {
 	pool->fail_from = -1;
 	EXPECT_EQ(copy.size(), 2);
 	EXPECT_EQ(int(keys(copy).size()), 2);
+}
+
+namespace {
+
+// A key whose hash the test chooses: values that agree modulo 5 share one
+// hash, so chains and index probe runs hold many equal hashes.
+struct Colliding {
+	int value = 0;
+	Uint32 hash() const { return Uint32(value % 5) * 8 + 3; }
+	bool operator==(const Colliding &p_other) const { return value == p_other.value; }
+};
+
+// The order next() must give: bucket by bucket (the low three bits of the
+// hash), newest first within a bucket. Kept beside a table as it changes.
+template <class K>
+class BucketOrder {
+	std::vector<std::vector<K>> buckets = std::vector<std::vector<K>>(8);
+
+public:
+	void inserted(const K &p_key) {
+		std::vector<K> &b = buckets[TableKeyHash<K>::hash(p_key) & 7];
+		b.insert(b.begin(), p_key);
+	}
+	void erased(const K &p_key) {
+		std::vector<K> &b = buckets[TableKeyHash<K>::hash(p_key) & 7];
+		for (size_t i = 0; i < b.size(); i++) {
+			if (b[i] == p_key) {
+				b.erase(b.begin() + long(i));
+				return;
+			}
+		}
+	}
+	std::vector<K> order() const {
+		std::vector<K> all;
+		for (const std::vector<K> &b : buckets)
+			all.insert(all.end(), b.begin(), b.end());
+		return all;
+	}
+};
+
+int count_of(const std::vector<std::string> &p_list, const std::string &p_text) {
+	int n = 0;
+	for (const std::string &s : p_list)
+		n += s == p_text;
+	return n;
+}
+
+} // namespace
+
+TEST_F(TableTest, LargeTableKeepsTheBucketOrder) {
+	Table<String, int> table;
+	BucketOrder<String> order;
+	for (int i = 0; i < 1000; i++) {
+		String key = String("key/") + String::num(i);
+		table.set(key, i);
+		order.inserted(key);
+	}
+	std::vector<String> want = order.order();
+	ASSERT_EQ(keys(table), want);
+
+	// A copy links every chain in reverse, as it always has.
+	Table<String, int> copy(table);
+	std::vector<String> reversed;
+	for (int b = 0; b < 8; b++) {
+		std::vector<String> chain;
+		for (const String &k : want) {
+			if ((k.hash() & 7) == Uint32(b))
+				chain.insert(chain.begin(), k);
+		}
+		reversed.insert(reversed.end(), chain.begin(), chain.end());
+	}
+	EXPECT_EQ(keys(copy), reversed);
+	for (int i = 0; i < 1000; i += 37)
+		EXPECT_EQ(copy.get(String("key/") + String::num(i)), i);
+}
+
+// Inserts, replaces and erases in a pseudo-random order across the sizes
+// where the index is made, grown and dropped, and checks every answer and
+// the iteration order against a plain model after each step.
+TEST_F(TableTest, IndexFollowsEveryChange) {
+	Table<Colliding, int> table;
+	BucketOrder<Colliding> order;
+	std::map<int, int> model;
+	Uint32 seed = 12345;
+	auto next_random = [&seed](Uint32 p_range) {
+		seed = seed * 1103515245u + 12345u;
+		return (seed >> 8) % p_range;
+	};
+	for (int step = 0; step < 6000; step++) {
+		// Grow towards 300 keys during the first half, shrink during the second.
+		bool grow = step < 3000 ? next_random(4) != 0 : next_random(4) == 0;
+		Colliding key;
+		key.value = int(next_random(400));
+		if (grow) {
+			if (!model.count(key.value))
+				order.inserted(key);
+			table.set(key, step);
+			model[key.value] = step;
+		} else {
+			EXPECT_EQ(table.erase(key), model.erase(key.value) == 1);
+			order.erased(key);
+		}
+		ASSERT_EQ(table.size(), int(model.size()));
+		Colliding probe;
+		probe.value = int(next_random(400));
+		const int *found = table.getptr(probe);
+		auto expected = model.find(probe.value);
+		ASSERT_EQ(found != nullptr, expected != model.end()) << probe.value;
+		if (found) {
+			EXPECT_EQ(*found, expected->second);
+		}
+		if (step % 97 == 0) {
+			std::vector<Colliding> got = keys(table), want = order.order();
+			ASSERT_EQ(got.size(), want.size());
+			for (size_t i = 0; i < got.size(); i++)
+				ASSERT_EQ(got[i].value, want[i].value) << "at " << i << ", step " << step;
+		}
+	}
+}
+
+TEST_F(TableTest, IndexComesAndGoesWithTheSize) {
+	Table<int, int> table;
+	for (int k = 0; k < 64; k++)
+		table.set(k, k);
+	EXPECT_EQ(blocks(), 65); // the bucket array and one block per entry, as always
+	EXPECT_EQ(count_of(pool->descriptions, "HashTable index"), 0);
+	table.set(64, 64);
+	EXPECT_EQ(blocks(), 67);
+	EXPECT_EQ(count_of(pool->descriptions, "HashTable index"), 1);
+	for (int k = 65; k < 5000; k++)
+		table.set(k, k);
+	EXPECT_EQ(blocks(), 5002); // grown, still one index
+	for (int k = 0; k < 5000; k += 2)
+		EXPECT_EQ(table.get(k), k);
+
+	for (int k = 4999; k >= 32; k--)
+		EXPECT_TRUE(table.erase(k));
+	EXPECT_EQ(blocks(), 34);
+	EXPECT_TRUE(table.erase(31));
+	EXPECT_EQ(blocks(), 32); // below the size where it goes
+	EXPECT_EQ(keys(table).size(), 31u);
+	table.clear();
+	EXPECT_EQ(blocks(), 0);
+}
+
+TEST_F(TableTest, RefusedIndexReportsOnceAndWalksTheChains) {
+	Table<int, int> table;
+	ReportRecorder recorder;
+	pool->fail_above = 1000; // entries fit, no index does
+	for (int k = 0; k < 300; k++)
+		table.set(k * 8, k); // one chain
+	pool->fail_above = -1;
+	EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "Table: no memory for its lookup index; lookups walk the chains" });
+	EXPECT_EQ(blocks(), 301);
+	for (int k = 0; k < 300; k++)
+		EXPECT_EQ(table.get(k * 8), k);
+	EXPECT_FALSE(table.has(4));
+	std::vector<int> walked = keys(table);
+	ASSERT_EQ(walked.size(), 300u);
+	EXPECT_EQ(walked.front(), 299 * 8);
+
+	// Once it has shrunk and grown again the index is asked for anew.
+	for (int k = 299; k >= 10; k--)
+		EXPECT_TRUE(table.erase(k * 8));
+	for (int k = 10; k < 100; k++)
+		table.set(k * 8, k);
+	EXPECT_EQ(blocks(), 102);
+	EXPECT_EQ(recorder.messages().size(), 1u);
 }
