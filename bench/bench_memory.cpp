@@ -1,12 +1,18 @@
 // Static pool allocate+free against plain malloc/free, and the lock/get/unlock
-// round of a dynamic block, in one run.
+// round of a dynamic block against reading a plain pointer, in one run, with
+// the process in the threaded mode the running engine is in (see
+// bench_pools.h). After the table the program prints the pool/baseline ratios.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <iostream>
 
 #include "bench/bench_pools.h"
+#include "bench/ratio_reporter.h"
 
-static void BM_StaticPool_alloc_free(benchmark::State &p_state) {
+static void BM_pool_alloc_free(benchmark::State &p_state) {
 	pools();
 	int size = int(p_state.range(0));
 	for (auto _ : p_state) {
@@ -15,9 +21,9 @@ static void BM_StaticPool_alloc_free(benchmark::State &p_state) {
 		Memory::free_static(p);
 	}
 }
-BENCHMARK(BM_StaticPool_alloc_free)->Arg(16)->Arg(64)->Arg(256);
+BENCHMARK(BM_pool_alloc_free)->Arg(16)->Arg(64)->Arg(256);
 
-static void BM_malloc_free(benchmark::State &p_state) {
+static void BM_base_alloc_free(benchmark::State &p_state) {
 	size_t size = size_t(p_state.range(0));
 	for (auto _ : p_state) {
 		void *p = malloc(size);
@@ -25,9 +31,11 @@ static void BM_malloc_free(benchmark::State &p_state) {
 		free(p);
 	}
 }
-BENCHMARK(BM_malloc_free)->Arg(16)->Arg(64)->Arg(256);
+BENCHMARK(BM_base_alloc_free)->Arg(16)->Arg(64)->Arg(256);
 
-static void BM_DynamicPool_lock_get_unlock(benchmark::State &p_state) {
+// The goal is absolute (under 20 ns a round); the baseline only shows what
+// a plain pointer read costs on the same machine.
+static void BM_pool_lock_get_unlock(benchmark::State &p_state) {
 	pools();
 	MID mid = Memory::alloc_dynamic(256, "bench");
 	for (auto _ : p_state) {
@@ -38,4 +46,31 @@ static void BM_DynamicPool_lock_get_unlock(benchmark::State &p_state) {
 	}
 	Memory::free_dynamic(mid);
 }
-BENCHMARK(BM_DynamicPool_lock_get_unlock);
+BENCHMARK(BM_pool_lock_get_unlock);
+
+static void BM_base_lock_get_unlock(benchmark::State &p_state) {
+	void *block = malloc(256);
+	void *volatile handle = block;
+	for (auto _ : p_state) {
+		void *p = handle;
+		benchmark::DoNotOptimize(p);
+	}
+	free(block);
+}
+BENCHMARK(BM_base_lock_get_unlock);
+
+int main(int argc, char **argv) {
+	RepeatedArgs args(argc, argv);
+	benchmark::Initialize(&args.argc, args.argv);
+	if (benchmark::ReportUnrecognizedArguments(args.argc, args.argv))
+		return 1;
+	pools();
+	RatioReporter reporter("BM_pool_", "BM_base_", isatty(1) ? RatioReporter::OO_Defaults : RatioReporter::OO_Tabular);
+	benchmark::RunSpecifiedBenchmarks(&reporter);
+	reporter.print_ratios(std::cout, "pool/baseline time ratios (alloc_free: pool over malloc/free)");
+	auto round = reporter.engine.find("lock_get_unlock");
+	if (round != reporter.engine.end())
+		std::cout << "  dynamic lock+get+unlock: " << round->second << " ns a round (goal: under 20)\n";
+	benchmark::Shutdown();
+	return 0;
+}

@@ -3,42 +3,70 @@
 #include <cstdio>
 #include <cstdlib>
 
+// Every public method takes the lock once; inside, a handle is checked by
+// the unlocked form, and the check reports the text it always has.
+#define FAIL_IF_INVALID(m_handle)                                                              \
+	do {                                                                                       \
+		if (!is_valid_locked(m_handle)) {                                                      \
+			report_error(__FILE__, __LINE__, "Condition ' !is_mem_valid(p_handle) ' failed."); \
+			return;                                                                            \
+		}                                                                                      \
+	} while (0)
+
+#define FAIL_IF_INVALID_V(m_handle, m_retval)                                                                         \
+	do {                                                                                                              \
+		if (!is_valid_locked(m_handle)) {                                                                             \
+			report_error(__FILE__, __LINE__, "Condition ' !is_mem_valid(p_handle) ' failed. returned: " #m_retval); \
+			return m_retval;                                                                                          \
+		}                                                                                                             \
+	} while (0)
+
 MemoryPoolDynamicMalloc::MemoryPoolDynamicMalloc() {
 	// From the process heap, not a pool: this driver is made before any pool exists.
 	alloc_items = new AllocItem[MAX_ALLOCS];
 }
 
 MemoryPoolDynamic_Handle MemoryPoolDynamicMalloc::alloc_mem(int p_bytes, const char *p_description) {
-	PoolLock::Guard guard(lock);
+	// The block comes from the heap before the table is locked, so that a
+	// slow allocation never holds up the other threads' pool calls.
+	void *mem = p_bytes >= 0 ? ::malloc(p_bytes > 0 ? size_t(p_bytes) : 1) : nullptr;
 	int free_idx = -1;
-	for (int i = 0; i < MAX_ALLOCS; i++) {
-		int idx = (search_hint + i) % MAX_ALLOCS;
-		if (!alloc_items[idx].ptr) {
-			free_idx = idx;
-			break;
+	{
+		PoolLock::Guard guard(lock);
+		for (int i = 0; i < MAX_ALLOCS; i++) {
+			int idx = (search_hint + i) % MAX_ALLOCS;
+			if (!alloc_items[idx].ptr) {
+				free_idx = idx;
+				break;
+			}
+		}
+		if (free_idx != -1) {
+			search_hint = free_idx;
+			if (mem) {
+				AllocItem &item = alloc_items[free_idx];
+				item.ptr = mem;
+				item.size = p_bytes;
+				item.check = Uint16(check_counter);
+				check_counter++;
+				item.lock = 0;
+				item.description = p_description;
+				return MemoryPoolDynamic_Handle(item.check, &item);
+			}
 		}
 	}
+	::free(mem);
 	FAIL_IF_V(free_idx==-1, MemoryPoolDynamic_Handle());
-
-	search_hint = free_idx;
-	void *mem = p_bytes >= 0 ? ::malloc(p_bytes > 0 ? size_t(p_bytes) : 1) : nullptr;
-	if (!mem)
-		return MemoryPoolDynamic_Handle();
-
-	AllocItem &item = alloc_items[free_idx];
-	item.ptr = mem;
-	item.size = p_bytes;
-	item.check = Uint16(check_counter);
-	check_counter++;
-	item.lock = 0;
-	item.description = p_description;
-	return MemoryPoolDynamic_Handle(item.check, &item);
+	return MemoryPoolDynamic_Handle();
 }
 
 bool MemoryPoolDynamicMalloc::is_mem_valid(MemoryPoolDynamic_Handle p_handle) {
 	PoolLock::Guard guard(lock);
+	return is_valid_locked(p_handle);
+}
+
+bool MemoryPoolDynamicMalloc::is_valid_locked(MemoryPoolDynamic_Handle p_handle) const {
 	FAIL_IF_V(p_handle.is_null(), false);
-	AllocItem *alloc_item = get_item(p_handle);
+	const AllocItem *alloc_item = get_item(p_handle);
 	FAIL_IF_V(alloc_item<&alloc_items[0] || alloc_item>&alloc_items[MAX_ALLOCS-1], false);
 	FAIL_IF_V(alloc_item->ptr==0, false);
 	FAIL_IF_V(alloc_item->check!=get_check( p_handle ), false);
@@ -46,20 +74,25 @@ bool MemoryPoolDynamicMalloc::is_mem_valid(MemoryPoolDynamic_Handle p_handle) {
 }
 
 void MemoryPoolDynamicMalloc::free_mem(MemoryPoolDynamic_Handle p_handle) {
-	PoolLock::Guard guard(lock);
-	FAIL_IF(!is_mem_valid(p_handle));
-	AllocItem *alloc_item = get_item(p_handle);
-	FAIL_IF(alloc_item->lock>0);
-	::free(alloc_item->ptr);
-	alloc_item->ptr = nullptr;
-	alloc_item->size = 0;
-	alloc_item->check = 0;
-	alloc_item->lock = 0;
+	void *block;
+	{
+		PoolLock::Guard guard(lock);
+		FAIL_IF_INVALID(p_handle);
+		AllocItem *alloc_item = get_item(p_handle);
+		FAIL_IF(alloc_item->lock>0);
+		block = alloc_item->ptr;
+		alloc_item->ptr = nullptr;
+		alloc_item->size = 0;
+		alloc_item->check = 0;
+		alloc_item->lock = 0;
+	}
+	// The record is free already; the heap block goes back outside the lock.
+	::free(block);
 }
 
 Error MemoryPoolDynamicMalloc::realloc_mem(MemoryPoolDynamic_Handle p_handle, int p_bytes) {
 	PoolLock::Guard guard(lock);
-	FAIL_IF_V(!is_mem_valid(p_handle), ERR_INVALID_PARAMETER);
+	FAIL_IF_INVALID_V(p_handle, ERR_INVALID_PARAMETER);
 	AllocItem *alloc_item = get_item(p_handle);
 	FAIL_IF_V(alloc_item->lock>0, ERR_LOCKED);
 	if (alloc_item->size == p_bytes)
@@ -73,26 +106,26 @@ Error MemoryPoolDynamicMalloc::realloc_mem(MemoryPoolDynamic_Handle p_handle, in
 
 int MemoryPoolDynamicMalloc::get_mem_size(MemoryPoolDynamic_Handle p_handle) {
 	PoolLock::Guard guard(lock);
-	FAIL_IF_V(!is_mem_valid(p_handle), -1);
+	FAIL_IF_INVALID_V(p_handle, -1);
 	return get_item(p_handle)->size;
 }
 
 bool MemoryPoolDynamicMalloc::is_locked(MemoryPoolDynamic_Handle p_handle) {
 	PoolLock::Guard guard(lock);
-	FAIL_IF_V(!is_mem_valid(p_handle), false);
+	FAIL_IF_INVALID_V(p_handle, false);
 	return get_item(p_handle)->lock != 0;
 }
 
 Error MemoryPoolDynamicMalloc::lock_mem(MemoryPoolDynamic_Handle p_handle) {
 	PoolLock::Guard guard(lock);
-	FAIL_IF_V(!is_mem_valid(p_handle), ERR_INVALID_PARAMETER);
+	FAIL_IF_INVALID_V(p_handle, ERR_INVALID_PARAMETER);
 	get_item(p_handle)->lock++;
 	return OK;
 }
 
 void *MemoryPoolDynamicMalloc::get_mem(MemoryPoolDynamic_Handle p_handle) {
 	PoolLock::Guard guard(lock);
-	FAIL_IF_V(!is_mem_valid(p_handle), 0);
+	FAIL_IF_INVALID_V(p_handle, 0);
 	AllocItem *alloc_item = get_item(p_handle);
 	FAIL_IF_V(alloc_item->lock==0, 0);
 	return alloc_item->ptr;
@@ -100,7 +133,7 @@ void *MemoryPoolDynamicMalloc::get_mem(MemoryPoolDynamic_Handle p_handle) {
 
 void MemoryPoolDynamicMalloc::unlock_mem(MemoryPoolDynamic_Handle p_handle) {
 	PoolLock::Guard guard(lock);
-	FAIL_IF(!is_mem_valid(p_handle));
+	FAIL_IF_INVALID(p_handle);
 	AllocItem *alloc_item = get_item(p_handle);
 	FAIL_IF(alloc_item->lock==0);
 	alloc_item->lock--;

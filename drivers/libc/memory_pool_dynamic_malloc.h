@@ -4,8 +4,9 @@
 // gets a new check, so a stale handle fails validation either way.
 //
 // Blocks are locked before use; a locked block is never freed or resized.
-// The table is guarded by an internal lock (PoolLock) (the resolver and script threads
-// allocate too); the behaviour is otherwise that of an unlocked pool.
+// The table is guarded by an internal lock (PoolLock), taken once per call
+// (the resolver and script threads allocate too); the behaviour is
+// otherwise that of an unlocked pool.
 #pragma once
 
 #include "drivers/libc/pool_lock.h"
@@ -30,7 +31,9 @@ private:
 	PoolLock lock;
 
 	static Uint16 get_check(MemoryPoolDynamic_Handle p_handle) { return Uint16(p_handle.check); }
-	AllocItem *get_item(MemoryPoolDynamic_Handle p_handle) { return static_cast<AllocItem *>(p_handle.item); }
+	static AllocItem *get_item(MemoryPoolDynamic_Handle p_handle) { return static_cast<AllocItem *>(p_handle.item); }
+	// is_mem_valid for callers that hold the lock; the same checks and reports.
+	bool is_valid_locked(MemoryPoolDynamic_Handle p_handle) const;
 
 public:
 	MemoryPoolDynamic_Handle alloc_mem(int p_bytes, const char *p_description) override;

@@ -57,8 +57,9 @@ void MemoryPoolStaticMalloc::set_debug_level(int p_level) {
 
 void *MemoryPoolStaticMalloc::alloc(int p_bytes, const char *p_description) {
 	FAIL_IF_V(p_bytes==0, 0);
-	PoolLock::Guard guard(lock);
 
+	// The heap is asked before the ring is locked: the lock covers only the
+	// bookkeeping.
 	void *mem = nullptr;
 	if (p_bytes > 0)
 		mem = ::malloc(sizeof(RingPtr) + size_t(p_bytes));
@@ -71,6 +72,7 @@ void *MemoryPoolStaticMalloc::alloc(int p_bytes, const char *p_description) {
 	RingPtr *block = static_cast<RingPtr *>(mem);
 	block->size = p_bytes;
 	block->description = p_description;
+	PoolLock::Guard guard(lock);
 	link_block(block);
 
 	total_mem += p_bytes;
@@ -126,16 +128,19 @@ void MemoryPoolStaticMalloc::free(void *p_block) {
 		printf("**ERROR: Static Alloc: Attempted free of NULL pointer.\n");
 		return;
 	}
-	PoolLock::Guard guard(lock);
 
 	RingPtr *block = static_cast<RingPtr *>(p_block) - 1;
-	if (debug_level > LEVEL_DETAIL && !is_known(block)) {
-		printf("**ERROR: Static Alloc: Attempted free of unknown pointer at %p\n", p_block);
-		return;
+	{
+		PoolLock::Guard guard(lock);
+		if (debug_level > LEVEL_DETAIL && !is_known(block)) {
+			printf("**ERROR: Static Alloc: Attempted free of unknown pointer at %p\n", p_block);
+			return;
+		}
+		unlink_block(block);
+		total_mem -= block->size;
+		alloc_count--;
 	}
-	unlink_block(block);
-	total_mem -= block->size;
-	alloc_count--;
+	// Out of the ring already: the heap block goes back outside the lock.
 	::free(block);
 }
 

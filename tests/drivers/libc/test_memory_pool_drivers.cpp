@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstring>
 #include <functional>
+#include <thread>
+#include <vector>
 
 #include "drivers/libc/memory_pool_dynamic_malloc.h"
 #include "drivers/libc/memory_pool_static_malloc.h"
+#include "drivers/libc/pool_lock.h"
 #include "tests/support/report_recorder.h"
 
 using testing::internal::CaptureStdout;
@@ -224,4 +230,133 @@ TEST_F(DynamicDriver, ExitReportListsLiveBlocks) {
 											   "Dynamic Alloc: 7 bytes of memory in use at program exit.\tDetail follows:") +
 					line);
 	::free(address);
+}
+
+/* Threads */
+
+// Counts entries into one lock's sections and notes any overlap.
+struct Sections {
+	PoolLock lock; // made here: this thread is the favoured one
+	long entries = 0; // plain: an overlap may also lose a count
+	std::atomic<bool> inside{ false }; // atomic only so the compiler keeps every store
+	std::atomic<int> overlaps{ 0 };
+
+	// p_work: how long the section lasts, in steps of a few nanoseconds.
+	void enter_once(int p_work = 0) {
+		PoolLock::Guard guard(lock);
+		if (inside.exchange(true, std::memory_order_relaxed))
+			overlaps++;
+		for (volatile int k = 0; k < p_work; k = k + 1) {
+		}
+		entries++;
+		inside.store(false, std::memory_order_relaxed);
+	}
+};
+
+TEST(PoolLock, FavouredAndOtherThreadsNeverOverlap) {
+	std::thread([] {}).join(); // the lock is only taken once the process has had a second thread
+	Sections sections;
+	ASSERT_TRUE(sections.lock.is_favouring()) << "no membarrier here: only the plain lock is tested";
+
+	// Others now and then while the favoured thread keeps entering: each
+	// other entry waits for plenty of favoured ones, so the favour holds.
+	// Every hundredth favoured section outlasts the other threads' barrier,
+	// so that an other thread that did not wait would overlap it.
+	std::atomic<long> favoured{ 0 };
+	std::atomic<int> running{ 2 };
+	std::vector<std::thread> others;
+	for (int t = 0; t < 2; t++) {
+		others.emplace_back([&] {
+			for (int i = 0; i < 500; i++) {
+				long until = favoured + 2 * PoolLock::FAVOURED_RUN;
+				while (favoured < until)
+					std::this_thread::sleep_for(std::chrono::microseconds(50));
+				sections.enter_once();
+			}
+			running--;
+		});
+	}
+	while (running > 0) {
+		sections.enter_once(favoured % 100 == 0 ? 2000 : 0);
+		favoured++;
+	}
+	EXPECT_TRUE(sections.lock.is_favouring());
+	for (std::thread &t : others)
+		t.join();
+	EXPECT_EQ(sections.entries, favoured + 1000);
+	EXPECT_EQ(sections.overlaps, 0);
+
+	// Others alone and in a crowd: the favour ends, the lock stays exact.
+	others.clear();
+	for (int t = 0; t < 4; t++) {
+		others.emplace_back([&] {
+			for (int i = 0; i < 5000; i++)
+				sections.enter_once();
+		});
+	}
+	for (std::thread &t : others)
+		t.join();
+	EXPECT_FALSE(sections.lock.is_favouring());
+	EXPECT_EQ(sections.entries, favoured + 1000 + 20000);
+	EXPECT_EQ(sections.overlaps, 0);
+	sections.enter_once(); // the once-favoured thread takes the plain lock
+	EXPECT_EQ(sections.entries, favoured + 1000 + 20001);
+}
+
+// Both drivers used from several threads at once, the thread that made them
+// among them: every counter comes out exact, and every locked block keeps
+// the bytes its thread wrote.
+TEST(PoolDrivers, ThreadsKeepBlocksAndCountersExact) {
+	CaptureStdout();
+	MemoryPoolStaticMalloc *statics = new MemoryPoolStaticMalloc;
+	statics->set_debug_level(MemoryPoolStatic::LEVEL_NONE);
+	MemoryPoolDynamicMalloc *dynamics = new MemoryPoolDynamicMalloc;
+	std::atomic<int> damaged{ 0 };
+	auto work = [&](int p_seed) {
+		std::vector<void *> blocks;
+		std::vector<MemoryPoolDynamic_Handle> handles;
+		for (int i = 0; i < 3000; i++) {
+			int size = 1 + (p_seed * 31 + i * 7) % 200;
+			void *block = statics->alloc(size, "thread block");
+			if (i % 5 == 0)
+				block = statics->realloc(block, size * 2);
+			blocks.push_back(block);
+			MemoryPoolDynamic_Handle h = dynamics->alloc_mem(size, "thread handle");
+			if (i % 7 == 0)
+				dynamics->realloc_mem(h, size + 64);
+			dynamics->lock_mem(h);
+			memset(dynamics->get_mem(h), p_seed, size_t(size));
+			dynamics->unlock_mem(h);
+			handles.push_back(h);
+			if (i % 3 == 0) {
+				statics->free(blocks.front());
+				blocks.erase(blocks.begin());
+				MemoryPoolDynamic_Handle first = handles.front();
+				dynamics->lock_mem(first);
+				if (static_cast<Uint8 *>(dynamics->get_mem(first))[0] != Uint8(p_seed))
+					damaged++;
+				dynamics->unlock_mem(first);
+				dynamics->free_mem(first);
+				handles.erase(handles.begin());
+			}
+		}
+		for (void *b : blocks)
+			statics->free(b);
+		for (MemoryPoolDynamic_Handle h : handles)
+			dynamics->free_mem(h);
+	};
+	std::vector<std::thread> threads;
+	for (int t = 1; t <= 3; t++)
+		threads.emplace_back(work, t);
+	work(4);
+	for (std::thread &t : threads)
+		t.join();
+	EXPECT_EQ(damaged, 0);
+	EXPECT_EQ(statics->get_total_mem_used(), 0);
+	EXPECT_EQ(statics->get_block_count(), 0);
+	EXPECT_GE(statics->get_max_count(), 4);
+	EXPECT_EQ(dynamics->get_total_mem_used(), 0);
+	delete dynamics;
+	delete statics;
+	GetCapturedStdout();
 }
