@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -152,6 +153,15 @@ void object_file_seeds() {
 	pool_delete(db);
 }
 
+// The reader tests' documents.
+void collada_seeds() {
+	for (const std::filesystem::directory_entry &entry : std::filesystem::directory_iterator(COLLADA_TEST_DATA)) {
+		std::ifstream in(entry.path(), std::ios::binary);
+		std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+		write_seed("collada_document", entry.path().filename().c_str(), text);
+	}
+}
+
 } // namespace
 
 int main(int p_argc, char **p_argv) {
@@ -167,5 +177,6 @@ int main(int p_argc, char **p_argv) {
 	value_seeds();
 	object_stream_seeds();
 	object_file_seeds();
+	collada_seeds();
 	return 0;
 }
