@@ -133,3 +133,86 @@ TEST_F(GeometryTest, MaterialInstancesFollowTheBoundGroups) {
 	EXPECT_EQ(instance("both")->get_material_instance(0)->get_material(),
 			instance("only-m1")->get_material_instance(0)->get_material());
 }
+
+namespace {
+
+// A mesh of four positions and four texture coordinates holding p_groups,
+// on one node.
+std::string mesh_document(const std::string &p_groups) {
+	return R"(<?xml version="1.0"?>
+<COLLADA xmlns="http://www.collada.org/2005/11/COLLADASchema" version="1.4.1">
+<asset><up_axis>Y_UP</up_axis></asset>
+<library_geometries><geometry id="g"><mesh>
+<source id="pos"><float_array id="pos-a" count="12">0 0 0 1 0 0 0 1 0 1 1 0</float_array>
+<technique_common><accessor source="#pos-a" count="4" stride="3"/></technique_common></source>
+<source id="uv"><float_array id="uv-a" count="8">0 0 1 0 0 1 1 1</float_array>
+<technique_common><accessor source="#uv-a" count="4" stride="2"/></technique_common></source>
+<vertices id="v"><input semantic="POSITION" source="#pos"/></vertices>
+)" + p_groups + R"(
+</mesh></geometry></library_geometries>
+<library_visual_scenes><visual_scene id="vs"><node id="n"><instance_geometry url="#g"/></node></visual_scene></library_visual_scenes>
+<scene><instance_visual_scene url="#vs"/></scene>
+</COLLADA>
+)";
+}
+
+const char *const INPUTS = R"(<input semantic="VERTEX" source="#v" offset="0"/><input semantic="TEXCOORD" source="#uv" offset="1"/>)";
+
+} // namespace
+
+// Strips and fans are read as the triangles they stand for, each corner
+// with all its indices; strips keep the winding of their first triangle.
+TEST_F(ColladaTest, StripsAndFansBecomeTriangleLists) {
+	struct Case {
+		const char *what;
+		std::string group;
+		Indices positions, texcoords;
+	};
+	const Case cases[] = {
+		{ "one strip", std::string("<tristrips count=\"1\">") + INPUTS + "<p>0 3 1 2 2 1 3 0</p></tristrips>",
+				{ 0, 1, 2, 2, 1, 3 }, { 3, 2, 1, 1, 2, 0 } },
+		{ "one fan", std::string("<trifans count=\"1\">") + INPUTS + "<p>0 0 1 1 3 3 2 2</p></trifans>",
+				{ 0, 1, 3, 0, 3, 2 }, { 0, 1, 3, 0, 3, 2 } },
+		{ "two strips, one too short for a triangle", std::string("<tristrips count=\"2\">") + INPUTS + "<p>0 0 1 1 2 2</p><p>3 3 2 2</p></tristrips>",
+				{ 0, 1, 2 }, { 0, 1, 2 } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		Document document;
+		ASSERT_TRUE(document.load(write("strips.dae", mesh_document(c.group)))) << document.get_error_text();
+		const Mesh *mesh = find_node(document.get_visual_scene_root(), "n")->get_instance(0)->get_geometry()->get_mesh();
+		ASSERT_EQ(mesh->get_polygon_group_count(), 1u);
+		const PolygonGroup *group = mesh->get_polygon_group(0);
+		EXPECT_EQ(group->find_input(SEMANTIC_POSITION)->get_indices(), c.positions);
+		EXPECT_EQ(group->find_input(SEMANTIC_TEXCOORD)->get_indices(), c.texcoords);
+	}
+}
+
+// Groups that cannot become triangles fail the load by name instead of
+// leaving the model without them.
+TEST_F(ColladaTest, GroupsThatAreNotReadFailTheLoadByName) {
+	struct Case {
+		const char *what;
+		std::string group;
+		const char *error_part;
+	};
+	const std::string triangles = std::string("<triangles count=\"1\">") + INPUTS + "<p>0 0 1 1 2 2</p></triangles>";
+	const Case cases[] = {
+		{ "lines", triangles + "<lines count=\"1\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/><p>0 1</p></lines>",
+				"<lines> at line 10: line groups are not read" },
+		{ "line strips", "<linestrips count=\"1\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/><p>0 1 2</p></linestrips>",
+				"<linestrips> at line 10: line groups are not read" },
+		{ "strip count", std::string("<tristrips count=\"2\">") + INPUTS + "<p>0 0 1 1 2 2</p></tristrips>", "count 2 but 1 strips present" },
+		{ "fan count", std::string("<trifans count=\"0\">") + INPUTS + "<p>0 0 1 1 2 2</p></trifans>", "count 0 but 1 fans present" },
+		{ "ragged strip", std::string("<tristrips count=\"1\">") + INPUTS + "<p>0 0 1 1 2</p></tristrips>", "not a multiple of the 2 per corner" },
+		{ "strip index beyond its source", std::string("<tristrips count=\"1\">") + INPUTS + "<p>0 0 1 1 4 2</p></tristrips>",
+				"index 4 is beyond the 4 elements of source \"pos\"" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		Document document;
+		EXPECT_FALSE(document.load(write("groups.dae", mesh_document(c.group))));
+		EXPECT_NE(document.get_error_text().find(c.error_part), std::string::npos) << document.get_error_text();
+		EXPECT_EQ(document.get_visual_scene_root(), nullptr);
+	}
+}

@@ -91,7 +91,8 @@ public:
 	const std::vector<uint32_t> &get_indices() const { return *indices; }
 };
 
-// A <triangles>, <polylist> or <polygons> element, not triangulated.
+// A <triangles>, <polylist> or <polygons> element, not triangulated, or a
+// <tristrips> or <trifans> element, read as the triangle list it stands for.
 class PolygonGroup {
 	friend class Loader;
 

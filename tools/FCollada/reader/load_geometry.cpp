@@ -1,6 +1,9 @@
 // Meshes: float sources, <vertices>, and the polygon groups. Each group's
 // interleaved <p> list is split into one list per offset in use, and every
 // index is checked against the element count of each source that reads it.
+// Strips and fans become the triangle lists they stand for; line groups
+// cannot become a mesh and fail the load by name, so a model is never
+// imported with part of it silently missing.
 #include "loader.h"
 
 #include <algorithm>
@@ -88,10 +91,13 @@ bool Loader::load_mesh(const xmlNode *p_element, Mesh &r_mesh) {
 	}
 
 	for (const xmlNode *c = xml::first_element(p_element); c; c = xml::next_element(c)) {
-		if (xml::is(c, "triangles") || xml::is(c, "polylist") || xml::is(c, "polygons")) {
+		if (xml::is(c, "triangles") || xml::is(c, "polylist") || xml::is(c, "polygons") || xml::is(c, "tristrips") ||
+				xml::is(c, "trifans")) {
 			if (!load_polygon_group(c, vertices, vertex_inputs, sources, r_mesh)) {
 				return false;
 			}
+		} else if (xml::is(c, "lines") || xml::is(c, "linestrips")) {
+			return fail(c, "line groups are not read: a mesh is made of triangles, polygons, strips and fans");
 		}
 	}
 
@@ -109,6 +115,48 @@ bool Loader::load_mesh(const xmlNode *p_element, Mesh &r_mesh) {
 				data.conversion.convert_direction(value);
 			}
 		}
+	}
+	return true;
+}
+
+// Each <p> of a <tristrips> or <trifans> is one strip or fan of corners;
+// they become the corners of the triangles they stand for, so the group
+// reads as a triangle list. Strip triangle k takes corners k, k + 1, k + 2,
+// every second one with its first two swapped so all keep the winding of
+// the first; fan triangle k takes corners 0, k + 1, k + 2.
+bool Loader::read_strips_or_fans(const xmlNode *p_element, uint64_t p_stride, uint64_t p_count, std::vector<int64_t> &r_corners) {
+	bool strip = xml::is(p_element, "tristrips");
+	uint64_t present = 0;
+	std::vector<int64_t> list;
+	for (const xmlNode *p = xml::first_element(p_element); p; p = xml::next_element(p)) {
+		if (!xml::is(p, "p")) {
+			continue;
+		}
+		if (!read_integers(p, list)) {
+			return false;
+		}
+		if (list.size() % p_stride != 0) {
+			return fail(p, "holds " + std::to_string(list.size()) + " indices, not a multiple of the " + std::to_string(p_stride) +
+					" per corner");
+		}
+		size_t corner_count = size_t(list.size() / p_stride);
+		for (size_t k = 0; k + 2 < corner_count; k++) {
+			size_t triangle[3] = { k, k + 1, k + 2 };
+			if (!strip) {
+				triangle[0] = 0;
+			} else if (k % 2 == 1) {
+				std::swap(triangle[0], triangle[1]);
+			}
+			for (size_t corner : triangle) {
+				std::vector<int64_t>::const_iterator first = list.begin() + std::ptrdiff_t(corner * p_stride);
+				r_corners.insert(r_corners.end(), first, first + std::ptrdiff_t(p_stride));
+			}
+		}
+		present++;
+	}
+	if (present != p_count) {
+		return fail(p_element, "count " + std::to_string(p_count) + " but " + std::to_string(present) + (strip ? " strips" : " fans") +
+				" present");
 	}
 	return true;
 }
@@ -151,7 +199,11 @@ bool Loader::load_polygon_group(const xmlNode *p_element, const xmlNode *p_verti
 	// The corners, still interleaved, and how many the count promises.
 	std::vector<int64_t> corners;
 	const xmlNode *index_element = p_element;
-	if (xml::is(p_element, "polygons")) {
+	if (xml::is(p_element, "tristrips") || xml::is(p_element, "trifans")) {
+		if (!read_strips_or_fans(p_element, stride, count, corners)) {
+			return false;
+		}
+	} else if (xml::is(p_element, "polygons")) {
 		uint64_t polygons = 0;
 		std::vector<int64_t> polygon;
 		for (const xmlNode *c = xml::first_element(p_element); c; c = xml::next_element(c)) {
