@@ -12,12 +12,15 @@
 #include <utility>
 #include <vector>
 
+#include "fileio/config_file.h"
 #include "fileio/iapi_db_file.h"
 #include "fileio/serializer_array.h"
 #include "os/memory.h"
 #include "tests/fileio/png_fixtures.h"
+#include "tests/fileio/wav_fixtures.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/stored_objects.h"
+#include "types/signals/signal_target.h"
 
 namespace {
 
@@ -153,6 +156,49 @@ void object_file_seeds() {
 	pool_delete(db);
 }
 
+void wav_seeds() {
+	std::string frames8, frames16, frames24;
+	for (int i = 0; i < 8; i++) {
+		frames8 += char(128 + 10 * i);
+		frames16 += le16(unsigned(1000 * i)) + le16(unsigned(65536 - 1000 * i));
+		frames24 += std::string(1, char(i)) + le16(unsigned(300 * i));
+	}
+	write_seed("wav_file", "mono-8-bit.wav", riff(fmt(1, 1, 22050, 8) + chunk("data", frames8)));
+	write_seed("wav_file", "stereo-16-bit.wav", riff(fmt(1, 2, 44100, 16) + chunk("data", frames16)));
+	write_seed("wav_file", "mono-24-bit-long-fmt-and-list.wav", riff(fmt(1, 1, 8000, 24, 2) + chunk("LIST", "INFOISFT") + chunk("data", frames24)));
+}
+
+// A settings file written by ConfigFile itself, and the demo's.
+class SettingsWriter : public SignalTarget {
+public:
+	ConfigFile *config = nullptr;
+	void write() {
+		config->add_entry("iapi_db_type", "\"local\"", "");
+		config->add_entry("local_db_path", "'db'", "the object files");
+		config->set_section("audio");
+		config->add_entry("sample_ram", "5242880", "");
+		config->add_entry("sw_gain", "0.7", "");
+		config->add_entry("sw_stereo", "yes", "");
+	}
+};
+
+void config_seeds() {
+	TempDir folder;
+	FileAccess *file = FileAccess::create();
+	{
+		ConfigFile config(file);
+		SettingsWriter writer;
+		writer.config = &config;
+		config.set_path(String::from_utf8((folder / "game.cfg").c_str()));
+		config.write_entry_signal.connect(Method(&writer, &SettingsWriter::write));
+		config.save();
+	}
+	pool_delete(file);
+	write_seed("config_file", "written.cfg", folder.read_file("game.cfg"));
+	std::ifstream in(DEMO_CONFIG, std::ios::binary);
+	write_seed("config_file", "demo-game.cfg", std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+}
+
 // The reader tests' documents.
 void collada_seeds() {
 	for (const std::filesystem::directory_entry &entry : std::filesystem::directory_iterator(COLLADA_TEST_DATA)) {
@@ -178,5 +224,7 @@ int main(int p_argc, char **p_argv) {
 	object_stream_seeds();
 	object_file_seeds();
 	collada_seeds();
+	wav_seeds();
+	config_seeds();
 	return 0;
 }
