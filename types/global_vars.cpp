@@ -88,10 +88,15 @@ String GlobalVars::translate_content_path(String p_path) {
 	}
 	if (!rest.empty() && rest[0] == '/')
 		REFUSE_PATH("absolute", p_path);
-	int segments = rest.get_slice_count("/");
-	for (int i = 0; i < segments; i++) {
-		if (rest.get_slice("/", i) == "..")
+	// One pass over the segments: a path from content may be long, and
+	// taking each segment by its index would scan it from the start again.
+	int len = rest.length();
+	for (int from = 0; from < len;) {
+		int slash = rest.find("/", from);
+		int end = slash == -1 ? len : slash;
+		if (end - from == 2 && rest[from] == '.' && rest[from + 1] == '.')
 			REFUSE_PATH("parent folder", p_path);
+		from = end + 1;
 	}
 	return translate_path(p_path);
 }

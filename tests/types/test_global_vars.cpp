@@ -274,6 +274,10 @@ TEST_F(GlobalVarsTest, ContentPathsNameOnlyGameResources) {
 		{ "a/res://b", "" },
 		{ "res://http://x", "" },
 		{ "res://a\\b", "" },
+		{ "res://a/..", "" },
+		{ "a/../", "" },
+		{ "res://a/./b//c", "./a/./b//c" },
+		{ "res://.../x", "./.../x" },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.path);
@@ -284,6 +288,21 @@ TEST_F(GlobalVarsTest, ContentPathsNameOnlyGameResources) {
 			EXPECT_NE(reports.reports[0].message.find(c.path), std::string::npos) << reports.reports[0].message;
 		}
 	}
+}
+
+// A path of 50000 segments is checked in one pass, the parent folder found
+// at its very end as at its start.
+TEST_F(GlobalVarsTest, LongContentPathsAreCheckedToTheEnd) {
+	GlobalVars vars;
+	std::string segments;
+	for (int i = 0; i < 50000; i++)
+		segments += "a/";
+	ReportRecorder reports;
+	EXPECT_EQ(utf8_of(vars.translate_content_path(text(("res://" + segments + "x").c_str()))), "./" + segments + "x");
+	EXPECT_EQ(reports.count(), 0u);
+	EXPECT_EQ(utf8_of(vars.translate_content_path(text(("res://" + segments + "..").c_str()))), "");
+	EXPECT_EQ(utf8_of(vars.translate_content_path(text(("../" + segments).c_str()))), "");
+	EXPECT_EQ(reports.count(), 2u);
 }
 
 TEST_F(GlobalVarsTest, NewestIsTheSingletonAndTheDriversTranslator) {
