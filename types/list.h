@@ -131,10 +131,12 @@ public:
 	int size() const { return _data ? _data->size_cache : 0; }
 	bool empty() const { return !_data || _data->size_cache == 0; }
 
-	void push_back(const T &p_value) {
+	// The new node, which stays valid until it is erased (so its owner can
+	// unlink it later without a search); null when the pool gave nothing.
+	Iterator *push_back(const T &p_value) {
 		Iterator *node = new_node(p_value);
 		if (!node)
-			return;
+			return nullptr;
 		node->prev_ptr = _data->last;
 		if (_data->last)
 			_data->last->next_ptr = node;
@@ -142,6 +144,7 @@ public:
 		if (!_data->first)
 			_data->first = node;
 		_data->size_cache++;
+		return node;
 	}
 
 	void push_front(const T &p_value) {

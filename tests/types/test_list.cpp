@@ -108,6 +108,14 @@ TEST_F(ListTest, EraseTouchesOnlyItsOwnNodes) {
 	a.push_back(3);
 	EXPECT_TRUE(a.erase(a.begin()->next()));
 	EXPECT_EQ(walk_values(a), (std::vector<int>{ 1, 3 }));
+
+	// The node push_back gives is the one to erase by, wherever it ends up.
+	List<int>::Iterator *four = a.push_back(4);
+	ASSERT_NE(four, nullptr);
+	EXPECT_EQ(four->get(), 4);
+	a.push_back(5);
+	EXPECT_TRUE(a.erase(four));
+	EXPECT_EQ(walk_values(a), (std::vector<int>{ 1, 3, 5 }));
 	expect_links_hold(a);
 	EXPECT_EQ(blocks(), 0);
 }
@@ -206,7 +214,7 @@ TEST_F(ListTest, FailedAllocationLeavesTheListUnchanged) {
 		SCOPED_TRACE(c.name);
 		List<int> empty;
 		pool->fail_from = pool->allocations + c.fail_after;
-		empty.push_back(1);
+		EXPECT_EQ(empty.push_back(1), nullptr);
 		empty.push_front(1);
 		pool->fail_from = -1;
 		EXPECT_EQ(empty.size(), 0);
@@ -217,7 +225,7 @@ TEST_F(ListTest, FailedAllocationLeavesTheListUnchanged) {
 	List<int> list;
 	list.push_back(1);
 	pool->fail_from = pool->allocations;
-	list.push_back(2);
+	EXPECT_EQ(list.push_back(2), nullptr);
 	list.push_front(0);
 	pool->fail_from = -1;
 	EXPECT_EQ(walk_values(list), (std::vector<int>{ 1 }));
