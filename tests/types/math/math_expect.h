@@ -9,6 +9,7 @@
 
 #include "types/math/matrix4.h"
 #include "types/math/quat.h"
+#include "types/math/rect3.h"
 #include "types/math/vector3.h"
 
 constexpr double MATH_TOLERANCE = 1e-5;
@@ -17,6 +18,10 @@ inline std::string describe(const Vector3 &p_v) {
 	std::ostringstream s;
 	s << "(" << p_v.x << ", " << p_v.y << ", " << p_v.z << ")";
 	return s.str();
+}
+
+inline std::string describe(const Rect3 &p_r) {
+	return describe(p_r.pos) + " size " + describe(p_r.size);
 }
 
 inline std::string describe(const Quat &p_q) {

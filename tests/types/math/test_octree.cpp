@@ -1,0 +1,479 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/support/pool_fixture.h"
+#include "tests/support/report_recorder.h"
+#include "tests/types/math/math_expect.h"
+#include "types/math/octree.h"
+
+namespace {
+
+typedef Octree<int> Tree;
+typedef Tree::Octant Octant;
+
+const int CAPACITY = 256;
+
+class OctreeTest : public FailingPoolTest {
+public:
+	Tree *tree = nullptr;
+
+	void SetUp() override {
+		FailingPoolTest::SetUp();
+		tree = pool_new(Tree(1.0, 0.5));
+	}
+	void TearDown() override {
+		if (tree)
+			pool_delete(tree);
+		// move() times itself; the area lives in the metrics' static tables.
+		PerformanceMetrics::reset_for_tests();
+		EXPECT_EQ(blocks(), 0);
+		FailingPoolTest::TearDown();
+	}
+
+	int block_count() const { return blocks(); }
+
+	// The values the query gives, in its order.
+	std::vector<int *> aabb(const Rect3 &p_box, int p_capacity = CAPACITY) {
+		std::vector<int *> results(CAPACITY + 1, nullptr);
+		int count = tree->cull_aabb(p_box, results.data(), p_capacity);
+		results.resize(count);
+		return results;
+	}
+	std::vector<int *> everything() {
+		std::vector<int *> results(CAPACITY, nullptr);
+		int count = tree->cull_convex(nullptr, 0, results.data(), CAPACITY); // no plane refuses anything
+		results.resize(count);
+		return results;
+	}
+};
+
+Rect3 box(real_t p_x, real_t p_y, real_t p_z, real_t p_size) {
+	return Rect3(Vector3(p_x, p_y, p_z), Vector3(p_size, p_size, p_size));
+}
+
+void collect(const Octant *p_octant, std::vector<const Octant *> &r_all) {
+	r_all.push_back(p_octant);
+	for (const Octant *child : p_octant->children) {
+		if (child)
+			collect(child, r_all);
+	}
+}
+
+std::vector<const Octant *> octants(const Tree &p_tree) {
+	std::vector<const Octant *> all;
+	if (p_tree.get_root())
+		collect(p_tree.get_root(), all);
+	return all;
+}
+
+// The cells whose lists hold the value.
+std::vector<const Octant *> cells_of(const Tree &p_tree, const int *p_value) {
+	std::vector<const Octant *> cells;
+	for (const Octant *octant : octants(p_tree)) {
+		for (auto *node = octant->elements.begin(); node; node = node->next()) {
+			if (&node->get()->value == p_value)
+				cells.push_back(octant);
+		}
+	}
+	return cells;
+}
+
+// What must hold between operations: every cell is a cube placed where its
+// parent's index says and holds something; every listing has its owner record
+// and every owner record its listing; an element whose box is degenerate is
+// nowhere.
+void expect_consistent(const Tree &p_tree, const std::vector<int *> &p_values) {
+	int listings = 0;
+	for (const Octant *octant : octants(p_tree)) {
+		EXPECT_FALSE(octant->is_unused()) << describe(octant->aabb);
+		EXPECT_EQ(octant->aabb.size.x, octant->aabb.size.y);
+		EXPECT_EQ(octant->aabb.size.x, octant->aabb.size.z);
+		for (int i = 0; i < 8; i++) {
+			const Octant *child = octant->children[i];
+			if (!child)
+				continue;
+			EXPECT_EQ(child->parent, octant);
+			Vector3 offset((i & 1) ? 1 : 0, (i & 2) ? 1 : 0, (i & 4) ? 1 : 0);
+			EXPECT_TRUE(child->aabb.pos == octant->aabb.pos + offset * octant->aabb.size * 0.5) << i;
+			EXPECT_TRUE(child->aabb.size == octant->aabb.size * 0.5);
+		}
+		for (auto *node = octant->elements.begin(); node; node = node->next()) {
+			listings++;
+			bool owned = false;
+			for (auto *owner = node->get()->owners.begin(); owner; owner = owner->next())
+				owned = owned || (owner->get().octant == octant && owner->get().position == node);
+			EXPECT_TRUE(owned) << describe(octant->aabb);
+		}
+	}
+	if (p_tree.get_root()) {
+		EXPECT_EQ(p_tree.get_root()->parent, nullptr);
+	}
+	int owners = 0;
+	for (int *value : p_values) {
+		const Tree::Element *element = reinterpret_cast<const Tree::Element *>(value);
+		owners += element->owners.size();
+		if (element->aabb.is_empty_area()) {
+			EXPECT_EQ(element->owners.size(), 0);
+		}
+	}
+	EXPECT_EQ(owners, listings);
+}
+
+bool contains(const std::vector<int *> &p_results, int *p_value) {
+	return std::count(p_results.begin(), p_results.end(), p_value) == 1;
+}
+
+TEST_F(OctreeTest, TheRootGrowsAroundTheOriginUntilItHoldsTheBox) {
+	struct Case {
+		Rect3 box;
+		Rect3 root;
+	};
+	const Case cases[] = {
+		{ box(0.25f, 0.25f, 0.25f, 0.5f), box(0, 0, 0, 1) }, // the unit cube holds it
+		// (0, 1), (-1, 2), (-1, 4), (-5, 8), (-5, 16)
+		{ box(10, 10, 10, 1), box(-5, -5, -5, 16) },
+		// ... then (-21, 32)
+		{ box(-20, -20, -20, 1), box(-21, -21, -21, 32) },
+		// Only x chooses the direction: y and z follow.
+		{ Rect3(Vector3(10, -20, 0), Vector3(1, 1, 1)), box(-21, -21, -21, 32) },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(describe(c.box));
+		int *value = tree->create(c.box);
+		ASSERT_NE(tree->get_root(), nullptr);
+		EXPECT_TRUE(tree->get_root()->aabb == c.root) << describe(tree->get_root()->aabb);
+		expect_consistent(*tree, { value });
+		tree->erase(value);
+		EXPECT_EQ(tree->get_root(), nullptr);
+	}
+}
+
+TEST_F(OctreeTest, ABoxOutsideTheRootGrowsItAndKeepsTheOldCells) {
+	int *inner = tree->create(box(0.25f, 0.25f, 0.25f, 0.5f));
+	const Octant *old_root = tree->get_root();
+	int *outer = tree->create(box(-20, -20, -20, 1));
+	EXPECT_TRUE(tree->get_root()->aabb == box(-21, -21, -21, 32));
+	// The unit cube went up through (-1, 2) as child 7, then as child 0 ...
+	const Octant *up = old_root;
+	std::vector<int> indices;
+	while (up->parent) {
+		for (int i = 0; i < 8; i++) {
+			if (up->parent->children[i] == up)
+				indices.push_back(i);
+		}
+		up = up->parent;
+	}
+	EXPECT_EQ(indices, (std::vector<int>{ 7, 0, 7, 0, 7 }));
+	EXPECT_TRUE(contains(aabb(box(0.5f, 0.5f, 0.5f, 0.1f)), inner));
+	EXPECT_EQ(aabb(box(0.5f, 0.5f, 0.5f, 0.1f)).size(), 1u);
+	expect_consistent(*tree, { inner, outer });
+	tree->erase(inner);
+	tree->erase(outer);
+}
+
+TEST_F(OctreeTest, ABoxDescendsIntoEveryCellItTouchesDownToItsSize) {
+	struct Case {
+		const char *name;
+		Rect3 box;
+		size_t cells;
+		real_t cell_size;
+	};
+	const Case cases[] = {
+		// An extent of exactly half the cell's descends: the box touches the
+		// middle of the unit root, so it sits in all eight halves.
+		{ "at the middle", box(0.25f, 0.25f, 0.25f, 0.5f), 8, 0.5f },
+		// Faces on cell boundaries: the eight unit cells around the corner.
+		{ "on boundaries", box(10, 10, 10, 1), 8, 1 },
+		{ "inside one cell", box(0.05f, 0.05f, 0.05f, 0.15f), 1, 0.25f },
+		{ "larger than half the root", box(0.1f, 0.1f, 0.1f, 0.6f), 1, 1 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		int *value = tree->create(c.box);
+		std::vector<const Octant *> cells = cells_of(*tree, value);
+		EXPECT_EQ(cells.size(), c.cells);
+		for (const Octant *cell : cells) {
+			EXPECT_EQ(cell->aabb.size.x, c.cell_size);
+			EXPECT_TRUE(cell->aabb.intersects(c.box));
+		}
+		// Touching the box anywhere reports it once.
+		EXPECT_EQ(aabb(c.box), (std::vector<int *>{ value }));
+		EXPECT_EQ(aabb(Rect3(c.box.pos + c.box.size, Vector3(1, 1, 1))), (std::vector<int *>{ value }));
+		expect_consistent(*tree, { value });
+		tree->erase(value);
+	}
+}
+
+TEST_F(OctreeTest, ResultsComeDepthFirstWithACellsOwnElementsFirst) {
+	// In the unit root: `small` sits in eight quarter cells of child 0, the
+	// first of them child 0 of child 0; `large` in the root itself; `other`
+	// below child 7; `deep` below that first quarter cell.
+	int *small = tree->create(box(0.1f, 0.1f, 0.1f, 0.2f));
+	int *large = tree->create(box(0.1f, 0.1f, 0.1f, 0.6f));
+	int *other = tree->create(box(0.6f, 0.6f, 0.6f, 0.2f));
+	int *deep = tree->create(box(0.05f, 0.05f, 0.05f, 0.1f));
+	EXPECT_EQ(everything(), (std::vector<int *>{ large, small, deep, other }));
+	tree->erase(small);
+	tree->erase(large);
+	tree->erase(other);
+	tree->erase(deep);
+}
+
+TEST_F(OctreeTest, Lifecycle) {
+	struct Case {
+		const char *name;
+		std::function<void(OctreeTest &, Tree &)> run;
+	};
+	const Case cases[] = {
+		{ "the zero box is never reported until a move gives it a size",
+				[](OctreeTest &t, Tree &tree) {
+					int *anchor = tree.create(box(0, 0, 0, 1));
+					int *hidden = tree.create(Rect3());
+					EXPECT_EQ(t.everything(), (std::vector<int *>{ anchor }));
+					EXPECT_EQ(t.aabb(box(-1, -1, -1, 2)), (std::vector<int *>{ anchor }));
+					tree.move(hidden, box(0.5f, 0.5f, 0.5f, 0.2f));
+					EXPECT_TRUE(contains(t.everything(), hidden));
+					// Hiding again takes it out of every cell.
+					tree.move(hidden, Rect3(Vector3(1, 1, 1), Vector3(1, 0, 1)));
+					EXPECT_TRUE(cells_of(tree, hidden).empty());
+					EXPECT_EQ(t.everything(), (std::vector<int *>{ anchor }));
+					expect_consistent(tree, { anchor, hidden });
+					tree.erase(hidden);
+					tree.erase(anchor);
+				} },
+		{ "erasing the last element frees every cell; the next starts from the unit cube",
+				[](OctreeTest &t, Tree &tree) {
+					int *a = tree.create(box(-20, -20, -20, 1));
+					int *b = tree.create(box(3, 3, 3, 0.1f));
+					tree.erase(a);
+					EXPECT_FALSE(octants(tree).empty());
+					tree.erase(b);
+					EXPECT_EQ(tree.get_root(), nullptr);
+					EXPECT_EQ(t.block_count(), 1); // the tree itself
+					int *c = tree.create(box(0.25f, 0.25f, 0.25f, 0.5f));
+					EXPECT_TRUE(tree.get_root()->aabb == box(0, 0, 0, 1));
+					tree.erase(c);
+				} },
+		{ "a query with more matches than its capacity gives exactly the capacity",
+				[](OctreeTest &t, Tree &tree) {
+					std::vector<int *> values;
+					for (int i = 0; i < 200; i++)
+						values.push_back(tree.create(box(real_t(i % 10), real_t(i / 10 % 10), real_t(i / 100), 0.5f)));
+					std::vector<int *> found = t.aabb(box(-1, -1, -1, 20), 128);
+					EXPECT_EQ(found.size(), 128u);
+					EXPECT_EQ(std::set<int *>(found.begin(), found.end()).size(), 128u);
+					EXPECT_EQ(t.aabb(box(-1, -1, -1, 20)).size(), 200u);
+					EXPECT_EQ(t.aabb(box(-1, -1, -1, 20), 0).size(), 0u);
+					expect_consistent(tree, values);
+					for (int *value : values)
+						tree.erase(value);
+				} },
+		{ "a query on an empty tree gives nothing and leaves the pass alone",
+				[](OctreeTest &t, Tree &tree) {
+					int *results[4];
+					Plane plane(Vector3(0, 1, 0), 0);
+					Uint32 pass = tree.get_pass();
+					EXPECT_EQ(tree.cull_aabb(box(0, 0, 0, 1), results, 4), 0);
+					EXPECT_EQ(tree.cull_segment(Vector3(), Vector3(1, 1, 1), results, 4), 0);
+					EXPECT_EQ(tree.cull_convex(&plane, 1, results, 4), 0);
+					EXPECT_EQ(tree.get_pass(), pass);
+					int *a = tree.create(box(0, 0, 0, 1));
+					EXPECT_EQ(tree.cull_aabb(box(0, 0, 0, 1), results, 4), 1);
+					EXPECT_EQ(tree.get_pass(), pass + 1);
+					tree.erase(a);
+				} },
+		{ "planes keep a box that touches them and drop one wholly over one",
+				[](OctreeTest &t, Tree &tree) {
+					int *touching = tree.create(box(0, -1, 0, 1)); // top face on y = 0
+					int *over = tree.create(box(0, 0.5f, 0, 1)); // wholly above y = 0
+					int *straddling = tree.create(box(0, -0.5f, 0, 1));
+					const Plane planes[2] = { Plane(Vector3(0, 1, 0), 0), Plane(Vector3(1, 0, 0), 5) };
+					int *results[8];
+					int count = tree.cull_convex(planes, 2, results, 8);
+					std::vector<int *> found(results, results + count);
+					EXPECT_EQ(std::set<int *>(found.begin(), found.end()), (std::set<int *>{ touching, straddling }));
+					ConvexGroup group;
+					group.push_back(planes[0]);
+					count = tree.cull_convex(group, results, 8);
+					EXPECT_EQ(count, 2);
+					group.clear();
+					tree.erase(touching);
+					tree.erase(over);
+					tree.erase(straddling);
+				} },
+		{ "a segment reports the boxes it crosses once, along cell faces too",
+				[](OctreeTest &t, Tree &tree) {
+					int *crossed = tree.create(box(0.25f, 0.25f, 0.25f, 0.5f)); // in eight cells
+					int *beside = tree.create(box(3, 3, 3, 0.5f));
+					int *results[8];
+					// Through the box's middle, which is where its eight cells meet.
+					int count = tree.cull_segment(Vector3(-1, 0.5f, 0.5f), Vector3(2, 0.5f, 0.5f), results, 8);
+					EXPECT_EQ(std::vector<int *>(results, results + count), (std::vector<int *>{ crossed }));
+					count = tree.cull_segment(Vector3(0.3f, 0.3f, 0.3f), Vector3(0.4f, 0.4f, 0.4f), results, 8);
+					EXPECT_EQ(std::vector<int *>(results, results + count), (std::vector<int *>{ crossed }));
+					EXPECT_EQ(tree.cull_segment(Vector3(-1, 2, 2), Vector3(2, 2, 2), results, 8), 0);
+					// Lying in the box's own face misses it, as a box's segment test says.
+					EXPECT_EQ(tree.cull_segment(Vector3(-1, 0.75f, 0.5f), Vector3(2, 0.75f, 0.5f), results, 8), 0);
+					tree.erase(crossed);
+					tree.erase(beside);
+				} },
+		{ "move times the area octree_move in section 0",
+				[](OctreeTest &t, Tree &tree) {
+					int *a = tree.create(box(0, 0, 0, 1));
+					List<String> areas;
+					PerformanceMetrics::get_area_list(0, areas);
+					EXPECT_EQ(areas.size(), 0); // create is not timed
+					tree.move(a, box(1, 1, 1, 1));
+					PerformanceMetrics::get_area_list(0, areas);
+					ASSERT_EQ(areas.size(), 1);
+					EXPECT_TRUE(areas[0] == "octree_move");
+					tree.erase(a);
+				} },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		ReportRecorder recorder;
+		c.run(*this, *tree);
+		EXPECT_EQ(recorder.messages(), std::vector<std::string>());
+		EXPECT_EQ(tree->get_root(), nullptr);
+		PerformanceMetrics::reset_for_tests();
+		EXPECT_EQ(blocks(), 1);
+	}
+}
+
+TEST_F(OctreeTest, AMovePrunesEveryCellItLeaves) {
+	int *anchor = tree->create(box(-20, -20, -20, 1)); // root (-21, 32): cell boundaries on odd numbers
+	size_t cells_alone = octants(*tree).size();
+	// A unit box on unit boundaries touches three cells per axis: 27, more
+	// than a move remembers without its list.
+	int *wide = tree->create(box(-10, -10, -10, 1));
+	EXPECT_EQ(cells_of(*tree, wide).size(), 27u);
+	tree->move(wide, box(5.1f, 5.1f, 5.1f, 0.3f));
+	EXPECT_EQ(cells_of(*tree, wide).size(), 1u);
+	expect_consistent(*tree, { anchor, wide });
+	tree->move(wide, Rect3());
+	EXPECT_EQ(octants(*tree).size(), cells_alone);
+	// Back where it was: the same cells again.
+	tree->move(wide, box(-10, -10, -10, 1));
+	EXPECT_EQ(cells_of(*tree, wide).size(), 27u);
+	tree->move(wide, box(-10, -10, -10, 1));
+	EXPECT_EQ(cells_of(*tree, wide).size(), 27u);
+	expect_consistent(*tree, { anchor, wide });
+	tree->erase(wide);
+	EXPECT_EQ(octants(*tree).size(), cells_alone);
+	tree->erase(anchor);
+}
+
+// Boxes that growth could never reach are refused rather than grown toward
+// for ever: each ends at once with its report, in no cell, until a move gives
+// it a box that fits.
+TEST_F(OctreeTest, BoxesOutsideTheFloatRangeAreKeptOutOfEveryCell) {
+	const real_t inf = INFINITY;
+	const std::string BAD_BOX = "Condition ' !is_finite(p_aabb) ' failed.";
+	const std::string BAD_ROOT = "Condition ' !is_finite(grown_root) ' failed.";
+	struct Case {
+		const char *name;
+		Rect3 box;
+		std::string report;
+	};
+	const Case cases[] = {
+		{ "NaN position", Rect3(Vector3(NAN, 0, 0), Vector3(1, 1, 1)), BAD_BOX },
+		{ "NaN size", Rect3(Vector3(0, 0, 0), Vector3(1, NAN, 1)), BAD_BOX },
+		{ "infinite size", Rect3(Vector3(0, 0, 0), Vector3(1, 1, inf)), BAD_BOX },
+		{ "far corner past the range", Rect3(Vector3(FLT_MAX, 0, 0), Vector3(FLT_MAX, 1, 1)), BAD_BOX },
+		{ "huge positive", Rect3(Vector3(3e38f, 0, 0), Vector3(1, 1, 1)), BAD_ROOT },
+		{ "huge negative", Rect3(Vector3(-3e38f, 0, 0), Vector3(1, 1, 1)), BAD_ROOT },
+		{ "huge size", Rect3(Vector3(-1e38f, -1e38f, -1e38f), Vector3(2e38f, 2e38f, 2e38f)), BAD_ROOT },
+	};
+	for (bool anchored : { false, true }) {
+		for (bool by_move : { false, true }) {
+			for (const Case &c : cases) {
+				SCOPED_TRACE(std::string(c.name) + (anchored ? ", beside another" : ", alone") + (by_move ? ", by move" : ", by create"));
+				int *anchor = anchored ? tree->create(box(0, 0, 0, 1)) : nullptr;
+				size_t cells_before = octants(*tree).size();
+				ReportRecorder recorder;
+				int *value = by_move ? tree->create(box(0.5f, 0.5f, 0.5f, 0.25f)) : tree->create(c.box);
+				if (by_move)
+					tree->move(value, c.box);
+				EXPECT_EQ(recorder.messages(), std::vector<std::string>{ c.report });
+				EXPECT_TRUE(cells_of(*tree, value).empty());
+				EXPECT_EQ(octants(*tree).size(), cells_before);
+				EXPECT_FALSE(contains(everything(), value));
+				EXPECT_FALSE(contains(aabb(box(-1, -1, -1, 3)), value));
+
+				// A finite box files it again.
+				tree->move(value, box(0.5f, 0.5f, 0.5f, 0.25f));
+				EXPECT_TRUE(contains(everything(), value));
+				expect_consistent(*tree, anchor ? std::vector<int *>{ anchor, value } : std::vector<int *>{ value });
+				tree->move(value, c.box);
+				tree->erase(value);
+				if (anchor)
+					tree->erase(anchor);
+				EXPECT_EQ(tree->get_root(), nullptr);
+				PerformanceMetrics::reset_for_tests();
+				EXPECT_EQ(blocks(), 1);
+			}
+		}
+	}
+}
+
+// Far from the origin a small cell's middle rounds onto its face. The box
+// stops in the smallest cell that still splits, instead of descending into
+// eight identical children at every level (a few billion cells for this one).
+TEST_F(OctreeTest, ASmallBoxFarAwayStopsWhereCellsStopSplitting) {
+	int *far = tree->create(box(1e8f, 1e8f, 1e8f, 0.001f));
+	std::vector<const Octant *> cells = cells_of(*tree, far);
+	ASSERT_FALSE(cells.empty());
+	EXPECT_LE(octants(*tree).size(), 1000u);
+	for (const Octant *cell : cells)
+		EXPECT_TRUE(cell->aabb.intersects(box(1e8f, 1e8f, 1e8f, 0.001f)));
+	EXPECT_EQ(aabb(box(1e8f, 1e8f, 1e8f, 1)), (std::vector<int *>{ far }));
+	expect_consistent(*tree, { far });
+	tree->erase(far);
+	EXPECT_EQ(tree->get_root(), nullptr);
+}
+
+// The pool refuses every allocation from the Nth on, for each N until the
+// insertion needs no more: whatever was refused, the tree stays consistent,
+// the value is reported exactly when it sits in some cell, and erasing gives
+// every block back.
+TEST_F(OctreeTest, ARefusedAllocationLeavesTheTreeConsistent) {
+	for (bool anchored : { false, true }) {
+		for (int allowed = 0;; allowed++) {
+			SCOPED_TRACE(std::string(anchored ? "beside another, " : "alone, ") + std::to_string(allowed) + " allocations allowed");
+			int *anchor = anchored ? tree->create(box(0, 0, 0, 1)) : nullptr;
+			int before = pool->allocations;
+			pool->fail_from = before + allowed;
+			int *value = tree->create(box(-20.25f, 0.25f, 0.25f, 0.5f));
+			pool->fail_from = -1;
+			bool refused = pool->allocations > before + allowed;
+			std::vector<int *> values;
+			if (anchor)
+				values.push_back(anchor);
+			if (value) {
+				values.push_back(value);
+				EXPECT_EQ(contains(everything(), value), !cells_of(*tree, value).empty());
+				expect_consistent(*tree, values);
+				tree->erase(value);
+			}
+			if (anchor)
+				tree->erase(anchor);
+			EXPECT_EQ(tree->get_root(), nullptr);
+			EXPECT_EQ(blocks(), 1);
+			if (!refused) {
+				EXPECT_EQ(value != nullptr, true);
+				break;
+			}
+			ASSERT_LT(allowed, 200);
+		}
+	}
+}
+
+} // namespace

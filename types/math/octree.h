@@ -1,0 +1,442 @@
+// Octree<T>: a spatial index of axis-aligned boxes. Each stored value of type
+// T has a box; the tree answers which values' boxes touch a box, a segment or
+// a convex set of planes. The renderer's spatial index keeps its scene
+// objects here, the physics broad phase a pointer per body.
+//
+// The tree is made of cubic cells (octants) whose edges are unit_size times a
+// power of two. It starts empty; the first box makes a root cube that begins
+// at the origin with edge unit_size and doubles until it holds the box, and a
+// later box outside the root grows it the same way (never shrinking). An
+// element descends from the root into every child cell its box touches and
+// stops in the first cell along each path whose largest extent is at most
+// twice (1 / size_ratio) its own: a box is listed in every cell along every
+// path it touches, at the depth where it is large compared with the cell.
+// Cells are created on the way down and pruned as soon as they hold nothing,
+// so an emptied tree vanishes and the next box starts again from the unit
+// cube.
+//
+// A query walks the tree depth first (a cell's own elements in the order they
+// entered, then its children by index) and stamps every element it examines
+// with the query's pass number, so a value listed in several cells is
+// reported once; it allocates nothing and writes at most `capacity` results
+// into the caller's array.
+//
+// Boxes that cannot be filed are kept out of every cell, so no query reports
+// them until a move gives them a box that can be: a size of zero or less on
+// any axis (the zero box is how owners hide a value), and, with a report,
+// a box that is not finite or that the root could only reach by growing past
+// the float range (growth would never end).
+//
+// Invariants: an element has an owner record for a cell exactly when that
+// cell's list holds the element; an element is listed in no cell while its
+// box is degenerate or refused; every cell but the root is reachable from the
+// root through `children` and its `parent` points back; a cell with neither
+// elements nor children lives only between a removal and the pruning that
+// follows it.
+//
+// Ownership: the tree owns its cells and its element entries; destroying it
+// frees the cells only, so the owner erases every value first. Main thread
+// only; a query must not start from inside another query.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+
+#include "types/list.h"
+#include "types/math/convex_group.h"
+#include "types/math/rect3.h"
+#include "types/performance_metrics.h"
+
+template <class T>
+class Octree {
+public:
+	struct Element;
+	struct Octant;
+
+	// One cell an element is listed in, and the element's node in that
+	// cell's list, so the element leaves the cell without a search.
+	struct OctantOwner {
+		Octant *octant = nullptr;
+		typename List<Element *>::Iterator *position = nullptr;
+	};
+
+	// The entry of one stored value. `value` comes first: the pointer to it
+	// that create() hands out is also the pointer to the entry.
+	struct Element {
+		T value;
+		Uint32 last_pass = 0; // the pass of the last query that examined it
+		Rect3 aabb;
+		List<OctantOwner> owners; // empty while the element is in no cell
+	};
+
+	struct Octant {
+		Octant *parent = nullptr; // null for the root
+		// Index bits: bit 0 the upper half in x, bit 1 in y, bit 2 in z.
+		Octant *children[8] = {};
+		List<Element *> elements; // in the order they entered
+		Rect3 aabb; // a cube
+
+		bool has_children() const {
+			for (int i = 0; i < 8; i++) {
+				if (children[i])
+					return true;
+			}
+			return false;
+		}
+		bool is_unused() const { return elements.empty() && !has_children(); }
+
+		~Octant() {
+			for (int i = 0; i < 8; i++) {
+				if (children[i])
+					pool_delete(children[i]);
+			}
+		}
+	};
+
+private:
+	Octant *root = nullptr; // null while the tree is empty
+	real_t unit_size; // edge of the first root cube
+	real_t size_ratio; // an element stays in a cell when its extent is above this share of the cell's
+	Uint32 pass = 0; // raised before every query walks the tree
+
+	enum {
+		MOVE_LOCAL_OCTANTS = 16, // cells a move remembers without allocating
+	};
+
+	static Element *element_of(T *p_value) { return reinterpret_cast<Element *>(p_value); }
+
+	// The position, the size and the far corner are all finite.
+	static bool is_finite(const Rect3 &p_aabb) {
+		Vector3 end = p_aabb.pos + p_aabb.size;
+		const real_t values[9] = { p_aabb.pos.x, p_aabb.pos.y, p_aabb.pos.z, p_aabb.size.x, p_aabb.size.y, p_aabb.size.z, end.x, end.y, end.z };
+		for (real_t value : values) {
+			if (!std::isfinite(value))
+				return false;
+		}
+		return true;
+	}
+
+	// Not strictly positive on some axis: such a box is filed nowhere.
+	static bool is_degenerate(const Rect3 &p_aabb) {
+		return !(p_aabb.size.x > 0) || !(p_aabb.size.y > 0) || !(p_aabb.size.z > 0);
+	}
+
+	// The root after one growth step, and the index the old root takes in it.
+	// The x coordinates alone choose the direction, so the root alternates
+	// between growing up and down around the origin.
+	static Rect3 grow(const Rect3 &p_root, int &r_old_root_index) {
+		const Vector3 &p = p_root.pos;
+		const Vector3 &s = p_root.size;
+		if (std::fabs(p.x) >= std::fabs(p.x + s.x)) {
+			r_old_root_index = 0;
+			return Rect3(p, s * 2);
+		}
+		r_old_root_index = 7;
+		return Rect3(p - s, s * 2);
+	}
+
+	static Rect3 child_aabb(const Rect3 &p_parent, int p_index) {
+		Vector3 half = p_parent.size * 0.5;
+		Vector3 pos = p_parent.pos;
+		if (p_index & 1)
+			pos.x += half.x;
+		if (p_index & 2)
+			pos.y += half.y;
+		if (p_index & 4)
+			pos.z += half.z;
+		return Rect3(pos, half);
+	}
+
+	// The cell's halves fall strictly inside it on every axis. Far from the
+	// origin a small cell's middle rounds onto one of its faces; its children
+	// would then coincide, and a box touching them would descend into all
+	// eight at every level below. Such a cell keeps the element itself.
+	static bool can_split(const Rect3 &p_cell) {
+		Vector3 middle = p_cell.pos + p_cell.size * 0.5;
+		Vector3 end = p_cell.pos + p_cell.size;
+		return middle.x > p_cell.pos.x && middle.x < end.x &&
+				middle.y > p_cell.pos.y && middle.y < end.y &&
+				middle.z > p_cell.pos.z && middle.z < end.z;
+	}
+
+	Octant *make_octant(const Rect3 &p_aabb, Octant *p_parent) {
+		Octant *octant = pool_new(Octant);
+		if (!octant)
+			return nullptr;
+		octant->aabb = p_aabb;
+		octant->parent = p_parent;
+		return octant;
+	}
+
+	// Lists the element in the cell and records the cell as its owner; when
+	// the pool refuses either record, neither is kept.
+	void list_in(Octant *p_octant, Element *p_element) {
+		typename List<Element *>::Iterator *position = p_octant->elements.push_back(p_element);
+		if (!position)
+			return;
+		OctantOwner owner;
+		owner.octant = p_octant;
+		owner.position = position;
+		if (!p_element->owners.push_back(owner))
+			p_octant->elements.erase(position);
+	}
+
+	void insert_element(Octant *p_octant, Element *p_element) {
+		const Rect3 &box = p_element->aabb;
+		real_t octant_extent = p_octant->aabb.get_longest_axis_size();
+		real_t element_extent = box.get_longest_axis_size();
+		if (element_extent > size_ratio * octant_extent || !can_split(p_octant->aabb)) {
+			list_in(p_octant, p_element);
+			return;
+		}
+		for (int i = 0; i < 8; i++) {
+			Octant *child = p_octant->children[i];
+			if (child) {
+				if (child->aabb.intersects(box))
+					insert_element(child, p_element);
+				continue;
+			}
+			Rect3 cell = child_aabb(p_octant->aabb, i);
+			if (!cell.intersects(box))
+				continue;
+			child = make_octant(cell, p_octant);
+			if (!child)
+				continue;
+			p_octant->children[i] = child;
+			insert_element(child, p_element);
+			// Only a refused allocation below leaves the new cell unused.
+			if (child->is_unused()) {
+				p_octant->children[i] = nullptr;
+				pool_delete(child);
+			}
+		}
+	}
+
+	// Files the element under its new box. The box is kept even when it is
+	// refused, and the element is then in no cell.
+	void insert(Element *p_element, const Rect3 &p_aabb) {
+		p_element->aabb = p_aabb;
+		FAIL_IF(!is_finite(p_aabb));
+		if (is_degenerate(p_aabb))
+			return;
+
+		if (!root) {
+			Rect3 grown_root(Vector3(), Vector3(unit_size, unit_size, unit_size));
+			int index;
+			while (!grown_root.contains(p_aabb)) {
+				grown_root = grow(grown_root, index);
+				FAIL_IF(!is_finite(grown_root));
+			}
+			root = make_octant(grown_root, nullptr);
+			if (!root)
+				return;
+		} else {
+			// Count the steps first: the root is only replaced once it is
+			// known to reach the box within the float range.
+			Rect3 grown_root = root->aabb;
+			int index;
+			int steps = 0;
+			while (!grown_root.contains(p_aabb)) {
+				grown_root = grow(grown_root, index);
+				FAIL_IF(!is_finite(grown_root));
+				steps++;
+			}
+			for (int i = 0; i < steps; i++) {
+				Octant *new_root = make_octant(grow(root->aabb, index), nullptr);
+				if (!new_root)
+					return; // the tree stays as grown so far, the element in no cell
+				new_root->children[index] = root;
+				root->parent = new_root;
+				root = new_root;
+			}
+		}
+
+		insert_element(root, p_element);
+		// A fresh root that the pool left without any record goes again.
+		if (root->is_unused()) {
+			pool_delete(root);
+			root = nullptr;
+		}
+	}
+
+	// Frees the cell when it holds nothing, then its parent when that is
+	// left empty, up to the root.
+	void prune(Octant *p_octant) {
+		if (!p_octant->is_unused())
+			return;
+		Octant *parent = p_octant->parent;
+		if (parent) {
+			for (int i = 0; i < 8; i++) {
+				if (parent->children[i] == p_octant)
+					parent->children[i] = nullptr;
+			}
+			prune(parent);
+		} else if (root == p_octant) {
+			root = nullptr;
+		}
+		pool_delete(p_octant);
+	}
+
+	// Whether the segment meets the cell, its faces included: the parameter
+	// range of the segment inside each slab, intersected over the axes.
+	static bool segment_meets_cell(const Rect3 &p_cell, const Vector3 &p_from, const Vector3 &p_to) {
+		const real_t from[3] = { p_from.x, p_from.y, p_from.z };
+		const real_t to[3] = { p_to.x, p_to.y, p_to.z };
+		const real_t low[3] = { p_cell.pos.x, p_cell.pos.y, p_cell.pos.z };
+		const real_t size[3] = { p_cell.size.x, p_cell.size.y, p_cell.size.z };
+		real_t enter = 0;
+		real_t leave = 1;
+		for (int axis = 0; axis < 3; axis++) {
+			real_t high = low[axis] + size[axis];
+			real_t delta = to[axis] - from[axis];
+			if (delta == 0) {
+				if (from[axis] < low[axis] || from[axis] > high)
+					return false;
+				continue;
+			}
+			real_t t0 = (low[axis] - from[axis]) / delta;
+			real_t t1 = (high - from[axis]) / delta;
+			if (t0 > t1)
+				std::swap(t0, t1);
+			enter = std::max(enter, t0);
+			leave = std::min(leave, t1);
+			if (enter > leave)
+				return false;
+		}
+		return true;
+	}
+
+	template <class ElementTest, class CellTest>
+	void visit(Octant *p_octant, const ElementTest &p_element_test, const CellTest &p_cell_test, T **p_results, int p_capacity, int &r_count) {
+		if (r_count >= p_capacity)
+			return;
+		for (typename List<Element *>::Iterator *node = p_octant->elements.begin(); node; node = node->next()) {
+			Element *element = node->get();
+			if (element->last_pass == pass)
+				continue;
+			element->last_pass = pass;
+			if (!p_element_test(element->aabb))
+				continue;
+			p_results[r_count++] = &element->value;
+			if (r_count >= p_capacity)
+				return;
+		}
+		for (int i = 0; i < 8; i++) {
+			Octant *child = p_octant->children[i];
+			if (child && p_cell_test(child->aabb))
+				visit(child, p_element_test, p_cell_test, p_results, p_capacity, r_count);
+		}
+	}
+
+	template <class ElementTest, class CellTest>
+	int cull(const ElementTest &p_element_test, const CellTest &p_cell_test, T **p_results, int p_capacity) {
+		if (!root)
+			return 0;
+		pass++;
+		int count = 0;
+		visit(root, p_element_test, p_cell_test, p_results, p_capacity, count);
+		return count;
+	}
+
+public:
+	// A new entry for a default-constructed value with the box; the caller
+	// fills the value through the pointer, which is the entry's handle until
+	// erase. Null when the pool gives nothing.
+	T *create(const Rect3 &p_aabb) {
+		Element *element = pool_new(Element);
+		if (!element)
+			return nullptr;
+		insert(element, p_aabb);
+		return &element->value;
+	}
+
+	// Gives the value a new box and files it again.
+	void move(T *p_value, const Rect3 &p_aabb) {
+		FAIL_IF(!p_value);
+		PerformanceMetrics::begin_area(0, "octree_move");
+		Element *element = element_of(p_value);
+
+		// Leave every cell, remembering them to prune once the element is in
+		// its new ones: a cell it enters again survives.
+		Octant *local[MOVE_LOCAL_OCTANTS];
+		int local_count = 0;
+		List<Octant *> more;
+		for (typename List<OctantOwner>::Iterator *node = element->owners.begin(); node; node = node->next()) {
+			OctantOwner &owner = node->get();
+			owner.octant->elements.erase(owner.position);
+			if (local_count < MOVE_LOCAL_OCTANTS)
+				local[local_count++] = owner.octant;
+			else
+				more.push_back(owner.octant);
+		}
+		element->owners.clear();
+		insert(element, p_aabb);
+
+		for (int i = 0; i < local_count; i++)
+			prune(local[i]);
+		for (typename List<Octant *>::Iterator *node = more.begin(); node; node = node->next())
+			prune(node->get());
+		PerformanceMetrics::end_area(0, "octree_move");
+	}
+
+	// Takes the value out of every cell, pruning as it goes, destroys it and
+	// frees its entry.
+	void erase(T *p_value) {
+		FAIL_IF(!p_value);
+		Element *element = element_of(p_value);
+		for (typename List<OctantOwner>::Iterator *node = element->owners.begin(); node; node = node->next()) {
+			OctantOwner &owner = node->get();
+			owner.octant->elements.erase(owner.position);
+			prune(owner.octant);
+		}
+		element->owners.clear();
+		pool_delete(element);
+	}
+
+	// The values whose boxes touch the box (touching counts).
+	int cull_aabb(const Rect3 &p_aabb, T **p_results, int p_capacity) {
+		auto touches = [&p_aabb](const Rect3 &p_box) { return p_box.intersects(p_aabb); };
+		return cull(touches, touches, p_results, p_capacity);
+	}
+
+	// The values whose boxes the segment from p_from to p_to meets, by the
+	// box's own segment test (a segment lying in one of its faces misses).
+	// Cells are entered when the segment touches them at all: a segment
+	// along the face where two cells meet must still reach what straddles it.
+	int cull_segment(const Vector3 &p_from, const Vector3 &p_to, T **p_results, int p_capacity) {
+		auto meets_box = [&p_from, &p_to](const Rect3 &p_box) {
+			Vector3 point, normal;
+			return p_box.intersect_segment(p_from, p_to, point, normal);
+		};
+		auto meets_cell = [&p_from, &p_to](const Rect3 &p_cell) { return segment_meets_cell(p_cell, p_from, p_to); };
+		return cull(meets_box, meets_cell, p_results, p_capacity);
+	}
+
+	// The values whose boxes are not wholly over any of the planes.
+	int cull_convex(const Plane *p_planes, int p_plane_count, T **p_results, int p_capacity) {
+		auto inside = [p_planes, p_plane_count](const Rect3 &p_box) { return p_box.intersects_convex_poly(p_planes, p_plane_count); };
+		return cull(inside, inside, p_results, p_capacity);
+	}
+
+	int cull_convex(const ConvexGroup &p_planes, T **p_results, int p_capacity) {
+		p_planes.lock();
+		int count = cull_convex(p_planes.data(), p_planes.size(), p_results, p_capacity);
+		p_planes.unlock();
+		return count;
+	}
+
+	// For owners and tests that look at the cells: null while empty.
+	const Octant *get_root() const { return root; }
+	Uint32 get_pass() const { return pass; }
+	// The box the value was last given.
+	static const Rect3 &get_aabb(const T *p_value) { return reinterpret_cast<const Element *>(p_value)->aabb; }
+
+	Octree(real_t p_unit_size, real_t p_size_ratio) :
+			unit_size(p_unit_size), size_ratio(p_size_ratio) {}
+	Octree(const Octree &) = delete;
+	Octree &operator=(const Octree &) = delete;
+	~Octree() {
+		if (root)
+			pool_delete(root);
+	}
+};
