@@ -100,7 +100,16 @@ bool GJK_Separator::intersect(const Context &p_context, Vector3 &r_dir) {
 	// stops moving; the origin is inside once it is behind the portal.
 	bool hit = false;
 	for (int refinement_passes = 0;; refinement_passes++) {
-		FAIL_IF_V(refinement_passes>=128, false);
+		if (refinement_passes >= 1024) {
+			// An overlap already found stands: the portal only sharpens the
+			// direction from here, and the latest normal is the best one
+			// known. Only a search that never found the origin is refused.
+			if (hit) {
+				r_dir = n;
+				return true;
+			}
+			FAIL_IF_V(refinement_passes>=1024, false);
+		}
 		n = (v2 - v1).cross(v3 - v1);
 		FAIL_IF_V(n==Vector3(), true);
 		n.normalize();

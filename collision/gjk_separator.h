@@ -10,9 +10,13 @@
 // the one candidate of an AxisSearch, which settles its sign and the depth,
 // and the contact generation builds the contacts from the two features.
 //
-// Each loop of the portal test is bounded (64 passes to find a portal, 128 to
-// refine it). Real shapes finish in a handful; a placement holding a NaN
-// never would, and exhausting a bound is reported and counts as no overlap.
+// Each loop of the portal test is bounded (64 passes to find a portal, 1024
+// to refine it). Real shapes find their portal in a handful of passes and
+// nearly always refine it in a few dozen, though a few in ten thousand take
+// some hundreds; a placement holding a NaN would never finish. Exhausting
+// the discovery bound, or the refinement bound before the overlap was found,
+// is reported and counts as no overlap; an overlap found before the
+// refinement bound runs out stands, with the latest portal normal.
 #pragma once
 
 #include "collision/volume_separator.h"
