@@ -1,0 +1,341 @@
+#include "gui/base/container.h"
+
+#include "gui/base/painter.h"
+#include "gui/base/skin.h"
+#include "gui/base/window.h"
+
+namespace GUI {
+
+Container::Element *Container::find_element(Frame *p_frame) const {
+	for (Element *e = element_list; e; e = e->next) {
+		if (e->frame == p_frame)
+			return e;
+	}
+	return nullptr;
+}
+
+const StyleBox &Container::get_stylebox() {
+	if (own_stylebox.mode != StyleBox::MODE_NONE)
+		return own_stylebox;
+	if (get_parent())
+		return stylebox(SB_CONTAINER);
+	if (get_window() && get_window()->get_mode() == Window::MODE_POPUP)
+		return stylebox(SB_POPUP_BG);
+	return stylebox(SB_ROOT_CONTAINER);
+}
+
+Point Container::get_content_offset() {
+	Painter *painter = get_painter();
+	if (!painter)
+		return Point();
+	return painter->get_stylebox_offset(get_stylebox());
+}
+
+Point Container::get_stylebox_min_size() {
+	Painter *painter = get_painter();
+	if (!painter)
+		return Point();
+	return painter->get_stylebox_min_size(get_stylebox());
+}
+
+Container::Element *Container::add_frame(Frame *p_frame, bool p_at_tail) {
+	FAIL_IF_V(!p_frame, nullptr);
+	if (p_frame->get_parent()) {
+		GUI_REPORT("Child already has a parent!");
+		return nullptr;
+	}
+	if (find_element(p_frame)) {
+		GUI_REPORT("Trying to add frame twice");
+		return nullptr;
+	}
+	// A parentless frame may still be the top of this container's own tree:
+	// holding it would make the tree a loop.
+	FAIL_IF_V(p_frame->is_far_parent_of(this), nullptr);
+
+	Element *e = create_new_element();
+	if (!e)
+		return nullptr;
+	e->frame = p_frame;
+	if (!element_list) {
+		element_list = e;
+		element_tail = e;
+	} else if (p_at_tail) {
+		e->prev = element_tail;
+		element_tail->next = e;
+		element_tail = e;
+	} else {
+		e->next = element_list;
+		element_list->prev = e;
+		element_list = e;
+	}
+
+	p_frame->set_parent(this);
+	if (get_window()) {
+		p_frame->set_window(get_window());
+		get_window()->set_tree_size_changed();
+	}
+	return e;
+}
+
+void Container::remove_frame(Frame *p_frame) {
+	if (deleting)
+		return;
+	Element *e = find_element(p_frame);
+	if (!e) {
+		GUI_REPORT("Trying to delete unexisting frame");
+		return;
+	}
+	if (e->prev)
+		e->prev->next = e->next;
+	else
+		element_list = e->next;
+	if (e->next)
+		e->next->prev = e->prev;
+	else
+		element_tail = e->prev;
+	pool_delete(e);
+}
+
+bool Container::is_child(Frame *p_frame) const {
+	return find_element(p_frame) != nullptr;
+}
+
+Point Container::get_child_pos(Frame *p_frame) {
+	Element *e = find_element(p_frame);
+	if (!e || !p_frame->is_visible())
+		return Point();
+	return e->rect.pos + get_content_offset();
+}
+
+Point Container::get_child_size(Frame *p_frame) {
+	Element *e = find_element(p_frame);
+	if (!e || !p_frame->is_visible())
+		return Point();
+	return e->rect.size;
+}
+
+Container::ChildIterator Container::first_child() const {
+	ChildIterator it;
+	it.element = element_list;
+	it.frame = element_list ? element_list->frame : nullptr;
+	return it;
+}
+
+Container::ChildIterator Container::next_child(const ChildIterator &p_iterator) const {
+	ChildIterator it;
+	if (p_iterator.element && p_iterator.element->next) {
+		it.element = p_iterator.element->next;
+		it.frame = it.element->frame;
+	}
+	return it;
+}
+
+void Container::set_stylebox_override(const StyleBox &p_style) {
+	own_stylebox = p_style;
+}
+
+Container::Element *Container::create_new_element() {
+	return pool_new(Element);
+}
+
+void Container::check_minimum_size() {
+	Window *window = get_window();
+	if (!window)
+		return;
+	Point m = get_minimum_size();
+	// Either way the next pass lays the window out from its root frame; a
+	// container that outgrew its size also tells its parent, which may have
+	// outgrown its own.
+	window->frame_request_resize(this);
+	if ((m.x > size_cache.x || m.y > size_cache.y) && get_parent())
+		get_parent()->check_minimum_size();
+}
+
+void Container::set_minimum_size(const Point &p_size) {
+	minimum_size = p_size;
+}
+
+Point Container::get_minimum_size() {
+	if (!get_window())
+		return minimum_size;
+	Point m = get_minimum_size_internal() + get_stylebox_min_size();
+	return Point(m.x > minimum_size.x ? m.x : minimum_size.x, m.y > minimum_size.y ? m.y : minimum_size.y);
+}
+
+Frame *Container::get_child_at_pos(const Point &p_pos, const Point &p_size, Point *r_local) {
+	Point offset = get_content_offset();
+	for (Element *e = element_tail; e; e = e->prev) {
+		if (!e->frame->is_visible())
+			continue;
+		Rect r(e->rect.pos + offset, e->rect.size);
+		if (p_pos.x < r.pos.x || p_pos.y < r.pos.y || p_pos.x >= r.pos.x + r.size.x || p_pos.y >= r.pos.y + r.size.y)
+			continue;
+		Frame *hit = e->frame->get_child_at_pos(p_pos - r.pos, r.size, r_local);
+		if (hit)
+			return hit;
+	}
+	return nullptr; // the background is nobody's
+}
+
+void Container::draw_tree(const Point &p_global_pos, const Point &p_size, const Rect &p_exposed) {
+	draw(p_global_pos, p_size, p_exposed);
+	Painter *painter = get_painter();
+	if (!painter)
+		return;
+	Point offset = get_content_offset();
+	for (Element *e = element_list; e; e = e->next) {
+		Frame *child = e->frame;
+		if (!child->is_visible())
+			continue;
+		Rect r(e->rect.pos + offset, e->rect.size);
+		if (!r.intersects_with(p_exposed))
+			continue;
+		painter->push_local_rect(r);
+		bool clips = child->is_clipping();
+		if (clips)
+			painter->push_clip_rect(Rect(Point(), r.size));
+		Rect exposed = p_exposed.clip(r);
+		exposed.pos -= r.pos;
+		if (!exposed.has_no_area())
+			child->draw_tree(p_global_pos + r.pos, r.size, exposed);
+		painter->pop_local_rect();
+		if (clips)
+			painter->pop_clip_rect();
+	}
+}
+
+void Container::resize_tree(const Point &p_new_size) {
+	Frame::resize_tree(p_new_size);
+	resize_internal(p_new_size - get_stylebox_min_size());
+	size_cache = p_new_size;
+}
+
+void Container::draw(const Point &p_pos, const Point &p_size, const Rect &p_exposed) {
+	Painter *painter = get_painter();
+	if (painter)
+		painter->draw_stylebox(get_stylebox(), Point(), p_size, p_exposed);
+}
+
+void Container::skin_changed() {
+	for (Element *e = element_list; e; e = e->next)
+		e->frame->skin_changed();
+}
+
+Frame *Container::next_in_focus(Frame *p_from) {
+	bool take = !p_from;
+	for (Element *e = element_tail; e; e = e->prev) {
+		if (!e->frame->is_visible())
+			continue;
+		if (take) {
+			Frame *f = e->frame->next_in_focus(nullptr);
+			if (f)
+				return f;
+		}
+		if (e->frame == p_from)
+			take = true;
+	}
+	if (!p_from)
+		return nullptr;
+	if (get_parent())
+		return get_parent()->next_in_focus(this);
+	return next_in_focus(nullptr); // the root frame wraps round
+}
+
+Frame *Container::prev_in_focus(Frame *p_from) {
+	bool take = !p_from;
+	for (Element *e = element_list; e; e = e->next) {
+		if (!e->frame->is_visible())
+			continue;
+		if (take) {
+			Frame *f = e->frame->prev_in_focus(nullptr);
+			if (f)
+				return f;
+		}
+		if (e->frame == p_from)
+			take = true;
+	}
+	if (!p_from)
+		return nullptr;
+	if (get_parent())
+		return get_parent()->prev_in_focus(this);
+	return prev_in_focus(nullptr);
+}
+
+void Container::set_window(Window *p_window) {
+	if (p_window == get_window())
+		return;
+	Frame::set_window(p_window);
+	for (Element *e = element_list; e; e = e->next)
+		e->frame->set_window(p_window);
+}
+
+String Container::get_type() {
+	return "Container";
+}
+
+Frame *Container::find_closest_focusable_to(const Point &p_pos, int p_direction, int &r_best) {
+	Frame *result = nullptr;
+	Point offset = get_content_offset();
+	for (Element *e = element_list; e; e = e->next) {
+		Frame *child = e->frame;
+		if (!child->is_visible())
+			continue;
+		Point c = e->rect.pos + offset;
+		int w = e->rect.size.x;
+		int h = e->rect.size.y;
+		if (child->get_focus_mode() == FOCUS_ALL) {
+			// Only a child wholly on the searched side counts, measured from
+			// its corner nearest the search point.
+			bool candidate = false;
+			Point point;
+			switch (p_direction) {
+				case UP:
+					candidate = c.y + h <= p_pos.y;
+					point = Point(c.x, c.y + h);
+					break;
+				case LEFT:
+					candidate = c.x + w <= p_pos.x;
+					point = Point(c.x + w, c.y);
+					break;
+				case DOWN:
+					candidate = c.y >= p_pos.y;
+					point = c;
+					break;
+				case RIGHT:
+					candidate = c.x >= p_pos.x;
+					point = c;
+					break;
+			}
+			if (candidate) {
+				// In 64 bits: two far points must not wrap into a near one.
+				Sint64 dx = Sint64(point.x) - p_pos.x;
+				Sint64 dy = Sint64(point.y) - p_pos.y;
+				Sint64 d = dx * dx + dy * dy;
+				if (d < r_best) {
+					r_best = int(d);
+					result = child;
+				}
+			}
+		}
+		Frame *inner = child->find_closest_focusable_to(p_pos - c, p_direction, r_best);
+		if (inner)
+			result = inner;
+	}
+	return result;
+}
+
+Container::~Container() {
+	deleting = true;
+	while (element_list) {
+		Element *e = element_list;
+		element_list = e->next;
+		pool_delete(e->frame);
+		pool_delete(e);
+	}
+	element_tail = nullptr;
+}
+
+Container::Container() {
+}
+
+} // namespace GUI

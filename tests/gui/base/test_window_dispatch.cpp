@@ -1,0 +1,431 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "gui/base/widget.h"
+#include "gui/containers/fixed_container.h"
+#include "os/keyboard.h"
+#include "tests/gui/support/gui_fixture.h"
+
+using namespace GUI;
+
+// Writes a window's popup cancels and unused keys into the event log.
+struct WindowWitness : public SignalTarget {
+	Lines *log = nullptr;
+	std::string name;
+
+	void cancel() { log->push_back(name + " cancel"); }
+	void key(unsigned long p_unicode, unsigned long p_code, bool p_pressed, bool p_echo, int p_mask) {
+		log->push_back(name + " unhandled " + std::to_string(p_unicode) + " " + std::to_string(p_code) + " " +
+				std::to_string(p_pressed) + " " + std::to_string(p_echo) + " " + std::to_string(p_mask));
+	}
+	void watch(Window *p_window, Lines *p_log, const std::string &p_name) {
+		log = p_log;
+		name = p_name;
+		p_window->popup_cancel_signal.connect(Method(this, &WindowWitness::cancel));
+		p_window->key_unhandled_signal.connect(Method5<unsigned long, unsigned long, bool, bool, int>(this, &WindowWitness::key));
+	}
+};
+
+class DispatchTest : public GuiTest {
+protected:
+	FixedContainer *box = nullptr;
+	WindowWitness witnesses[4];
+	int witness_count = 0;
+
+	// A 200 x 100 root with a fixed container as its root frame.
+	void SetUp() override {
+		GuiTest::SetUp();
+		box = make<FixedContainer>();
+		root->set_root_frame(box);
+		root->set_size(Point(200, 100));
+		watch(root, "root");
+	}
+
+	void watch(Window *p_window, const std::string &p_name) {
+		witnesses[witness_count++].watch(p_window, &events, p_name);
+	}
+
+	Probe<Widget> *put(FixedContainer *p_box, const std::string &p_name, const Rect &p_rect, int p_focus_mode = FOCUS_NONE) {
+		Probe<Widget> *w = probe<Widget>(p_name);
+		w->set_focus_mode(p_focus_mode);
+		p_box->add_frame(w, p_rect.pos, p_rect.size);
+		return w;
+	}
+
+	// A child window at p_rect whose root frame is returned in r_box.
+	Window *child_window(int p_mode, const Rect &p_rect, FixedContainer **r_box) {
+		Window *w = make<Window>(root, p_mode, Window::SIZE_NORMAL);
+		*r_box = make<FixedContainer>();
+		(*r_box)->set_stylebox_override(StyleBox(0, Color(), Color())); // no margins: window and frame coordinates agree
+		w->set_root_frame(*r_box);
+		w->set_pos(p_rect.pos);
+		w->set_size(p_rect.size);
+		return w;
+	}
+
+	void press(const Point &p_pos, int p_button = BUTTON_LEFT, int p_mask = 0) { root->mouse_button(p_pos, p_button, true, p_mask); }
+	void release(const Point &p_pos, int p_button = BUTTON_LEFT, int p_mask = 0) { root->mouse_button(p_pos, p_button, false, p_mask); }
+	void move(const Point &p_pos, const Point &p_rel = Point(1, 1), int p_mask = 0) { root->mouse_motion(p_pos, p_rel, p_mask); }
+	void tap(int p_code, int p_mask = 0) {
+		root->key(0, p_code, true, false, p_mask);
+		root->key(0, p_code, false, false, p_mask);
+	}
+};
+
+TEST_F(DispatchTest, APressOutsidePopupsClosesThemTopFirst) {
+	put(box, "r", Rect(0, 0, 200, 100));
+	FixedContainer *low_box;
+	FixedContainer *top_box;
+	Window *low = child_window(Window::MODE_POPUP, Rect(100, 0, 50, 50), &low_box);
+	Window *top = child_window(Window::MODE_POPUP, Rect(120, 20, 50, 50), &top_box);
+	put(low_box, "low", Rect(0, 0, 50, 50));
+	put(top_box, "top", Rect(0, 0, 50, 50));
+	watch(low, "low");
+	watch(top, "top");
+
+	struct Case {
+		Point pos;
+		Lines heard;
+	};
+	const Case cases[] = {
+		// On no popup: both close, the window under the mouse is told where
+		// the mouse is, then gets the press.
+		{ Point(10, 10), { "top cancel", "low cancel", "r mouse_enter", "r mouse_motion (10,10) (0,0) 0", "r mouse_button (10,10) 1 1 0" } },
+		// On the lower popup: the top one closes, the hit one gets the press.
+		{ Point(105, 5), { "top cancel", "low mouse_button (5,5) 1 1 0" } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(to_text(c.pos));
+		low->show();
+		top->show();
+		settle();
+		press(c.pos);
+		EXPECT_EQ(events, c.heard);
+		EXPECT_FALSE(top->is_visible());
+		release(c.pos);
+		low->hide();
+	}
+}
+
+TEST_F(DispatchTest, AModalWindowOnTopGetsEveryPressInItsOwnCoordinates) {
+	put(box, "r", Rect(0, 0, 200, 100));
+	FixedContainer *modal_box;
+	Window *modal = child_window(Window::MODE_MODAL, Rect(100, 100, 50, 50), &modal_box);
+	put(modal_box, "m", Rect(0, 0, 50, 50));
+	watch(modal, "modal");
+	modal->show();
+	settle();
+	// Its frame holds the grab from a right press, so the outside press
+	// reaches it, at a place outside it.
+	press(Point(110, 110), BUTTON_RIGHT);
+	press(Point(5, 5));
+	EXPECT_EQ(events, Lines({ "m mouse_button (10,10) 3 1 0", "m mouse_button (-95,-95) 1 1 0" }));
+	EXPECT_TRUE(modal->is_visible());
+	// Escape closes no modal window.
+	events.clear();
+	tap(KEY_ESCAPE);
+	EXPECT_EQ(events, Lines({ "modal unhandled 0 7 1 0 0", "modal unhandled 0 7 0 0 0" }));
+	EXPECT_TRUE(modal->is_visible());
+}
+
+TEST_F(DispatchTest, MotionKeysAndReleasesGoToTheActiveWindow) {
+	put(box, "r", Rect(0, 0, 200, 100), FOCUS_ALL);
+	FixedContainer *popup_box;
+	Window *popup = child_window(Window::MODE_POPUP, Rect(100, 0, 50, 50), &popup_box);
+	put(popup_box, "q", Rect(0, 0, 50, 50));
+	watch(popup, "popup");
+	popup->show();
+	settle();
+
+	move(Point(10, 10)); // over the root's frame: the popup hears it, on nothing
+	move(Point(110, 10));
+	release(Point(10, 10));
+	root->key('a', KEY_a, true, false, KEY_MASK_CTRL);
+	EXPECT_EQ(events, Lines({ "q mouse_enter", "q mouse_motion (10,10) (1,1) 0", "popup unhandled 97 46 1 0 8192" }));
+	// Escape on the popup on top of the stack closes it and is announced.
+	events.clear();
+	root->key(27, KEY_ESCAPE, true, false, 0);
+	EXPECT_EQ(events, Lines({ "popup cancel", "popup unhandled 27 7 1 0 0" }));
+	EXPECT_FALSE(popup->is_visible());
+	events.clear();
+	root->key(27, KEY_ESCAPE, true, false, 0); // the root has the keys again
+	EXPECT_EQ(events, Lines({ "root unhandled 27 7 1 0 0" }));
+}
+
+TEST_F(DispatchTest, TheGrabFrameHearsTheMouseUntilEveryButtonIsUp) {
+	put(box, "a", Rect(0, 0, 50, 50));
+	put(box, "b", Rect(100, 0, 50, 50));
+	settle();
+	move(Point(10, 10));
+	press(Point(10, 10));
+	press(Point(110, 10), BUTTON_RIGHT); // joins the grab
+	move(Point(120, 20), Point(10, 10), BUTTON_MASK_LEFT | BUTTON_MASK_RIGHT);
+	release(Point(120, 20));
+	release(Point(121, 20), BUTTON_RIGHT); // the last one: the grab ends
+	move(Point(122, 20));
+	release(Point(122, 20), BUTTON_MIDDLE); // a release with nothing held
+	EXPECT_EQ(events, Lines({
+							  "a mouse_enter",
+							  "a mouse_motion (10,10) (1,1) 0",
+							  "a mouse_button (10,10) 1 1 0",
+							  "a mouse_button (110,10) 3 1 0",
+							  "a mouse_leave", // only the grab frame hears of leaving
+							  "a mouse_motion (120,20) (10,10) 5",
+							  "a mouse_button (120,20) 1 0 0",
+							  "a mouse_button (121,20) 3 0 0",
+							  "b mouse_enter",
+							  "b mouse_motion (22,20) (1,1) 0",
+							  "b mouse_button (22,20) 2 0 0",
+					  }));
+}
+
+TEST_F(DispatchTest, OnlyALeftPressMovesTheFocusAndTheWheelNeitherGrabsNorFocuses) {
+	Probe<Widget> *a = put(box, "a", Rect(0, 0, 50, 50), FOCUS_CLICK);
+	Probe<Widget> *b = put(box, "b", Rect(100, 0, 50, 50), FOCUS_ALL);
+	Probe<Widget> *n = put(box, "n", Rect(60, 0, 30, 50), FOCUS_NONE);
+	settle();
+	press(Point(10, 10), BUTTON_WHEEL_DOWN);
+	press(Point(10, 10), BUTTON_RIGHT);
+	release(Point(10, 10), BUTTON_RIGHT);
+	EXPECT_EQ(root->get_focused_child(), nullptr);
+	move(Point(110, 10)); // no grab left behind: b hears it
+	EXPECT_EQ(events.back(), "b mouse_motion (10,10) (1,1) 0");
+	press(Point(10, 10));
+	release(Point(10, 10));
+	EXPECT_EQ(root->get_focused_child(), a);
+	press(Point(70, 10));
+	release(Point(70, 10));
+	EXPECT_EQ(root->get_focused_child(), a); // n never takes it
+	events.clear();
+	press(Point(110, 10));
+	EXPECT_EQ(events, Lines({ "a focus_leave", "a update", "b focus_enter", "b update", "b mouse_button (10,10) 1 1 0" }));
+	EXPECT_EQ(root->get_focused_child(), b);
+	(void)n;
+}
+
+TEST_F(DispatchTest, MouseEventsBubbleWithTheHitFramesPositionUntilStopped) {
+	Probe<FixedContainer> *outer = probe<FixedContainer>("outer");
+	Probe<FixedContainer> *inner = probe<FixedContainer>("inner");
+	box->add_frame(outer, Point(10, 10), Point(100, 80));
+	outer->add_frame(inner, Point(10, 10), Point(60, 60));
+	put(inner, "w", Rect(10, 10, 20, 20));
+	settle();
+	press(Point(35, 35));
+	move(Point(36, 35), Point(1, 0), BUTTON_MASK_LEFT);
+	EXPECT_EQ(events, Lines({ "w mouse_button (5,5) 1 1 0", "inner mouse_button (5,5) 1 1 0", "outer mouse_button (5,5) 1 1 0",
+							  "w mouse_enter", "w mouse_motion (6,5) (1,0) 1", "inner mouse_motion (6,5) (1,0) 1",
+							  "outer mouse_motion (6,5) (1,0) 1" }));
+	events.clear();
+	inner->hook = [this](const std::string &p_event) {
+		if (p_event == "mouse_button" || p_event == "mouse_motion")
+			root->stop_event();
+	};
+	release(Point(36, 35));
+	move(Point(37, 35));
+	EXPECT_EQ(events, Lines({ "w mouse_button (6,5) 1 0 0", "inner mouse_button (6,5) 1 0 0", "w mouse_motion (7,5) (1,1) 0",
+							  "inner mouse_motion (7,5) (1,1) 0" }));
+}
+
+TEST_F(DispatchTest, ADoubleClickReachesTheFrameUnderTheMouseAlone) {
+	Probe<FixedContainer> *holder = probe<FixedContainer>("holder");
+	box->add_frame(holder, Point(0, 0), Point(200, 100));
+	put(holder, "a", Rect(0, 0, 50, 50));
+	put(holder, "b", Rect(100, 0, 50, 50));
+	settle();
+	press(Point(10, 10)); // a holds the grab
+	events.clear();
+	root->mouse_doubleclick(Point(110, 10), KEY_MASK_SHIFT);
+	root->mouse_doubleclick(Point(75, 75), 0); // only the holder's background
+	EXPECT_EQ(events, Lines({ "b mouse_doubleclick (10,10) 1024" }));
+}
+
+TEST_F(DispatchTest, ShowingAPopupOverAGrabDropsTheFrameButKeepsTheButtons) {
+	put(box, "a", Rect(0, 0, 50, 50));
+	put(box, "b", Rect(100, 0, 50, 50));
+	FixedContainer *popup_box;
+	Window *popup = child_window(Window::MODE_POPUP, Rect(0, 60, 10, 10), &popup_box);
+	settle();
+	move(Point(10, 10));
+	press(Point(10, 10)); // a grabs with the left button
+	popup->show(); // a loses the hover and the grab
+	popup->hide();
+	events.clear();
+	move(Point(110, 10));
+	press(Point(110, 10), BUTTON_RIGHT); // b grabs; the left button still counts
+	release(Point(110, 10), BUTTON_RIGHT);
+	move(Point(10, 10));
+	release(Point(10, 10));
+	EXPECT_EQ(events, Lines({
+							  "b mouse_enter",
+							  "b mouse_motion (10,10) (1,1) 0",
+							  "b mouse_button (10,10) 3 1 0",
+							  "b mouse_button (10,10) 3 0 0", // the left button is still down: b keeps the grab
+							  "b mouse_leave",
+							  "b mouse_motion (-90,10) (1,1) 0",
+							  "b mouse_button (-90,10) 1 0 0", // now the grab ends
+							  "a mouse_enter",
+					  }));
+}
+
+TEST_F(DispatchTest, TabRunsThroughTheFocusChainAndWrapsRound) {
+	Probe<Widget> *a = put(box, "a", Rect(0, 0, 10, 10), FOCUS_ALL);
+	put(box, "click", Rect(20, 0, 10, 10), FOCUS_CLICK);
+	Probe<Widget> *b = put(box, "b", Rect(40, 0, 10, 10), FOCUS_ALL);
+	Probe<Widget> *c = put(box, "c", Rect(60, 0, 10, 10), FOCUS_ALL);
+	settle();
+	struct Step {
+		int mask;
+		Frame *focus;
+	};
+	const Step steps[] = {
+		{ 0, a }, // no focus yet: the first
+		{ 0, b },
+		{ 0, c },
+		{ 0, a }, // from the last to the first
+		{ KEY_MASK_SHIFT, c }, // and back
+		{ KEY_MASK_SHIFT, b },
+		{ KEY_MASK_SHIFT | KEY_MASK_CTRL, a },
+	};
+	for (const Step &s : steps) {
+		tap(KEY_TAB, s.mask);
+		EXPECT_EQ(root->get_focused_child(), s.focus);
+	}
+	// The frames hear the Tab first; only its releases are announced.
+	auto announced = [this](const std::string &p_prefix) {
+		return std::count_if(events.begin(), events.end(), [&](const std::string &p_line) { return p_line.compare(0, p_prefix.size(), p_prefix) == 0; });
+	};
+	EXPECT_EQ(announced("root unhandled 0 3 1"), 0);
+	EXPECT_EQ(announced("root unhandled 0 3 0"), 7);
+	root->set_focus(nullptr);
+	events.clear();
+	tap(KEY_TAB, KEY_MASK_SHIFT);
+	EXPECT_EQ(root->get_focused_child(), c);
+	EXPECT_EQ(events, Lines({ "c focus_enter", "c update", "c key 0 3 0 0 1024", "root unhandled 0 3 0 0 1024" }));
+}
+
+TEST_F(DispatchTest, TabWithNothingToFocusChangesNothingAndIsNotAnnounced) {
+	put(box, "click", Rect(0, 0, 10, 10), FOCUS_CLICK);
+	settle();
+	root->key(0, KEY_TAB, true, false, 0);
+	EXPECT_EQ(root->get_focused_child(), nullptr);
+	EXPECT_EQ(events, Lines());
+	// A frame focused by hand, alone in the chain: Tab finds nothing.
+	Probe<Widget> *click = static_cast<Probe<Widget> *>(box->first_child().frame);
+	root->set_focus(click);
+	events.clear();
+	root->key(0, KEY_TAB, true, false, 0);
+	EXPECT_EQ(root->get_focused_child(), click);
+	EXPECT_EQ(events, Lines({ "click key 0 3 1 0 0" }));
+}
+
+TEST_F(DispatchTest, ArrowsMoveTheFocusToTheNearestFrameAndAreAnnounced) {
+	// a b
+	//   c   (c's top overlaps b's bottom edge line)
+	Probe<Widget> *a = put(box, "a", Rect(0, 0, 20, 20), FOCUS_ALL);
+	Probe<Widget> *b = put(box, "b", Rect(40, 0, 20, 20), FOCUS_ALL);
+	Probe<Widget> *c = put(box, "c", Rect(40, 15, 20, 20), FOCUS_ALL);
+	Probe<Widget> *d = put(box, "d", Rect(40, 60, 20, 20), FOCUS_ALL);
+	settle();
+	struct Step {
+		int code;
+		Frame *from;
+		Frame *to;
+	};
+	const Step steps[] = {
+		{ KEY_RIGHT, a, b },
+		{ KEY_DOWN, b, d }, // c starts above b's bottom edge: no candidate
+		{ KEY_UP, c, c }, // b ends below c's top edge: no candidate, the focus stays
+		{ KEY_UP, d, c },
+		{ KEY_LEFT, b, a },
+		{ KEY_LEFT, a, a }, // nothing further left: the focus stays
+	};
+	for (const Step &s : steps) {
+		SCOPED_TRACE(s.code);
+		root->set_focus(s.from);
+		events.clear();
+		root->key(0, s.code, true, false, 0);
+		EXPECT_EQ(root->get_focused_child(), s.to);
+		EXPECT_EQ(events.back(), "root unhandled 0 " + std::to_string(s.code) + " 1 0 0");
+	}
+	(void)c;
+}
+
+TEST_F(DispatchTest, AKeyTheFocusFrameUsesGoesNoFurther) {
+	Probe<FixedContainer> *holder = probe<FixedContainer>("holder");
+	box->add_frame(holder, Point(0, 0), Point(100, 100));
+	Probe<Widget> *a = put(holder, "a", Rect(0, 0, 10, 10), FOCUS_ALL);
+	put(holder, "b", Rect(20, 0, 10, 10), FOCUS_ALL);
+	settle();
+	root->set_focus(a);
+	a->use_keys = true;
+	events.clear();
+	tap(KEY_TAB);
+	root->key('x', KEY_x, true, true, 0);
+	EXPECT_EQ(events, Lines({ "a key 0 3 1 0 0", "a key 0 3 0 0 0", "a key 120 69 1 1 0" })); // keys never bubble
+	EXPECT_EQ(root->get_focused_child(), a);
+}
+
+TEST_F(DispatchTest, TheCursorFollowsTheFrameUnderTheMouse) {
+	Probe<Widget> *a = put(box, "a", Rect(0, 0, 50, 50));
+	a->set_cursor(7, Point(2, 3));
+	settle();
+	move(Point(10, 10));
+	EXPECT_EQ(painter->cursor_bitmap, 7);
+	EXPECT_EQ(painter->cursor_hotspot, Point(2, 3));
+	move(Point(60, 10));
+	EXPECT_EQ(painter->cursor_bitmap, INVALID_BITMAP_ID);
+	EXPECT_EQ(painter->cursor_hotspot, Point());
+	// A layout change under a still mouse: the first update lays it out,
+	// the next one finds the frame under the mouse again.
+	box->set_child_pos(a, Point(50, 0));
+	root->check_for_updates();
+	EXPECT_EQ(painter->cursor_bitmap, INVALID_BITMAP_ID);
+	root->check_for_updates();
+	EXPECT_EQ(painter->cursor_bitmap, 7);
+}
+
+TEST_F(DispatchTest, AFrameDestroyedByItsOwnHandlerEndsTheDispatch) {
+	Probe<FixedContainer> *holder = probe<FixedContainer>("holder");
+	box->add_frame(holder, Point(0, 0), Point(200, 100));
+	Probe<Widget> *a = put(holder, "a", Rect(0, 0, 50, 50), FOCUS_ALL);
+	put(holder, "b", Rect(100, 0, 50, 50));
+	settle();
+	move(Point(10, 10));
+	a->hook = [a](const std::string &p_event) {
+		if (p_event == "mouse_button")
+			pool_delete(a);
+	};
+	press(Point(10, 10)); // hovered, grabbed and focused when it goes
+	EXPECT_EQ(events, Lines({ "a mouse_enter", "a mouse_motion (10,10) (1,1) 0", "holder mouse_motion (10,10) (1,1) 0",
+							  "a focus_enter", "a update", "a mouse_button (10,10) 1 1 0" }));
+	EXPECT_EQ(root->get_focused_child(), nullptr);
+	events.clear();
+	move(Point(110, 10));
+	release(Point(110, 10));
+	tap(KEY_TAB);
+	root->mouse_doubleclick(Point(10, 10), 0);
+	EXPECT_EQ(events, Lines({ "b mouse_enter", "b mouse_motion (10,10) (1,1) 0", "holder mouse_motion (10,10) (1,1) 0",
+							  "b mouse_button (10,10) 1 0 0", "holder mouse_button (10,10) 1 0 0", "root unhandled 0 3 0 0 0" }));
+}
+
+TEST_F(DispatchTest, AWindowDestroyedByAHandlerEndsTheDispatch) {
+	FixedContainer *dialog_box;
+	Window *dialog = child_window(Window::MODE_MODAL, Rect(0, 0, 100, 100), &dialog_box);
+	Probe<Widget> *close = put(dialog_box, "close", Rect(0, 0, 20, 20), FOCUS_ALL);
+	Probe<Widget> *r = put(box, "r", Rect(0, 0, 200, 100));
+	close->hook = [dialog](const std::string &p_event) {
+		if (p_event == "mouse_button" || p_event == "key")
+			pool_delete(dialog);
+	};
+	dialog->show();
+	settle();
+	press(Point(5, 5));
+	EXPECT_EQ(events, Lines({ "close mouse_button (5,5) 1 1 0" }));
+	events.clear();
+	// The root has the events again.
+	release(Point(5, 5));
+	move(Point(6, 5));
+	EXPECT_EQ(events, Lines({ "r mouse_button (5,5) 1 0 0", "r mouse_enter", "r mouse_motion (6,5) (1,1) 0" }));
+	(void)r;
+}

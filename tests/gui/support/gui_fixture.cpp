@@ -1,0 +1,29 @@
+#include "tests/gui/support/gui_fixture.h"
+
+void GuiTest::SetUp() {
+	PoolTest::SetUp();
+	painter = make_painter();
+	timer = new FakeTimer;
+	skin = new GUI::Skin;
+	root = pool_new(GUI::Window(painter, timer, skin));
+}
+
+void GuiTest::TearDown() {
+	// The window first: it stops its timer and may still draw.
+	if (root)
+		pool_delete(root);
+	delete skin;
+	delete timer;
+	delete painter;
+	PoolTest::TearDown();
+}
+
+void GuiTest::settle() {
+	root->check_for_updates();
+	painter->calls.clear();
+	events.clear();
+}
+
+RecordingPainter *GuiTest::make_painter() {
+	return new RecordingPainter;
+}
