@@ -130,8 +130,8 @@ Error AudioStreamOGGVorbis::load_stream(String p_path) {
 	AudioLockGuard guard;
 	status.store(STOP, std::memory_order_release);
 	path = String();
-	read_pos.store(0, std::memory_order_relaxed);
-	write_pos.store(0, std::memory_order_relaxed);
+	read_pos.store(0, std::memory_order_release);
+	write_pos.store(0, std::memory_order_release);
 	resample_pos = 0;
 	Error err = open_decoder(p_path);
 	if (err)
@@ -236,7 +236,7 @@ int AudioStreamOGGVorbis::get_increment() const {
 
 bool AudioStreamOGGVorbis::is_drained() const {
 	int read = read_pos.load(std::memory_order_acquire);
-	int write = write_pos.load(std::memory_order_relaxed);
+	int write = write_pos.load(std::memory_order_acquire);
 	// Equal positions: nothing was decoded since the stream was loaded.
 	if (read == write)
 		return true;
@@ -268,7 +268,7 @@ void AudioStreamOGGVorbis::poll(float p_time) {
 	}
 
 	int read = read_pos.load(std::memory_order_acquire);
-	int write = write_pos.load(std::memory_order_relaxed);
+	int write = write_pos.load(std::memory_order_acquire);
 	int free = (read - write - 1) & RING_MASK;
 
 	AudioServer *server = AudioServer::get_singleton();
@@ -311,7 +311,7 @@ void AudioStreamOGGVorbis::poll(float p_time) {
 void AudioStreamOGGVorbis::output_callback(Sint32 *p_buffer, int p_frames) {
 	if (status.load(std::memory_order_acquire) != PLAY || !p_buffer || p_frames <= 0)
 		return;
-	int read = read_pos.load(std::memory_order_relaxed);
+	int read = read_pos.load(std::memory_order_acquire);
 	int write = write_pos.load(std::memory_order_acquire);
 	if (read == write)
 		return;

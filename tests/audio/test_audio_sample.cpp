@@ -137,7 +137,7 @@ TEST_F(AudioSampleTest, PropertiesDescribeTheLoadedSample) {
 	EXPECT_EQ(utf8_of(sample->get("file")), utf8_of(file));
 
 	// An 8-bit file reads as PCM8.
-	dir.write_file("eight.wav", "RIFF" + wav_le(40, 4) + "WAVEfmt " + wav_le(16, 4) + wav_le(1, 2) + wav_le(1, 2) + wav_le(8000, 4) + wav_le(8000, 4) + wav_le(1, 2) + wav_le(8, 2) + "data" + wav_le(4, 4) + "\x80\x90\x70\x80");
+	dir.write_file("eight.wav", riff(fmt(1, 1, 8000, 8) + chunk("data", "\x80\x90\x70\x80")));
 	ASSERT_EQ(sample->load(path("eight.wav")), OK);
 	EXPECT_EQ(utf8_of(sample->get("format")), "PCM8");
 	EXPECT_FALSE(sample->get("stereo").get_bool());
