@@ -221,13 +221,14 @@ void Container::skin_changed() {
 		e->frame->skin_changed();
 }
 
-Frame *Container::next_in_focus(Frame *p_from) {
+Frame *Container::step_focus(Frame *p_from, bool p_next) {
+	// Tab walks from the tail (the order of adding), Shift+Tab from the head.
 	bool take = !p_from;
-	for (Element *e = element_tail; e; e = e->prev) {
+	for (Element *e = p_next ? element_tail : element_list; e; e = p_next ? e->prev : e->next) {
 		if (!e->frame->is_visible())
 			continue;
 		if (take) {
-			Frame *f = e->frame->next_in_focus(nullptr);
+			Frame *f = p_next ? e->frame->next_in_focus(nullptr) : e->frame->prev_in_focus(nullptr);
 			if (f)
 				return f;
 		}
@@ -237,28 +238,17 @@ Frame *Container::next_in_focus(Frame *p_from) {
 	if (!p_from)
 		return nullptr;
 	if (get_parent())
-		return get_parent()->next_in_focus(this);
-	return next_in_focus(nullptr); // the root frame wraps round
+		return p_next ? get_parent()->next_in_focus(this) : get_parent()->prev_in_focus(this);
+	// The root frame wraps round.
+	return p_next ? next_in_focus(nullptr) : prev_in_focus(nullptr);
+}
+
+Frame *Container::next_in_focus(Frame *p_from) {
+	return step_focus(p_from, true);
 }
 
 Frame *Container::prev_in_focus(Frame *p_from) {
-	bool take = !p_from;
-	for (Element *e = element_list; e; e = e->next) {
-		if (!e->frame->is_visible())
-			continue;
-		if (take) {
-			Frame *f = e->frame->prev_in_focus(nullptr);
-			if (f)
-				return f;
-		}
-		if (e->frame == p_from)
-			take = true;
-	}
-	if (!p_from)
-		return nullptr;
-	if (get_parent())
-		return get_parent()->prev_in_focus(this);
-	return prev_in_focus(nullptr);
+	return step_focus(p_from, false);
 }
 
 void Container::set_window(Window *p_window) {

@@ -53,6 +53,9 @@ private:
 	// and top margins.
 	Point get_content_offset();
 	Point get_stylebox_min_size();
+	// The next frame of the Tab chain after p_from (the first with null),
+	// or the previous one; passed up to the parent past the last child.
+	Frame *step_focus(Frame *p_from, bool p_next);
 
 protected:
 	// The element of p_frame; null when it is not a child.

@@ -97,11 +97,11 @@ private:
 	// Moves the focus to p_frame with focus_leave/update on the old one and
 	// focus_enter/update on the new one.
 	void move_focus(Frame *p_frame);
-	// Hands p_frame and its parents the event until one calls stop_event.
-	// False when a handler destroyed its frame (and perhaps this window):
-	// the caller must then return at once.
-	bool bubble_mouse_button(Frame *p_frame, const Point &p_local, int p_button, bool p_pressed, int p_modifier_mask);
-	bool bubble_mouse_motion(Frame *p_frame, const Point &p_local, const Point &p_motion, int p_button_mask);
+	// Hands p_frame and its parents the event (p_deliver(frame)) until one
+	// calls stop_event. False when a handler destroyed its frame (and
+	// perhaps this window): the caller must then return at once.
+	template <class F>
+	bool bubble(Frame *p_frame, const F &p_deliver);
 	// The mouse_button steps after the root's forwarding.
 	void mouse_button_local(const Point &p_pos, int p_button, bool p_pressed, int p_modifier_mask);
 	// Emits popup_cancel_signal and hides the window when a handler left it

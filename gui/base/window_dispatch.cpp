@@ -39,7 +39,8 @@ enum {
 	ARROW_SEARCH_RANGE_LEFT = 99999999,
 };
 
-bool Window::bubble_mouse_button(Frame *p_frame, const Point &p_local, int p_button, bool p_pressed, int p_modifier_mask) {
+template <class F>
+bool Window::bubble(Frame *p_frame, const F &p_deliver) {
 	RootWindowData *data = get_root_data();
 	FrameWatch watch;
 	watch.outer = watches;
@@ -48,30 +49,7 @@ bool Window::bubble_mouse_button(Frame *p_frame, const Point &p_local, int p_but
 		data->stop_event = false;
 	for (Frame *frame = p_frame; frame; frame = frame->get_parent()) {
 		watch.frame = frame;
-		frame->mouse_button(p_local, p_button, p_pressed, p_modifier_mask);
-		if (watch.window_dead)
-			return false;
-		if (!watch.frame) {
-			watches = watch.outer;
-			return false;
-		}
-		if (data && data->stop_event)
-			break;
-	}
-	watches = watch.outer;
-	return true;
-}
-
-bool Window::bubble_mouse_motion(Frame *p_frame, const Point &p_local, const Point &p_motion, int p_button_mask) {
-	RootWindowData *data = get_root_data();
-	FrameWatch watch;
-	watch.outer = watches;
-	watches = &watch;
-	if (data)
-		data->stop_event = false;
-	for (Frame *frame = p_frame; frame; frame = frame->get_parent()) {
-		watch.frame = frame;
-		frame->mouse_motion(p_local, p_motion, p_button_mask);
+		p_deliver(frame);
 		if (watch.window_dead)
 			return false;
 		if (!watch.frame) {
@@ -161,7 +139,7 @@ void Window::mouse_button_local(const Point &p_pos, int p_button, bool p_pressed
 			if (grab_button_mask == 0 && frame == grab_frame) {
 				// The grab ends: the frame under the mouse, kept from its
 				// enter while the grab held, is entered now.
-				if (!bubble_mouse_button(frame, local, p_button, false, p_modifier_mask))
+				if (!bubble(frame, [&](Frame *p_to) { p_to->mouse_button(local, p_button, false, p_modifier_mask); }))
 					return;
 				if (hover_frame && hover_frame != grab_frame)
 					hover_frame->mouse_enter();
@@ -171,7 +149,7 @@ void Window::mouse_button_local(const Point &p_pos, int p_button, bool p_pressed
 		}
 	}
 	// The wheel neither grabs nor focuses.
-	if (!bubble_mouse_button(frame, local, p_button, p_pressed, p_modifier_mask))
+	if (!bubble(frame, [&](Frame *p_to) { p_to->mouse_button(local, p_button, p_pressed, p_modifier_mask); }))
 		return;
 	if (root)
 		root->update_cursor(get_global_pos() + p_pos, true);
@@ -203,7 +181,7 @@ void Window::mouse_motion(const Point &p_pos, const Point &p_motion, int p_butto
 		local = p_pos - grab_offset;
 	}
 	if (target)
-		bubble_mouse_motion(target, local, p_motion, p_button_mask);
+		bubble(target, [&](Frame *p_to) { p_to->mouse_motion(local, p_motion, p_button_mask); });
 }
 
 void Window::mouse_doubleclick(const Point &p_pos, int p_modifier_mask) {

@@ -13,13 +13,9 @@ class ContainerTest : public GuiTest {
 protected:
 	FixedContainer *box = nullptr;
 
-	// A 200 x 100 root whose root frame draws nothing of its own.
 	void SetUp() override {
 		GuiTest::SetUp();
-		box = make<FixedContainer>();
-		box->set_stylebox_override(StyleBox(0, Color(), Color()));
-		root->set_root_frame(box);
-		root->set_size(Point(200, 100));
+		box = fixed_root(Point(200, 100));
 	}
 
 	Frame *hit(const Point &p_pos, Point *r_local = nullptr) {
@@ -183,6 +179,7 @@ TEST_F(ContainerTest, TheStyleBoxMarginsOffsetAndGrowTheContent) {
 }
 
 TEST_F(ContainerTest, AClippingChildDrawsUnderItsOwnClipRectangle) {
+	box->set_stylebox_override(StyleBox(0, Color(), Color())); // the root frame draws nothing itself
 	for (bool clipping : { true, false }) {
 		SCOPED_TRACE(clipping);
 		Probe<Widget> *w = probe<Widget>("w");

@@ -11,18 +11,9 @@ class FrameTest : public GuiTest {
 protected:
 	FixedContainer *box = nullptr;
 
-	// A 200 x 100 root with a fixed container as its root frame.
 	void SetUp() override {
 		GuiTest::SetUp();
-		box = make<FixedContainer>();
-		root->set_root_frame(box);
-		root->set_size(Point(200, 100));
-	}
-
-	Lines dirty_rects() {
-		painter->calls.clear();
-		root->check_for_updates();
-		return painter->calls_to("update_screen_rect");
+		box = fixed_root(Point(200, 100));
 	}
 };
 

@@ -33,12 +33,9 @@ protected:
 	WindowWitness witnesses[4];
 	int witness_count = 0;
 
-	// A 200 x 100 root with a fixed container as its root frame.
 	void SetUp() override {
 		GuiTest::SetUp();
-		box = make<FixedContainer>();
-		root->set_root_frame(box);
-		root->set_size(Point(200, 100));
+		box = fixed_root(Point(200, 100));
 		watch(root, "root");
 	}
 

@@ -146,11 +146,9 @@ TEST_F(BoxContainerTest, OnlyAGridsSeparationAsksForALayoutAtOnce) {
 	root->set_size(Point(100, 100));
 	settle();
 	box->set_separation(7);
-	root->check_for_updates();
-	EXPECT_EQ(painter->calls_to("update_screen_rect"), Lines());
+	EXPECT_EQ(dirty_rects(), Lines());
 	grid->set_separation(7);
-	root->check_for_updates();
-	EXPECT_EQ(painter->calls_to("update_screen_rect"), Lines({ "(0,0,100,100)" }));
+	EXPECT_EQ(dirty_rects(), Lines({ "(0,0,100,100)" }));
 	EXPECT_EQ(box->get_separation(), 7);
 	EXPECT_EQ(grid->get_separation(), 7);
 }

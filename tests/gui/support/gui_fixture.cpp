@@ -27,3 +27,16 @@ void GuiTest::settle() {
 RecordingPainter *GuiTest::make_painter() {
 	return new RecordingPainter;
 }
+
+GUI::FixedContainer *GuiTest::fixed_root(const GUI::Point &p_size) {
+	GUI::FixedContainer *box = make<GUI::FixedContainer>();
+	root->set_root_frame(box);
+	root->set_size(p_size);
+	return box;
+}
+
+Lines GuiTest::dirty_rects() {
+	painter->calls.clear();
+	root->check_for_updates();
+	return painter->calls_to("update_screen_rect");
+}

@@ -8,16 +8,14 @@
 // a size, calls settle() (one check_for_updates, then the painter log is
 // cleared), and then drives the root as the host would:
 //
-//   GUI::FixedContainer *box = make<GUI::FixedContainer>();
+//   GUI::FixedContainer *box = fixed_root(GUI::Point(100, 100));
 //   Probe<GUI::Widget> *a = probe<GUI::Widget>("a");
 //   box->add_frame(a, GUI::Point(10, 10), GUI::Point(20, 20));
-//   root->set_root_frame(box);
-//   root->set_size(GUI::Point(100, 100));
 //   settle();
 //   root->mouse_button(GUI::Point(15, 15), GUI::BUTTON_LEFT, true, 0);
 //   EXPECT_EQ(events, Lines({ "a mouse_button (5,5) 1 1 0", ... }));
-//   root->check_for_updates();
-//   EXPECT_EQ(painter->calls_to("update_screen_rect"), Lines({ "(10,10,20,20)" }));
+//   a->update();
+//   EXPECT_EQ(dirty_rects(), Lines({ "(10,10,20,20)" }));
 //
 // Probe<T> (T any frame class) writes one line per event or hook into the
 // shared `events` log - "<name> <event> <arguments>" - and then runs its
@@ -32,6 +30,7 @@
 
 #include "gui/base/skin.h"
 #include "gui/base/window.h"
+#include "gui/containers/fixed_container.h"
 #include "tests/gui/support/fake_timer.h"
 #include "tests/gui/support/recording_painter.h"
 #include "tests/support/pool_fixture.h"
@@ -123,4 +122,10 @@ protected:
 	// One check_for_updates (layout and drawing), then a clean painter log
 	// and event log.
 	void settle();
+	// A fixed container as the root's root frame, the root sized p_size:
+	// frames added to it sit exactly where they are put.
+	GUI::FixedContainer *fixed_root(const GUI::Point &p_size);
+	// The rectangles the next check_for_updates redraws, from the head of
+	// the dirty list.
+	Lines dirty_rects();
 };

@@ -37,9 +37,7 @@ protected:
 		painter->font_add_char(font, 'b', glyphs, Rect(5, 0, 7, 10), 0);
 		painter->font_add_char(font, 'W', glyphs, Rect(12, 0, 20, 10), 0);
 		skin->set_font(FONT_LABEL, font);
-		box = make<FixedContainer>();
-		root->set_root_frame(box);
-		root->set_size(Point(200, 100));
+		box = fixed_root(Point(200, 100));
 	}
 
 	Label *label_of(const String &p_text, int p_align = Label::ALIGN_LEFT) {
