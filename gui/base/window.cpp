@@ -506,7 +506,7 @@ void Window::tooltip_timeout() {
 	String text;
 	for (Frame *asked = frame; asked && text.empty(); asked = asked->get_parent())
 		text = asked->get_tooltip(local);
-	if (text.empty() || !root_data->tooltip_window)
+	if (text.empty() || !root_data->tooltip_window || !root_data->tooltip_label)
 		return;
 	int displacement = root_data->skin ? root_data->skin->get_constant(C_TOOLTIP_DISPLACEMENT) : 0;
 	Window *tooltip = root_data->tooltip_window;
@@ -580,6 +580,11 @@ Window::~Window() {
 	remove_from_modal_stack();
 	if (root && root->active_window == this)
 		root->active_window = parent;
+	RootWindowData *data = get_root_data();
+	if (data && data->tooltip_window == this) {
+		data->tooltip_window = nullptr;
+		data->tooltip_label = nullptr;
+	}
 
 	if (root_frame)
 		pool_delete(root_frame); // clears root_frame through frame_deleted_notify
