@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/audio_math.h"
 #include "tests/audio/ogg_stream_test.h"
 #include "tests/support/report_recorder.h"
 #include "tests/support/test_text.h"
@@ -469,6 +470,36 @@ TEST_F(OggStreamTest, BrokenFilesEndCleanly) {
 		EXPECT_EQ(stream->get_signal_count(), 0);
 		EXPECT_EQ(CountingFileAccess::open_files, 0);
 	}
+}
+
+TEST_F(OggStreamTest, AFileTooSlowForTheResamplerPlaysAtItsSlowestStep) {
+	// 1 Hz on a 44100 Hz server is a step of 8192 / 44100, which is 0 in
+	// whole units: the output would divide by it.
+	std::string slow = files->read_file(files->stereo_44100.path);
+	std::vector<std::pair<size_t, size_t>> pages = ogg_pages(slow);
+	ASSERT_GE(pages.size(), 1u);
+	slow.replace(pages[0].first + 40, 4, std::string("\x01\x00\x00\x00", 4));
+	reseal_page(slow, pages[0].first, pages[0].second);
+	files->write_file("one_hertz.ogg", slow);
+	OggFile file;
+	file.path = files->path_of("one_hertz.ogg");
+	file.frames = decode_ring_frames(file.path);
+	ASSERT_FALSE(file.frames.empty());
+
+	ASSERT_TRUE(play(file));
+	stream->poll(0.033f);
+	// One step is 1/8192 of a frame: the first block stays between ring
+	// frames 0 and 1.
+	std::vector<Sint32> out = mix(4);
+	const RingFrame &a = file.frames[0];
+	const RingFrame &b = file.frames[1];
+	for (int k = 0; k < 4; k++) {
+		SCOPED_TRACE(k);
+		EXPECT_EQ(out[size_t(k) * 2], heard((a.left + shift_right((b.left - a.left) * (k + 1), 13)) * 255));
+		EXPECT_EQ(out[size_t(k) * 2 + 1], heard((a.right + shift_right((b.right - a.right) * (k + 1), 13)) * 255));
+	}
+	stream->poll(0.033f);
+	EXPECT_EQ(stream->get_status(), AudioStream::PLAY);
 }
 
 TEST_F(OggStreamTest, AStreamDestroyedWhilePlayingLetsGoFirst) {
