@@ -106,11 +106,8 @@ Error AudioSample::load(String p_path) {
 void AudioSample::play(const AudioServer::FxParams *p_params) {
 	AudioSampleID id = sample_id;
 	FAIL_IF(id==AUDIO_SAMPLE_INVALID_ID);
-	AudioServer *server = AudioServer::get_singleton();
-	FAIL_IF(!server);
-	if (fx_id != AUDIO_FX_INVALID_ID)
-		server->stop_fx(fx_id);
-	fx_id = server->play_fx(id, p_params);
+	stop();
+	play_multi(p_params);
 }
 
 void AudioSample::play_multi(const AudioServer::FxParams *p_params) {
