@@ -206,6 +206,19 @@ TEST_F(WindowTest, ModesDecideVisibilityAndWhichWindowIsActive) {
 	EXPECT_EQ(active(), "normal");
 }
 
+TEST_F(WindowTest, DestroyingAWindowHandsTheEventsBackUpTheTree) {
+	Window *dialog = child_window(root, Window::MODE_NORMAL, Window::SIZE_NORMAL, Point(0, 0), Point(50, 50));
+	Window *popup = child_window(dialog, Window::MODE_POPUP, Window::SIZE_NORMAL, Point(0, 0), Point(20, 20));
+	KeyWitness witness;
+	witness.watch(root, &events, "root");
+	popup->show();
+	// The popup goes with its parent; the events go to the popup's parent
+	// first, then, as that goes too, to the root.
+	pool_delete(dialog);
+	root->key(0, KEY_F1, true, false, 0);
+	EXPECT_EQ(events, Lines({ "root unhandled 0 195 1 0 0" }));
+}
+
 TEST_F(WindowTest, SizeModesPlaceWindowsOnTheDisplayWhenShown) {
 	painter->set_display_size(Point(300, 200));
 	struct Case {
