@@ -197,15 +197,17 @@ MD5Checksum::Digest MD5Checksum::compute(const String &p_path) {
 	Error err = f->open(p_path, FileAccess::READ);
 	FAIL_IF_V(err != OK, ret);
 
+	// Read to the end rather than for get_len bytes: the length is 32 bits
+	// wide, and a file of 4 GiB or more would be digested in part.
 	MD5Context context;
-	unsigned int left = f->get_len();
-	Uint8 piece[256];
-	while (left > 0) {
-		int take = left < sizeof(piece) ? int(left) : int(sizeof(piece));
-		f->get_buffer(piece, take);
-		context.update(piece, size_t(take));
-		left -= unsigned(take);
-	}
+	Uint8 piece[16384];
+	int got;
+	do {
+		got = f->get_buffer_counted(piece, int(sizeof(piece)));
+		context.update(piece, size_t(got));
+	} while (got == int(sizeof(piece)));
+	// A read the system refused leaves no digest of the file.
+	FAIL_IF_V(f->get_error() == ERR_FILE_CANT_READ, ret);
 	context.finish(ret.digest);
 	return ret;
 }

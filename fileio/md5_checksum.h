@@ -38,6 +38,7 @@ public:
 	static Digest compute(const Uint8 *p_data, int p_len);
 	static Digest compute(const DVector<Uint8> &p_data);
 	// The digest of the file's bytes, read through a FileAccess made by its
-	// creator hook; ZERO when there is none or the file cannot be opened.
+	// creator hook; ZERO when there is none or the file cannot be opened or
+	// read to its end.
 	static Digest compute(const String &p_path);
 };

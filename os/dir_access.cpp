@@ -1,6 +1,7 @@
 #include "os/dir_access.h"
 
 #include "os/file_access.h"
+#include "os/memory.h"
 
 DirAccess::CreateFunc DirAccess::create_func = nullptr;
 
@@ -22,21 +23,26 @@ Error DirAccess::copy(String p_from, String p_to) {
 	err = fdst->open(p_to, FileAccess::WRITE);
 	FAIL_IF_V(err, err);
 
-	fsrc->seek_end(0);
-	unsigned int size = fsrc->get_pos();
-	fsrc->seek(0);
+	// Read to the end rather than for get_len bytes: the length is 32 bits
+	// wide, and a file of 4 GiB or more would be copied in part.
+	Uint8 *block = static_cast<Uint8 *>(Memory::alloc_static(COPY_BLOCK, "DirAccess::copy() block"));
+	FAIL_IF_V(!block, ERR_OUT_OF_MEMORY);
 	Error result = OK;
-	for (unsigned int i = 0; i < size; i++) {
-		if (fsrc->get_error() != OK) {
-			result = fsrc->get_error();
+	int got;
+	do {
+		got = fsrc->get_buffer_counted(block, COPY_BLOCK);
+		if (fsrc->get_error() == ERR_FILE_CANT_READ) {
+			result = ERR_FILE_CANT_READ;
 			break;
 		}
+		if (got > 0)
+			fdst->store_buffer(block, got);
 		if (fdst->get_error() != OK) {
 			result = fdst->get_error();
 			break;
 		}
-		fdst->store_8(fsrc->get_8());
-	}
+	} while (got == COPY_BLOCK);
+	Memory::free_static(block);
 	// Bytes that never reached the disk show only once the copy is closed.
 	fdst->close();
 	if (result == OK && fdst->get_error() == ERR_FILE_CANT_WRITE)

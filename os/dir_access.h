@@ -32,7 +32,9 @@ public:
 	// A regular file, relative to the process's current directory.
 	virtual bool file_exists(String p_path) = 0;
 	virtual int get_space_left() = 0;
-	// Copies every byte of p_from to p_to, replacing an earlier p_to.
+	enum { COPY_BLOCK = 65536 }; // bytes moved per read and write of copy
+	// Copies every byte of p_from to p_to, replacing an earlier p_to, in
+	// blocks, to the end of the source whatever its size.
 	virtual Error copy(String p_from, String p_to);
 	virtual bool rename(String p_from, String p_to) = 0;
 	virtual bool remove(String p_path) = 0;

@@ -49,6 +49,17 @@ void FileAccess::get_buffer(Uint8 *p_dst, int p_length) {
 		p_dst[i] = get_8();
 }
 
+int FileAccess::get_buffer_counted(Uint8 *p_dst, int p_length) {
+	if (p_length <= 0)
+		return 0;
+	unsigned int before = get_pos();
+	get_buffer(p_dst, p_length);
+	if (!eof_reached() && get_error() == OK)
+		return p_length;
+	unsigned int got = get_pos() - before;
+	return got < unsigned(p_length) ? int(got) : p_length;
+}
+
 void FileAccess::store_16(Uint16 p_value) {
 	Uint8 low = Uint8(p_value & 0xFF);
 	Uint8 high = Uint8(p_value >> 8);

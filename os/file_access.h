@@ -1,5 +1,6 @@
 // One open file, read and written a byte at a time, with a byte-order switch.
 // Every loader, database file, settings file and script goes through it.
+// Drivers may move buffers in blocks, with the results of the byte loops.
 // Made through its creator hook; closed when new; reusable after close.
 //
 // Multi-byte values are little-endian unless set_endian_swap(true) (then
@@ -46,6 +47,11 @@ public:
 	virtual Uint32 get_32();
 	virtual Uint64 get_64();
 	virtual void get_buffer(Uint8 *p_dst, int p_length);
+	// get_buffer that also answers how many of the bytes came from the file:
+	// all p_length until the end of the file or a failed read (get_error then
+	// tells which). Counted from get_pos modulo 2^32, so it stays right in
+	// files of 4 GiB and more, whose length get_len cannot give.
+	int get_buffer_counted(Uint8 *p_dst, int p_length);
 	// The Error of the last operation.
 	virtual Error get_error() const = 0;
 	virtual void store_8(Uint8 p_byte) = 0;

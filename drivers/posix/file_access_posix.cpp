@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
+
 #include "os/memory.h"
 #include "os/path_translator.h"
 
@@ -20,6 +22,13 @@ FileAccessPosix::~FileAccessPosix() {
 void FileAccessPosix::check_eof() {
 	if (f && feof(f))
 		last_error = ERR_FILE_EOF;
+}
+
+void FileAccessPosix::note_short_read() {
+	if (feof(f))
+		last_error = ERR_FILE_EOF;
+	else if (ferror(f))
+		last_error = ERR_FILE_CANT_READ;
 }
 
 // A seek flushes buffered writes; one that could not be written leaves the
@@ -134,10 +143,25 @@ Uint8 FileAccessPosix::get_8() {
 	switch_to(OP_READ);
 	Uint8 byte = 0;
 	if (fread(&byte, 1, 1, f) != 1) {
-		check_eof();
+		note_short_read();
 		return 0;
 	}
 	return byte;
+}
+
+void FileAccessPosix::get_buffer(Uint8 *p_dst, int p_length) {
+	if (p_length <= 0)
+		return;
+	size_t got = 0;
+	if (f) {
+		switch_to(OP_READ);
+		got = fread(p_dst, 1, size_t(p_length), f);
+		if (got < size_t(p_length))
+			note_short_read();
+	}
+	// What get_8 gives past the end (or on a closed file): zeros.
+	memset(p_dst + got, 0, size_t(p_length) - got);
+	FAIL_IF(!f);
 }
 
 Error FileAccessPosix::get_error() const {
@@ -148,6 +172,17 @@ void FileAccessPosix::store_8(Uint8 p_byte) {
 	FAIL_IF(!f);
 	switch_to(OP_WRITE);
 	if (fwrite(&p_byte, 1, 1, f) != 1) {
+		last_error = ERR_FILE_CANT_WRITE;
+		write_failed = true;
+	}
+}
+
+void FileAccessPosix::store_buffer(const Uint8 *p_src, int p_length) {
+	if (p_length <= 0)
+		return;
+	FAIL_IF(!f);
+	switch_to(OP_WRITE);
+	if (fwrite(p_src, 1, size_t(p_length), f) != size_t(p_length)) {
 		last_error = ERR_FILE_CANT_WRITE;
 		write_failed = true;
 	}

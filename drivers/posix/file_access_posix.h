@@ -1,6 +1,6 @@
 // FileAccess over a C stdio stream, opened in binary mode. Engine path
 // prefixes are resolved on open. Only regular files are opened: anything
-// else that exists at the path is refused.
+// else that exists at the path is refused. Buffers move in one stdio call.
 #pragma once
 
 #include <cstdio>
@@ -23,6 +23,9 @@ class FileAccessPosix : public FileAccess {
 
 	// Records ERR_FILE_EOF when the stream stands at its end.
 	void check_eof();
+	// After a read that came up short: ERR_FILE_EOF at the end, else
+	// ERR_FILE_CANT_READ.
+	void note_short_read();
 
 public:
 	static FileAccess *create_func();
@@ -39,8 +42,15 @@ public:
 	unsigned int get_len() override;
 	bool eof_reached() const override;
 	Uint8 get_8() override;
+	// One block read, with the results of p_length calls of get_8: the bytes
+	// up to the end of the file, zeros past it (and ERR_FILE_EOF then).
+	void get_buffer(Uint8 *p_dst, int p_length) override;
+	// ERR_FILE_EOF after a read past the end, ERR_FILE_CANT_READ after a
+	// read the system refused, ERR_FILE_CANT_WRITE after a failed write.
 	Error get_error() const override;
 	void store_8(Uint8 p_byte) override;
+	// One block write, with the results of p_length calls of store_8.
+	void store_buffer(const Uint8 *p_src, int p_length) override;
 	// True only for a regular file that can be opened for reading; the path
 	// is not translated.
 	bool file_exists(String p_path) override;

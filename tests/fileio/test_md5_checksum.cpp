@@ -3,9 +3,11 @@
 #include <cstring>
 #include <string>
 
+#include "drivers/posix/file_access_posix.h"
 #include "fileio/md5_checksum.h"
 #include "tests/fileio/fileio_test_support.h"
 #include "tests/support/report_recorder.h"
+#include "tests/support/wrapping_file.h"
 
 class MD5Test : public FileioTest {
 protected:
@@ -102,4 +104,22 @@ TEST_F(MD5Test, DigestText) {
 		EXPECT_EQ(recorder.messages(), c.reports);
 		EXPECT_EQ(digest.is_zero(), c.zero);
 	}
+}
+
+// A file's length and positions are 32 bits wide: past 4 GiB they wrap, and
+// get_len answers less than the file holds. The digest still covers every
+// byte up to the end; a file whose read the system refuses has none.
+TEST_F(MD5Test, FilesAreDigestedToTheirEnd) {
+	std::string bytes;
+	for (int i = 0; i < 40000; i++)
+		bytes += char((i * 7) ^ (i >> 9));
+	WrappingFile::source() = bytes;
+	FileAccess::create_func = WrappingFile::create;
+	EXPECT_TRUE(MD5Checksum::compute(String("big")) == of(bytes));
+	WrappingFile::source().clear();
+
+	FileAccessPosix::register_driver();
+	ReportRecorder recorder;
+	EXPECT_TRUE(MD5Checksum::compute(String("/proc/self/mem")).is_zero());
+	EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "Condition ' f->get_error() == ERR_FILE_CANT_READ ' failed. returned: ret" });
 }

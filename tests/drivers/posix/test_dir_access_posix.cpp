@@ -12,6 +12,7 @@
 #include "tests/support/report_recorder.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_text.h"
+#include "tests/support/wrapping_file.h"
 
 class DirAccessPosixTest : public PoolTest {
 protected:
@@ -146,4 +147,21 @@ TEST_F(DirAccessPosixTest, ACopyThatNeverReachedTheDiskIsNotASuccess) {
 		return da->copy(path("src"), path("dst")) == ERR_FILE_CANT_WRITE ? 0 : 1;
 	};
 	EXPECT_EXIT(_exit(in_child()), ::testing::ExitedWithCode(0), "");
+}
+
+// A source whose length does not fit 32 bits is copied to its end, in
+// blocks; one whose read the system refuses is no copy.
+TEST_F(DirAccessPosixTest, CopyReadsTheSourceToItsEnd) {
+	std::string bytes;
+	for (int i = 0; i < 3 * DirAccess::COPY_BLOCK + 77; i++)
+		bytes += char(i * 11 + (i >> 12));
+	WrappingFile::source() = bytes;
+	FileAccess::create_func = WrappingFile::create;
+	EXPECT_EQ(da->copy("big", "copy"), OK);
+	EXPECT_TRUE(WrappingFile::written() == bytes);
+	WrappingFile::source().clear();
+	WrappingFile::written().clear();
+
+	FileAccessPosix::register_driver();
+	EXPECT_EQ(da->copy("/proc/self/mem", path("mem")), ERR_FILE_CANT_READ);
 }

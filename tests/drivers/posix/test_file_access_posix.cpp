@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <vector>
 
 #include "os/path_translator.h"
 #include "tests/support/posix_file_fixture.h"
@@ -148,4 +150,95 @@ TEST_F(FileAccessPosixTest, AWriteThatNeverReachedTheFileShowsAfterClose) {
 		return ok ? 0 : 1;
 	};
 	EXPECT_EXIT(_exit(in_child()), ::testing::ExitedWithCode(0), "");
+}
+
+namespace {
+
+// What one read left behind: the bytes and what the file said after it.
+struct ReadResult {
+	std::vector<Uint8> bytes;
+	bool eof;
+	Error error;
+	bool operator==(const ReadResult &p_other) const { return bytes == p_other.bytes && eof == p_other.eof && error == p_other.error; }
+};
+
+} // namespace
+
+// Block reads and writes give exactly what the byte loops of FileAccess gave:
+// the same bytes, zeros past the end, and the same end-of-file answers.
+TEST_F(FileAccessPosixTest, BuffersMoveAsTheByteLoopsDid) {
+	struct Case {
+		int size;
+		std::vector<int> reads;
+	};
+	const Case cases[] = {
+		{ 0, { 1, 0, 4 } },
+		{ 3, { 3, 1 } }, // exactly to the end: no end of file yet
+		{ 10, { 4, 4, 4, 4 } },
+		{ 70000, { 65536, 10000, 100 } },
+		{ 44, { 100000 } }, // far more than the file holds
+		{ 5, { -3, 2 } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.size);
+		std::string bytes;
+		for (int i = 0; i < c.size; i++)
+			bytes += char(i * 13 + 7);
+		dir.write_file("data", bytes);
+		FileAccessPosix by_byte;
+		ASSERT_EQ(by_byte.open(path("data"), FileAccess::READ), OK);
+		ASSERT_EQ(file->open(path("data"), FileAccess::READ), OK);
+		for (int n : c.reads) {
+			SCOPED_TRACE(n);
+			ReadResult block{ std::vector<Uint8>(size_t(std::max(n, 0)), 0xAA), false, OK };
+			file->get_buffer(block.bytes.data(), n);
+			block.eof = file->eof_reached();
+			block.error = file->get_error();
+			ReadResult loop{ std::vector<Uint8>(size_t(std::max(n, 0)), 0xAA), false, OK };
+			for (int i = 0; i < n; i++)
+				loop.bytes[size_t(i)] = by_byte.get_8();
+			loop.eof = by_byte.eof_reached();
+			loop.error = by_byte.get_error();
+			EXPECT_TRUE(block == loop);
+			EXPECT_EQ(file->get_pos(), by_byte.get_pos());
+		}
+		file->close();
+
+		// Written in blocks, read back whole.
+		ASSERT_EQ(file->open(path("copy"), FileAccess::WRITE), OK);
+		file->store_buffer(reinterpret_cast<const Uint8 *>(bytes.data()), int(bytes.size()));
+		file->store_buffer(reinterpret_cast<const Uint8 *>("xy"), -2); // nothing
+		file->close();
+		EXPECT_EQ(file->get_error(), OK);
+		EXPECT_EQ(dir.read_file("copy"), bytes);
+	}
+}
+
+TEST_F(FileAccessPosixTest, CountedReadsStopAtTheEnd) {
+	dir.write_file("short", std::string(44, 's'));
+	ASSERT_EQ(file->open(path("short"), FileAccess::READ), OK);
+	std::vector<Uint8> buffer(1 << 20, 0xAA);
+	EXPECT_EQ(file->get_buffer_counted(buffer.data(), int(buffer.size())), 44);
+	EXPECT_EQ(buffer[43], 's');
+	EXPECT_EQ(buffer[44], 0);
+	EXPECT_TRUE(file->eof_reached());
+	EXPECT_EQ(file->get_buffer_counted(buffer.data(), 10), 0);
+}
+
+TEST_F(FileAccessPosixTest, FailedReadsAndClosedFilesReport) {
+	// A stream opened for writing cannot be read: the system's refusal is
+	// the file's error, not an end of file.
+	ASSERT_EQ(file->open(path("out"), FileAccess::WRITE), OK);
+	Uint8 buffer[8] = { 1, 1, 1, 1, 1, 1, 1, 1 };
+	EXPECT_EQ(file->get_buffer_counted(buffer, 8), 0);
+	EXPECT_EQ(file->get_error(), ERR_FILE_CANT_READ);
+	EXPECT_FALSE(file->eof_reached());
+	EXPECT_EQ(buffer[0], 0);
+	file->close();
+
+	ReportRecorder recorder;
+	file->get_buffer(buffer, 8);
+	file->store_buffer(buffer, 8);
+	file->get_buffer(buffer, 0);
+	EXPECT_EQ(recorder.messages(), (std::vector<std::string>{ "Condition ' !f ' failed.", "Condition ' !f ' failed." }));
 }
