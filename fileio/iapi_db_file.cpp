@@ -1,5 +1,6 @@
 #include "fileio/iapi_db_file.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "fileio/deserializer_file.h"
@@ -127,11 +128,26 @@ IAPI_DB_File::IAPI_DB_File(String p_path) :
 			ids.push_back(id);
 	}
 	dir.d->list_dir_end();
-	ids.sort();
 
 	String current = dir.d->get_current_dir();
+	if (ids.size() == 0)
+		return;
+	// Sorted in an array: directories often list their files in order, which
+	// is the slowest input for the list's own sort.
+	ObjID *sorted = pool_new_array(ObjID, Uint32(ids.size()));
+	if (!sorted) {
+		ids.sort();
+		for (const List<ObjID>::Iterator *I = ids.begin(); I; I = I->next())
+			scan_file(current, I->get());
+		return;
+	}
+	int count = 0;
 	for (const List<ObjID>::Iterator *I = ids.begin(); I; I = I->next())
-		scan_file(current, I->get());
+		sorted[count++] = I->get();
+	std::sort(sorted, sorted + count);
+	for (int i = 0; i < count; i++)
+		scan_file(current, sorted[i]);
+	pool_delete_array(sorted);
 }
 
 void IAPI_DB_File::scan_file(const String &p_dir, ObjID p_ID) {

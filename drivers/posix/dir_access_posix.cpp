@@ -73,10 +73,18 @@ String DirAccessPosix::get_next(bool *r_is_dir) {
 	}
 	String name = from_native(entry->d_name);
 	if (r_is_dir) {
-		struct stat st;
-		String full = listing->path + "/" + name;
-		// An entry removed since the listing began is reported as a file.
-		*r_is_dir = stat(full.utf8().get_data(), &st) == 0 && S_ISDIR(st.st_mode);
+		// A plain file listed as one is a file whatever stat would say
+		// (a removed entry counts as a file too), so large folders of files
+		// need no stat per entry. Anything else (a directory, a link that
+		// may lead to one, a file system that gives no type) is looked at.
+		if (entry->d_type == DT_REG) {
+			*r_is_dir = false;
+		} else {
+			struct stat st;
+			String full = listing->path + "/" + name;
+			// An entry removed since the listing began is reported as a file.
+			*r_is_dir = stat(full.utf8().get_data(), &st) == 0 && S_ISDIR(st.st_mode);
+		}
 	}
 	return name;
 }
