@@ -18,13 +18,8 @@
 // plus building and filling the object, where raw steps one prepared SELECT.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -32,6 +27,7 @@
 #include <sqlite3.h>
 
 #include "bench/bench_pools.h"
+#include "bench/bench_support.h"
 #include "bench/ratio_reporter.h"
 #include "fileio/iapi_data.h"
 #include "fileio/iapi_db_sql.h"
@@ -49,12 +45,7 @@ struct Engine {
 		pools();
 		persist = pool_new(IAPI_Persist(nullptr));
 		persist->register_type("IAPIData", IAPIData::instance_func);
-		char pattern[] = "/tmp/quindle-bench.XXXXXX";
-		dir = mkdtemp(pattern) ? pattern : "/tmp";
-	}
-	~Engine() {
-		std::error_code ignored;
-		std::filesystem::remove_all(dir, ignored);
+		dir = bench_dir();
 	}
 };
 
@@ -271,23 +262,19 @@ static void print_store_ratios(const RatioReporter &p_reporter, std::ostream &p_
 }
 
 int main(int argc, char **argv) {
-	benchmark::Initialize(&argc, argv);
-	if (benchmark::ReportUnrecognizedArguments(argc, argv))
+	RepeatedArgs args(argc, argv);
+	benchmark::Initialize(&args.argc, args.argv);
+	if (benchmark::ReportUnrecognizedArguments(args.argc, args.argv))
 		return 1;
-	// The SQLite client prints a diagnostic line per statement on standard
-	// output; they go to /dev/null (still written, so still timed) while the
-	// table goes to the original standard output.
-	int table_fd = dup(1);
-	std::ofstream table("/proc/self/fd/" + std::to_string(table_fd));
-	fflush(stdout);
-	int null_fd = open("/dev/null", O_WRONLY);
-	dup2(null_fd, 1);
-	close(null_fd);
-	RatioReporter reporter("BM_objects_", "BM_raw_", isatty(table_fd) ? RatioReporter::OO_Defaults : RatioReporter::OO_Tabular);
-	reporter.SetOutputStream(&table);
-	reporter.SetErrorStream(&table);
+	pools();
+	// The SQLite client prints a diagnostic line per statement.
+	QuietStdout out;
+	RatioReporter reporter("BM_objects_", "BM_raw_", out.is_terminal() ? RatioReporter::OO_Defaults : RatioReporter::OO_Tabular);
+	reporter.SetOutputStream(&out.table);
+	reporter.SetErrorStream(&out.table);
 	benchmark::RunSpecifiedBenchmarks(&reporter);
-	print_store_ratios(reporter, table);
+	print_store_ratios(reporter, out.table);
 	benchmark::Shutdown();
+	remove_bench_dir();
 	return 0;
 }

@@ -200,7 +200,7 @@ static void BM_std_Table_missing(benchmark::State &p_state) {
 BENCHMARK(BM_std_Table_missing)->Apply(table_sizes);
 
 // A whole next() walk, each key looked at: its time per entry must not grow
-// with the size (printed after the ratios).
+// with the size (printed after the ratios, the engine's first).
 static void BM_engine_Table_walk(benchmark::State &p_state) {
 	pools();
 	int count = int(p_state.range(0));
@@ -232,24 +232,6 @@ static void BM_std_Table_walk(benchmark::State &p_state) {
 }
 BENCHMARK(BM_std_Table_walk)->Arg(1024)->Arg(16384);
 
-// The walks' time per entry at 16,384 entries over that at 1,024: 16 for a
-// walk quadratic in the size, near 1 for a linear one (both sides lose some
-// to the cache at the larger size).
-static void print_walk_growth(const RatioReporter &p_reporter, std::ostream &p_out) {
-	p_out << "\nTable walk, time per entry at 16384 over 1024 (1: linear, 16: quadratic)\n";
-	const std::map<std::string, double> *sides[] = { &p_reporter.engine, &p_reporter.baseline };
-	const char *names[] = { "engine", "std" };
-	for (int i = 0; i < 2; i++) {
-		auto small = sides[i]->find("Table_walk/1024");
-		auto large = sides[i]->find("Table_walk/16384");
-		if (small == sides[i]->end() || large == sides[i]->end() || small->second <= 0)
-			continue;
-		char line[160];
-		snprintf(line, sizeof(line), "  %-24s %8.3f\n", names[i], (large->second / 16384) / (small->second / 1024));
-		p_out << line;
-	}
-}
-
 int main(int argc, char **argv) {
 	RepeatedArgs args(argc, argv);
 	benchmark::Initialize(&args.argc, args.argv);
@@ -259,7 +241,10 @@ int main(int argc, char **argv) {
 	RatioReporter reporter("BM_engine_", "BM_std_", isatty(1) ? RatioReporter::OO_Defaults : RatioReporter::OO_Tabular);
 	benchmark::RunSpecifiedBenchmarks(&reporter);
 	reporter.print_ratios(std::cout, "engine/std time ratios (below 1: the engine is faster)");
-	print_walk_growth(reporter, std::cout);
+	// 16 for a walk quadratic in the size; both sides lose some to the cache.
+	std::cout << "\nTable walk growth (1: linear in the size, 16: quadratic)\n";
+	reporter.print_growth(std::cout, "Table_walk", 1024, 16384);
+	reporter.print_growth(std::cout, "Table_walk", 1024, 16384, &reporter.baseline);
 	benchmark::Shutdown();
 	return 0;
 }

@@ -47,6 +47,20 @@ public:
 		}
 	}
 
+	// How the time per item of the engine's p_name grows from p_small items
+	// to p_large (both in the benchmark's argument): 1 for a cost linear in
+	// the count, p_large / p_small for a quadratic one.
+	void print_growth(std::ostream &p_out, const std::string &p_name, int p_small, int p_large, const std::map<std::string, double> *p_side = nullptr) const {
+		const std::map<std::string, double> &side = p_side ? *p_side : engine;
+		auto small = side.find(p_name + "/" + std::to_string(p_small));
+		auto large = side.find(p_name + "/" + std::to_string(p_large));
+		if (small == side.end() || large == side.end() || small->second <= 0)
+			return;
+		char line[160];
+		snprintf(line, sizeof(line), "  %-24s %8.3f  (per item, %d over %d)\n", p_name.c_str(), (large->second / p_large) / (small->second / p_small), p_large, p_small);
+		p_out << line;
+	}
+
 	RatioReporter(const std::string &p_engine_prefix, const std::string &p_baseline_prefix, OutputOptions p_options = OO_Defaults) :
 			ConsoleReporter(p_options), engine_prefix(p_engine_prefix), baseline_prefix(p_baseline_prefix) {}
 };
