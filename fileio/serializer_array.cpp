@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "fileio/little_endian.h"
+#include "os/memory.h"
 #include "types/variant.h"
 
 void SerializerArray::append(const Uint8 *p_bytes, int p_count) {
@@ -10,15 +11,46 @@ void SerializerArray::append(const Uint8 *p_bytes, int p_count) {
 	FAIL_IF(p_count<0);
 	if (p_count == 0)
 		return;
-	int old = data.size();
-	FAIL_IF(p_count > 0x7FFFFFFF - old);
-	Error err = data.resize(old + p_count);
-	FAIL_IF(err);
+	FAIL_IF(p_count > 0x7FFFFFFF - buffer_len);
+	if (buffer_len + p_count > buffer_capacity) {
+		Sint64 capacity = buffer_capacity ? buffer_capacity : 256;
+		while (capacity < Sint64(buffer_len) + p_count)
+			capacity *= 2;
+		if (capacity > 0x7FFFFFFF)
+			capacity = 0x7FFFFFFF;
+		Uint8 *grown = static_cast<Uint8 *>(buffer ? Memory::realloc_static(buffer, int(capacity)) : Memory::alloc_static(int(capacity), "SerializerArray buffer"));
+		FAIL_IF(!grown);
+		buffer = grown;
+		buffer_capacity = int(capacity);
+	}
+	memcpy(buffer + buffer_len, p_bytes, size_t(p_count));
+	buffer_len += p_count;
+}
+
+const DVector<Uint8> &SerializerArray::get_array() const {
+	if (synced == buffer_len)
+		return data;
+	Error err = data.resize(buffer_len);
+	FAIL_IF_V(err, data);
 	data.write_lock();
 	Uint8 *to = data.data();
-	if (to)
-		memcpy(to + old, p_bytes, size_t(p_count));
+	if (to) {
+		memcpy(to + synced, buffer + synced, size_t(buffer_len - synced));
+		synced = buffer_len;
+	}
 	data.unlock();
+	return data;
+}
+
+void SerializerArray::clear() {
+	data.clear();
+	buffer_len = 0;
+	synced = 0;
+}
+
+SerializerArray::~SerializerArray() {
+	if (buffer)
+		Memory::free_static(buffer);
 }
 
 void SerializerArray::add_int8(Sint8 p_value) {

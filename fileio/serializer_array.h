@@ -1,5 +1,5 @@
 // Writes the byte stream into memory: every write appends its bytes to a
-// byte array this writer owns, growing it by exactly what it writes. The
+// byte array this writer owns, which holds exactly what was written. The
 // owner takes the bytes afterwards (the object databases store them as blobs,
 // the map service uploads them) and may clear the array to reuse the writer.
 //
@@ -8,14 +8,22 @@
 // "abc" is 04 00 00 00 61 62 63 00. Stored database records and map uploads
 // carry this form; both readers accept either.
 //
-// A write the array cannot grow for reports and leaves the array as it was.
+// Writes land in a buffer of the static pool that grows by doubling, so that
+// a value of many small elements costs no pool call per element; get_array
+// brings the array up to date with it. A write the buffer cannot grow for
+// reports and is dropped; an array that cannot take the bytes when asked for
+// them reports and stays as it was.
 #pragma once
 
 #include "fileio/serializer.h"
 #include "types/dvector.h"
 
 class SerializerArray : public Serializer {
-	DVector<Uint8> data;
+	mutable DVector<Uint8> data; // what get_array gives: the first `synced` bytes of the buffer
+	Uint8 *buffer = nullptr; // every byte written, from the static pool; null until the first write
+	int buffer_len = 0; // bytes written
+	int buffer_capacity = 0;
+	mutable int synced = 0; // bytes of the buffer already copied into data
 
 	// Appends p_count bytes in one growth.
 	void append(const Uint8 *p_bytes, int p_count);
@@ -41,8 +49,11 @@ public:
 	void add_variant(const Variant &p_variant) override;
 
 	// The bytes written so far (a copy shares the block).
-	const DVector<Uint8> &get_array() const { return data; }
-	void clear() { data.clear(); }
+	const DVector<Uint8> &get_array() const;
+	void clear();
 
 	SerializerArray() {}
+	~SerializerArray() override;
+	SerializerArray(const SerializerArray &) = delete;
+	SerializerArray &operator=(const SerializerArray &) = delete;
 };

@@ -143,6 +143,14 @@ Variant::~Variant() {
 Variant &Variant::operator=(const Variant &p_v) {
 	if (this == &p_v)
 		return *this;
+	// A value without payload or text has nothing to release: the copy goes
+	// straight in. This is the path of every element of a value being read.
+	if (is_plain()) {
+		_type = NIL;
+		_t.tother = nullptr;
+		copy_from(p_v);
+		return *this;
+	}
 	// p_v may live inside the payload being replaced (an element of this
 	// value's own array, reached through operator[]): the old payload moves
 	// to `old` and goes only after the copy has been made.
@@ -155,6 +163,18 @@ Variant &Variant::operator=(const Variant &p_v) {
 	_str = String();
 	copy_from(p_v);
 	return *this;
+}
+
+void Variant::set_plain(Type p_type, Data p_data) {
+	if (is_plain()) {
+		_type = p_type;
+		_t = p_data;
+		return;
+	}
+	Variant value;
+	value._type = p_type;
+	value._t = p_data;
+	*this = value;
 }
 
 // Fills a NIL value with a copy of p_v.
@@ -246,7 +266,8 @@ void Variant::clear() {
 	void *data = _t.tother;
 	_type = NIL;
 	_t.tother = nullptr;
-	_str = String();
+	if (!_str.empty())
+		_str = String();
 	switch (type) {
 		case INT_ARRAY:
 			pool_delete(static_cast<DVector<int> *>(data));

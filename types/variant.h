@@ -80,6 +80,12 @@ private:
 	template <class T>
 	void create_array(Type p_type, int p_len, const T &p_fill);
 	void copy_from(const Variant &p_v);
+	// True when the value has neither payload nor text to release.
+	bool is_plain() const { return _type == NIL || _type == BOOL || _type == INT || _type == REAL; }
+	// The value becomes the BOOL, INT or REAL p_data: in place when it is
+	// plain, else by assignment, so that an old payload goes only after the
+	// new value is in.
+	void set_plain(Type p_type, Data p_data);
 
 public:
 	Type get_type() const { return _type; }

@@ -59,11 +59,19 @@ struct NestingScope {
 
 /* Writing */
 
+// The elements are read in place, the block locked once for the walk: no
+// element costs a pool round trip. A nested value may lock the same block
+// again (an embedded object holding the same array); locks count.
 template <class T, class F>
 static void write_elements(const DVector<T> &p_vector, F p_write) {
 	int len = p_vector.size();
-	for (int i = 0; i < len; i++)
-		p_write(p_vector.get(i));
+	if (len == 0)
+		return;
+	p_vector.lock();
+	const T *elements = p_vector.data();
+	for (int i = 0; elements && i < len; i++)
+		p_write(elements[i]);
+	p_vector.unlock();
 }
 
 static void serialize_image(const Image &p_image, Serializer *p_serializer) {
@@ -229,6 +237,21 @@ static Error read_numbers(DVector<T> &r_vector, int p_count, F p_read) {
 	return OK;
 }
 
+// Reads every element of r_vector straight into its place through p_read,
+// the block locked once; stops at the first element p_read refuses and
+// answers its error.
+template <class T, class F>
+static Error read_in_place(DVector<T> &r_vector, F p_read) {
+	int count = r_vector.size();
+	Error err = OK;
+	r_vector.write_lock();
+	T *elements = r_vector.data();
+	for (int i = 0; elements && i < count && err == OK; i++)
+		err = p_read(elements[i]);
+	r_vector.unlock();
+	return err;
+}
+
 static Error deserialize_image(Deserializer *p_deserializer, Variant &r_value) {
 	String name = p_deserializer->get_string();
 	int format = -1;
@@ -309,19 +332,24 @@ Error Variant::deserialize(Deserializer *p_deserializer) {
 		case NIL:
 			// The target keeps what it held.
 			return OK;
+		// The plain values go in place: they are most elements of a large
+		// array.
 		case BOOL: {
-			bool value = p_deserializer->get_uint8() != 0;
-			*this = Variant(value);
+			Data value;
+			value.tbool = p_deserializer->get_uint8() != 0;
+			set_plain(BOOL, value);
 			return OK;
 		}
 		case INT: {
-			Sint32 value = Sint32(p_deserializer->get_uint32());
-			*this = Variant(value);
+			Data value;
+			value.tint = Sint32(p_deserializer->get_uint32());
+			set_plain(INT, value);
 			return OK;
 		}
 		case REAL: {
-			double value = p_deserializer->get_double();
-			*this = Variant(value);
+			Data value;
+			value.treal = p_deserializer->get_double();
+			set_plain(REAL, value);
 			return OK;
 		}
 		case STRING:
@@ -368,8 +396,10 @@ Error Variant::deserialize(Deserializer *p_deserializer) {
 			DVector<String> v;
 			err = v.resize(count);
 			FAIL_IF_V(err, err);
-			for (int i = 0; i < count; i++)
-				v.set(i, p_deserializer->get_string());
+			read_in_place(v, [&](String &r_element) {
+				r_element = p_deserializer->get_string();
+				return OK;
+			});
 			set_string_array(v);
 			return OK;
 		}
@@ -381,14 +411,10 @@ Error Variant::deserialize(Deserializer *p_deserializer) {
 			DVector<Variant> v;
 			err = v.resize(count);
 			FAIL_IF_V(err, err);
-			for (int i = 0; i < count; i++) {
-				Variant element;
-				err = p_deserializer->get_variant(element);
-				// The stream is lost past a refused element: what follows
-				// would be read as whatever the next slot expects.
-				FAIL_IF_V(err != OK, err);
-				v.set(i, element);
-			}
+			err = read_in_place(v, [&](Variant &r_element) { return p_deserializer->get_variant(r_element); });
+			// The stream is lost past a refused element: what follows
+			// would be read as whatever the next slot expects.
+			FAIL_IF_V(err != OK, err);
 			set_variant_array(v);
 			return OK;
 		}

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "tests/fileio/stream_test_support.h"
+#include "tests/support/pool_fixture.h"
+#include "tests/support/report_recorder.h"
 
 TEST_F(StreamTest, ScalarsHaveOneLayoutForBothWritersAndBothReaders) {
 	struct Case {
@@ -223,4 +225,44 @@ TEST_F(StreamTest, ArrayWriterCanBeClearedAndReused) {
 	writer.clear();
 	writer.add_uint8(9);
 	EXPECT_EQ(hex_bytes(array_bytes(writer)), "09");
+}
+
+// The writer's buffer grows many times over; a copy of the array taken on
+// the way keeps the bytes it had, and the array always holds exactly what
+// was written.
+TEST_F(StreamTest, ArrayWriterKeepsEveryByteAsItGrows) {
+	SerializerArray writer;
+	std::string want;
+	DVector<Uint8> early;
+	for (Uint32 i = 0; i < 20000; i++) {
+		writer.add_uint32(i * 2654435761u);
+		Uint8 bytes[4] = { Uint8(i * 2654435761u), Uint8((i * 2654435761u) >> 8), Uint8((i * 2654435761u) >> 16), Uint8((i * 2654435761u) >> 24) };
+		want.append(reinterpret_cast<const char *>(bytes), 4);
+		if (i == 999)
+			early = writer.get_array();
+	}
+	EXPECT_EQ(early.size(), 4000);
+	EXPECT_EQ(array_bytes(writer), want);
+	EXPECT_EQ(writer.get_array().size(), 80000);
+	EXPECT_EQ(early.get(3999), Uint8(want[3999]));
+}
+
+class ArrayWriterPoolTest : public FailingPoolTest {};
+
+TEST_F(ArrayWriterPoolTest, AWriteTheBufferCannotTakeIsDroppedWithAReport) {
+	SerializerArray writer;
+	writer.add_uint32(0x04030201);
+	pool->fail_realloc = true;
+	pool->fail_above = 100;
+	ReportRecorder recorder;
+	std::vector<Uint8> big(300, 7);
+	writer.add_uint8_array(big.data(), int(big.size()));
+	writer.add_uint8(5); // fits what the buffer has
+	pool->fail_realloc = false;
+	pool->fail_above = -1;
+	EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "Condition ' !grown ' failed." });
+	const DVector<Uint8> &bytes = writer.get_array();
+	ASSERT_EQ(bytes.size(), 5);
+	EXPECT_EQ(bytes.get(0), 1);
+	EXPECT_EQ(bytes.get(4), 5);
 }

@@ -305,3 +305,27 @@ TEST_F(VariantBytesTest, AnUnstoredObjectThatHoldsItselfIsWrittenToAnEnd) {
 	});
 	data->set("self", Variant());
 }
+
+// The elements of an array are read in place, the block locked for the
+// walk: an array its owner holds locked meanwhile writes its real values,
+// and so does one an element reaches again.
+TEST_F(VariantBytesTest, ArraysWriteTheirElementsWhileLocked) {
+	Variant reals(Variant::REAL_ARRAY, 2);
+	reals.array_set_real(0, 0.25);
+	reals.array_set_real(1, -1.5);
+	std::string want = array_form(reals);
+	DVector<double> held = reals.get_real_array();
+	held.lock();
+	ReportRecorder recorder;
+	EXPECT_EQ(hex_bytes(array_form(reals)), hex_bytes(want));
+	held.unlock();
+
+	Variant both(Variant::VARIANT_ARRAY, 2);
+	both[0] = reals;
+	both[1] = reals; // the same block twice
+	std::string doubled = array_form(both);
+	EXPECT_EQ(doubled.size(), 1 + 4 + 2 * want.size());
+	EXPECT_EQ(doubled.substr(5, want.size()), want);
+	EXPECT_EQ(doubled.substr(5 + want.size()), want);
+	EXPECT_TRUE(recorder.messages().empty());
+}
