@@ -6,6 +6,7 @@
 
 #include "collision/plane_volume.h"
 #include "collision/sphere_volume.h"
+#include "collision/triangle_mesh_volume.h"
 #include "types/math/math_funcs.h"
 
 MemoryPoolStaticMalloc *VolumeTest::make_static_pool() {
@@ -18,6 +19,7 @@ void VolumeTest::SetUp() {
 	persist->register_type("PlaneVolume", PlaneVolume::instance_func, true);
 	persist->register_type("SphereVolume", SphereVolume::instance_func, true);
 	persist->register_type("ConvexPolygonVolume", ConvexPolygonVolume::instance_func, true);
+	persist->register_type("TriangleMeshVolume", TriangleMeshVolume::instance_func, true);
 }
 
 std::string text_of(const Vector3 &p_v) {
@@ -102,6 +104,21 @@ DVector<Face3> cube_faces(bool p_clockwise, int p_drop, const Vector3 &p_offset)
 		}
 	}
 	return face_set(faces);
+}
+
+Variant real_array(const std::vector<double> &p_values) {
+	Variant array(Variant::REAL_ARRAY, int(p_values.size()));
+	for (size_t i = 0; i < p_values.size(); i++)
+		array.array_set_real(int(i), p_values[i]);
+	return array;
+}
+
+IRef<TriangleMeshVolume> mesh_of(const std::vector<Face3> &p_faces) {
+	return pool_new(TriangleMeshVolume(face_set(p_faces)));
+}
+
+Face3 floor_triangle(const Vector3 &p_corner, real_t p_size) {
+	return Face3(p_corner, p_corner + Vector3(p_size, 0, 0), p_corner + Vector3(0, 0, p_size));
 }
 
 std::vector<Vector3> sorted_vertices(ConvexPolygonVolume &p_volume) {

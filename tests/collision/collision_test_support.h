@@ -2,7 +2,8 @@
 // drivers and an object registry that knows the stored volume types, as
 // start-up will register them (creator and shared flag), plus the small
 // geometry every test file needs: vectors compared within 1e-5, placements,
-// support features as vectors, and triangle sets of the cube (+-1)^3.
+// support features as vectors, triangle sets of the cube (+-1)^3, and
+// triangle meshes.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "collision/convex_polygon_volume.h"
+#include "collision/triangle_mesh_volume.h"
 #include "tests/support/pool_fixture.h"
 #include "tests/types/iapi/persist_test_support.h"
 
@@ -42,6 +44,14 @@ DVector<Face3> face_set(const std::vector<Face3> &p_faces);
 // The twelve triangles of the cube (+-1)^3 moved by p_offset, clockwise seen
 // from outside (or counter-clockwise), without triangle p_drop (-1: none).
 DVector<Face3> cube_faces(bool p_clockwise = true, int p_drop = -1, const Vector3 &p_offset = Vector3());
+
+// A REAL_ARRAY of the values (at least one).
+Variant real_array(const std::vector<double> &p_values);
+// A mesh of the triangles, in local space.
+IRef<TriangleMeshVolume> mesh_of(const std::vector<Face3> &p_faces);
+// The triangle (p, p + (1, 0, 0), p + (0, 0, 1)) scaled by p_size: its
+// normal is (0, 1, 0).
+Face3 floor_triangle(const Vector3 &p_corner = Vector3(), real_t p_size = 1);
 
 // The vertices of a convex volume, sorted, for comparing volumes built
 // different ways.

@@ -1,4 +1,4 @@
-// The Volume interface across the six volume classes, and the geometry of
+// The Volume interface across the seven volume classes, and the geometry of
 // the simple volumes: one table per operation.
 #include <gtest/gtest.h>
 
@@ -37,6 +37,8 @@ TEST_F(VolumeTest, EveryClassAnswersTheInterfaceForItsKind) {
 		int type;
 		bool segment_enters; // of (-5, 0.5, 0.5) to (5, 0.5, 0.5)
 		Vector3 inertia; // for mass 2
+		bool concave = false;
+		int faces = 0; // handed to the face callback for a box around everything
 	};
 	const Case cases[] = {
 		{ "SphereVolume", [] { return pool_new(SphereVolume(1)); }, Volume::SPHERE, false, Vector3(0.8f, 0.8f, 0.8f) },
@@ -46,6 +48,8 @@ TEST_F(VolumeTest, EveryClassAnswersTheInterfaceForItsKind) {
 		// The margin box (1.4, 3.4, 1.4) as a solid box.
 		{ "PillVolume", [] { return pool_new(PillVolume(2, 0.5f)); }, Volume::PILL, false, Vector3(2.2533324f, 0.6533331f, 2.2533324f) },
 		{ "EllipsoidVolume", [] { return pool_new(EllipsoidVolume(Vector3(1, 2, 3))); }, Volume::ELLIPSOID, false, Vector3(0.8f, 3.2f, 7.2f) },
+		// The twelve triangles of the cube (+-1)^3; its box as a solid box.
+		{ "TriangleMeshVolume", [] { return pool_new(TriangleMeshVolume(cube_faces())); }, Volume::TRIANGLE_MESH, true, Vector3(1.3333328f, 1.3333328f, 1.3333328f), true, 12 },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
@@ -55,7 +59,7 @@ TEST_F(VolumeTest, EveryClassAnswersTheInterfaceForItsKind) {
 		EXPECT_TRUE(volume->is_type("Volume"));
 		EXPECT_TRUE(volume->is_type("IAPI"));
 		EXPECT_EQ(volume->get_volume_type(), c.type);
-		EXPECT_FALSE(volume->is_concave());
+		EXPECT_EQ(volume->is_concave(), c.concave);
 
 		Vector3 point(7, 7, 7), normal(7, 7, 7);
 		EXPECT_EQ(volume->intersect_segment(Matrix4(), Vector3(-5, 0.5f, 0.5f), Vector3(5, 0.5f, 0.5f), point, normal), c.segment_enters);
@@ -65,11 +69,11 @@ TEST_F(VolumeTest, EveryClassAnswersTheInterfaceForItsKind) {
 		EXPECT_NEAR(inertia.y, c.inertia.y, 1e-5f * std::max(1.0f, c.inertia.y));
 		EXPECT_NEAR(inertia.z, c.inertia.z, 1e-5f * std::max(1.0f, c.inertia.z));
 
-		// Only concave volumes hand out faces, and none of these is concave.
+		// Only concave volumes hand out faces.
 		FaceCounter counter;
 		volume->intersect_AABB_with_faces(Matrix4(), Rect3(Vector3(-10, -10, -10), Vector3(20, 20, 20)),
 				Method2<const Face3 &, const Vector3 &>(&counter, &FaceCounter::on_face));
-		EXPECT_EQ(counter.calls, 0);
+		EXPECT_EQ(counter.calls, c.faces);
 	}
 }
 
@@ -179,6 +183,8 @@ TEST_F(VolumeTest, ASupportRequestWithoutRoomWritesNothing) {
 		{ "triangle, 0", [] { return make_triangle(); }, 0, {} },
 		{ "convex, 0", [] { return pool_new(ConvexPolygonVolume(Vector3(1, 1, 1))); }, 0, {} },
 		{ "convex, -1", [] { return pool_new(ConvexPolygonVolume(Vector3(1, 1, 1))); }, -1, {} },
+		{ "mesh, 0", [] { return pool_new(TriangleMeshVolume(cube_faces())); }, 0, { "Condition ' p_max<1 ' failed." } },
+		{ "mesh, -1", [] { return pool_new(TriangleMeshVolume(cube_faces())); }, -1, { "Condition ' p_max<1 ' failed." } },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
@@ -197,7 +203,7 @@ TEST_F(VolumeTest, ASupportRequestWithoutRoomWritesNothing) {
 // The physics step asks these for every candidate axis of every pair.
 TEST_F(VolumeTest, QueriesAllocateNothing) {
 	IRef<Volume> volumes[] = { pool_new(SphereVolume(1)), pool_new(PlaneVolume), pool_new(EllipsoidVolume(Vector3(1, 2, 3))), pool_new(PillVolume(2, 0.5f)),
-		make_triangle(), pool_new(ConvexPolygonVolume(Vector3(1, 2, 3))) };
+		make_triangle(), pool_new(ConvexPolygonVolume(Vector3(1, 2, 3))), pool_new(TriangleMeshVolume(cube_faces())) };
 	const Vector3 axes[] = { Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0.6f, 0.8f, 0) };
 	int before = pool->allocations;
 	for (IRef<Volume> &volume : volumes) {

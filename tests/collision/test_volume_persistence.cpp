@@ -86,3 +86,28 @@ TEST_F(StoredVolumeTest, AStoredBoxComesBackWhole) {
 		EXPECT_TRUE(near(loaded->get_edge_normal(e), box->get_edge_normal(e)));
 	}
 }
+
+// The triangles are an ordinary stored property: the creator makes an empty
+// mesh and set builds it again from the stored reals.
+TEST_F(StoredVolumeTest, AStoredMeshLoadsAsOneLiveObjectWithItsTriangles) {
+	const std::vector<double> reals = { 0, 0, 0, 1, 0, 0, 0, 0, 1, /**/ 1, 0, 0, 1, 0, 1, 0, 0, 1, /**/ 2, 0.5, 0, 3, 0.5, 0, 2, 0.5, 1 };
+	ObjID id;
+	{
+		IRef<TriangleMeshVolume> mesh = pool_new(TriangleMeshVolume);
+		mesh->set("triangles", real_array(reals));
+		id = store("level", mesh);
+	}
+	ReportRecorder recorder;
+	IRef<TriangleMeshVolume> first = persist->load(id);
+	IRef<TriangleMeshVolume> second = persist->load(id);
+	ASSERT_FALSE(first.is_null());
+	EXPECT_EQ(first.ptr(), second.ptr());
+	EXPECT_TRUE(recorder.messages().empty());
+
+	EXPECT_TRUE(first->is_configured());
+	EXPECT_EQ(first->get_vertex_count(), 7);
+	Variant back = first->get("triangles");
+	ASSERT_EQ(back.size(), int(reals.size()));
+	for (int i = 0; i < back.size(); i++)
+		EXPECT_EQ(back.array_get_real(i), reals[size_t(i)]) << i;
+}
