@@ -1,26 +1,11 @@
 #include "collision/sat_separators.h"
 
-#include "collision/convex_polygon_volume.h"
-#include "collision/pill_volume.h"
 #include "collision/plane_volume.h"
+#include "collision/volume_casts.h"
 
 // Below this squared length a constructed axis is too short to trust its
 // direction, and it is not tested.
 static const real_t MIN_AXIS_SQUARED = 0.0001f;
-
-// The volume as the class its type code names; null, after a report, when a
-// volume (a script's, say) gives the code without being of that class.
-static void cast_volume(Volume &p_volume, ConvexPolygonVolume *&r_convex) {
-	ConvexPolygonVolume *convex = dynamic_cast<ConvexPolygonVolume *>(&p_volume);
-	r_convex = convex;
-	FAIL_IF(!convex);
-}
-
-static void cast_volume(Volume &p_volume, PillVolume *&r_pill) {
-	PillVolume *pill = dynamic_cast<PillVolume *>(&p_volume);
-	r_pill = pill;
-	FAIL_IF(!pill);
-}
 
 static Vector3 rotated(const Matrix4 &p_transform, Vector3 p_direction) {
 	p_transform.transform_no_translation(p_direction);

@@ -3,8 +3,6 @@
 //  - RecordingContactHandler keeps every pair it is given, in order;
 //  - StandInVolume is a volume whose type code, concavity and support
 //    answer a test chooses, honest or not;
-//  - ConcaveStandInSeparator accepts a pair when either volume is concave,
-//    for dispatch tables built before the real concave separator;
 //  - ContactPair and same_pairs compare what a handler received within 1e-5.
 #pragma once
 
@@ -68,14 +66,6 @@ public:
 
 	StandInVolume(int p_type = SPHERE, bool p_concave = false) :
 			type(p_type), concave(p_concave) {}
-};
-
-class ConcaveStandInSeparator : public VolumeSeparator {
-public:
-	int separate_calls = 0;
-
-	bool can_separate(Volume &p_A, Volume &p_B) override { return p_A.is_concave() || p_B.is_concave(); }
-	void separate(Volume &p_A, const Matrix4 &p_A_transform, Volume &p_B, const Matrix4 &p_B_transform, VolumeContactHandler *p_handler) override { separate_calls++; }
 };
 
 // The same pairs within 1e-5, in any order.

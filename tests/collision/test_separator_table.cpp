@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "collision/concave_separator.h"
 #include "collision/ellipsoid_volume.h"
 #include "collision/gjk_separator.h"
 #include "collision/pill_volume.h"
@@ -16,8 +17,7 @@
 
 namespace {
 
-// The seven separators registered as the broad phase registers them, with a
-// stand-in in the concave separator's place.
+// The seven separators registered as the broad phase registers them.
 struct BroadPhaseTable {
 	PlaneSeparator plane;
 	PillConvexSeparator pill_convex;
@@ -25,7 +25,7 @@ struct BroadPhaseTable {
 	SphereSeparator sphere;
 	SphereConvexSeparator sphere_convex;
 	GJK_Separator gjk;
-	ConcaveStandInSeparator concave;
+	ConcaveSeparator concave;
 	VolumeSeparatorTable table;
 
 	BroadPhaseTable() {
@@ -53,7 +53,7 @@ TEST_F(VolumeTest, EveryOrderedTypePairGoesToItsSeparator) {
 	TriangleVolume triangle;
 	PillVolume pill(1, 0.5f);
 	EllipsoidVolume ellipsoid;
-	StandInVolume mesh(Volume::TRIANGLE_MESH, true);
+	TriangleMeshVolume mesh(cube_faces());
 	Volume *volumes[7] = { &sphere, &convex, &plane, &triangle, &pill, &ellipsoid, &mesh };
 
 	// Rows and columns in type-code order; the table is symmetric.
@@ -185,4 +185,40 @@ TEST_F(VolumeTest, AnAxisSearchFollowsTheCallersOrderNotTheRoles) {
 	SphereConvexSeparator separator;
 	EXPECT_TRUE(separates_both_ways(separator, cube, Matrix4(), sphere, translated(Vector3(0, 1.4f, 0)),
 			{ { Vector3(0, 1, 0), Vector3(0, 0.9f, 0) } }));
+}
+
+// Through the broad phase's table, every kind of volume sunk 0.1 into a floor
+// mesh touches it, whichever separator takes the pair; two meshes do not.
+TEST_F(VolumeTest, EveryVolumeTouchesAMeshThroughTheTable) {
+	IRef<TriangleMeshVolume> floor = mesh_of({ floor_triangle(Vector3(-5, 0, -5), 20) });
+	SphereVolume sphere(0.5f);
+	ConvexPolygonVolume cube(Vector3(1, 1, 1));
+	PlaneVolume plane(Plane(Vector3(0, 1, 0), 0.1f)); // above the floor's corners
+	PillVolume pill(2, 0.5f);
+	EllipsoidVolume ellipsoid;
+	struct Case {
+		const char *name;
+		Volume *volume;
+		Matrix4 transform;
+		size_t contacts;
+	};
+	const Case cases[] = {
+		{ "sphere", &sphere, translated(Vector3(0, 0.4f, 0)), 1 },
+		{ "cube", &cube, translated(Vector3(0, 0.9f, 0)), 4 },
+		{ "plane: the mesh's lowest corner", &plane, Matrix4(), 1 },
+		{ "pill standing", &pill, translated(Vector3(0, 1.4f, 0)), 1 },
+		{ "ellipsoid", &ellipsoid, translated(Vector3(0, 0.9f, 0)), 1 },
+		{ "mesh", floor.ptr(), translated(Vector3(0, 0.05f, 0)), 0 },
+	};
+	BroadPhaseTable dispatch;
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		ReportRecorder recorder;
+		RecordingContactHandler forward, backward;
+		dispatch.table.separate(*floor.ptr(), Matrix4(), *c.volume, c.transform, &forward);
+		dispatch.table.separate(*c.volume, c.transform, *floor.ptr(), Matrix4(), &backward);
+		EXPECT_EQ(forward.pairs.size(), c.contacts);
+		EXPECT_TRUE(same_pairs(backward.pairs, swapped(forward.pairs)));
+		EXPECT_TRUE(recorder.messages().empty());
+	}
 }

@@ -11,7 +11,14 @@
 // Promises: no crash, no leak; the tree is whole (one leaf per triangle,
 // 2n - 1 nodes, the root last) and reads back 9 reals a triangle; a query
 // started from inside a running box query is refused and the running one
-// goes on; no support feature is larger than the room it was given.
+// goes on; no support feature is larger than the room it was given; the
+// concave separator takes the mesh against each kind of volume in its
+// middle, either way round.
+#include "collision/concave_separator.h"
+#include "collision/convex_polygon_volume.h"
+#include "collision/ellipsoid_volume.h"
+#include "collision/pill_volume.h"
+#include "collision/sphere_volume.h"
 #include "collision/triangle_mesh_volume.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/stored_object_input.h"
@@ -96,6 +103,35 @@ void ask(TriangleMeshVolume &p_mesh) {
 	p_mesh.get_local_inertia(2);
 }
 
+struct CountingHandler : public VolumeContactHandler {
+	int contacts = 0;
+	void add_contact(const Vector3 *p_pair, int p_count) override { contacts += p_count; }
+};
+
+void separate(TriangleMeshVolume &p_mesh) {
+	Rect3 box = p_mesh.compute_AABB(Matrix4());
+	Vector3 middle = box.pos + box.size * 0.5f;
+	Matrix4 turned;
+	turned.load_rotate(Vector3(0, 0.6f, 0.8f), 0.4f);
+	turned.set_translation(middle);
+	Matrix4 moved;
+	moved.set_translation(middle + Vector3(0.1f, 0.2f, -0.1f));
+
+	SphereVolume sphere(0.7f);
+	ConvexPolygonVolume cube(Vector3(0.5f, 0.6f, 0.7f));
+	PillVolume pill(1, 0.4f);
+	EllipsoidVolume ellipsoid(Vector3(0.5f, 0.8f, 0.6f));
+	Volume *const others[] = { &sphere, &cube, &pill, &ellipsoid };
+	ConcaveSeparator separator;
+	CountingHandler handler;
+	for (Volume *other : others) {
+		for (const Matrix4 &placement : { turned, moved }) {
+			separator.separate(p_mesh, Matrix4(), *other, placement, &handler);
+			separator.separate(*other, placement, p_mesh, Matrix4(), &handler);
+		}
+	}
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
@@ -111,6 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 		input.read_properties(mesh.ptr());
 		check_tree(*mesh.ptr());
 		ask(*mesh.ptr());
+		separate(*mesh.ptr());
 	}
 	return 0;
 }
