@@ -324,13 +324,7 @@ int ConvexPolygonVolume::get_volume_type() {
 }
 
 void ConvexPolygonVolume::project_range(const Vector3 &p_axis, const Matrix4 &p_transform, real_t &r_min, real_t &r_max) {
-	for (int i = 0; i < vertex_count; i++) {
-		real_t d = p_axis.dot(p_transform.transform_copy(vertices[i]));
-		if (i == 0 || d < r_min)
-			r_min = d;
-		if (i == 0 || d > r_max)
-			r_max = d;
-	}
+	volume_project_points(vertices, vertex_count, p_axis, p_transform, r_min, r_max);
 }
 
 int ConvexPolygonVolume::find_support_vertex(const Vector3 &p_axis) const {

@@ -24,10 +24,11 @@ T element_of(const DVector<T> &p_array, int p_index) {
 }
 
 bool is_finite(const DVector<Face3> &p_faces) {
+	int count = p_faces.size();
 	p_faces.lock();
 	const Face3 *faces = p_faces.data();
 	bool finite = true;
-	for (int i = 0; faces && finite && i < p_faces.size(); i++) {
+	for (int i = 0; faces && finite && i < count; i++) {
 		for (const Vector3 &v : faces[i].vertex)
 			finite = finite && std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 	}
@@ -352,14 +353,7 @@ void TriangleMeshVolume::project_range(const Vector3 &p_axis, const Matrix4 &p_t
 	FAIL_IF(!configured);
 	vertices.lock();
 	const Vector3 *vertex = vertices.data();
-	int count = vertex ? vertices.size() : 0;
-	for (int i = 0; i < count; i++) {
-		real_t d = p_axis.dot(p_transform.transform_copy(vertex[i]));
-		if (i == 0 || d < r_min)
-			r_min = d;
-		if (i == 0 || d > r_max)
-			r_max = d;
-	}
+	volume_project_points(vertex, vertex ? vertices.size() : 0, p_axis, p_transform, r_min, r_max);
 	vertices.unlock();
 }
 

@@ -76,6 +76,10 @@ public:
 // null. A null volume gives a null handle.
 IAPIRef volume_make_ref(Volume *p_volume);
 
+// The interval of the placed points projected on p_axis (the first point
+// starts both ends); nothing is written for no points.
+void volume_project_points(const Vector3 *p_points, int p_count, const Vector3 &p_axis, const Matrix4 &p_transform, real_t &r_min, real_t &r_max);
+
 // The principal moments of a solid box of size p_size and mass p_mass. The
 // pill and the convex volume take their inertia from their boxes.
 Vector3 volume_box_inertia(const Vector3 &p_size, real_t p_mass);

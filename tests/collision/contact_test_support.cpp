@@ -15,13 +15,7 @@ void RecordingContactHandler::add_contact(const Vector3 *p_pair, int p_count) {
 }
 
 void StandInVolume::project_range(const Vector3 &p_axis, const Matrix4 &p_transform, real_t &r_min, real_t &r_max) {
-	for (size_t i = 0; i < points.size(); i++) {
-		real_t d = p_axis.dot(p_transform.transform_copy(points[i]));
-		if (i == 0 || d < r_min)
-			r_min = d;
-		if (i == 0 || d > r_max)
-			r_max = d;
-	}
+	volume_project_points(points.data(), int(points.size()), p_axis, p_transform, r_min, r_max);
 }
 
 void StandInVolume::get_support(const Vector3 &p_axis, const Matrix4 &p_transform, Vector3 *p_points, int *p_count, int p_max) {
