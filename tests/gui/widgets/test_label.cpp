@@ -3,29 +3,17 @@
 #include "gui/containers/fixed_container.h"
 #include "gui/widgets/label.h"
 #include "tests/gui/support/gui_fixture.h"
+#include "tests/gui/support/text_painter.h"
 #include "tests/support/report_recorder.h"
 #include "tests/support/test_text.h"
 
 using namespace GUI;
-
-// Also writes down every text drawn: "(x,y) text (r,g,b)", the baseline
-// position in local coordinates.
-class TextPainter : public RecordingPainter {
-public:
-	Lines texts_drawn;
-
-	using GUI::Painter::draw_text;
-	void draw_text(FontID p_font, const Point &p_pos, const String &p_text, const Color &p_color, int p_clip_width) override {
-		texts_drawn.push_back(to_text(p_pos) + " " + utf8_of(p_text) + " " + to_text(p_color));
-	}
-};
 
 class LabelTest : public GuiTest {
 protected:
 	FixedContainer *box = nullptr;
 
 	RecordingPainter *make_painter() override { return new TextPainter; }
-	TextPainter *text_painter() { return static_cast<TextPainter *>(painter); }
 
 	// The label font: height 10, ascent 8; 'a' 5 wide, 'b' 7, 'W' 20, other
 	// characters 0.
@@ -47,9 +35,9 @@ protected:
 	}
 
 	Lines drawn(Label *p_label, const Point &p_size) {
-		text_painter()->texts_drawn.clear();
+		painter->calls.clear();
 		p_label->draw(Point(), p_size, Rect(Point(), p_size));
-		return text_painter()->texts_drawn;
+		return painter->calls_to("draw_text");
 	}
 };
 
