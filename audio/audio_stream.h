@@ -14,10 +14,14 @@
 // the music volume, every other value the effects volume.
 #pragma once
 
+#include <atomic>
+
 #include "types/iapi/iapi.h"
 
 class AudioStream : public IAPI {
-	int audio_type = MUSIC; // stored as given: anything but MUSIC counts as SFX
+	// Stored as given: anything but MUSIC counts as SFX. Players on the
+	// audio thread read it while a script may set it.
+	std::atomic<int> audio_type{ MUSIC };
 	bool loop = true; // start again at the end
 
 public:
@@ -61,8 +65,8 @@ public:
 
 	void set_loop(bool p_loop) { loop = p_loop; }
 	bool has_loop() const { return loop; }
-	void set_audio_type(int p_type) { audio_type = p_type; }
-	int get_audio_type() const { return audio_type; }
+	void set_audio_type(int p_type) { audio_type.store(p_type, std::memory_order_relaxed); }
+	int get_audio_type() const { return audio_type.load(std::memory_order_relaxed); }
 
 	AudioStream() {}
 };
