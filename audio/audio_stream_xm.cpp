@@ -131,7 +131,7 @@ void AudioStreamXM::set_status(int p_status) {
 			}
 			// Still STOP here: the audio thread leaves the player alone.
 			reset_player();
-			repeats = 0;
+			repeats.store(0, std::memory_order_relaxed);
 			last_order = 0;
 			if (song.order_count == 0)
 				break;
@@ -234,7 +234,7 @@ void AudioStreamXM::process_tick() {
 	update_voices();
 	p.tick++;
 	if (p.order_position < last_order)
-		repeats++;
+		repeats.fetch_add(1, std::memory_order_relaxed);
 	last_order = p.order_position;
 }
 
@@ -415,7 +415,7 @@ int AudioStreamXM::seek(int p_pos) {
 }
 
 int AudioStreamXM::get_repeats() const {
-	return repeats;
+	return repeats.load(std::memory_order_relaxed);
 }
 
 int AudioStreamXM::get_BPM() const {

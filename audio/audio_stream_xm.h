@@ -116,7 +116,7 @@ struct XM_PlayerData {
 class AudioStreamXM : public AudioStream {
 	XM_Song song;
 	XM_PlayerData player;
-	int repeats = 0; // times the song went back to an earlier order
+	std::atomic<int> repeats{ 0 }; // times the song went back to an earlier order; read from any thread
 	int last_order = 0; // the order position after the last tick
 	int tick_countdown = 20000; // microseconds to the next tick
 	FileAccess *file = nullptr; // owned; null without a file driver

@@ -2,11 +2,14 @@
 // file driver into an AudioStreamXM's song, their samples into the store.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "audio/audio_sample_manager.h"
 #include "audio/xm_periods.h"
+#include "drivers/posix/file_access_posix.h"
 #include "tests/audio/xm_stream_test.h"
 #include "tests/support/report_recorder.h"
 #include "tests/support/test_text.h"
@@ -315,4 +318,188 @@ TEST_F(XmLoaderTest, SettingTheFileLoadsOrEmpties) {
 	EXPECT_EQ(utf8_of(stream->get("file")), "");
 	EXPECT_EQ(live_samples(), 0);
 	EXPECT_EQ(stream->get_song().order_count, 0);
+}
+
+// Broken and hostile modules, played through the software mixer: ticks are
+// driven by emitting its chunk signal, so nothing is mixed and voices never
+// end, and a whole song's worth of ticks runs in moments.
+class XmSafetyTest : public AudioTest {
+protected:
+	TempDir dir;
+	std::unique_ptr<CountingAudioServer> server;
+	AudioStreamXM *stream = nullptr;
+
+	void SetUp() override {
+		AudioTest::SetUp();
+		FileAccessPosix::register_driver();
+		server.reset(new CountingAudioServer(1 << 20));
+		stream = pool_new(AudioStreamXM);
+	}
+	void TearDown() override {
+		pool_delete(stream);
+		server.reset();
+		FileAccess::create_func = nullptr;
+		AudioTest::TearDown();
+	}
+
+	Error load(const std::string &p_bytes) {
+		// A new file each time: rewriting one in place makes the file
+		// system flush it to the disk on close, for every prefix.
+		std::remove((dir / "song.xm").c_str());
+		dir.write_file("song.xm", p_bytes);
+		return stream->load(String::from_utf8((dir / "song.xm").c_str()));
+	}
+	// Plays whatever loaded for p_ticks ticks, mixing a little now and then.
+	void play_ticks(int p_ticks) {
+		stream->play();
+		EXPECT_EQ(stream->get_status(), AudioStream::PLAY);
+		std::vector<Sint32> block(512);
+		for (int t = 0; t < p_ticks; t++) {
+			server->get_mixer()->chunk_signal.call(20000);
+			if (t % 500 == 0)
+				server->mix(44100, block.data(), 256);
+		}
+		stream->stop();
+	}
+	int live_samples() const {
+		int count = 0;
+		for (int i = 0; i < 256; i++)
+			count += AudioSampleManager::get_singleton()->check(i) ? 1 : 0;
+		return count;
+	}
+};
+
+namespace {
+
+// A small module with a bit of everything: two patterns (one converted,
+// one in the player's form), an instrument with envelopes and two samples,
+// and one without samples.
+XmModule small_module() {
+	XmModule module;
+	module.channels = 2;
+	module.orders = { 0, 1, 0 };
+	module.patterns.push_back(XmPattern().with_rows(4).set(0, 0, { 49, 1, 0x40, 0xA, 0x02 }).set(1, 1, { 61, 1, 0x65, 0x4, 0x48 }).set(3, 0, { 97 }));
+	XmPattern player_form;
+	player_form.packing_type = 1;
+	player_form.has_raw = true;
+	player_form.raw = std::string("\x01\x00\x43\x31\x00\x80\x41\x61\x60", 9);
+	module.patterns.push_back(player_form);
+	XmInstrument instrument = xm_instrument({ xm_sample({ 1, -2, 3, -4 }), xm_sample({ 1000, -2000, 3000 }, true) });
+	instrument.volume_envelope.points = { { 0, 64 }, { 4, 20 }, { 9, 50 } };
+	instrument.volume_envelope.type = 7;
+	instrument.volume_envelope.loop_end = 2;
+	instrument.panning_envelope.points = { { 0, 10 }, { 2, 60 } };
+	instrument.panning_envelope.type = 1;
+	instrument.fadeout = 0x200;
+	instrument.key_map.assign(96, 1);
+	module.instruments.push_back(instrument);
+	module.instruments.push_back(XmInstrument());
+	return module;
+}
+
+} // namespace
+
+TEST_F(XmSafetyTest, EveryPrefixLoadsOrFailsCleanly) {
+	std::string whole = write_xm(small_module());
+	ReportRecorder reports;
+	int loaded = 0;
+	for (size_t size = 0; size <= whole.size(); size++) {
+		SCOPED_TRACE(size);
+		Error err = load(whole.substr(0, size));
+		ASSERT_TRUE(err == OK || err == ERR_FILE_CORRUPT || err == ERR_FILE_UNRECOGNIZED) << err;
+		if (err != OK) {
+			ASSERT_EQ(live_samples(), 0);
+			continue;
+		}
+		loaded++;
+		EXPECT_EQ(live_samples(), 2);
+		play_ticks(10000);
+	}
+	EXPECT_EQ(loaded, 1);
+	EXPECT_TRUE(reports.has("XM module corrupt (" + dir / "song.xm" + "): cut short: 400 bytes"));
+}
+
+TEST_F(XmSafetyTest, HostileModulesNeverCrash) {
+	struct Case {
+		const char *name;
+		XmModule module;
+		Error want;
+	};
+	std::vector<Case> cases;
+	auto add = [&cases](const char *p_name, Error p_want, void (*p_change)(XmModule &)) {
+		XmModule module = small_module();
+		p_change(module);
+		cases.push_back({ p_name, module, p_want });
+	};
+	add("a huge header size", ERR_FILE_CORRUPT, [](XmModule &m) { m.header_size_override = 0xFFFFFFF0u; });
+	// The patterns start 20 bytes after offset 60, in the order table.
+	add("a header shorter than its fields", OK, [](XmModule &m) { m.header_size = 20; });
+	add("a pattern's data past the end", ERR_FILE_CORRUPT, [](XmModule &m) { m.patterns[0].data_size_override = 60000; });
+	add("a pattern header past the end", ERR_FILE_CORRUPT, [](XmModule &m) { m.patterns[1].header_length_override = 0xFFFFFFFFu; });
+	add("a pattern header of length 0", OK, [](XmModule &m) { m.patterns[0].header_length_override = 0; });
+	add("a sample's data past the end", ERR_FILE_CORRUPT, [](XmModule &m) { m.instruments[0].samples[1].length_override = 5000; });
+	add("a sample of 4 GiB", ERR_FILE_CORRUPT, [](XmModule &m) { m.instruments[0].samples[0].length_override = 0xFFFFFFFFll; });
+	add("65535 instruments without data", ERR_FILE_CORRUPT, [](XmModule &m) { m.instrument_count_override = 65535; });
+	// Never back over the fields read: the samples' headers are looked for
+	// after them, where the rest of the header lies.
+	add("an instrument header of size 0", ERR_FILE_CORRUPT, [](XmModule &m) { m.instruments[0].header_size_override = 0; });
+	add("an empty instrument's header of size 0", OK, [](XmModule &m) { m.instruments[1].header_size_override = 0; });
+	add("more samples than headers", ERR_FILE_CORRUPT, [](XmModule &m) { m.instruments[1].sample_count_override = 16; });
+	add("envelope points, sustain and loops past the end", OK, [](XmModule &m) {
+		XmInstrument &i = m.instruments[0];
+		i.volume_envelope.point_count = 31;
+		i.volume_envelope.sustain = 255;
+		i.volume_envelope.loop_start = 200;
+		i.volume_envelope.loop_end = 0;
+		i.panning_envelope.points = { { 500, 127 }, { 3, 0 }, { 3, 127 } };
+		i.panning_envelope.type = 5;
+		i.panning_envelope.loop_start = 30;
+	});
+	add("key maps naming samples that are not there", OK, [](XmModule &m) { m.instruments[0].key_map.assign(96, 15); });
+	add("orders naming patterns that are not there", OK, [](XmModule &m) { m.orders = { 7, 255, 1 }; m.restart = 2; });
+	add("speed 0", OK, [](XmModule &m) { m.tempo = 0; });
+	add("speed 255 with a pattern delay", OK, [](XmModule &m) {
+		m.tempo = 255;
+		m.patterns[0].set(2, 1, { 0, 0, 0, 0xE, 0xEF });
+	});
+	add("extreme notes on the Amiga table", OK, [](XmModule &m) {
+		m.linear = false;
+		m.instruments[0].samples[0].relative_note = 127;
+		m.instruments[0].samples[1].relative_note = -128;
+		m.instruments[0].samples[1].finetune = -128;
+		m.patterns[0].set(2, 0, { 96, 1, 0, 0x1, 0xFF }).set(2, 1, { 1, 1, 0, 0x2, 0xFF });
+	});
+	add("a player-form pattern of random bytes", OK, [](XmModule &m) {
+		Uint32 seed = 99;
+		std::string bytes;
+		for (int i = 0; i < 3000; i++) {
+			seed = seed * 1103515245u + 12345u;
+			bytes += char(seed >> 16);
+		}
+		m.patterns[1].raw = bytes;
+	});
+	add("every effect with random values on 32 channels", OK, [](XmModule &m) {
+		m.channels = 32;
+		Uint32 seed = 7;
+		auto next = [&seed](int p_range) {
+			seed = seed * 1103515245u + 12345u;
+			return int((seed >> 16) % Uint32(p_range));
+		};
+		XmPattern pattern = XmPattern().with_rows(256);
+		for (int row = 0; row < 256; row++) {
+			for (int channel = 0; channel < 32; channel++)
+				pattern.set(row, channel, { next(99), next(4), next(256), next(36), next(256) });
+		}
+		m.patterns[0] = pattern;
+		m.linear = next(2);
+	});
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		ReportRecorder reports;
+		EXPECT_EQ(load(write_xm(c.module)), c.want);
+		if (c.want == OK)
+			play_ticks(10000);
+		else
+			EXPECT_EQ(live_samples(), 0);
+	}
 }

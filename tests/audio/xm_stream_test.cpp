@@ -44,6 +44,9 @@ bool XmStreamTest::play(const XmModule &p_module) {
 void XmStreamTest::renew_stream() {
 	pool_delete(stream);
 	stream = pool_new(AudioStreamXM);
+	mixer->calls.clear();
+	mixer->voices.clear();
+	mixer->next_voice = 64;
 }
 
 void XmStreamTest::tick(int p_count) {

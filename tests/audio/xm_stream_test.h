@@ -33,7 +33,8 @@ protected:
 	Error load(const XmModule &p_module);
 	// Loads and plays; false when either fails.
 	bool play(const XmModule &p_module);
-	// A new stream in place of the fixture's.
+	// A new stream in place of the fixture's, and a mixer that starts its
+	// log and its voice ids over.
 	void renew_stream();
 
 	// p_count ticks at 125 BPM, one chunk signal of 20000 us each.

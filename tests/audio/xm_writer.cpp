@@ -73,9 +73,9 @@ std::string delta_coded(const XmSample &p_sample) {
 void put_instrument(std::string &r_out, const XmInstrument &p_instrument) {
 	int count = p_instrument.sample_count_override >= 0 ? p_instrument.sample_count_override : int(p_instrument.samples.size());
 	bool has_samples = !p_instrument.samples.empty();
-	uint32_t header_size = p_instrument.header_size_override >= 0 ? uint32_t(p_instrument.header_size_override) : has_samples ? 263 : 29;
+	uint32_t header_size = has_samples ? 263 : 29;
 	std::string header;
-	put32(header, header_size);
+	put32(header, p_instrument.header_size_override >= 0 ? uint32_t(p_instrument.header_size_override) : header_size);
 	put_text(header, "instrument", 22);
 	put8(header, 0);
 	put16(header, uint32_t(count));
@@ -102,10 +102,7 @@ void put_instrument(std::string &r_out, const XmInstrument &p_instrument) {
 		put16(header, uint32_t(p_instrument.fadeout));
 		put16(header, 0);
 	}
-	// Padded to the length the header claims; a shorter claim leaves the
-	// fields whole, as a broken writer would.
-	if (header.size() < header_size)
-		header.resize(header_size, '\0');
+	header.resize(header_size, '\0');
 	r_out += header;
 
 	for (const XmSample &s : p_instrument.samples) {
@@ -148,7 +145,7 @@ std::string write_xm(const XmModule &p_module) {
 	put8(out, p_module.mark);
 	put_text(out, "quindle xm writer", 20);
 	put16(out, 0x0104);
-	put32(out, p_module.header_size);
+	put32(out, p_module.header_size_override >= 0 ? uint32_t(p_module.header_size_override) : p_module.header_size);
 	int song_length = p_module.song_length_override >= 0 ? p_module.song_length_override : int(p_module.orders.size());
 	int pattern_count = p_module.pattern_count_override >= 0 ? p_module.pattern_count_override : int(p_module.patterns.size());
 	int instrument_count = p_module.instrument_count_override >= 0 ? p_module.instrument_count_override : int(p_module.instruments.size());
@@ -167,7 +164,7 @@ std::string write_xm(const XmModule &p_module) {
 
 	for (const XmPattern &pattern : p_module.patterns) {
 		std::string data = pattern.has_raw ? pattern.raw : write_pattern_data(pattern, p_module.channels);
-		put32(out, pattern.header_length);
+		put32(out, pattern.header_length_override >= 0 ? uint32_t(pattern.header_length_override) : pattern.header_length);
 		put8(out, pattern.packing_type);
 		put16(out, uint32_t(pattern.rows));
 		put16(out, pattern.data_size_override >= 0 ? uint32_t(pattern.data_size_override) : uint32_t(data.size()));

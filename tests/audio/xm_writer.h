@@ -37,7 +37,8 @@ struct XmPattern {
 	bool has_raw = false;
 	std::string raw;
 	int64_t data_size_override = -1; // the data size field
-	uint32_t header_length = 9;
+	uint32_t header_length = 9; // bytes before the data
+	int64_t header_length_override = -1; // the header length field
 
 	XmPattern &set(int p_row, int p_channel, const XmEvent &p_event) {
 		events[{ p_row, p_channel }] = p_event;
@@ -74,7 +75,9 @@ struct XmInstrument {
 	int vibrato_type = 0, vibrato_sweep = 0, vibrato_depth = 0, vibrato_rate = 0;
 	int fadeout = 0;
 	int sample_count_override = -1;
-	int64_t header_size_override = -1; // 263 with samples, 29 without
+	// The header size field; the header written is 263 bytes with samples,
+	// 29 without, whatever it says.
+	int64_t header_size_override = -1;
 };
 
 struct XmModule {
@@ -87,7 +90,8 @@ struct XmModule {
 	std::vector<int> orders = { 0 };
 	std::vector<XmPattern> patterns;
 	std::vector<XmInstrument> instruments;
-	uint32_t header_size = 276;
+	uint32_t header_size = 276; // from offset 60 to the first pattern
+	int64_t header_size_override = -1; // the header size field
 	int song_length_override = -1;
 	int pattern_count_override = -1;
 	int instrument_count_override = -1;
