@@ -20,11 +20,24 @@ Lines WidgetTest::drawn(Frame *p_frame, const Point &p_size) {
 	return painter->texts();
 }
 
-Lines WidgetTest::fills_and_texts(Frame *p_frame, const Point &p_size) {
+Lines WidgetTest::fills_of(const Lines &p_calls, const std::string &p_color) {
 	Lines result;
-	for (const std::string &call : drawn(p_frame, p_size)) {
-		if (call.rfind("draw_fill_rect ", 0) == 0 || call.rfind("draw_text ", 0) == 0)
-			result.push_back(call);
+	const std::string prefix = "draw_fill_rect ";
+	const std::string suffix = " " + p_color;
+	for (const std::string &call : p_calls) {
+		if (call.rfind(prefix, 0) == 0 && call.size() > prefix.size() + suffix.size() &&
+				call.compare(call.size() - suffix.size(), suffix.size(), suffix) == 0)
+			result.push_back(call.substr(prefix.size(), call.size() - prefix.size() - suffix.size()));
+	}
+	return result;
+}
+
+Lines WidgetTest::texts_of(const Lines &p_calls) {
+	const std::string prefix = "draw_text ";
+	Lines result;
+	for (const std::string &call : p_calls) {
+		if (call.rfind(prefix, 0) == 0)
+			result.push_back(call.substr(prefix.size()));
 	}
 	return result;
 }

@@ -92,6 +92,8 @@ protected:
 	// The painter's calls while p_frame draws itself alone, at p_size, in
 	// its own coordinates.
 	Lines drawn(GUI::Frame *p_frame, const GUI::Point &p_size);
-	// Just the fills and the texts among them.
-	Lines fills_and_texts(GUI::Frame *p_frame, const GUI::Point &p_size);
+	// Of those calls, the fills of one colour, as "(x,y) (w,h)".
+	static Lines fills_of(const Lines &p_calls, const std::string &p_color);
+	// And the texts, as "(x,y) text (r,g,b)".
+	static Lines texts_of(const Lines &p_calls);
 };

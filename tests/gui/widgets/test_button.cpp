@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "gui/base/skin.h"
 #include "gui/widgets/button.h"
 #include "os/keyboard.h"
@@ -16,29 +14,7 @@ static const char *const NORMAL_CENTRE = "(150,150,150)";
 static const char *const PRESSED_CENTRE = "(110,110,110)";
 static const char *const HOVER_CENTRE = "(190,190,190)";
 
-class ButtonTest : public WidgetTest {
-protected:
-	// The fills of one colour, as "(x,y) (w,h)".
-	Lines fills_of(const Lines &p_drawn, const std::string &p_color) {
-		Lines result;
-		const std::string prefix = "draw_fill_rect ";
-		const std::string suffix = " " + p_color;
-		for (const std::string &call : p_drawn) {
-			if (call.rfind(prefix, 0) == 0 && call.size() > suffix.size() &&
-					call.compare(call.size() - suffix.size(), suffix.size(), suffix) == 0)
-				result.push_back(call.substr(prefix.size(), call.size() - prefix.size() - suffix.size()));
-		}
-		return result;
-	}
-	Lines texts_of(const Lines &p_drawn) {
-		Lines result;
-		for (const std::string &call : p_drawn) {
-			if (call.rfind("draw_text ", 0) == 0)
-				result.push_back(call.substr(10));
-		}
-		return result;
-	}
-};
+class ButtonTest : public WidgetTest {};
 
 TEST_F(ButtonTest, AcceleratorMarksAreTakenOutOfTheText) {
 	struct Case {
