@@ -306,8 +306,23 @@ private:
 		return true;
 	}
 
+	// A query's tests. A culler gives `element`(box) for the elements and
+	// `cell`(box, parent box, parent's state, out state) for the cells below
+	// the root; the state carries what a cell's test learnt to its children
+	// (the convex query's planes they cannot cross), and the root's comes
+	// from `root_state`.
 	template <class ElementTest, class CellTest>
-	void visit(Octant *p_octant, const ElementTest &p_element_test, const CellTest &p_cell_test, T **p_results, int p_capacity, int &r_count) {
+	struct PlainCuller {
+		typedef int State;
+		const ElementTest &element;
+		const CellTest &cell_test;
+
+		State root_state() const { return 0; }
+		bool cell(const Rect3 &p_cell, const Rect3 &, State, State &) const { return cell_test(p_cell); }
+	};
+
+	template <class Culler>
+	void visit(Octant *p_octant, const Culler &p_culler, const typename Culler::State &p_state, T **p_results, int p_capacity, int &r_count) {
 		if (r_count >= p_capacity)
 			return;
 		for (typename List<Element *>::Iterator *node = p_octant->elements.begin(); node; node = node->next()) {
@@ -315,7 +330,7 @@ private:
 			if (element->last_pass == pass)
 				continue;
 			element->last_pass = pass;
-			if (!p_element_test(element->aabb))
+			if (!p_culler.element(element->aabb))
 				continue;
 			p_results[r_count++] = &element->value;
 			if (r_count >= p_capacity)
@@ -323,19 +338,108 @@ private:
 		}
 		for (int i = 0; i < 8; i++) {
 			Octant *child = p_octant->children[i];
-			if (child && p_cell_test(child->aabb))
-				visit(child, p_element_test, p_cell_test, p_results, p_capacity, r_count);
+			typename Culler::State state = p_state;
+			if (child && p_culler.cell(child->aabb, p_octant->aabb, p_state, state))
+				visit(child, p_culler, state, p_results, p_capacity, r_count);
 		}
 	}
 
-	template <class ElementTest, class CellTest>
-	int cull(const ElementTest &p_element_test, const CellTest &p_cell_test, T **p_results, int p_capacity) {
+	template <class Culler>
+	int cull(const Culler &p_culler, T **p_results, int p_capacity) {
 		if (!root)
 			return 0;
 		pass++;
 		int count = 0;
-		visit(root, p_element_test, p_cell_test, p_results, p_capacity, count);
+		visit(root, p_culler, p_culler.root_state(), p_results, p_capacity, count);
 		return count;
+	}
+
+	template <class ElementTest, class CellTest>
+	int cull(const ElementTest &p_element_test, const CellTest &p_cell_test, T **p_results, int p_capacity) {
+		return cull(PlainCuller<ElementTest, CellTest>{ p_element_test, p_cell_test }, p_results, p_capacity);
+	}
+
+	enum PlaneSide {
+		SIDE_OVER, // every corner over the plane
+		SIDE_CROSS,
+		SIDE_UNDER, // no corner over it
+	};
+
+	// The side of the plane the box lies on, exactly as testing its eight
+	// corners one by one (Plane::is_point_over) finds it, for a finite plane
+	// and box. Per axis the smaller of the two products is taken: rounding
+	// keeps order, so their sum, added as a corner's distance is, is the
+	// least of the eight corner distances in floating point as well, and the
+	// larger products give the greatest. A sum that is not a number (terms
+	// overflowing both ways) can only lower the least and leaves the corners
+	// to decide.
+	static PlaneSide side_of(const Plane &p_plane, const Rect3 &p_box) {
+		const Vector3 &n = p_plane.normal;
+		Vector3 end = p_box.pos + p_box.size;
+		real_t x0 = n.x * p_box.pos.x, x1 = n.x * end.x;
+		real_t y0 = n.y * p_box.pos.y, y1 = n.y * end.y;
+		real_t z0 = n.z * p_box.pos.z, z1 = n.z * end.z;
+		real_t least = (std::min(x0, x1) + std::min(y0, y1)) + std::min(z0, z1);
+		real_t most = (std::max(x0, x1) + std::max(y0, y1)) + std::max(z0, z1);
+		if (least != least || most != most) {
+			int over = 0;
+			for (int i = 0; i < 8; i++)
+				over += p_plane.is_point_over(p_box.get_corner(i)) ? 1 : 0;
+			return over == 8 ? SIDE_OVER : (over == 0 ? SIDE_UNDER : SIDE_CROSS);
+		}
+		if (least > p_plane.d)
+			return SIDE_OVER;
+		return most > p_plane.d ? SIDE_CROSS : SIDE_UNDER;
+	}
+
+	// Rect3::intersects_convex_poly, one distance per plane instead of up to
+	// eight. A cell wholly under a plane hands that plane down as passed to
+	// the children that lie within it, which then skip it: the culled cells
+	// and elements are exactly those of testing every plane everywhere.
+	struct ConvexCuller {
+		typedef Uint32 State; // bit i: plane i may still be crossed
+		const Plane *planes;
+		int count;
+
+		State root_state() const { return count >= 32 ? ~Uint32(0) : (Uint32(1) << count) - 1; }
+
+		bool element(const Rect3 &p_box) const {
+			for (int i = 0; i < count; i++) {
+				if (side_of(planes[i], p_box) == SIDE_OVER)
+					return false;
+			}
+			return true;
+		}
+
+		bool cell(const Rect3 &p_cell, const Rect3 &p_parent, State p_parent_state, State &r_state) const {
+			Vector3 end = p_cell.pos + p_cell.size;
+			Vector3 parent_end = p_parent.pos + p_parent.size;
+			bool within = p_cell.pos.x >= p_parent.pos.x && p_cell.pos.y >= p_parent.pos.y && p_cell.pos.z >= p_parent.pos.z &&
+					end.x <= parent_end.x && end.y <= parent_end.y && end.z <= parent_end.z;
+			r_state = within ? p_parent_state : root_state();
+			for (int i = 0; i < count; i++) {
+				Uint32 bit = Uint32(1) << i;
+				if (!(r_state & bit))
+					continue;
+				PlaneSide side = side_of(planes[i], p_cell);
+				if (side == SIDE_OVER)
+					return false;
+				if (side == SIDE_UNDER)
+					r_state &= ~bit;
+			}
+			return true;
+		}
+	};
+
+	// Planes whose distances could be not a number (and so not ordered)
+	// are left to the corner test.
+	static bool are_finite(const Plane *p_planes, int p_count) {
+		for (int i = 0; i < p_count; i++) {
+			const Plane &p = p_planes[i];
+			if (!std::isfinite(p.normal.x) || !std::isfinite(p.normal.y) || !std::isfinite(p.normal.z) || !std::isfinite(p.d))
+				return false;
+		}
+		return true;
 	}
 
 public:
@@ -412,8 +516,11 @@ public:
 		return cull(meets_box, meets_cell, p_results, p_capacity);
 	}
 
-	// The values whose boxes are not wholly over any of the planes.
+	// The values whose boxes are not wholly over any of the planes
+	// (Rect3::intersects_convex_poly).
 	int cull_convex(const Plane *p_planes, int p_plane_count, T **p_results, int p_capacity) {
+		if (p_plane_count <= 32 && are_finite(p_planes, p_plane_count))
+			return cull(ConvexCuller{ p_planes, p_plane_count }, p_results, p_capacity);
 		auto inside = [p_planes, p_plane_count](const Rect3 &p_box) { return p_box.intersects_convex_poly(p_planes, p_plane_count); };
 		return cull(inside, inside, p_results, p_capacity);
 	}

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <functional>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -369,6 +370,48 @@ TEST_F(OctreeTest, AMovePrunesEveryCellItLeaves) {
 	tree->erase(wide);
 	EXPECT_EQ(octants(*tree).size(), cells_alone);
 	tree->erase(anchor);
+}
+
+// The plane query tests one distance per plane and lets cells wholly under a
+// plane skip it below; it must cull exactly what testing the eight corners of
+// every box against every plane culls. Padding a plane set past 32 planes
+// with copies of its first plane (which changes nothing) takes the corner
+// test, so the two are compared on boxes and planes that touch often.
+TEST_F(OctreeTest, ThePlaneQueryCullsAsTheCornerTestDoes) {
+	std::mt19937 random(11);
+	std::uniform_int_distribution<int> coordinate(-8, 8);
+	std::uniform_int_distribution<int> half_units(1, 4);
+	std::uniform_real_distribution<float> unit(-1, 1);
+	std::vector<int *> values;
+	for (int i = 0; i < 300; i++) {
+		Vector3 pos(float(coordinate(random)), float(coordinate(random)), float(coordinate(random)) * 0.5f);
+		values.push_back(tree->create(Rect3(pos, Vector3(half_units(random) * 0.5f, half_units(random) * 0.5f, half_units(random) * 0.5f))));
+	}
+	const int room = 512; // more than every value
+	std::vector<int *> fast(room), cornered(room);
+	for (int round = 0; round < 300; round++) {
+		std::vector<Plane> planes;
+		int count = 1 + round % 6;
+		for (int i = 0; i < count; i++) {
+			Vector3 normal;
+			if (round % 2) // on the lattice: boxes lie on these planes
+				normal.set(i % 3, (random() % 2) ? 1.0f : -1.0f);
+			else
+				normal = Vector3(unit(random), unit(random), unit(random)).get_normalized();
+			planes.push_back(Plane(normal, float(coordinate(random)) * 0.5f));
+		}
+		std::vector<Plane> padded = planes;
+		padded.resize(33, planes[0]);
+		SCOPED_TRACE(round);
+		int fast_count = tree->cull_convex(planes.data(), count, fast.data(), room);
+		int corner_count = tree->cull_convex(padded.data(), 33, cornered.data(), room);
+		ASSERT_EQ(std::vector<int *>(fast.begin(), fast.begin() + fast_count), std::vector<int *>(cornered.begin(), cornered.begin() + corner_count));
+	}
+	// A plane that is not a number refuses nothing, on the corner test.
+	Plane broken(Vector3(NAN, 0, 0), 0);
+	EXPECT_EQ(tree->cull_convex(&broken, 1, fast.data(), room), 300);
+	for (int *value : values)
+		tree->erase(value);
 }
 
 // Boxes that growth could never reach are refused rather than grown toward
