@@ -18,16 +18,14 @@
 
 #include <unistd.h>
 
-#include <condition_variable>
 #include <iostream>
-#include <mutex>
 #include <random>
-#include <thread>
 #include <vector>
 
 #include "animation/animation.h"
 #include "bench/bench_pools.h"
 #include "bench/ratio_reporter.h"
+#include "bench/second_thread.h"
 
 namespace {
 
@@ -166,26 +164,13 @@ int main(int argc, char **argv) {
 	benchmark::Initialize(&argc, argv);
 	if (benchmark::ReportUnrecognizedArguments(argc, argv))
 		return 1;
-	// The running engine always has a second thread (the resolver's worker),
-	// and the pools lock only once there is one: keep one alive while measuring.
-	std::mutex mutex;
-	std::condition_variable done;
-	bool finished = false;
-	std::thread second([&]() {
-		std::unique_lock<std::mutex> lock(mutex);
-		done.wait(lock, [&]() { return finished; });
-	});
+	pools();
+	SecondThread second_thread;
 
 	RatioReporter reporter("BM_engine_", "BM_scan_", isatty(1) ? RatioReporter::OO_Defaults : RatioReporter::OO_Tabular);
 	benchmark::RunSpecifiedBenchmarks(&reporter);
 	reporter.print_ratios(std::cout, "engine/scan time ratios (below 1: the engine is faster)");
 
-	{
-		std::lock_guard<std::mutex> lock(mutex);
-		finished = true;
-	}
-	done.notify_one();
-	second.join();
 	benchmark::Shutdown();
 	return 0;
 }

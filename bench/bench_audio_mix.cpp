@@ -11,11 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <condition_variable>
 #include <iostream>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include "audio/audio_mixer.h"
@@ -23,6 +20,7 @@
 #include "audio/audio_server_software.h"
 #include "bench/bench_pools.h"
 #include "bench/ratio_reporter.h"
+#include "bench/second_thread.h"
 #include "types/global_vars.h"
 
 namespace {
@@ -86,29 +84,6 @@ const std::vector<VoiceSetup> &voice_setups() {
 	}
 	return setups;
 }
-
-// Keeps a second thread alive for the whole run, as the running engine has.
-class SecondThread {
-	std::mutex mutex;
-	std::condition_variable wake;
-	bool done = false;
-	std::thread thread;
-
-public:
-	SecondThread() :
-			thread([this] {
-				std::unique_lock<std::mutex> lock(mutex);
-				wake.wait(lock, [this] { return done; });
-			}) {}
-	~SecondThread() {
-		{
-			std::lock_guard<std::mutex> lock(mutex);
-			done = true;
-		}
-		wake.notify_one();
-		thread.join();
-	}
-};
 
 // A server with its 32 voices playing from their starts.
 std::unique_ptr<BenchAudioServer> start_engine() {

@@ -25,19 +25,17 @@
 #include <unistd.h>
 
 #include <cmath>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <map>
-#include <mutex>
 #include <random>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "bench/bench_pools.h"
 #include "bench/ratio_reporter.h"
+#include "bench/second_thread.h"
 #include "render/default_indexer.h"
 
 namespace {
@@ -260,26 +258,13 @@ int main(int argc, char **argv) {
 	benchmark::Initialize(&argc, argv);
 	if (benchmark::ReportUnrecognizedArguments(argc, argv))
 		return 1;
-	// The running engine always has a second thread (the resolver's worker),
-	// and the pools lock only once there is one: keep one alive while measuring.
-	std::mutex mutex;
-	std::condition_variable done;
-	bool finished = false;
-	std::thread second([&]() {
-		std::unique_lock<std::mutex> lock(mutex);
-		done.wait(lock, [&]() { return finished; });
-	});
+	pools();
+	SecondThread second_thread;
 
 	RatioReporter reporter("BM_indexer_", "BM_brute_", isatty(1) ? RatioReporter::OO_Defaults : RatioReporter::OO_Tabular);
 	benchmark::RunSpecifiedBenchmarks(&reporter);
 	print_summary(reporter, std::cout);
 
-	{
-		std::lock_guard<std::mutex> lock(mutex);
-		finished = true;
-	}
-	done.notify_one();
-	second.join();
 	benchmark::Shutdown();
 	return 0;
 }
