@@ -348,6 +348,21 @@ TEST_F(IndexerTest, GlobalLightsFillTheFirstFreeSlotOnce) {
 		indexer()->remove_global_light(light);
 }
 
+// Each object receives its own box signal: were the indexer the receiver of
+// every object's, each new connection would walk the list of all the others
+// (creating a scene would cost the square of its size).
+TEST_F(IndexerTest, EachObjectReceivesItsOwnBoxes) {
+	std::vector<SpatialObject *> objects;
+	for (int i = 0; i < 3; i++)
+		objects.push_back(indexer()->create_spatial_object());
+	EXPECT_EQ(indexer()->get_signal_count(), 0);
+	for (SpatialObject *object : objects) {
+		DefaultObject *o = static_cast<DefaultObject *>(object);
+		EXPECT_EQ(o->get_connection_count(&o->aabb_signal), 1);
+		indexer()->remove_spatial_object(object);
+	}
+}
+
 TEST_F(IndexerTest, ASecondVisibleCallbackReplacesTheFirst) {
 	IRef<VisualNodeStandIn> a = add_node("A", Vector3(0, 0, -10));
 	int first = 0, second = 0;

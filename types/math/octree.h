@@ -10,7 +10,9 @@
 // element descends from the root into every child cell its box touches and
 // stops in the first cell along each path whose largest extent is at most
 // twice (1 / size_ratio) its own: a box is listed in every cell along every
-// path it touches, at the depth where it is large compared with the cell.
+// path it touches, at the depth where it is large compared with the cell, or
+// in the smallest cell that float precision can still split, far from the
+// origin.
 // Cells are created on the way down and pruned as soon as they hold nothing,
 // so an emptied tree vanishes and the next box starts again from the unit
 // cube.
@@ -535,8 +537,6 @@ public:
 	// For owners and tests that look at the cells: null while empty.
 	const Octant *get_root() const { return root; }
 	Uint32 get_pass() const { return pass; }
-	// The box the value was last given.
-	static const Rect3 &get_aabb(const T *p_value) { return reinterpret_cast<const Element *>(p_value)->aabb; }
 
 	Octree(real_t p_unit_size, real_t p_size_ratio) :
 			unit_size(p_unit_size), size_ratio(p_size_ratio) {}
