@@ -175,8 +175,9 @@ void SurfaceTool::index() {
 	int count = vertex_array.size();
 	DVector<SurfaceToolRecord> kept;
 	MergeGrid grid;
-	// Everything is allocated before anything changes: a refusal leaves the
-	// tool as it was.
+	// The new arrays are built aside and replace the old ones only once they
+	// are whole: a refused allocation leaves the tool as it was (a refused
+	// grid entry only means fewer merges).
 	if (kept.resize(count) != OK || grid.next_in_cube.resize(count) != OK)
 		return;
 	Vector<int> indices;
@@ -203,8 +204,10 @@ void SurfaceTool::index() {
 		return;
 
 	kept.resize(kept_count);
-	vertex_array = kept;
 	index_array = indices;
+	if (index_array.size() != count)
+		return;
+	vertex_array = kept; // shares the block: nothing left to refuse
 	format |= Surface::FORMAT_ARRAY_INDEX;
 }
 

@@ -43,6 +43,16 @@ public:
 
 typedef ResourceTest SurfaceToolTest;
 
+// The same with a static pool that refuses allocations on demand.
+class SurfaceToolFailingPoolTest : public ResourceTest {
+protected:
+	FailingStaticPool *pool = nullptr;
+	MemoryPoolStaticMalloc *make_static_pool() override {
+		pool = new FailingStaticPool;
+		return pool;
+	}
+};
+
 struct Vertex {
 	Vector3 position;
 	Color color;
@@ -158,6 +168,37 @@ TEST_F(SurfaceToolTest, IndexingAgreesWithAScanOfEveryKeptVertex) {
 	EXPECT_EQ(reals_of(surface->get_array(Surface::ARRAY_VERTEX)), flat(kept_positions));
 	EXPECT_EQ(ints_of(surface->get_array(Surface::ARRAY_INDEX)), indices);
 	EXPECT_LT(kept_positions.size(), 3000u); // there was something to merge
+}
+
+// Indexing refused part-way, whichever allocation the pool refuses, leaves
+// the tool as it was: all six vertices and no index array.
+TEST_F(SurfaceToolFailingPoolTest, ARefusedIndexingLeavesTheVerticesAsTheyWere) {
+	ToolRenderer renderer;
+	const Vector3 a(0, 0, 0), b(1, 0, 0), c(0, 1, 0), d(1, 1, 0);
+	for (int allowed = 0;; allowed++) {
+		SCOPED_TRACE(allowed);
+		SurfaceTool tool(V);
+		for (const Vector3 &p : { a, b, c, c, b, d })
+			tool.add_vertex(p);
+		int before = pool->allocations;
+		ReportRecorder recorder;
+		pool->fail_from = before + allowed;
+		tool.index();
+		pool->fail_from = -1;
+		bool refused = pool->allocations > before + allowed;
+		IRef<Surface> surface = tool.commit();
+		ASSERT_FALSE(surface.is_null());
+		if (surface->get_format() & Surface::FORMAT_ARRAY_INDEX) {
+			EXPECT_EQ(reals_of(surface->get_array(Surface::ARRAY_VERTEX)), flat({ a, b, c, d }));
+			EXPECT_EQ(ints_of(surface->get_array(Surface::ARRAY_INDEX)), (std::vector<int>{ 0, 1, 2, 2, 1, 3 }));
+		} else {
+			EXPECT_TRUE(refused);
+			EXPECT_EQ(reals_of(surface->get_array(Surface::ARRAY_VERTEX)), flat({ a, b, c, c, b, d }));
+		}
+		if (!refused)
+			break;
+		ASSERT_LT(allowed, 100);
+	}
 }
 
 TEST_F(SurfaceToolTest, ASecondIndexReportsAndKeepsTheFirstResult) {
