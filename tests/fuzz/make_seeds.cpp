@@ -16,6 +16,7 @@
 #include "fileio/iapi_db_file.h"
 #include "fileio/serializer_array.h"
 #include "os/memory.h"
+#include "tests/audio/xm_writer.h"
 #include "tests/fileio/png_fixtures.h"
 #include "tests/fileio/wav_fixtures.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -168,6 +169,70 @@ void wav_seeds() {
 	write_seed("wav_file", "mono-24-bit-long-fmt-and-list.wav", riff(fmt(1, 1, 8000, 24, 2) + chunk("LIST", "INFOISFT") + chunk("data", frames24)));
 }
 
+// Modules of the XM writer: events packed and plain with the effects and
+// the volume column, a pattern already in the player's form, envelopes,
+// key maps, 8- and 16-bit looped samples, an instrument without samples,
+// and the Amiga period table.
+void xm_seeds() {
+	XmModule song;
+	song.channels = 3;
+	song.orders = { 0, 1, 0 };
+	song.restart = 1;
+	song.patterns.push_back(XmPattern()
+									.with_rows(16)
+									.set(0, 0, { 49, 1, 0x40, 0x4, 0x48 })
+									.set(0, 1, { 56, 2, 0x65, 0x0, 0x37 })
+									.set(2, 2, { 61, 1, 0xC8, 0xE, 0x93 })
+									.set(4, 0, { 51, 1, 0, 0x3, 0x10 })
+									.set(6, 1, { 97 })
+									.set(8, 2, { 0, 0, 0, 0xA, 0x0F })
+									.set(15, 0, { 0, 0, 0, 0xD, 0x02 }));
+	XmPattern plain = XmPattern().with_rows(4).set(1, 0, { 60, 2, 0, 0x1, 0x20 }).set(3, 2, { 0, 0, 0, 0xF, 0x90 });
+	plain.unpacked = true;
+	song.patterns.push_back(plain);
+	XmSample looped = xm_sample({ 0, 40, 80, 40, 0, -40, -80, -40 });
+	looped.loop_type = 1;
+	looped.loop_length = 8;
+	XmSample ping_pong = xm_sample({ 0, 12000, -12000, 6000, -6000, 0 }, true);
+	ping_pong.loop_type = 2;
+	ping_pong.loop_start = 2;
+	ping_pong.loop_length = 8;
+	ping_pong.relative_note = -12;
+	ping_pong.finetune = 16;
+	XmInstrument first = xm_instrument({ looped, ping_pong });
+	first.key_map.assign(96, 0);
+	for (int n = 48; n < 96; n++)
+		first.key_map[size_t(n)] = 1;
+	first.volume_envelope.points = { { 0, 64 }, { 8, 32 }, { 20, 48 }, { 40, 0 } };
+	first.volume_envelope.type = 7;
+	first.volume_envelope.sustain = 1;
+	first.volume_envelope.loop_start = 1;
+	first.volume_envelope.loop_end = 2;
+	first.panning_envelope.points = { { 0, 0 }, { 16, 64 } };
+	first.panning_envelope.type = 1;
+	first.fadeout = 0x300;
+	song.instruments.push_back(first);
+	song.instruments.push_back(xm_instrument({ xm_sample({ 5, -5, 5, -5 }) }));
+	write_seed("xm_module", "three-channels.xm", write_xm(song));
+
+	XmModule amiga = song;
+	amiga.linear = false;
+	amiga.tempo = 3;
+	amiga.bpm = 180;
+	amiga.instruments.push_back(XmInstrument());
+	write_seed("xm_module", "amiga-periods.xm", write_xm(amiga));
+
+	XmModule player_form;
+	player_form.channels = 2;
+	XmPattern block;
+	block.packing_type = 1;
+	block.has_raw = true;
+	block.raw = std::string("\x07\x00\x43\x31\x00\x01\x5F\x3D\x00\x20\x0E\xC2\x81\x23\xE2\x20\x60", 17);
+	player_form.patterns.push_back(block);
+	player_form.instruments.push_back(xm_instrument({ looped }));
+	write_seed("xm_module", "player-form-pattern.xm", write_xm(player_form));
+}
+
 // A settings file written by ConfigFile itself, and the demo's.
 class SettingsWriter : public SignalTarget {
 public:
@@ -226,5 +291,6 @@ int main(int p_argc, char **p_argv) {
 	collada_seeds();
 	wav_seeds();
 	config_seeds();
+	xm_seeds();
 	return 0;
 }
