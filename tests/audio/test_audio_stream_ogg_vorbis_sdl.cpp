@@ -8,24 +8,13 @@
 #include <thread>
 
 #include "audio/audio_stream_ogg_vorbis.h"
-#include "drivers/posix/file_access_posix.h"
 #include "drivers/sdl/audio_server_sdl.h"
-#include "tests/audio/audio_test_support.h"
+#include "tests/audio/audio_file_test.h"
 #include "tests/audio/ogg_fixtures.h"
 
 namespace {
 
-class OggStreamSDLTest : public AudioTest {
-protected:
-	void SetUp() override {
-		AudioTest::SetUp();
-		FileAccessPosix::register_driver();
-	}
-	void TearDown() override {
-		FileAccess::create_func = nullptr;
-		AudioTest::TearDown();
-	}
-};
+class OggStreamSDLTest : public AudioFileTest {};
 
 } // namespace
 

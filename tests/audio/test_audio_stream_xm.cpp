@@ -83,15 +83,22 @@ protected:
 			values.push_back(last_arg(calls_of_ticks(), p_name, p_arg));
 		return values;
 	}
-	// The ticks, of p_ticks, that allocated a voice.
-	std::vector<int> alloc_ticks(int p_ticks) {
-		std::vector<int> ticks;
-		for (int i = 0; i < p_ticks; i++) {
-			if (count_calls(calls_of_ticks(), "voice_alloc"))
-				ticks.push_back(i);
+	// Of p_ticks ticks, those that started a voice and those that stopped one.
+	struct VoiceTicks {
+		std::vector<int> allocs, stops;
+	};
+	VoiceTicks voice_ticks(int p_ticks) {
+		VoiceTicks ticks;
+		for (int t = 0; t < p_ticks; t++) {
+			std::vector<std::string> calls = calls_of_ticks();
+			if (count_calls(calls, "voice_alloc"))
+				ticks.allocs.push_back(t);
+			if (count_calls(calls, "voice_stop"))
+				ticks.stops.push_back(t);
 		}
 		return ticks;
 	}
+	std::vector<int> alloc_ticks(int p_ticks) { return voice_ticks(p_ticks).allocs; }
 };
 
 TEST_F(XmPlayerTest, TheClockRunsOnTheChunkSignal) {
@@ -326,16 +333,9 @@ TEST_F(XmPlayerTest, RetriggerCutAndDelay) {
 		renew_stream();
 		XmModule module = song_with(XmPattern().set(0, 0, { 49, 1 }).set(1, 0, c.row1));
 		ASSERT_TRUE(play(module));
-		std::vector<int> allocs, stops;
-		for (int t = 0; t < 12; t++) {
-			std::vector<std::string> calls = calls_of_ticks();
-			if (count_calls(calls, "voice_alloc"))
-				allocs.push_back(t);
-			if (count_calls(calls, "voice_stop"))
-				stops.push_back(t);
-		}
-		EXPECT_EQ(allocs, c.alloc_ticks);
-		EXPECT_EQ(stops, c.stop_ticks);
+		VoiceTicks ticks = voice_ticks(12);
+		EXPECT_EQ(ticks.allocs, c.alloc_ticks);
+		EXPECT_EQ(ticks.stops, c.stop_ticks);
 	}
 	// Until a delayed note starts, the old voice plays on untouched.
 	renew_stream();
@@ -501,6 +501,18 @@ TEST_F(XmPlayerTest, KeyOffAndFadeout) {
 			EXPECT_TRUE(calls_of_ticks(3).empty());
 		}
 	}
+	// A note whose fadeout ran out on the tick before a pause still had
+	// its voice: the pause stops it too, or it would sound on while paused.
+	renew_stream();
+	XmModule module = song_with(XmPattern().set(0, 0, { 49, 1 }).set(1, 0, { 97 }));
+	module.instruments[0].volume_envelope.points = { { 0, 32 } };
+	module.instruments[0].volume_envelope.type = 1;
+	module.instruments[0].fadeout = 0x400;
+	ASSERT_TRUE(play(module));
+	tick(6 + 64);
+	take_calls();
+	stream->pause();
+	EXPECT_EQ(take_calls(), (std::vector<std::string>{ "voice_stop(64)" }));
 }
 
 TEST_F(XmPlayerTest, VolumeEnvelopes) {
@@ -565,16 +577,9 @@ TEST_F(XmPlayerTest, NotesThatStartNothing) {
 		module.instruments[0].key_map.assign(96, 0);
 		module.instruments[0].key_map[49] = 3; // D-4 names sample 3, which is not there
 		ASSERT_TRUE(play(module));
-		std::vector<int> allocs, stops;
-		for (int t = 0; t < 4; t++) {
-			std::vector<std::string> calls = calls_of_ticks();
-			if (count_calls(calls, "voice_alloc"))
-				allocs.push_back(t);
-			if (count_calls(calls, "voice_stop"))
-				stops.push_back(t);
-		}
-		EXPECT_EQ(allocs, c.allocs);
-		EXPECT_EQ(stops, c.stops);
+		VoiceTicks ticks = voice_ticks(4);
+		EXPECT_EQ(ticks.allocs, c.allocs);
+		EXPECT_EQ(ticks.stops, c.stops);
 	}
 	// An instrument alone after the sample ended plays the last note again
 	// (the ended voice's id is stopped first, which does nothing).

@@ -9,27 +9,12 @@
 #include <thread>
 
 #include "audio/audio_stream_xm.h"
-#include "drivers/posix/file_access_posix.h"
 #include "drivers/sdl/audio_server_sdl.h"
-#include "tests/audio/audio_test_support.h"
+#include "tests/audio/audio_file_test.h"
 #include "tests/audio/xm_writer.h"
 #include "tests/support/temp_dir.h"
 
-namespace {
-
-class XmStreamSDLTest : public AudioTest {
-protected:
-	void SetUp() override {
-		AudioTest::SetUp();
-		FileAccessPosix::register_driver();
-	}
-	void TearDown() override {
-		FileAccess::create_func = nullptr;
-		AudioTest::TearDown();
-	}
-};
-
-} // namespace
+class XmStreamSDLTest : public AudioFileTest {};
 
 TEST_F(XmStreamSDLTest, PlaysOnTheDummyDevice) {
 	// Three orders of one row at speed 1: at 125 BPM the song comes back to

@@ -9,7 +9,6 @@
 
 #include "audio/audio_sample_manager.h"
 #include "audio/xm_periods.h"
-#include "drivers/posix/file_access_posix.h"
 #include "tests/audio/xm_stream_test.h"
 #include "tests/support/report_recorder.h"
 #include "tests/support/test_text.h"
@@ -323,23 +322,21 @@ TEST_F(XmLoaderTest, SettingTheFileLoadsOrEmpties) {
 // Broken and hostile modules, played through the software mixer: ticks are
 // driven by emitting its chunk signal, so nothing is mixed and voices never
 // end, and a whole song's worth of ticks runs in moments.
-class XmSafetyTest : public AudioTest {
+class XmSafetyTest : public AudioFileTest {
 protected:
 	TempDir dir;
 	std::unique_ptr<CountingAudioServer> server;
 	AudioStreamXM *stream = nullptr;
 
 	void SetUp() override {
-		AudioTest::SetUp();
-		FileAccessPosix::register_driver();
+		AudioFileTest::SetUp();
 		server.reset(new CountingAudioServer(1 << 20));
 		stream = pool_new(AudioStreamXM);
 	}
 	void TearDown() override {
 		pool_delete(stream);
 		server.reset();
-		FileAccess::create_func = nullptr;
-		AudioTest::TearDown();
+		AudioFileTest::TearDown();
 	}
 
 	Error load(const std::string &p_bytes) {

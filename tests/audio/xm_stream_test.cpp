@@ -1,12 +1,10 @@
 #include "tests/audio/xm_stream_test.h"
 
 #include "audio/audio_sample_manager.h"
-#include "drivers/posix/file_access_posix.h"
 #include "os/memory.h"
 
 void XmStreamTest::SetUp() {
-	AudioTest::SetUp();
-	FileAccessPosix::register_driver();
+	AudioFileTest::SetUp();
 	mixer = pool_new(RecordingAudioMixer);
 	server.reset(new CountingAudioServer(1 << 20, mixer));
 	stream = pool_new(AudioStreamXM);
@@ -17,8 +15,7 @@ void XmStreamTest::TearDown() {
 		pool_delete(stream);
 	stream = nullptr;
 	server.reset();
-	FileAccess::create_func = nullptr;
-	AudioTest::TearDown();
+	AudioFileTest::TearDown();
 }
 
 String XmStreamTest::write(const std::string &p_bytes, const std::string &p_name) {

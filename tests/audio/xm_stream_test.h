@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "audio/audio_stream_xm.h"
-#include "tests/audio/audio_test_support.h"
+#include "tests/audio/audio_file_test.h"
 #include "tests/audio/xm_writer.h"
 #include "tests/support/temp_dir.h"
 
-class XmStreamTest : public AudioTest {
+class XmStreamTest : public AudioFileTest {
 protected:
 	TempDir dir;
 	RecordingAudioMixer *mixer = nullptr; // the server's

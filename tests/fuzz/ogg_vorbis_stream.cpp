@@ -16,17 +16,9 @@
 #include "os/file_access.h"
 #include "os/memory.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/fuzz/quiet_audio_server.h"
 
 namespace {
-
-// The software server with no audio thread: its lock has nothing to keep out.
-class QuietAudioServer : public AudioServerSoftware {
-public:
-	void lock() override {}
-	void unlock() override {}
-	QuietAudioServer() :
-			AudioServerSoftware(1 << 16) {}
-};
 
 QuietAudioServer *server = nullptr;
 

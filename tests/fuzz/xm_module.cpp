@@ -15,17 +15,9 @@
 #include "audio/audio_stream_xm.h"
 #include "os/memory.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/fuzz/quiet_audio_server.h"
 
 namespace {
-
-// The software server with no audio thread: its lock has nothing to keep out.
-class QuietAudioServer : public AudioServerSoftware {
-public:
-	void lock() override {}
-	void unlock() override {}
-	QuietAudioServer() :
-			AudioServerSoftware(1 << 20) {}
-};
 
 QuietAudioServer *server = nullptr;
 
