@@ -337,6 +337,11 @@ TEST_F(IndexerTest, GlobalLightsFillTheFirstFreeSlotOnce) {
 	indexer()->add_global_light(lights[8]); // a ninth
 	indexer()->add_global_light(IRef<Light>());
 	EXPECT_EQ(globals(), ptrs({ 0, 1, 2, 3, 4, 5, 6, 7 }));
+	EXPECT_EQ(recorder.messages(), std::vector<std::string>());
+	// A null light lights nothing (and has no place to be read from).
+	indexer()->add_light(IRef<Light>());
+	EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "Condition ' p_light.is_null() ' failed." });
+	recorder.clear();
 
 	indexer()->remove_global_light(again);
 	indexer()->remove_global_light(IRef<Light>());
