@@ -21,6 +21,9 @@
 class PerformanceMetrics {
 public:
 	enum {
+		SECTION_PROCESS = 0,
+		SECTION_PHYSICS = 1,
+		SECTION_DRAW = 2,
 		SECTION_MAX = 3,
 	};
 
