@@ -1,5 +1,6 @@
 #include "lua/lua_manager.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -67,10 +68,13 @@ LuaManager::retop::retop(lua_State *p_state, int p_pos) :
 	else if (p_pos >= 0)
 		top = p_pos;
 	else
-		top = lua_gettop(ls) - p_pos;
+		top = p_pos < lua_gettop(ls) - INT_MAX ? INT_MAX : lua_gettop(ls) - p_pos;
 }
 
 LuaManager::retop::~retop() {
+	// Setting a top past the stack's end would write beyond it.
+	int grow = top - lua_gettop(ls);
+	FAIL_IF(grow > 0 && !lua_checkstack(ls, grow));
 	lua_settop(ls, top);
 }
 
@@ -114,7 +118,8 @@ static int prepare_state(lua_State *p_state) {
 		lua_call(p_state, 0, 0);
 	}
 
-	register_script_api(p_state);
+	if (register_script_api_func)
+		register_script_api_func(p_state);
 	return 0;
 }
 
@@ -334,6 +339,7 @@ IAPIRef create_script_lua(const String &p_type, const Table<String, Variant> &p_
 
 LuaManager::LuaManager() :
 		load_mode(MODE_FILESYSTEM) {
+	previous = singleton;
 	singleton = this;
 	// The registry is start-up's; a manager made without one (a tool, a
 	// test) has no persistent types to register.
@@ -343,4 +349,14 @@ LuaManager::LuaManager() :
 }
 
 LuaManager::~LuaManager() {
+	if (singleton == this) {
+		singleton = previous;
+		return;
+	}
+	for (LuaManager *later = singleton; later; later = later->previous) {
+		if (later->previous == this) {
+			later->previous = previous;
+			return;
+		}
+	}
 }

@@ -44,6 +44,9 @@ IAPIRef create_script_lua(const String &p_type, const Table<String, Variant> &p_
 
 class LuaManager {
 	static LuaManager *singleton;
+	// The manager that was the singleton when this one was made: the chain
+	// a manager leaves when it goes (scripts can make and drop managers).
+	LuaManager *previous = nullptr;
 
 	lua_State *lua_state = nullptr; // made on first need, never closed
 	int load_mode;
@@ -63,7 +66,9 @@ public:
 	// Sets the stack top back, when it goes out of scope, to the value it
 	// saved: the top at construction (p_pos -10000), p_pos itself (p_pos 0
 	// or more), or the top at construction minus p_pos (p_pos below 0: the
-	// guard then keeps -p_pos values more than the stack holds now).
+	// guard then keeps -p_pos values more than the stack holds now). A top
+	// the stack cannot grow to (a guard a script made, say) is reported and
+	// the stack left as it is.
 	struct retop {
 		int top;
 		lua_State *ls;
@@ -84,7 +89,9 @@ public:
 		~ptop();
 	};
 
-	// The manager made first; set by the constructor, never cleared.
+	// The manager made last of those still alive: each constructor makes its
+	// manager the singleton, and a destroyed one hands the place back to the
+	// manager made before it, so the singleton never names a destroyed one.
 	static LuaManager *get_singleton();
 
 	void set_load_mode(int p_mode) { load_mode = p_mode; }

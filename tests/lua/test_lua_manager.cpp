@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "tests/lua/lua_test_support.h"
 #include "tests/support/report_recorder.h"
 #include "types/iapi/iapi_persist.h"
@@ -29,6 +31,18 @@ TEST_F(LuaManagerRegistry, ManagerRegistersTheScriptResourceType) {
 	ReportRecorder reports;
 	LuaManager manager;
 	EXPECT_TRUE(reports.messages().empty());
+}
+
+TEST_F(LuaManagerRegistry, DestroyedManagerNeverStaysTheSingleton) {
+	LuaManager *first = new LuaManager;
+	LuaManager *second = new LuaManager;
+	LuaManager *third = new LuaManager;
+	EXPECT_EQ(LuaManager::get_singleton(), third);
+	delete second; // out of order: the chain closes over it
+	delete third;
+	EXPECT_EQ(LuaManager::get_singleton(), first);
+	delete first;
+	EXPECT_EQ(LuaManager::get_singleton(), nullptr);
 }
 
 /* The state */
@@ -304,6 +318,21 @@ TEST_F(LuaTest, RetopRestoresTheTopItSaved) {
 			lua_pushnumber(L, 99);
 		}
 		EXPECT_EQ(lua_gettop(L), c.restored);
+	}
+	lua_settop(L, 0);
+}
+
+TEST_F(LuaTest, RetopBeyondWhatTheStackCanHoldChangesNothing) {
+	for (int pos : { -1000000, INT_MIN }) {
+		SCOPED_TRACE(pos);
+		lua_settop(L, 0);
+		lua_pushnumber(L, 1);
+		ReportRecorder recorder;
+		{
+			LuaManager::retop guard(L, pos);
+		}
+		EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "Condition ' grow > 0 && !lua_checkstack(ls, grow) ' failed." });
+		EXPECT_EQ(lua_gettop(L), 1);
 	}
 	lua_settop(L, 0);
 }
