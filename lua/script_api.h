@@ -1,23 +1,20 @@
-// The registration of the script interface on a fresh interpreter state.
+// The hook through which a fresh interpreter state gets the script
+// interface.
 //
-// It opens tolua++, registers the types that engine values cross into Lua
-// as ("Variant", the math types, "Image", "IObj" and the handle box
-// "IRef<IObj>"; the copies Lua owns go back to the static pool through their
-// collectors), creates the registry table "tolua_irefbox" (weak keys) in
-// which pushed engine objects keep their handle boxes, and runs the
-// bootstrap chunk that defines the message handler `print_traceback` and
-// the script `require` with its cache `_global_scripts`.
-//
-// The script `require` (name, fresh environment, force) loads files only:
-// the name is taken below "res://" unless it is absolute ("/x", "C:x") or a
-// resource path already, a cached result is returned unless force is true,
-// and otherwise the file runs through LuaManager::load_file with the errors
-// kept. It returns the script's first result (cached, or true when there is
-// none), or the reason it could not load ("Unable to open file ...", the
-// compile message), or "" after a run-time error whose traceback is printed.
+// The interface (lua/bindings, library lua_bindings) binds every subsystem,
+// so it sits above all of them, while the interpreter host sits below the
+// scene, whose nodes run scripts. The host therefore reaches the interface
+// only through this hook: start-up fills it before it makes the LuaManager,
+// and so does every test that needs the interface. lua_runtime never links
+// lua_bindings.
 #pragma once
 
 struct lua_State;
 
-// Runs once per state, after the standard libraries are open. Returns 1.
-int register_script_api(lua_State *p_state);
+// register_script_api of the generated interface: registers everything on a
+// fresh state and returns 1.
+typedef int (*RegisterScriptApiFunc)(lua_State *p_state);
+
+// Called by LuaManager::create_lua_state once per state, after the standard
+// libraries are open. While it is null, a state gets the libraries alone.
+extern RegisterScriptApiFunc register_script_api_func;

@@ -22,7 +22,7 @@ void ToluaBase::tolua__set_instance(lua_State *p_state, int p_index) {
 	tolua_instance_ref = luaL_ref(p_state, LUA_REGISTRYINDEX);
 }
 
-bool ToluaBase::push_lua_method(const char *p_name) {
+bool ToluaBase::push_lua_method(const char *p_name) const {
 	if (!tolua_state)
 		return false;
 	lua_rawgeti(tolua_state, LUA_REGISTRYINDEX, tolua_instance_ref);

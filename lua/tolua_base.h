@@ -42,7 +42,7 @@ public:
 	// the class): the value and the instance are then left on the stack,
 	// ready for the arguments and a call. False leaves the stack as it was;
 	// an unbound object always answers false.
-	bool push_lua_method(const char *p_name);
+	bool push_lua_method(const char *p_name) const;
 
 	// What an override of a pure virtual method does when Lua has no method
 	// for it; p_name is "Class::method". A bound object raises the script

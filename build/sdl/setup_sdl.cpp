@@ -17,6 +17,8 @@
 #include "fileio/image_loader_png.h"
 #include "fileio/sql_client_postgres.h"
 #include "fileio/sql_client_sqlite.h"
+#include "lua/bindings/script_interface.h"
+#include "lua/script_api.h"
 #include "main/os_hooks.h"
 #include "os/dir_access.h"
 #include "os/memory.h"
@@ -139,4 +141,7 @@ void setup(int p_argc, char **p_argv) {
 	pool_new(AudioServer_SDL( vars ? vars->get("audio/sample_ram").get_int() : 0 ));
 
 	AudioLoader::add_audio_format_loader(pool_new(AudioFormatLoaderWAV));
+
+	// Every interpreter state the LuaManager makes gets the script interface.
+	register_script_api_func = register_script_api;
 }

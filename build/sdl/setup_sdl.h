@@ -8,8 +8,9 @@
 // (GlobalVars, read from the game directory's "game.cfg" and then
 // "game_override.cfg"), the resource directory (printed as "current dir is
 // ..."), the object database the settings choose, the audio server on the
-// SDL audio device (its sample store sized by "audio/sample_ram"), and the
-// sound loaders.
+// SDL audio device (its sample store sized by "audio/sample_ram"), the
+// sound loaders, and the registration of the script interface on every
+// interpreter state.
 // Nothing it builds is ever destroyed: the process end reclaims it all.
 #pragma once
 

@@ -16,8 +16,10 @@
 #include <string>
 
 #include "fileio/iapi_data.h"
+#include "lua/bindings/script_interface.h"
 #include "lua/lua_manager.h"
 #include "lua/lua_variant.h"
+#include "lua/script_api.h"
 #include "lua/script_functions.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "types/dvector.h"
@@ -144,6 +146,7 @@ int call_function(lua_State *p_state) {
 
 extern "C" int LLVMFuzzerInitialize(int *p_argc, char ***p_argv) {
 	start_engine();
+	register_script_api_func = register_script_api; // every state gets the interface
 	static LuaManager manager; // the singleton load_file runs through
 	return 0;
 }

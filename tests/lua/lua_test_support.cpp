@@ -3,6 +3,9 @@
 #include <cstring>
 
 #include "drivers/posix/file_access_posix.h"
+#include "lua/bindings/script_interface.h"
+#include "lua/lua_signal_handler.h"
+#include "lua/script_api.h"
 #include "os/path_translator.h"
 
 static bool described_as(const char *p_description, const char *p_site, const char *p_type) {
@@ -55,6 +58,7 @@ void LuaTest::SetUp() {
 	res_root = res.get_path();
 	path_translator_func = translate_res;
 	RecordingFileAccess::opened.clear();
+	register_script_api_func = register_script_api;
 	manager = new LuaManager;
 	L = manager->get_lua_state();
 	ASSERT_NE(L, nullptr);
@@ -64,6 +68,8 @@ void LuaTest::TearDown() {
 	if (L)
 		lua_close(L);
 	delete manager;
+	register_script_api_func = nullptr;
+	LuaSignalHandler::create_func = nullptr; // the registration installed its own
 	path_translator_func = nullptr;
 	FileAccess::create_func = nullptr;
 	PoolTest::TearDown();

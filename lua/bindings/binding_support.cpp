@@ -1,0 +1,130 @@
+#include "lua/bindings/binding_support.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+void script_forget_userdata(lua_State *p_state, void *p_object) {
+	int top = lua_gettop(p_state);
+	lua_pushstring(p_state, "tolua_gc");
+	lua_rawget(p_state, LUA_REGISTRYINDEX);
+	if (lua_istable(p_state, -1)) {
+		lua_pushlightuserdata(p_state, p_object);
+		lua_pushnil(p_state);
+		lua_rawset(p_state, -3);
+	}
+	lua_settop(p_state, top);
+
+	// Each class tree keeps its userdata in the "tolua_ubox" of its
+	// metatables, the others share the registry's.
+	if (lua_getmetatable(p_state, 1)) {
+		lua_pushstring(p_state, "tolua_ubox");
+		lua_rawget(p_state, -2);
+		if (!lua_istable(p_state, -1)) {
+			lua_pop(p_state, 1);
+			lua_pushstring(p_state, "tolua_ubox");
+			lua_rawget(p_state, LUA_REGISTRYINDEX);
+		}
+		if (lua_istable(p_state, -1)) {
+			lua_pushlightuserdata(p_state, p_object);
+			lua_rawget(p_state, -2);
+			bool same = lua_rawequal(p_state, -1, 1);
+			lua_pop(p_state, 1);
+			if (same) {
+				lua_pushlightuserdata(p_state, p_object);
+				lua_pushnil(p_state);
+				lua_rawset(p_state, -3);
+			}
+		}
+	}
+	lua_settop(p_state, top);
+
+	// The userdata itself leaves its class: no wrapper takes it for any type
+	// any more (as self or as an argument), and it has nothing to collect.
+	if (lua_type(p_state, 1) == LUA_TUSERDATA && *static_cast<void **>(lua_touserdata(p_state, 1)) == p_object) {
+		*static_cast<void **>(lua_touserdata(p_state, 1)) = nullptr;
+		lua_pushnil(p_state);
+		lua_setmetatable(p_state, 1);
+	}
+}
+
+bool script_object_has_slot(IObj *p_object) {
+	return !WeakRef<IObj>(p_object).is_null();
+}
+
+void script_report_held_delete() {
+	REPORT("delete of an object that handles hold: the last handle deletes it");
+}
+
+int script_register_gc(lua_State *p_state, int p_index) {
+	if (lua_type(p_state, p_index) != LUA_TUSERDATA)
+		return 0;
+	return (tolua_register_gc)(p_state, p_index);
+}
+
+void script_default_collector(lua_State *p_state, const char *p_type, lua_CFunction p_collector) {
+	luaL_getmetatable(p_state, p_type);
+	if (lua_istable(p_state, -1)) {
+		lua_pushstring(p_state, ".collector");
+		lua_rawget(p_state, -2);
+		bool has_one = !lua_isnil(p_state, -1);
+		lua_pop(p_state, 1);
+		if (!has_one) {
+			lua_pushstring(p_state, ".collector");
+			lua_pushcfunction(p_state, p_collector);
+			lua_rawset(p_state, -3);
+		}
+	}
+	lua_pop(p_state, 1);
+}
+
+String tolua_toString(lua_State *p_state, int p_index, const char *p_default) {
+	if (lua_gettop(p_state) < abs(p_index))
+		return p_default ? String::from_utf8(p_default) : String();
+	return lua_to_string(p_state, p_index);
+}
+
+void tolua_pushString(lua_State *p_state, const String &p_value) {
+	lua_pushstring(p_state, p_value.utf8().get_data());
+}
+
+void script_set_instance(ToluaBase *p_self, lua_State *p_state, int p_index) {
+	if (p_index) {
+		p_self->tolua__set_instance(p_state, p_index);
+		return;
+	}
+	lua_pushnil(p_state);
+	p_self->tolua__set_instance(p_state, lua_gettop(p_state));
+	lua_pop(p_state, 1);
+}
+
+// "Lua method IAPIData::get returned no Variant: the engine's result is used."
+static void report_result(const char *p_method, const char *p_type, const char *p_instead) {
+	char text[256];
+	snprintf(text, sizeof(text), "Lua method %s returned no %s: %s is used.", p_method, p_type, p_instead);
+	REPORT(text);
+}
+
+const void *script_value_result(lua_State *p_state, const char *p_method, const char *p_type, bool p_has_own) {
+	int top = lua_gettop(p_state);
+	char const_type[128];
+	snprintf(const_type, sizeof(const_type), "const %s", p_type);
+	tolua_Error error;
+	if (!lua_isnil(p_state, top) && tolua_isusertype(p_state, top, const_type, 0, &error)) {
+		const void *value = tolua_tousertype(p_state, top, nullptr);
+		if (value)
+			return value;
+	}
+	report_result(p_method, p_type, p_has_own ? "the engine's result" : "a default value");
+	return nullptr;
+}
+
+void *script_pointer_result(lua_State *p_state, const char *p_method, const char *p_type) {
+	int top = lua_gettop(p_state);
+	if (lua_isnil(p_state, top))
+		return nullptr;
+	tolua_Error error;
+	if (tolua_isusertype(p_state, top, p_type, 0, &error))
+		return tolua_tousertype(p_state, top, nullptr);
+	report_result(p_method, p_type, "null");
+	return nullptr;
+}

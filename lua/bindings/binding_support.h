@@ -1,0 +1,173 @@
+// What the generated units of the script interface build on: the
+// allocation and deletion that tolua++'s output calls, the crossing of
+// engine text, numbers and object handles, the results of script overrides,
+// and who frees what when Lua lets go of a value.
+//
+// Every generated unit includes this header first. Its rules:
+//
+//  - Objects come from the static pool: `new` and the copies of class values
+//    returned by value are described by the generated unit's file and line
+//    and the type expression ("(Vector3)(p_x,p_y,p_z)").
+//  - A collector (Lua collects a value it owns) frees the object, except an
+//    engine object that has a slot by then: its IRef handles own it, and the
+//    last of them deletes it. `delete` (the script's request) frees the same
+//    way and reports instead of freeing an object that handles hold. Either
+//    way the address leaves tolua++'s caches and the userdata is left with
+//    no class and pointing at nothing, so a new object at the same address
+//    gets a fresh userdata, and a script that uses a deleted value, as self
+//    or as an argument, gets a script error instead of freed memory.
+//  - A Lua number becomes an integer parameter by truncation toward zero; a
+//    number no integer holds (NaN, infinities, beyond 64 bits) becomes 0, and
+//    a narrower type keeps the low bits. A conversion of such a number is
+//    undefined in C++, and scripts may pass any number.
+//  - String crosses as UTF-8 text; IRef<T> handles cross as the object
+//    itself (push_iobj, is_iobj, to_iobj), so the object lives while Lua
+//    holds it.
+#pragma once
+
+#include <type_traits>
+
+#include "lua/lua_variant.h"
+#include "lua/tolua_base.h"
+#include "os/memory.h"
+#include "types/iapi/iref.h"
+#include "types/string/rstring.h"
+
+#include <lua.hpp>
+#include <tolua++.h>
+
+/* Allocation */
+
+#undef Mtolua_new
+#define Mtolua_new(m_expr) pool_new(m_expr)
+#undef Mtolua_new_dim
+#define Mtolua_new_dim(m_type, m_len) pool_new_array(m_type, m_len)
+#undef Mtolua_delete_dim
+#define Mtolua_delete_dim(m_array) pool_delete_array(m_array)
+
+// The address leaves tolua++'s tables of owned values ("tolua_gc") and of
+// userdata by address ("tolua_ubox"), and the userdata at index 1, the one
+// being collected or deleted, is left holding null, with no metatable.
+void script_forget_userdata(lua_State *p_state, void *p_object);
+
+// Whether the engine object's handles own it.
+bool script_object_has_slot(IObj *p_object);
+
+// Reports a `delete` of an object that handles own.
+void script_report_held_delete();
+
+// The collector of every class: called with the userdata at index 1.
+template <class T>
+void script_collect(lua_State *p_state, T *p_object) {
+	if (!p_object)
+		return; // deleted by the script already
+	if constexpr (std::is_base_of<IObj, T>::value) {
+		if (script_object_has_slot(p_object))
+			return;
+	}
+	script_forget_userdata(p_state, p_object);
+	pool_delete(p_object);
+}
+
+// `delete`: the object is self, the userdata at index 1.
+template <class T>
+void script_delete(lua_State *p_state, T *p_object) {
+	if constexpr (std::is_base_of<IObj, T>::value) {
+		if (script_object_has_slot(p_object)) {
+			script_report_held_delete();
+			return;
+		}
+	}
+	script_forget_userdata(p_state, p_object);
+	pool_delete(p_object);
+}
+
+// The generated collectors (written before the wrappers) free through
+// script_collect; from the wrappers on, the unit redefines Mtolua_delete as
+// script_delete.
+#undef Mtolua_delete
+#define Mtolua_delete(m_object) script_collect(tolua_S, m_object)
+
+// Hands the value at p_index to Lua's care, as tolua_register_gc does; a nil
+// there (a null pushed: a failed allocation, a creator that made nothing)
+// is left alone, where tolua++ would read through it.
+int script_register_gc(lua_State *p_state, int p_index);
+#define tolua_register_gc(m_state, m_index) script_register_gc(m_state, m_index)
+
+// Gives the type's metatable p_collector when it has no collector yet: a
+// value Lua owns whose type has no class of its own (a DVector<double>
+// returned by value) still goes back to the static pool, where tolua++
+// would free() it.
+void script_default_collector(lua_State *p_state, const char *p_type, lua_CFunction p_collector);
+
+/* Engine text */
+
+#define tolua_isString tolua_isstring
+// The argument's text, or p_default when the argument is absent.
+String tolua_toString(lua_State *p_state, int p_index, const char *p_default);
+void tolua_pushString(lua_State *p_state, const String &p_value);
+
+/* Numbers */
+
+template <class T>
+T script_integer(lua_Number p_value) {
+	if (p_value >= -9223372036854775808.0 && p_value < 9223372036854775808.0)
+		return T(Sint64(p_value));
+	if constexpr (std::is_unsigned<T>::value && sizeof(T) == 8) {
+		if (p_value >= 9223372036854775808.0 && p_value < 18446744073709551616.0)
+			return T(p_value);
+	}
+	return T(0);
+}
+
+// What tolua_tonumber gives the generated code: converts to any number type
+// (and enumeration) as the rule above says.
+struct ScriptNumber {
+	lua_Number value;
+
+	template <class T>
+	operator T() const {
+		if constexpr (std::is_floating_point<T>::value)
+			return T(value);
+		else if constexpr (std::is_same<T, bool>::value)
+			return value != 0;
+		else if constexpr (std::is_enum<T>::value)
+			return T(script_integer<int>(value));
+		else
+			return script_integer<T>(value);
+	}
+};
+
+/* Object handles */
+
+#define tolua_isIRef(m_state, m_index, m_default, m_error) is_iobj(m_state, m_index, m_default, m_error)
+// The generated code casts it to the parameter's IRef<T>: the safe cast.
+inline IObjRef tolua_toIRef(lua_State *p_state, int p_index, IObj *p_default) {
+	return to_iobj(p_state, p_index, p_default);
+}
+template <class T>
+void tolua_pushIRef(lua_State *p_state, const IRef<T> &p_ref) {
+	push_iobj(p_state, IObjRef(p_ref), T::get_type_static().ascii().get_data());
+}
+
+// An interpreter state handed to a script (LuaManager:get_lua_state()).
+inline void tolua_pushstate(lua_State *p_state, lua_State *p_value) {
+	lua_pushlightuserdata(p_state, p_value);
+}
+
+/* Script subclasses */
+
+// tolua__set_instance(self, instance): p_index is the argument's position,
+// 0 when it is absent (the object is bound to nil then).
+void script_set_instance(ToluaBase *p_self, lua_State *p_state, int p_index);
+
+// The class value an override's Lua method returned (at the top): its
+// address when it is one of p_type (or const), else null after a report
+// that the engine's own result (p_has_own) or a default value stands in.
+const void *script_value_result(lua_State *p_state, const char *p_method, const char *p_type, bool p_has_own);
+// The object an override's Lua method returned: null for nil, and null
+// after a report for anything that is not a p_type userdata.
+void *script_pointer_result(lua_State *p_state, const char *p_method, const char *p_type);
+
+// Last: every tolua_tonumber of the generated code converts as said above.
+#define tolua_tonumber(m_state, m_index, m_default) (ScriptNumber{ tolua_tonumber(m_state, m_index, m_default) })

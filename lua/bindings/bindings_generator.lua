@@ -1,0 +1,690 @@
+-- The project's extension of the tolua++ generator. tolua++5.1 runs it with
+-- -L before it reads a package, so everything here replaces or extends the
+-- generator's own functions of the same name.
+--
+-- One .pkg becomes one generated unit. A Part's package (the default) gives
+--   void register_<name>_types(lua_State *)   its tolua_usertype calls
+--   void register_<name>(lua_State *)         its classes, functions and
+--                                             constants, registered into the
+--                                             module that is open
+-- and the master package (-E master) gives register_script_types and
+-- register_script_api, the open function of the whole interface: it opens
+-- the global module and, for each `$ifile "<part>.pkg"` line, calls that
+-- Part's register function in place, then runs its own tail.
+--
+-- What a package may say besides plain tolua++:
+--   tolua_handwritten <cfunction> [@ <lua name>];
+--       registers a lua_CFunction written by hand, in declaration order, so
+--       that a generated overload declared after it falls back to it.
+--   tolua_script_subclass <Class>;
+--       declares the script subclass Lua__<Class> right here (its
+--       registration follows the class's): its constructors, delete,
+--       tolua__set_instance, the <Class>__<method> base calls and the
+--       read-only _signal_handler. The C++ class itself, with an override of
+--       each overridable method, is written into the unit. Both come from
+--       the Part's table of script subclasses (-E subclasses=<file>).
+--   tolua_usertype "<type name>";
+--       registers a type name that no declaration of the package uses.
+--
+-- Conventions the packages follow, because tolua++ reads them so:
+--   - numbers, String and IRef<...> parameters are declared by value: a
+--     reference to one of them is taken as an out parameter and returned as
+--     an extra result;
+--   - a class body spans several lines (a one-line body reads as a function);
+--   - a parameter default that is an object (`= IAPIRef()`) makes tolua++
+--     register a second overload without that parameter, which is how the
+--     interface gets several of its overloads; a String default is written
+--     as `""` when no such overload is wanted.
+--
+-- The output depends on the inputs alone (no date), so a rebuild that changes
+-- nothing regenerates the same text.
+
+local master = _extra_parameters.master
+local part_name = flags.n
+
+date = function()
+	return "build time (the text depends on its inputs alone)"
+end
+
+---------------------------------------------------------------------------
+-- Basic types of the engine
+
+-- String crosses as Lua text (UTF-8); its functions are in binding_support.h.
+_basic['String'] = 'String'
+_basic_ctype.String = 'String'
+
+-- IRef<T> handles cross as the object itself (push_iobj / to_iobj).
+local tolua_isbasic = isbasic
+function isbasic(type)
+	local kind, ctype = tolua_isbasic(type)
+	if kind then
+		return kind, ctype
+	end
+	local t = string.gsub(type, 'const ', '')
+	local _
+	_, t = applytypedef('', t)
+	if string.find(t, '^IRef%b<>$') then
+		return 'IRef', t
+	end
+	return nil
+end
+
+-- The read-only _signal_handler of a script subclass reads through ToluaBase.
+function get_property_methods_hook(ptype, name)
+	if name == '_signal_handler' then
+		return 'get_signal_handler', nil
+	end
+end
+
+---------------------------------------------------------------------------
+-- Arrays
+
+-- tolua++'s own array accessors, except that the setter of an array of a
+-- class type checks the value it is given ("#vinvalid type in variable
+-- assignment.", as a variable's setter says) before it copies from it: the
+-- stock setter copies through whatever pointer the value converts to, null
+-- for a number.
+function classArray:supcode()
+	local class = self:inclass()
+	local _, _, static = string.find(self.mod, '^%s*(static)')
+	if static then
+		_, _, self.mod = string.find(self.mod, '^%s*static%s%s*(.*)')
+	end
+	local t, ct = isbasic(self.type)
+
+	local function declare_self()
+		if class and not static then
+			output(' ', self.parent.type, '*', 'self;')
+			output(' lua_pushstring(tolua_S,".self");')
+			output(' lua_rawget(tolua_S,1);')
+			output(' self = ', '(', self.parent.type, '*) ', 'lua_touserdata(tolua_S,-1);')
+		end
+	end
+	local function read_index()
+		output('#ifndef TOLUA_RELEASE\n')
+		output(' {')
+		output('  tolua_Error tolua_err;')
+		output('  if (!tolua_isnumber(tolua_S,2,0,&tolua_err))')
+		output('   tolua_error(tolua_S,"#vinvalid type in array indexing.",&tolua_err);')
+		output(' }')
+		output('#endif\n')
+		output(' tolua_index = (int)tolua_tonumber(tolua_S,2,0);')
+		output('#ifndef TOLUA_RELEASE\n')
+		if self.dim and self.dim ~= '' then
+			output(' if (tolua_index<0 || tolua_index>=' .. self.dim .. ')')
+		else
+			output(' if (tolua_index<0)')
+		end
+		output('  tolua_error(tolua_S,"array indexing out of range.",NULL);')
+		output('#endif\n')
+	end
+
+	output('/* get function:', self.name, class and ' of class ' .. class or '', ' */')
+	self.cgetname = self:cfuncname('tolua_get')
+	output('#ifndef TOLUA_DISABLE_' .. self.cgetname)
+	output('\nstatic int', self.cgetname, '(lua_State* tolua_S)')
+	output('{')
+	output(' int tolua_index;')
+	declare_self()
+	read_index()
+	if t then
+		output(' tolua_push' .. t .. '(tolua_S,(', ct, ')' .. self:getvalue(class, static) .. ');')
+	else
+		local push = get_push_function(self.type)
+		local amp = (self.ptr == '&' or self.ptr == '') and '&' or ''
+		output(' ', push, '(tolua_S,(void*)' .. amp .. self:getvalue(class, static) .. ',"', self.type, '");')
+	end
+	output(' return 1;')
+	output('}')
+	output('#endif //#ifndef TOLUA_DISABLE\n')
+	output('\n')
+
+	if string.find(self.type, 'const') then
+		return
+	end
+	output('/* set function:', self.name, class and ' of class ' .. class or '', ' */')
+	self.csetname = self:cfuncname('tolua_set')
+	output('#ifndef TOLUA_DISABLE_' .. self.csetname)
+	output('\nstatic int', self.csetname, '(lua_State* tolua_S)')
+	output('{')
+	output(' int tolua_index;')
+	declare_self()
+	read_index()
+	if not t then
+		output(' {')
+		output('  tolua_Error tolua_err;')
+		output('  if (tolua_isvaluenil(tolua_S,3,&tolua_err) || !' .. get_is_function(self.type) .. '(tolua_S,3,"' .. self.type .. '",0,&tolua_err))')
+		output('   tolua_error(tolua_S,"#vinvalid type in variable assignment.",&tolua_err);')
+		output(' }')
+	end
+	output(' ', self:getvalue(class, static), ' = ')
+	if t then
+		output('((', self.mod, self.type, ') tolua_to' .. t, '(tolua_S,3,0));')
+	else
+		output('*((', self.mod, self.type, '*) ', get_to_function(self.type), '(tolua_S,3,0));')
+	end
+	output(' return 0;')
+	output('}')
+	output('#endif //#ifndef TOLUA_DISABLE\n')
+	output('\n')
+end
+
+---------------------------------------------------------------------------
+-- Small helpers
+
+local function fail(message)
+	error('#' .. message)
+end
+
+local function trim(s)
+	return (string.gsub(string.gsub(s, '^%s+', ''), '%s+$', ''))
+end
+
+-- The spelling the package preprocessor gives these types; text this
+-- extension hands to the parser has not been through it.
+local function preprocess_types(s)
+	s = ' ' .. s
+	s = string.gsub(s, '([^%w_])void%s*%*', '%1_userdata ')
+	s = string.gsub(s, '([^%w_])char%s*%*', '%1_cstring ')
+	s = string.gsub(s, '([^%w_])lua_State%s*%*', '%1_lstate ')
+	return trim(s)
+end
+
+---------------------------------------------------------------------------
+-- Hand-written functions
+
+classHandwritten = {}
+classHandwritten.__index = classHandwritten
+setmetatable(classHandwritten, classFeature)
+
+-- A forwarder under the name tolua++ gives this overload, so that the next
+-- generated overload of the same name falls back to it.
+function classHandwritten:supcode()
+	output('/* hand-written: ' .. self.cfunction .. ' */')
+	output('static int ' .. self.cname .. '(lua_State* tolua_S)')
+	output('{')
+	output(' return ' .. self.cfunction .. '(tolua_S);')
+	output('}\n')
+end
+
+function classHandwritten:register(pre)
+	output(pre .. 'tolua_function(tolua_S,"' .. self.lname .. '",' .. self.cname .. ');')
+end
+
+function classHandwritten:print(ident, close)
+	print(ident .. 'Handwritten{ ' .. self.cfunction .. ' @ ' .. self.lname .. ' }' .. close)
+end
+
+local function Handwritten(cfunction, lname)
+	local t = setmetatable({ name = lname, lname = lname, cfunction = cfunction }, classHandwritten)
+	append(t)
+	t.cname = t:cfuncname('tolua') .. t.parent:overload(lname)
+	return t
+end
+
+---------------------------------------------------------------------------
+-- Parts of the master package
+
+local parts = {}
+
+classPart = {}
+classPart.__index = classPart
+setmetatable(classPart, classFeature)
+
+function classPart:preamble()
+	output('void register_' .. self.part .. '_types(lua_State *tolua_S);')
+	output('void register_' .. self.part .. '(lua_State *tolua_S);\n')
+end
+
+function classPart:register(pre)
+	output(pre .. 'register_' .. self.part .. '(tolua_S);')
+end
+
+function classPart:print(ident, close)
+	print(ident .. 'Part{ ' .. self.part .. ' }' .. close)
+end
+
+-- The Part's package is generated as a unit of its own: here it only names
+-- the Part, whose register function the master calls in its place.
+function include_file_hook(t, filename)
+	local _, _, name = string.find(filename, '([^/\\]+)%.pkg$')
+	if not name then
+		fail('a Part is included as a .pkg file: ' .. filename)
+	end
+	t.code = '\ntolua_part ' .. name .. ';\n'
+end
+
+---------------------------------------------------------------------------
+-- Script subclasses
+
+-- The Part's table: engine class name -> { constructors = {...},
+-- overrides = {...}, base_calls = {...} } (see core_types_subclasses.lua).
+local subclass_table
+if _extra_parameters.subclasses then
+	subclass_table = dofile(_extra_parameters.subclasses)
+end
+
+local subclass_code = {} -- C++ class definitions, in declaration order
+
+-- One parameter or result of a method in the table, read with tolua++'s own
+-- declaration parser so that typedefs and nested names resolve as they do
+-- for the generated wrappers.
+local function read_declaration(text)
+	local d = Declaration(text, 'var', true)
+	local const = string.find(d.mod or '', 'const') ~= nil
+	local info = { name = d.name, text = text, const = const }
+	local basic = isbasic(d.type)
+	local full = findtype(d.type) or d.type
+	info.type = full
+	if basic then
+		info.basic = basic
+		info.enum = isenum(full) and true or false
+	else
+		if (d.ptr == '*' and d.ret ~= '') or d.ret == '*' then
+			fail('no script conversion for "' .. text .. '"')
+		end
+		info.ptr = d.ptr or ''
+		info.tname = (const and 'const ' or '') .. typevar(d.type)
+	end
+	return info
+end
+
+-- "R name(params) const" -> its parts.
+local function read_signature(sig)
+	local pure = false
+	local s = trim(sig)
+	if string.find(s, '^pure%s') then
+		pure = true
+		s = trim(string.sub(s, 5))
+	end
+	local _, _, head, params, const = string.find(s, '^(.-)%s*(%b())%s*(c?o?n?s?t?)$')
+	if not head then
+		fail('unreadable signature "' .. sig .. '"')
+	end
+	local _, _, ret, name = string.find(head, '^(.-)%s*([%w_]+)$')
+	local m = { name = name, ret = trim(ret), params = {}, const = const == 'const', pure = pure }
+	local list = split_c_tokens(string.sub(params, 2, -2), ',')
+	for i = 1, list.n do
+		if list[i] ~= '' and list[i] ~= 'void' then
+			local p = read_declaration(list[i])
+			if string.find(p.name, '^tolua_var_') then
+				fail('parameter without a name in "' .. sig .. '"')
+			end
+			table.insert(m.params, p)
+		end
+	end
+	if m.ret ~= 'void' then
+		m.result = read_declaration(m.ret .. ' tolua_ret')
+	end
+	return m
+end
+
+local function param_list(m)
+	local t = {}
+	for _, p in ipairs(m.params) do
+		table.insert(t, p.text)
+	end
+	return table.concat(t, ', ')
+end
+
+local function arg_list(m)
+	local t = {}
+	for _, p in ipairs(m.params) do
+		table.insert(t, p.name)
+	end
+	return table.concat(t, ', ')
+end
+
+-- The same parameters as tolua++ should read them: numbers, text and
+-- handles by value (a reference to one would come back as a result).
+local function package_param_list(m)
+	local t = {}
+	for _, p in ipairs(m.params) do
+		local text = p.text
+		if p.basic and p.const then
+			text = string.gsub(text, '^%s*const%s+', '')
+			text = string.gsub(text, '%s*&%s*', ' ')
+		end
+		table.insert(t, preprocess_types(text))
+	end
+	return table.concat(t, ', ')
+end
+
+local function push_code(p)
+	if p.basic == 'number' then
+		return 'lua_pushnumber(tolua_S, (lua_Number)' .. p.name .. ');'
+	elseif p.basic == 'boolean' then
+		return 'lua_pushboolean(tolua_S, ' .. p.name .. ' ? 1 : 0);'
+	elseif p.basic == 'String' then
+		return 'tolua_pushString(tolua_S, ' .. p.name .. ');'
+	elseif p.basic == 'string' then
+		return 'lua_pushstring(tolua_S, ' .. p.name .. ');'
+	elseif p.basic == 'IRef' then
+		return 'tolua_pushIRef(tolua_S, ' .. p.name .. ');'
+	elseif p.basic then
+		fail('no script conversion for "' .. p.text .. '"')
+	elseif p.ptr == '*' then
+		return 'tolua_pushusertype(tolua_S, (void *)' .. p.name .. ', "' .. p.tname .. '");'
+	else
+		return 'tolua_pushusertype(tolua_S, (void *)&' .. p.name .. ', "' .. p.tname .. '");'
+	end
+end
+
+-- The body of one override: the Lua method when the instance has one, else
+-- the class's own implementation (or, for a pure virtual method, the report
+-- of ToluaBase).
+local function override_code(class, m)
+	local r = m.result
+	local own_call = class .. '::' .. m.name .. '(' .. arg_list(m) .. ')'
+	local qualified = getnamespace(classContainer.curr) .. class .. '::' .. m.name
+	local lines = {}
+	local function add(s)
+		table.insert(lines, s)
+	end
+	local fallback
+	if m.pure then
+		fallback = {
+			'\tpure_virtual_called("' .. qualified .. '");',
+		}
+		if r then
+			table.insert(fallback, '\treturn ' .. m.ret .. '();')
+		end
+	elseif r then
+		fallback = { '\treturn ' .. own_call .. ';' }
+	else
+		fallback = { '\t' .. own_call .. ';' }
+	end
+
+	add('\t' .. m.ret .. ' ' .. m.name .. '(' .. param_list(m) .. ')' .. (m.const and ' const' or '') .. ' override {')
+	add('\t\tif (push_lua_method("' .. m.name .. '")) {')
+	add('\t\t\tlua_State *tolua_S = get_tolua_state();')
+	for _, p in ipairs(m.params) do
+		add('\t\t\t' .. push_code(p))
+	end
+	add('\t\t\tlua_call(tolua_S, ' .. (#m.params + 1) .. ', ' .. (r and 1 or 0) .. ');')
+	if not r then
+		add('\t\t\treturn;')
+	elseif r.basic == 'number' then
+		local cast = r.enum and '(' .. m.ret .. ')(int)' or '(' .. m.ret .. ')'
+		add('\t\t\t' .. m.ret .. ' tolua_ret = ' .. cast .. 'tolua_tonumber(tolua_S, -1, 0);')
+	elseif r.basic == 'boolean' then
+		add('\t\t\tbool tolua_ret = tolua_toboolean(tolua_S, -1, 0) != 0;')
+	elseif r.basic == 'String' then
+		add('\t\t\tString tolua_ret = lua_to_string(tolua_S, -1);')
+	elseif r.basic == 'IRef' then
+		add('\t\t\t' .. r.type .. ' tolua_ret = ' .. r.type .. '(to_iobj(tolua_S, -1, nullptr));')
+	elseif r.basic then
+		fail('no script conversion for the result of "' .. m.name .. '"')
+	elseif r.ptr == '*' then
+		add('\t\t\t' .. m.ret .. ' tolua_ret = (' .. m.ret .. ')script_pointer_result(tolua_S, "' .. qualified .. '", "' .. r.tname .. '");')
+	elseif r.ptr == '' then
+		-- A class value: copied out of the userdata the method returned. Any
+		-- other value is reported and the engine's answer stands.
+		add('\t\t\tconst ' .. r.type .. ' *tolua_obj = (const ' .. r.type .. ' *)script_value_result(tolua_S, "' .. qualified .. '", "' .. r.tname .. '", ' .. (m.pure and 'false' or 'true') .. ');')
+		add('\t\t\tif (tolua_obj) {')
+		add('\t\t\t\t' .. m.ret .. ' tolua_ret = *tolua_obj;')
+		add('\t\t\t\tlua_pop(tolua_S, 1);')
+		add('\t\t\t\treturn tolua_ret;')
+		add('\t\t\t}')
+		add('\t\t\tlua_pop(tolua_S, 1);')
+		if m.pure then
+			add('\t\t\treturn ' .. m.ret .. '();')
+		else
+			add('\t\t\treturn ' .. own_call .. ';')
+		end
+	else
+		fail('no script conversion for the result of "' .. m.name .. '"')
+	end
+	if r and not (r.ptr == '' and not r.basic) then
+		add('\t\t\tlua_pop(tolua_S, 1);')
+		add('\t\t\treturn tolua_ret;')
+	end
+	add('\t\t}')
+	for _, l in ipairs(fallback) do
+		add('\t' .. l)
+	end
+	add('\t}')
+	return table.concat(lines, '\n')
+end
+
+local function Subclass(class)
+	local entry = subclass_table and (subclass_table[getnamespace(classContainer.curr) .. class] or subclass_table[class])
+	if not entry then
+		fail('no script subclass table entry for ' .. class)
+	end
+	local full = getnamespace(classContainer.curr) .. class
+	local engine_class = _global_classes[full]
+	if not engine_class then
+		fail('tolua_script_subclass ' .. class .. ' comes before the class itself')
+	end
+	local sub = 'Lua__' .. class
+
+	local constructors = {}
+	for _, params in ipairs(entry.constructors or {}) do
+		table.insert(constructors, read_signature('void ' .. sub .. params))
+	end
+	local methods, by_name = {}, {}
+	for _, sig in ipairs(entry.overrides or {}) do
+		local m = read_signature(sig)
+		if by_name[m.name] then
+			fail(sub .. ' overrides ' .. m.name .. ' twice')
+		end
+		by_name[m.name] = m
+		table.insert(methods, m)
+	end
+	local base_calls = {}
+	for _, name in ipairs(entry.base_calls or {}) do
+		local m = by_name[name]
+		if not m then
+			fail(sub .. ': the base call ' .. name .. ' is not among its overrides')
+		end
+		if m.pure then
+			fail(sub .. ': ' .. name .. ' is pure virtual and has no base call')
+		end
+		table.insert(base_calls, m)
+	end
+
+	-- The C++ class, written into the unit before the wrappers.
+	local cpp = {}
+	local function add(s)
+		table.insert(cpp, s)
+	end
+	local ns = string.gsub(getnamespace(classContainer.curr), '::$', '')
+	if ns ~= '' then
+		add('namespace ' .. string.gsub(ns, '::', ' { namespace ') .. ' {')
+	end
+	add('class ' .. sub .. ' : public ' .. class .. ', public ToluaBase {')
+	add('public:')
+	for _, c in ipairs(constructors) do
+		add('\t' .. sub .. '(' .. param_list(c) .. ') :')
+		add('\t\t\t' .. class .. '(' .. arg_list(c) .. ') {}')
+	end
+	for _, m in ipairs(base_calls) do
+		add('\t' .. m.ret .. ' ' .. class .. '__' .. m.name .. '(' .. param_list(m) .. ')' .. (m.const and ' const' or '') .. ' {')
+		add('\t\t' .. (m.result and 'return ' or '') .. class .. '::' .. m.name .. '(' .. arg_list(m) .. ');')
+		add('\t}')
+	end
+	for _, m in ipairs(methods) do
+		add(override_code(class, m))
+	end
+	add('};')
+	if ns ~= '' then
+		add(string.rep('}', select(2, string.gsub(ns, '::', '')) + 1))
+	end
+	table.insert(subclass_code, table.concat(cpp, '\n'))
+
+	-- Its declaration, handed back to the parser.
+	local pkg = { 'class ' .. sub .. ' : public ' .. class .. ' {' }
+	for _, c in ipairs(constructors) do
+		table.insert(pkg, ' ' .. sub .. '(' .. package_param_list(c) .. ');')
+	end
+	if engine_class._delete then
+		table.insert(pkg, ' ~' .. sub .. '();')
+	end
+	table.insert(pkg, ' tolua_outside void script_set_instance@tolua__set_instance(_lstate tolua_L, lua_Object p_instance);')
+	for _, m in ipairs(base_calls) do
+		table.insert(pkg, ' ' .. preprocess_types(m.ret) .. ' ' .. class .. '__' .. m.name .. '(' .. package_param_list(m) .. ')' .. (m.const and ' const' or '') .. ';')
+	end
+	table.insert(pkg, ' tolua_readonly tolua_property LuaSignalHandler* _signal_handler;')
+	table.insert(pkg, '};')
+	return '\n' .. table.concat(pkg, '\n') .. '\n'
+end
+
+classSubclassCode = {}
+classSubclassCode.__index = classSubclassCode
+setmetatable(classSubclassCode, classFeature)
+
+function classSubclassCode:preamble()
+	if #subclass_code == 0 then
+		return
+	end
+	output('\n/* script subclasses */\n')
+	for _, code in ipairs(subclass_code) do
+		write(code)
+		write('\n\n')
+	end
+end
+
+function classSubclassCode:print(ident, close)
+	print(ident .. 'SubclassCode{}' .. close)
+end
+
+---------------------------------------------------------------------------
+-- The directives
+
+function parser_hook(s)
+	local b, e, cfunction, lname = string.find(s, '^%s*tolua_handwritten%s+([%w_]+)%s*@%s*([%w_]+)%s*;')
+	if not b then
+		b, e, cfunction = string.find(s, '^%s*tolua_handwritten%s+([%w_]+)%s*;')
+		lname = cfunction
+	end
+	if b then
+		Handwritten(cfunction, lname)
+		return string.sub(s, e + 1)
+	end
+
+	local class
+	b, e, class = string.find(s, '^%s*tolua_script_subclass%s+([%w_]+)%s*;')
+	if b then
+		return Subclass(class) .. string.sub(s, e + 1)
+	end
+
+	local name
+	b, e, name = string.find(s, '^%s*tolua_usertype%s+"([^"]+)"%s*;')
+	if b then
+		_usertype[name] = name
+		return string.sub(s, e + 1)
+	end
+
+	b, e, name = string.find(s, '^%s*tolua_part%s+([%w_]+)%s*;')
+	if b then
+		if not master then
+			fail('only the master package includes Parts')
+		end
+		table.insert(parts, name)
+		append(setmetatable({ part = name }, classPart))
+		return string.sub(s, e + 1)
+	end
+	return nil
+end
+
+---------------------------------------------------------------------------
+-- The unit around the generated code
+
+-- The script subclasses go in after the package's includes and before the
+-- collectors and wrappers that use them.
+function pre_output_hook(package)
+	append(setmetatable({}, classSubclassCode))
+end
+
+-- Collectors run before the wrappers in the unit: a collector only frees
+-- what Lua owns, while `delete` is the script's own request.
+local tolua_package_supcode = classPackage.supcode
+function classPackage:supcode()
+	write('\n/* from here on, Mtolua_delete is the script\'s `delete` */\n')
+	write('#undef Mtolua_delete\n')
+	write('#define Mtolua_delete(m_object) script_delete(tolua_S, m_object)\n\n')
+	tolua_package_supcode(self)
+end
+
+-- Every class type registered by this unit, to tell them from the other
+-- types whose values it hands to Lua.
+local function class_types(container, set)
+	local i = 1
+	while container[i] do
+		local item = container[i]
+		if item.classtype == 'class' then
+			set[item.type] = true
+		end
+		if item.classtype then
+			class_types(item, set)
+		end
+		i = i + 1
+	end
+	return set
+end
+
+function classPackage:register(pre)
+	pre = pre or ''
+	push(self)
+	if master then
+		output('void register_script_types(lua_State *tolua_S)')
+		output('{')
+		output(' tolua_reg_types(tolua_S);')
+		for _, name in ipairs(parts) do
+			output(' register_' .. name .. '_types(tolua_S);')
+		end
+		output('}\n')
+		output('int register_script_api(lua_State *tolua_S)')
+		output('{')
+		output(' tolua_open(tolua_S);')
+		output(' register_script_types(tolua_S);')
+		output(' tolua_module(tolua_S,NULL,0);')
+		output(' tolua_beginmodule(tolua_S,NULL);')
+	else
+		output('void register_' .. self.name .. '_types(lua_State *tolua_S)')
+		output('{')
+		output(' tolua_reg_types(tolua_S);')
+		output('}\n')
+		output('void register_' .. self.name .. '(lua_State *tolua_S)')
+		output('{')
+	end
+	local i = 1
+	while self[i] do
+		self[i]:register(pre .. '  ')
+		i = i + 1
+	end
+	-- Values of types that have no class here (such as DVector<double>
+	-- returned by value) still go back to the static pool when Lua collects
+	-- them: tolua++ would free() them otherwise.
+	local classes = class_types(self, {})
+	local names = {}
+	for type in pairs(_collect) do
+		if not classes[type] then
+			table.insert(names, type)
+		end
+	end
+	table.sort(names)
+	for _, type in ipairs(names) do
+		output(pre .. '  script_default_collector(tolua_S,"' .. type .. '",' .. _collect[type] .. ');')
+	end
+	if master then
+		output(' tolua_endmodule(tolua_S);')
+		output(' return 1;')
+	end
+	output('}\n')
+	pop()
+end
+
+function classPackage:header()
+	output('/* Lua binding: ' .. self.name .. ' (generated) */')
+	output('#pragma once\n')
+	output('struct lua_State;\n')
+	if master then
+		output('void register_script_types(lua_State *tolua_S);')
+		output('int register_script_api(lua_State *tolua_S);')
+	else
+		output('void register_' .. self.name .. '_types(lua_State *tolua_S);')
+		output('void register_' .. self.name .. '(lua_State *tolua_S);')
+	end
+end

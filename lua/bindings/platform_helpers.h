@@ -1,0 +1,18 @@
+// Script forms of the script runtime's own operations whose engine form
+// takes what a script cannot give as such: an argument vector, a signal
+// behind its userdata, a Lua value by stack position.
+#pragma once
+
+#include "lua/lua_manager.h"
+#include "lua/lua_signal_handler.h"
+
+struct lua_State;
+
+// manager:load_args(argc, argv): a script passes one text, so at most that
+// one is read, whatever argc says.
+void lua_manager_load_args(LuaManager *p_self, int p_argc, char **p_argv, lua_State *p_state);
+
+// handler:connect_signal(signal, type name, slot value) with the signal and
+// the slot value at stack positions p_signal and p_slot (0: absent): the
+// connection id, or -1 when argument 2 is no signal or nothing connects.
+int lua_signal_handler_connect_signal(LuaSignalHandler *p_self, lua_State *p_state, int p_signal, const String &p_type, int p_slot);

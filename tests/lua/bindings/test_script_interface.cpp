@@ -1,0 +1,363 @@
+// The registration as a whole: what a walk of the modules finds, the names
+// and values it finds them under, and what the registration tail leaves.
+#include <gtest/gtest.h>
+#include <gmock/gmock.h>
+
+#include <map>
+#include <set>
+#include <string>
+
+#include "lua/bindings/lua_signal_handler_kestrin.h"
+#include "lua/bindings/script_interface.h"
+#include "tests/lua/lua_test_support.h"
+#include "tests/support/report_recorder.h"
+
+#include <tolua++.h>
+
+namespace {
+
+// Every class a walk of the modules finds (Lua path -> engine type), and
+// every number constant (Lua path -> value), nested classes included.
+struct Census {
+	std::map<std::string, std::string> classes;
+	std::map<std::string, double> constants;
+
+	std::set<std::string> top_level_classes() const {
+		std::set<std::string> names;
+		for (const auto &c : classes)
+			if (c.first.find('.') == std::string::npos)
+				names.insert(c.first);
+		return names;
+	}
+	std::set<std::string> script_subclasses() const {
+		std::set<std::string> names;
+		for (const auto &c : classes) {
+			size_t last = c.first.rfind('.');
+			std::string name = last == std::string::npos ? c.first : c.first.substr(last + 1);
+			if (name.compare(0, 5, "Lua__") == 0)
+				names.insert(c.first);
+		}
+		return names;
+	}
+	int global_constants() const {
+		int count = 0;
+		for (const auto &c : constants)
+			count += c.first.find('.') == std::string::npos;
+		return count;
+	}
+};
+
+// The classes of the core types, object model and math, then those of the
+// script runtime, by Lua path and engine type.
+const std::pair<const char *, const char *> core_classes[] = {
+	{ "Variant", "Variant" },
+	{ "DVector_real_t_", "DVector<real_t>" },
+	{ "DVector_int_", "DVector<int>" },
+	{ "DVector_Variant_", "DVector<Variant>" },
+	{ "DVector_Uint8_", "DVector<Uint8>" },
+	{ "IObj", "IObj" },
+	{ "Lua__IObj", "Lua__IObj" },
+	{ "IAPI", "IAPI" },
+	{ "IAPI.PropertyInfo", "IAPI::PropertyInfo" },
+	{ "IAPI.PropertyHint", "IAPI::PropertyHint" },
+	{ "IAPI.MethodInfo", "IAPI::MethodInfo" },
+	{ "IAPI.MethodInfo.ParamInfo", "IAPI::MethodInfo::ParamInfo" },
+	{ "Lua__IAPI", "Lua__IAPI" },
+	{ "IRefBase", "IRefBase" },
+	{ "IRef_IObj_", "IRef<IObj>" },
+	{ "IAPI_Layer", "IAPI_Layer" },
+	{ "Lua__IAPI_Layer", "Lua__IAPI_Layer" },
+	{ "IAPI_DB", "IAPI_DB" },
+	{ "IAPI_DB.ListingElement", "IAPI_DB::ListingElement" },
+	{ "Lua__IAPI_DB", "Lua__IAPI_DB" },
+	{ "IAPI_Persist", "IAPI_Persist" },
+	{ "Lua__IAPI_Persist", "Lua__IAPI_Persist" },
+	{ "List_IAPI__PropertyInfo_", "List<IAPI::PropertyInfo>" },
+	{ "List_IAPI__PropertyInfo_.Iterator", "List<IAPI::PropertyInfo>::Iterator" },
+	{ "List_IAPI__MethodInfo_", "List<IAPI::MethodInfo>" },
+	{ "List_IAPI__MethodInfo_.Iterator", "List<IAPI::MethodInfo>::Iterator" },
+	{ "List_IAPI__MethodInfo__ParamInfo_", "List<IAPI::MethodInfo::ParamInfo>" },
+	{ "List_IAPI__MethodInfo__ParamInfo_.Iterator", "List<IAPI::MethodInfo::ParamInfo>::Iterator" },
+	{ "List_int_", "List<int>" },
+	{ "List_int_.Iterator", "List<int>::Iterator" },
+	{ "List_Variant_", "List<Variant>" },
+	{ "List_Variant_.Iterator", "List<Variant>::Iterator" },
+	{ "List_IAPI_DB__ListingElement_", "List<IAPI_DB::ListingElement>" },
+	{ "List_IAPI_DB__ListingElement_.Iterator", "List<IAPI_DB::ListingElement>::Iterator" },
+	{ "List_String_", "List<String>" },
+	{ "List_String_.Iterator", "List<String>::Iterator" },
+	{ "List_IAPIRef_", "List<IAPIRef>" },
+	{ "List_IAPIRef_.Iterator", "List<IAPIRef>::Iterator" },
+	{ "PerformanceMetrics", "PerformanceMetrics" },
+	{ "Image", "Image" },
+	{ "Table_String_Variant_", "Table<String,Variant>" },
+	{ "Table_String_Variant_.Pair", "Table<String,Variant>::Pair" },
+	{ "GlobalVars", "GlobalVars" },
+	{ "Lua__GlobalVars", "Lua__GlobalVars" },
+	{ "ScriptInstance", "ScriptInstance" },
+	{ "Lua__ScriptInstance", "Lua__ScriptInstance" },
+	{ "Script", "Script" },
+	{ "Lua__Script", "Lua__Script" },
+	{ "Color", "Color" },
+	{ "ConvexGroup", "ConvexGroup" },
+	{ "Face3", "Face3" },
+	{ "Quat", "Quat" },
+	{ "Matrix4", "Matrix4" },
+	{ "Plane", "Plane" },
+	{ "Rect3", "Rect3" },
+	{ "Vector3", "Vector3" },
+	{ "Math", "Math" },
+	{ "Spline", "Spline" },
+	{ "IAPIData", "IAPIData" },
+	{ "Lua__IAPIData", "Lua__IAPIData" },
+};
+
+const std::pair<const char *, const char *> script_runtime_classes[] = {
+	{ "LuaManager", "LuaManager" },
+	{ "LuaManager.retop", "LuaManager::retop" },
+	{ "LuaManager.ptop", "LuaManager::ptop" },
+	{ "LuaSignalHandler", "LuaSignalHandler" },
+	{ "Lua__LuaSignalHandler", "Lua__LuaSignalHandler" },
+};
+
+// The global constants, in registration order.
+const std::pair<const char *, double> global_constants[] = {
+	{ "OK", 0 }, { "FAILED", 1 }, { "ERR_UNAVAILABLE", 2 }, { "ERR_UNCONFIGURED", 3 },
+	{ "ERR_UNAUTHORIZED", 4 }, { "ERR_PARAMETER_RANGE_ERROR", 5 }, { "ERR_OUT_OF_MEMORY", 6 },
+	{ "ERR_FILE_NOT_FOUND", 7 }, { "ERR_FILE_BAD_DRIVE", 8 }, { "ERR_FILE_BAD_PATH", 9 },
+	{ "ERR_FILE_NO_PERMISSION", 10 }, { "ERR_FILE_ALREADY_IN_USE", 11 }, { "ERR_FILE_CANT_OPEN", 12 },
+	{ "ERR_FILE_CANT_WRITE", 13 }, { "ERR_FILE_CANT_READ", 14 }, { "ERR_FILE_UNRECOGNIZED", 15 },
+	{ "ERR_FILE_CORRUPT", 16 }, { "ERR_FILE_EOF", 17 }, { "ERR_CANT_OPEN", 18 },
+	{ "ERROR_QUERY_FAILED", 19 }, { "ERR_ALREADY_IN_USE", 20 }, { "ERR_LOCKED", 21 },
+	{ "ERR_TIMEOUT", 22 }, { "ERR_CANT_AQUIRE_RESOURCE", 23 }, { "ERR_INVALID_DATA", 24 },
+	{ "ERR_INVALID_PARAMETER", 25 }, { "ERR_ALREADY_EXISTS", 26 }, { "ERR_DOES_NOT_EXIST", 27 },
+	{ "ERR_DATABASE_CANT_READ", 28 }, { "ERR_DATABASE_CANT_WRITE", 29 }, { "ERR_COMPILATION_FAILED", 30 },
+	{ "ERR_LINK_FAILED", 31 }, { "ERR_BUG", 32 }, { "ERR_OMFG_THIS_IS_VERY_VERY_BAD", 33 }, { "ERR_WTF", 33 },
+	{ "OBJ_INVALID_ID", -1 }, { "CLOCKWISE", 0 }, { "COUNTERCLOCKWISE", 1 }, { "CORV_BINARY_VERSION", 1 },
+};
+
+// The signal types scripts can connect to, as registered.
+const char *const signal_types[] = {
+	"Signal<Method2<int,_userdata> >",
+	"Signal<Method1<List<IAPI::MethodInfo>*> >",
+	"Signal<Method1<float> >",
+	"Signal<Method1<List<IAPI::PropertyInfo>*> >",
+	"Signal<Method2<int,GUI::Rect> >",
+	"Signal<Method3<int,bool,_userdata> >",
+	"Signal<Method1<bool> >",
+	"Signal<Method1<double> >",
+	"Signal<Method1<Node::EventType> >",
+	"Signal<Method1<String> >",
+	"Signal<Method2<GUI::MenuButton*,bool> >",
+	"Signal<Method2<const String&,Variant&> >",
+	"Signal<Method2<int,String> >",
+	"Signal<Method5<unsigned long,unsigned long,bool,bool,int> >",
+	"Signal<Method1<const String&> >",
+	"Signal<Method2<int,bool> >",
+	"Signal<Method2<const String&,IAPI::PropertyHint&> >",
+	"Signal<Method>",
+	"Signal<Method2<const String&,const Variant&> >",
+	"Signal<>",
+	"Signal<Method3<const String&,const List<Variant>&,Variant&> >",
+	"Signal<Method1<IRef<Node> > >",
+	"Signal<Method1<int> >",
+	"Signal<Method1<GUI::Size> >",
+	"Signal<Method1<GUI::MenuButton*> >",
+	"Signal<Method1<GUI::ButtonGroup::ButtonList*> >",
+	"Signal<Method3<String,String,String> >",
+	"Signal<Method2<Uint32,float> >",
+};
+
+class ScriptInterfaceTest : public LuaTest {
+protected:
+	Census census() {
+		EXPECT_EQ(run("census_classes, census_constants = {}, {}\n"
+					  "local function walk(t, prefix)\n"
+					  "	for k, v in pairs(t) do\n"
+					  "		if type(k) == 'string' and type(v) == 'number' then\n"
+					  "			census_constants[prefix .. k] = v\n"
+					  "		elseif type(k) == 'string' and type(v) == 'table' and v ~= t\n"
+					  "				and string.sub(tolua.type(v), 1, 6) == 'class ' then\n"
+					  "			census_classes[prefix .. k] = string.sub(tolua.type(v), 7)\n"
+					  "			walk(v, prefix .. k .. '.')\n"
+					  "		end\n"
+					  "	end\n"
+					  "end\n"
+					  "walk(_G, '')\n"
+					  "for _, module in ipairs({ 'GUI', 'Corvelle' }) do\n"
+					  "	if type(_G[module]) == 'table' then walk(_G[module], module .. '.') end\n"
+					  "end\n"),
+				OK);
+		Census result;
+		lua_getglobal(L, "census_classes");
+		for (lua_pushnil(L); lua_next(L, -2); lua_pop(L, 1))
+			result.classes[lua_tostring(L, -2)] = lua_tostring(L, -1);
+		lua_pop(L, 1);
+		lua_getglobal(L, "census_constants");
+		for (lua_pushnil(L); lua_next(L, -2); lua_pop(L, 1))
+			result.constants[lua_tostring(L, -2)] = lua_tonumber(L, -1);
+		lua_pop(L, 1);
+		return result;
+	}
+
+	// The names of the registry's type metatables (registry[name] is a
+	// table that maps back to the name).
+	std::set<std::string> type_names() {
+		std::set<std::string> names;
+		for (lua_pushnil(L); lua_next(L, LUA_REGISTRYINDEX); lua_pop(L, 1)) {
+			if (lua_type(L, -2) != LUA_TSTRING || !lua_istable(L, -1))
+				continue;
+			lua_pushvalue(L, -1);
+			lua_rawget(L, LUA_REGISTRYINDEX);
+			if (lua_isstring(L, -1) && lua_rawequal(L, -1, -3))
+				names.insert(lua_tostring(L, -3));
+			lua_pop(L, 1);
+		}
+		return names;
+	}
+};
+
+TEST_F(ScriptInterfaceTest, WalkFindsEveryClassUnderItsNameAndType) {
+	Census found = census();
+	for (const auto &c : core_classes) {
+		SCOPED_TRACE(c.first);
+		ASSERT_EQ(found.classes.count(c.first), 1u);
+		EXPECT_EQ(found.classes[c.first], c.second);
+	}
+	for (const auto &c : script_runtime_classes) {
+		SCOPED_TRACE(c.first);
+		ASSERT_EQ(found.classes.count(c.first), 1u);
+		EXPECT_EQ(found.classes[c.first], c.second);
+	}
+	// Nothing else: 46 + 3 at the top level, 14 + 2 nested, of which 9 + 1
+	// are script subclasses.
+	EXPECT_EQ(found.classes.size(), std::size(core_classes) + std::size(script_runtime_classes));
+	EXPECT_EQ(found.top_level_classes().size(), 46u + 3u);
+	EXPECT_EQ(found.classes.size() - found.top_level_classes().size(), 14u + 2u);
+	EXPECT_EQ(found.script_subclasses().size(), 9u + 1u);
+}
+
+TEST_F(ScriptInterfaceTest, ConstantsHaveTheirValues) {
+	Census found = census();
+	for (const auto &c : global_constants) {
+		SCOPED_TRACE(c.first);
+		ASSERT_EQ(found.constants.count(c.first), 1u);
+		EXPECT_EQ(found.constants[c.first], c.second);
+	}
+	EXPECT_EQ(found.global_constants(), int(std::size(global_constants))); // 39
+	// 62 in the classes of the core Part, 3 in LuaManager.
+	EXPECT_EQ(int(found.constants.size()) - found.global_constants(), 62 + 3);
+
+	const std::pair<const char *, double> in_classes[] = {
+		{ "IAPI.PropertyInfo.USAGE_SERIALIZE", 11 },
+		{ "IAPI.PropertyInfo.USAGE_DEFAULT", 7 },
+		{ "IAPI.PropertyHint.HINT_SCENE_PATH", 6 },
+		{ "Image.FORMAT_INDEXED_ALPHA", 5 },
+		{ "Image.INTERPOLATE_BILINEAR", 1 },
+		{ "Rect3.INTERSECT_IS_CONTAINED", 3 },
+		{ "Plane.INTERSECT_POINT", 2 },
+		{ "Face3.SIDE_COPLANAR", 3 },
+		{ "Math.RANDOM_MAX", 2147483647 },
+		{ "Variant.RECT3", 43 },
+		{ "Variant.AABB", 43 },
+		{ "Variant.IOBJ", 100 },
+		{ "IAPI_DB.LISTING_TYPE", 1 },
+		{ "PerformanceMetrics.SECTION_DRAW", 2 },
+		{ "Script.STORAGE_BUILT_IN", 1 },
+		{ "LuaManager.MODE_FILESYSTEM_DATABASE", 2 },
+	};
+	for (const auto &c : in_classes) {
+		SCOPED_TRACE(c.first);
+		ASSERT_EQ(found.constants.count(c.first), 1u);
+		EXPECT_EQ(found.constants[c.first], c.second);
+	}
+}
+
+TEST_F(ScriptInterfaceTest, EveryTypeNameAlsoExistsAsConst) {
+	std::set<std::string> names = type_names();
+	for (const char *signal : signal_types)
+		EXPECT_EQ(names.count(signal), 1u) << signal;
+	for (const auto &c : core_classes)
+		EXPECT_EQ(names.count(c.second), 1u) << c.second;
+	int plain = 0;
+	for (const std::string &name : names) {
+		if (name.compare(0, 6, "const ") == 0 || name.compare(0, 6, "tolua_") == 0)
+			continue; // tolua_commonclass is tolua++'s own
+		plain++;
+		EXPECT_EQ(names.count("const " + name), 1u) << name;
+	}
+	EXPECT_GT(plain, int(std::size(core_classes) + std::size(signal_types)));
+}
+
+TEST_F(ScriptInterfaceTest, LuaNamesFollowTheEngineTypes) {
+	Census found = census();
+	const std::pair<const char *, const char *> names[] = {
+		{ "DVector<real_t>", "DVector_real_t_" },
+		{ "IRef<IObj>", "IRef_IObj_" },
+		{ "List<IAPI::MethodInfo::ParamInfo>", "List_IAPI__MethodInfo__ParamInfo_" },
+		{ "Table<String,Variant>", "Table_String_Variant_" },
+	};
+	for (const auto &n : names)
+		EXPECT_EQ(found.classes[n.second], n.first);
+
+	ASSERT_EQ(run("type_of_list = tolua.type(List_IAPI__PropertyInfo_())"), OK);
+	EXPECT_EQ(global_string("type_of_list"), "List<IAPI::PropertyInfo>");
+}
+
+TEST_F(ScriptInterfaceTest, TailLeavesItsGlobalsAndTheBoxTable) {
+	for (const char *name : { "bw_and", "bw_or", "variant_tostring", "global_disconnect_signal", "get_registry", "take_ref", "use_ref",
+				 "print_traceback", "require", "old_tostring" }) {
+		lua_getglobal(L, name);
+		EXPECT_TRUE(lua_isfunction(L, -1)) << name;
+		lua_pop(L, 1);
+	}
+	EXPECT_EQ(global_number("CORV_BINARY_VERSION"), 1);
+	EXPECT_EQ(LuaSignalHandler::create_func, create_lua_signal_handler);
+
+	lua_getfield(L, LUA_REGISTRYINDEX, "tolua_irefbox");
+	ASSERT_TRUE(lua_istable(L, -1));
+	ASSERT_TRUE(lua_getmetatable(L, -1));
+	lua_getfield(L, -1, "__mode");
+	EXPECT_STREQ(lua_tostring(L, -1), "k");
+	lua_pop(L, 3);
+}
+
+TEST_F(ScriptInterfaceTest, MissingAddConnectIsPrinted) {
+	testing::internal::CaptureStdout();
+	lua_State *state = LuaManager::create_lua_state();
+	std::string output = testing::internal::GetCapturedStdout();
+	ASSERT_NE(state, nullptr);
+	lua_close(state);
+	EXPECT_EQ(output, "add_connect not found\n");
+}
+
+TEST_F(ScriptInterfaceTest, SignalHandlerKnowsNoSignalTypeYet) {
+	LuaSignalHandler *handler = create_lua_signal_handler();
+	ASSERT_NE(handler, nullptr);
+	int value = 0;
+	ReportRecorder recorder;
+	testing::internal::CaptureStdout();
+	lua_pushnumber(L, 1);
+	int id = handler->connect_signal(L, &value, "Signal<Method1<int> >", -1);
+	std::string output = testing::internal::GetCapturedStdout();
+	lua_pop(L, 1);
+	pool_delete(handler);
+	EXPECT_EQ(id, -1);
+	EXPECT_EQ(output, "signal type is Signal<Method1<int> >\n");
+	EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "Signal type not found, returning -1" });
+}
+
+// The totals of the whole interface, once every interface Part is
+// registered; the later Parts' packages bring the numbers up to them.
+TEST_F(ScriptInterfaceTest, DISABLED_WholeInterfaceHasItsTotals) {
+	Census found = census();
+	EXPECT_EQ(found.classes.size(), 371u);
+	EXPECT_EQ(found.script_subclasses().size(), 112u);
+	EXPECT_EQ(found.constants.size(), 846u);
+	int plain = 0;
+	for (const std::string &name : type_names())
+		plain += name.compare(0, 6, "const ") != 0 && name.compare(0, 6, "tolua_") != 0;
+	EXPECT_EQ(plain, 483);
+}
+
+} // namespace

@@ -1,0 +1,129 @@
+// Who frees what the wrappers hand to Lua: objects made by `new` belong to
+// the script (Quat here: Vector3 binds no `delete`), those made by calling
+// the class or `new_local` and class values returned by value to Lua; engine objects that handles hold belong to the
+// handles, whatever Lua does; and a freed address leaves tolua++'s caches.
+#include <gtest/gtest.h>
+
+#include "fileio/iapi_data.h"
+#include "tests/lua/bindings/bindings_test_support.h"
+#include "tests/support/report_recorder.h"
+
+#include <tolua++.h>
+
+namespace {
+
+class OwnershipTest : public BindingsTest {
+protected:
+	bool global_true(const char *p_name) {
+		lua_getglobal(L, p_name);
+		bool value = lua_toboolean(L, -1);
+		lua_pop(L, 1);
+		return value;
+	}
+};
+
+TEST_F(OwnershipTest, NewObjectOutlivesItsValueUntilDeleted) {
+	ASSERT_EQ(run("q = Quat:new(1, 2, 3, 4)"), OK);
+	void *quat = global_object("q");
+	ASSERT_EQ(run("q = nil collectgarbage()"), OK);
+	EXPECT_EQ(live_blocks("(Quat)(p_x,p_y,p_z,p_w)"), 1);
+
+	set_global_usertype("q", quat, "Quat");
+	ASSERT_EQ(run("y = q.y q:delete()"), OK);
+	EXPECT_EQ(global_number("y"), 2);
+	EXPECT_EQ(live_blocks("(Quat)(p_x,p_y,p_z,p_w)"), 0);
+}
+
+TEST_F(OwnershipTest, LuaOwnedValuesGoBackWhenCollected) {
+	ASSERT_EQ(run("called = Vector3(1, 2, 3)\n"
+				  "made_local = Vector3:new_local(4, 5, 6)\n"
+				  "returned = called:cross(made_local)\n"
+				  "copied = Variant(called):get_vector3()"),
+			OK);
+	EXPECT_EQ(live_blocks("(Vector3)(p_x,p_y,p_z)"), 2);
+	EXPECT_EQ(live_blocks("(Vector3)(tolua_ret)"), 2);
+	ASSERT_EQ(run("called, made_local, returned, copied = nil collectgarbage()"), OK);
+	EXPECT_EQ(live_blocks("(Vector3)(p_x,p_y,p_z)"), 0);
+	EXPECT_EQ(live_blocks("(Vector3)(tolua_ret)"), 0);
+}
+
+TEST_F(OwnershipTest, DeletedValueIsNotFreedAgainNorUsable) {
+	ASSERT_EQ(run("q = Quat(1, 2, 3, 4)\n"
+				  "q:delete()\n"
+				  "collectgarbage()"),
+			OK);
+	EXPECT_EQ(live_blocks("(Quat)(p_x,p_y,p_z,p_w)"), 0);
+	// Whatever a script does with it, it gets an error, not freed memory.
+	EXPECT_EQ(raised("return q:length()"), "attempt to index global 'q' (a userdata value)");
+	EXPECT_EQ(raised("return Quat.length(q)"), "error in function 'length'.\n     argument #1 is 'userdata'; 'const Quat' expected.\n");
+	EXPECT_EQ(raised("return Quat(1, 2, 3, 4):dot(q)"), "error in function 'dot'.\n     argument #2 is 'userdata'; 'const Quat' expected.\n");
+}
+
+TEST_F(OwnershipTest, CollectorLeavesAnObjectToItsHandles) {
+	ASSERT_EQ(run("d = IAPIData()"), OK); // Lua's, until a handle takes it
+	IAPIData *data = static_cast<IAPIData *>(global_object("d"));
+	{
+		IObjRef handle(data);
+		ASSERT_EQ(run("d:set('speed', Variant(4))\n"
+					  "d = nil collectgarbage() collectgarbage()"),
+				OK);
+		EXPECT_EQ(live_blocks("(IAPIData)()"), 1);
+		EXPECT_EQ(static_cast<IAPI *>(handle.ptr())->get("speed").get_int(), 4);
+	}
+	EXPECT_EQ(live_blocks("(IAPIData)()"), 0); // the last handle deleted it
+}
+
+TEST_F(OwnershipTest, DeleteOfAnObjectThatHandlesHoldReportsAndLeavesIt) {
+	ASSERT_EQ(run("d = IAPIData:new()"), OK);
+	IAPIData *data = static_cast<IAPIData *>(global_object("d"));
+	{
+		IObjRef handle(data);
+		ReportRecorder recorder;
+		ASSERT_EQ(run("d:delete()"), OK);
+		EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "delete of an object that handles hold: the last handle deletes it" });
+		EXPECT_EQ(live_blocks("(IAPIData)()"), 1);
+		EXPECT_EQ(handle->get_type(), "IAPIData");
+	}
+	EXPECT_EQ(live_blocks("(IAPIData)()"), 0);
+}
+
+TEST_F(OwnershipTest, FreedAddressGetsAFreshUserdata) {
+	struct Case {
+		const char *make;
+		const char *free;
+	};
+	const Case cases[] = {
+		{ "v = Quat:new(1, 2, 3, 4)", "v:delete()" },
+		{ "v = Quat(1, 2, 3, 4)", "kept = nil v = nil collectgarbage()" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.make);
+		ASSERT_EQ(run(std::string(c.make) + "\n"
+											"tolua.setpeer(v, { tag = 'old' })\n"
+											"kept = v"),
+				OK);
+		void *quat = global_object("v");
+		ASSERT_EQ(run(c.free), OK);
+		// What a new object at the same address would be pushed as.
+		set_global_usertype("w", quat, "Quat");
+		ASSERT_EQ(run("fresh = w ~= kept and tolua.getpeer(w) == nil"), OK);
+		EXPECT_TRUE(global_true("fresh"));
+		ASSERT_EQ(run("w, kept = nil collectgarbage()"), OK);
+	}
+}
+
+TEST_F(OwnershipTest, AllocationFailurePushesNil) {
+	describing_pool()->refuse_objects = true;
+	Error status = run("made = Vector3:new(1, 2, 3)\n"
+					   "called = Vector3(1, 2, 3)\n"
+					   "handler = LuaSignalHandler:create()");
+	describing_pool()->refuse_objects = false;
+	EXPECT_EQ(status, OK);
+	for (const char *name : { "made", "called", "handler" }) {
+		lua_getglobal(L, name);
+		EXPECT_TRUE(lua_isnil(L, -1)) << name;
+		lua_pop(L, 1);
+	}
+}
+
+} // namespace

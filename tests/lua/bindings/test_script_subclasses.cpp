@@ -1,0 +1,223 @@
+// The generated script subclasses Lua__<Class>: what each carries, how a
+// bound one answers the engine's virtual calls from Lua and an unbound one as
+// its class does, and what stands in when a Lua method answers wrongly.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "fileio/iapi_db.h"
+#include "tests/lua/bindings/bindings_test_support.h"
+#include "tests/lua/bindings/test_classes.h"
+#include "tests/support/report_recorder.h"
+#include "types/iapi/iapi.h"
+
+#include <tolua++.h>
+
+namespace {
+
+class SubclassTest : public BindingsTest {
+protected:
+	// p_class(), bound to its own userdata whose peer holds p_methods (a
+	// table constructor), as the class model binds one: the global `obj`.
+	void make_bound(const std::string &p_class, const std::string &p_methods) {
+		ASSERT_EQ(run("obj = " + p_class + "()\n"
+													"tolua.setpeer(obj, " +
+							  p_methods + ")\n"
+										  "obj:tolua__set_instance(obj)"),
+				OK);
+	}
+};
+
+TEST_F(SubclassTest, EachCarriesItsBaseCallsInstanceAndHandler) {
+	struct Case {
+		const char *subclass;
+		std::vector<std::string> base_calls;
+	};
+	const Case cases[] = {
+		{ "Lua__IObj", { "IObj__get_type", "IObj__is_type", "IObj__persist_as", "IObj__init", "IObj__predelete" } },
+		{ "Lua__IAPI", { "IAPI__get_property_hint", "IAPI__call", "IAPI__get_method_list", "IAPI__serialize", "IAPI__deserialize", "IAPI__get_dependency_list", "IAPI__get_ID" } },
+		{ "Lua__IAPI_Layer", { "IAPI_Layer__predelete", "IAPI_Layer__init" } },
+		{ "Lua__IAPI_DB", {} },
+		{ "Lua__IAPI_Persist", {} },
+		{ "Lua__GlobalVars", { "GlobalVars__set", "GlobalVars__get", "GlobalVars__get_property_list", "GlobalVars__get_property_hint" } },
+		{ "Lua__ScriptInstance", {} },
+		{ "Lua__Script", {} },
+		{ "Lua__IAPIData", { "IAPIData__set", "IAPIData__get", "IAPIData__get_property_list" } },
+		{ "Lua__LuaSignalHandler", {} },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.subclass);
+		lua_getglobal(L, c.subclass);
+		ASSERT_TRUE(lua_istable(L, -1));
+		std::vector<std::string> names = c.base_calls;
+		names.push_back("tolua__set_instance");
+		for (const std::string &name : names) {
+			lua_getfield(L, -1, name.c_str());
+			EXPECT_TRUE(lua_iscfunction(L, -1)) << name;
+			lua_pop(L, 1);
+		}
+		lua_getfield(L, -1, ".get");
+		ASSERT_TRUE(lua_istable(L, -1));
+		lua_getfield(L, -1, "_signal_handler");
+		EXPECT_TRUE(lua_iscfunction(L, -1));
+		lua_getfield(L, -3, ".set");
+		if (lua_istable(L, -1)) {
+			lua_getfield(L, -1, "_signal_handler");
+			EXPECT_TRUE(lua_isnil(L, -1)); // read-only
+			lua_pop(L, 1);
+		}
+		lua_pop(L, 4);
+	}
+}
+
+TEST_F(SubclassTest, BoundObjectAnswersTheEngineFromLua) {
+	make_bound("Lua__IAPIData", "{ get = function(self, path) return Variant('lua ' .. path) end }");
+	ASSERT_EQ(run("obj:set('speed', Variant(4))\n"
+				  "own = obj:IAPIData__get('speed'):get_real()\n"
+				  "from_script = obj:get('speed'):get_string()"),
+			OK);
+	IAPI *object = static_cast<IAPI *>(global_object("obj"));
+	EXPECT_EQ(object->get("speed").get_string(), "lua speed"); // the engine's call
+	EXPECT_EQ(global_number("own"), 4); // the base call bypasses the override
+	EXPECT_EQ(global_string("from_script"), "lua speed");
+	EXPECT_EQ(object->get_type(), "IAPIData"); // no Lua get_type: the engine's
+}
+
+TEST_F(SubclassTest, UnboundObjectBehavesAsItsClass) {
+	ASSERT_EQ(run("obj = Lua__IAPIData()\n"
+				  "function obj_peer_get() return Variant('never') end\n"
+				  "obj:set('speed', Variant(4))"),
+			OK);
+	IAPI *object = static_cast<IAPI *>(global_object("obj"));
+	EXPECT_EQ(object->get("speed").get_int(), 4);
+	List<IAPI::PropertyInfo> properties;
+	object->get_property_list(&properties);
+	ASSERT_EQ(properties.size(), 1);
+	EXPECT_EQ(properties[0].path, "speed");
+}
+
+TEST_F(SubclassTest, SignalHandlerBelongsToTheObject) {
+	ASSERT_EQ(run("obj = Lua__IAPIData()\n"
+				  "kind = tolua.type(obj._signal_handler)\n"
+				  "collectgarbage()"),
+			OK);
+	EXPECT_EQ(global_string("kind"), "LuaSignalHandler");
+	EXPECT_EQ(TestSignalHandler::created, 1);
+	EXPECT_EQ(TestSignalHandler::destroyed, 0); // Lua let go of its value
+	// Nor is it among what Lua owns.
+	ASSERT_EQ(run("handler = obj._signal_handler"), OK);
+	void *handler = global_object("handler");
+	ASSERT_NE(handler, nullptr);
+	lua_getfield(L, LUA_REGISTRYINDEX, "tolua_gc");
+	lua_pushlightuserdata(L, handler);
+	lua_rawget(L, -2);
+	EXPECT_TRUE(lua_isnil(L, -1));
+	lua_pop(L, 2);
+
+	ASSERT_EQ(run("obj, handler = nil collectgarbage()"), OK);
+	EXPECT_EQ(TestSignalHandler::destroyed, 1); // with its object
+}
+
+TEST_F(SubclassTest, PureVirtualWithoutLuaMethodRaisesIntoTheScript) {
+	make_bound("Lua__IAPI_DB", "{}");
+	EXPECT_EQ(raised("obj:save(nil, 'crate')"), "pure-virtual method IAPI_DB::save not implemented.");
+	make_bound("Lua__IAPI_DB", "{ save = function(self, object, path) saved = path return ERR_LOCKED end }");
+	ASSERT_EQ(run("result = obj:save(nil, 'crate')"), OK);
+	EXPECT_EQ(global_string("saved"), "crate");
+	EXPECT_EQ(global_number("result"), ERR_LOCKED);
+}
+
+TEST_F(SubclassTest, UnboundPureVirtualCalledByTheEngineEndsTheProcess) {
+	ASSERT_EQ(run("db = Lua__IAPI_DB()"), OK);
+	IAPI_DB *db = static_cast<IAPI_DB *>(global_object("db"));
+	// The text goes to standard output; the child sends it to stderr, where
+	// the death test reads.
+	EXPECT_DEATH(
+			{
+				dup2(2, 1);
+				db->save(IAPIRef(), "crate");
+			},
+			"pure-virtual method IAPI_DB::save called with no lua_state. Aborting");
+}
+
+TEST_F(SubclassTest, WrongClassValueFromLuaGivesWayToTheEngine) {
+	struct Case {
+		const char *returned;
+		const char *text; // what the engine's get answers
+		bool reported;
+	};
+	const Case cases[] = {
+		{ "Variant('lua')", "lua", false },
+		{ "nil", "own", true },
+		{ "5", "own", true },
+		{ "Vector3(1, 2, 3)", "own", true },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.returned);
+		make_bound("Lua__IAPIData", std::string("{ get = function() return ") + c.returned + " end }");
+		ASSERT_EQ(run("obj:IAPIData__set('x', Variant('own'))"), OK);
+		ReportRecorder recorder;
+		EXPECT_EQ(static_cast<IAPI *>(global_object("obj"))->get("x").get_string(), c.text);
+		if (c.reported)
+			EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "Lua method IAPIData::get returned no Variant: the engine's result is used." });
+		else
+			EXPECT_EQ(recorder.count(), 0u);
+	}
+
+	// A pure virtual method has no engine result: a default value stands in.
+	make_bound("Lua__IAPI", "{ get = function() return nil end }");
+	ReportRecorder recorder;
+	EXPECT_EQ(static_cast<IAPI *>(global_object("obj"))->get("x").get_type(), Variant::NIL);
+	EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "Lua method IAPI::get returned no Variant: a default value is used." });
+}
+
+TEST_F(SubclassTest, ObjectFromLuaIsTakenOnlyWhenOfTheType) {
+	struct Case {
+		const char *returned;
+		bool engine_point; // the engine's own point when Lua has no method
+		bool null;
+		bool reported;
+	};
+	const Case cases[] = {
+		{ nullptr, true, false, false },
+		{ "target_point", false, false, false },
+		{ "nil", false, true, false },
+		{ "Quat()", false, true, true },
+		{ "'point'", false, true, true },
+	};
+	ASSERT_EQ(run("target_point = Vector3(7, 8, 9)"), OK);
+	Vector3 *script_point = static_cast<Vector3 *>(global_object("target_point"));
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.returned ? c.returned : "(no method)");
+		make_bound("Lua__ResultProbe", c.returned ? std::string("{ target = function() return ") + c.returned + " end }" : "{}");
+		ResultProbe *probe = static_cast<ResultProbe *>(global_object("obj"));
+		ReportRecorder recorder;
+		Vector3 *target = probe->target();
+		if (c.engine_point)
+			EXPECT_EQ(target, &probe->point);
+		else if (c.null)
+			EXPECT_EQ(target, nullptr);
+		else
+			EXPECT_EQ(target, script_point);
+		if (c.reported)
+			EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "Lua method ResultProbe::target returned no Vector3: null is used." });
+		else
+			EXPECT_EQ(recorder.count(), 0u);
+	}
+}
+
+TEST_F(SubclassTest, ArgumentsReachTheLuaMethod) {
+	make_bound("Lua__IAPI", "{ call = function(self, method, params)\n"
+							"	seen_method, seen_type, seen_size = method, tolua.type(params), params:size()\n"
+							"	return Variant(params[0]:get_real() * 2)\n"
+							"end }");
+	List<Variant> params;
+	params.push_back(Variant(21));
+	Variant result = static_cast<IAPI *>(global_object("obj"))->call("double", params);
+	EXPECT_EQ(result.get_real(), 42);
+	EXPECT_EQ(global_string("seen_method"), "double");
+	EXPECT_EQ(global_string("seen_type"), "const List<Variant>");
+	EXPECT_EQ(global_number("seen_size"), 1);
+}
+
+} // namespace
