@@ -13,8 +13,10 @@
 #include <cstring>
 #include <string>
 
+#include "lua/bindings/script_interface.h"
 #include "lua/lua_manager.h"
 #include "lua/lua_variant.h"
+#include "lua/script_api.h"
 #include "tests/fuzz/fuzz_support.h"
 
 #include <lua.hpp>
@@ -157,6 +159,7 @@ int entries_of(lua_State *p_state, int p_index) {
 
 extern "C" int LLVMFuzzerInitialize(int *p_argc, char ***p_argv) {
 	start_engine();
+	register_script_api_func = register_script_api; // the types values are pushed as
 	return 0;
 }
 
