@@ -47,6 +47,26 @@ void script_forget_userdata(lua_State *p_state, void *p_object) {
 	}
 }
 
+void *script_owned(lua_State *p_state, const char *p_type) {
+	tolua_Error error;
+	if (lua_type(p_state, 1) != LUA_TUSERDATA || !tolua_isusertype(p_state, 1, p_type, 0, &error))
+		return nullptr;
+	void *object = *static_cast<void **>(lua_touserdata(p_state, 1));
+	if (!object)
+		return nullptr;
+	int top = lua_gettop(p_state);
+	lua_pushstring(p_state, "tolua_gc");
+	lua_rawget(p_state, LUA_REGISTRYINDEX);
+	bool owned = false;
+	if (lua_istable(p_state, -1)) {
+		lua_pushlightuserdata(p_state, object);
+		lua_rawget(p_state, -2);
+		owned = !lua_isnil(p_state, -1);
+	}
+	lua_settop(p_state, top);
+	return owned ? object : nullptr;
+}
+
 bool script_object_has_slot(IObj *p_object) {
 	return !WeakRef<IObj>(p_object).is_null();
 }

@@ -10,7 +10,9 @@
 //    and the type expression ("(Vector3)(p_x,p_y,p_z)").
 //  - A collector (Lua collects a value it owns) frees the object, except an
 //    engine object that has a slot by then: its IRef handles own it, and the
-//    last of them deletes it. `delete` (the script's request) frees the same
+//    last of them deletes it. Whoever calls it (a script can call a class's
+//    ".collector" itself), it frees nothing Lua does not own and nothing of
+//    another type. `delete` (the script's request) frees the same
 //    way and reports instead of freeing an object that handles hold. Either
 //    way the address leaves tolua++'s caches and the userdata is left with
 //    no class and pointing at nothing, so a new object at the same address
@@ -56,11 +58,14 @@ bool script_object_has_slot(IObj *p_object);
 // Reports a `delete` of an object that handles own.
 void script_report_held_delete();
 
-// The collector of every class: called with the userdata at index 1.
+// The object of the userdata at index 1 when Lua owns it and it is of
+// p_type ("const T", which a T also is), else null: what a collector may
+// free.
+void *script_owned(lua_State *p_state, const char *p_type);
+
+// The collector of every class frees the object script_owned gives it.
 template <class T>
 void script_collect(lua_State *p_state, T *p_object) {
-	if (!p_object)
-		return; // deleted by the script already
 	if constexpr (std::is_base_of<IObj, T>::value) {
 		if (script_object_has_slot(p_object))
 			return;
@@ -82,11 +87,8 @@ void script_delete(lua_State *p_state, T *p_object) {
 	pool_delete(p_object);
 }
 
-// The generated collectors (written before the wrappers) free through
-// script_collect; from the wrappers on, the unit redefines Mtolua_delete as
-// script_delete.
 #undef Mtolua_delete
-#define Mtolua_delete(m_object) script_collect(tolua_S, m_object)
+#define Mtolua_delete(m_object) script_delete(tolua_S, m_object)
 
 // Hands the value at p_index to Lua's care, as tolua_register_gc does; a nil
 // there (a null pushed: a failed allocation, a creator that made nothing)

@@ -31,6 +31,9 @@
 --     reference to one of them is taken as an out parameter and returned as
 --     an extra result;
 --   - a class body spans several lines (a one-line body reads as a function);
+--   - a pointer parameter takes nil only when it has a default (`= NULL`):
+--     write one where the engine accepts a null pointer. Without one, nil
+--     raises the argument error, as it does for a reference;
 --   - a parameter default that is an object (`= IAPIRef()`) makes tolua++
 --     register a second overload without that parameter, which is how the
 --     interface gets several of its overloads; a String default is written
@@ -74,6 +77,20 @@ function get_property_methods_hook(ptype, name)
 	if name == '_signal_handler' then
 		return 'get_signal_handler', nil
 	end
+end
+
+---------------------------------------------------------------------------
+-- Argument checks
+
+-- A pointer parameter without a default refuses nil, which tolua++ would
+-- hand to the engine as a null pointer that most engine methods read.
+local tolua_outchecktype = classDeclaration.outchecktype
+function classDeclaration:outchecktype(narg)
+	if self.is_parameter and self.ptr == '*' and self.def == '' and self.dim == '' and not isbasic(self.type) then
+		return '(tolua_isvaluenil(tolua_S,' .. narg .. ',&tolua_err) || !' .. get_is_function(self.type) ..
+				'(tolua_S,' .. narg .. ',"' .. self.type .. '",0,&tolua_err))'
+	end
+	return tolua_outchecktype(self, narg)
 end
 
 ---------------------------------------------------------------------------
@@ -597,14 +614,55 @@ function pre_output_hook(package)
 	append(setmetatable({}, classSubclassCode))
 end
 
--- Collectors run before the wrappers in the unit: a collector only frees
--- what Lua owns, while `delete` is the script's own request.
-local tolua_package_supcode = classPackage.supcode
-function classPackage:supcode()
-	write('\n/* from here on, Mtolua_delete is the script\'s `delete` */\n')
-	write('#undef Mtolua_delete\n')
-	write('#define Mtolua_delete(m_object) script_delete(tolua_S, m_object)\n\n')
-	tolua_package_supcode(self)
+-- The unit's head: the package's own includes, the script subclasses, the
+-- collectors and the type registration, in a fixed order. A collector frees
+-- only what Lua owns and only a value of its own type: tolua++ calls it so,
+-- but a script can also call a class's ".collector" itself, on anything.
+function classPackage:preamble()
+	output('/*\n')
+	output('** Lua binding: ' .. self.name .. '\n')
+	output('** Generated automatically by ' .. TOLUA_VERSION .. ' from its package.\n')
+	output('*/\n\n')
+	output('#include "string.h"\n\n')
+	output('#include "tolua++.h"\n\n')
+	local i = 1
+	while self[i] do
+		self[i]:preamble()
+		i = i + 1
+	end
+	if self:requirecollection(_collect) then
+		local types = {}
+		for type in pairs(_collect) do
+			table.insert(types, type)
+		end
+		table.sort(types)
+		output('\n/* collectors: the value at 1 when Lua owns it and it is of the type */\n')
+		for _, type in ipairs(types) do
+			output('\nstatic int ' .. _collect[type] .. ' (lua_State* tolua_S)')
+			output('{')
+			output(' ' .. type .. '* self = (' .. type .. '*) script_owned(tolua_S,"const ' .. type .. '");')
+			output(' if (self)')
+			output('  script_collect(tolua_S,self);')
+			output(' return 0;')
+			output('}')
+		end
+		output('\n')
+	end
+	local names = {}
+	for _, name in pairs(_usertype) do
+		if (not _global_classes[name]) or _global_classes[name]:check_public_access() then
+			table.insert(names, name)
+		end
+	end
+	table.sort(names)
+	output('\n/* function to register type */')
+	output('static void tolua_reg_types (lua_State* tolua_S)')
+	output('{')
+	for _, name in ipairs(names) do
+		output(' tolua_usertype(tolua_S,"', name, '");')
+	end
+	output('}')
+	output('\n')
 end
 
 -- Every class type registered by this unit, to tell them from the other

@@ -103,7 +103,7 @@ return {
 	},
 
 	IAPI_Persist = {
-		constructors = { '(IAPI_DB *p_database)' },
+		constructors = { '(IAPI_DB *p_database = NULL)' },
 	},
 
 	GlobalVars = {

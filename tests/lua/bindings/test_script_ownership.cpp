@@ -112,6 +112,23 @@ TEST_F(OwnershipTest, FreedAddressGetsAFreshUserdata) {
 	}
 }
 
+TEST_F(OwnershipTest, CollectorCalledByAScriptFreesOnlyWhatLuaOwns) {
+	ASSERT_EQ(run("collect = Quat['.collector']\n"
+				  "kept = Quat:new(1, 2, 3, 4)\n"
+				  "collect(kept)\n" // the script's own: not Lua's to free
+				  "collect(Vector3(1, 2, 3))\n" // not a Quat
+				  "collect(5)\n"
+				  "owned = Quat(5, 6, 7, 8)\n"
+				  "collect(owned)\n" // Lua's: freed, and only once
+				  "collect(owned)\n"
+				  "collectgarbage()"),
+			OK);
+	EXPECT_EQ(live_blocks("(Quat)(p_x,p_y,p_z,p_w)"), 1);
+	ASSERT_EQ(run("y = kept.y kept:delete()"), OK);
+	EXPECT_EQ(global_number("y"), 2);
+	EXPECT_EQ(live_blocks("(Quat)(p_x,p_y,p_z,p_w)"), 0);
+}
+
 TEST_F(OwnershipTest, AllocationFailurePushesNil) {
 	describing_pool()->refuse_objects = true;
 	Error status = run("made = Vector3:new(1, 2, 3)\n"

@@ -27,6 +27,9 @@ TEST_F(WrapperTest, BadCallsRaiseTheirTexts) {
 		{ "return Face3().vertex['a']", "invalid type in array indexing.\n     value is 'string'; 'number' expected.\n" },
 		// A class-typed element is checked before it is copied.
 		{ "local f = Face3() f.vertex[0] = 5", "invalid type in variable assignment.\n     value is 'number'; 'Vector3' expected.\n" },
+		// A nil where the engine needs an object (no default says it may
+		// have none) is refused like a missing reference.
+		{ "IAPIData():get_property_list(nil)", "error in function 'get_property_list'.\n     argument #2 is 'nil'; 'value' expected.\n" },
 		// Hand-written functions report the same way.
 		{ "get_registry(1)", "error in function 'get_registry'.\n     argument #1 is 'number'; '[no object]' expected.\n" },
 	};
