@@ -39,15 +39,13 @@
 --     interface gets several of its overloads; a String default is written
 --     as `""` when no such overload is wanted.
 --
--- The output depends on the inputs alone (no date), so a rebuild that changes
--- nothing regenerates the same text.
+-- Where the generated code differs from tolua++'s own: a collector frees
+-- only a value Lua owns, of its own type; an element set into an array of a
+-- class type is checked first; a pointer parameter refuses nil (above); and
+-- the unit's text depends on its inputs alone (no date, sorted tables), so a
+-- rebuild that changes nothing regenerates the same text.
 
 local master = _extra_parameters.master
-local part_name = flags.n
-
-date = function()
-	return "build time (the text depends on its inputs alone)"
-end
 
 ---------------------------------------------------------------------------
 -- Basic types of the engine
@@ -336,35 +334,35 @@ local function read_signature(sig)
 	return m
 end
 
-local function param_list(m)
+-- The method's parameters, each as p_form gives it, separated by commas.
+local function join_params(m, p_form)
 	local t = {}
 	for _, p in ipairs(m.params) do
-		table.insert(t, p.text)
+		table.insert(t, p_form(p))
 	end
 	return table.concat(t, ', ')
+end
+
+-- As declared in C++; as passed on.
+local function param_list(m)
+	return join_params(m, function(p) return p.text end)
 end
 
 local function arg_list(m)
-	local t = {}
-	for _, p in ipairs(m.params) do
-		table.insert(t, p.name)
-	end
-	return table.concat(t, ', ')
+	return join_params(m, function(p) return p.name end)
 end
 
--- The same parameters as tolua++ should read them: numbers, text and
--- handles by value (a reference to one would come back as a result).
+-- As tolua++ should read them: numbers, text and handles by value (a
+-- reference to one would come back as a result).
 local function package_param_list(m)
-	local t = {}
-	for _, p in ipairs(m.params) do
+	return join_params(m, function(p)
 		local text = p.text
 		if p.basic and p.const then
 			text = string.gsub(text, '^%s*const%s+', '')
 			text = string.gsub(text, '%s*&%s*', ' ')
 		end
-		table.insert(t, preprocess_types(text))
-	end
-	return table.concat(t, ', ')
+		return preprocess_types(text)
+	end)
 end
 
 local function push_code(p)

@@ -13,30 +13,6 @@
 --                 reach, bypassing any override, as <Class>__<method>, in
 --                 the order the class declares them
 
--- The virtual methods every IAPI has, in slot order.
-local function iapi_overrides(pure)
-	local function p(name)
-		return pure[name] and 'pure ' or ''
-	end
-	return {
-		'String get_type() const',
-		'bool is_type(const String &p_type) const',
-		'String persist_as() const',
-		'Error serialize(Serializer *p_serializer, unsigned int p_usage)',
-		'Error deserialize(Deserializer *p_deserializer)',
-		'void init()',
-		'void predelete()',
-		'ObjID get_ID() const',
-		p('set') .. 'void set(String p_path, const Variant &p_value)',
-		p('get') .. 'Variant get(String p_path)',
-		p('get_property_list') .. 'void get_property_list(List<IAPI::PropertyInfo> *p_list)',
-		'IAPI::PropertyHint get_property_hint(String p_path)',
-		'Variant call(String p_method, const List<Variant> &p_params)',
-		'void get_method_list(List<IAPI::MethodInfo> *p_list)',
-		'void get_dependency_list(List<ObjID> *p_list)',
-	}
-end
-
 local function concat(a, b)
 	local t = {}
 	for _, v in ipairs(a) do
@@ -48,21 +24,49 @@ local function concat(a, b)
 	return t
 end
 
+-- "pure " for the names in the set p_pure.
+local function marker(p_pure)
+	return function(p_name)
+		return p_pure[p_name] and 'pure ' or ''
+	end
+end
+
+-- The virtual methods of IObj, in slot order; p_pure names those the class
+-- leaves pure virtual.
+local function iobj_overrides(p_pure)
+	local p = marker(p_pure)
+	return {
+		'String get_type() const',
+		'bool is_type(const String &p_type) const',
+		'String persist_as() const',
+		p('serialize') .. 'Error serialize(Serializer *p_serializer, unsigned int p_usage)',
+		p('deserialize') .. 'Error deserialize(Deserializer *p_deserializer)',
+		'void init()',
+		'void predelete()',
+		p('get_ID') .. 'ObjID get_ID() const',
+	}
+end
+
+-- Those of IAPI: IObj's, then its own.
+local function iapi_overrides(p_pure)
+	local p = marker(p_pure)
+	return concat(iobj_overrides({}), {
+		p('set') .. 'void set(String p_path, const Variant &p_value)',
+		p('get') .. 'Variant get(String p_path)',
+		p('get_property_list') .. 'void get_property_list(List<IAPI::PropertyInfo> *p_list)',
+		'IAPI::PropertyHint get_property_hint(String p_path)',
+		'Variant call(String p_method, const List<Variant> &p_params)',
+		'void get_method_list(List<IAPI::MethodInfo> *p_list)',
+		'void get_dependency_list(List<ObjID> *p_list)',
+	})
+end
+
 local pure_property_access = { set = true, get = true, get_property_list = true }
 
 return {
 	IObj = {
 		constructors = { '()' },
-		overrides = {
-			'String get_type() const',
-			'bool is_type(const String &p_type) const',
-			'String persist_as() const',
-			'pure Error serialize(Serializer *p_serializer, unsigned int p_usage)',
-			'pure Error deserialize(Deserializer *p_deserializer)',
-			'void init()',
-			'void predelete()',
-			'pure ObjID get_ID() const',
-		},
+		overrides = iobj_overrides({ serialize = true, deserialize = true, get_ID = true }),
 		base_calls = { 'get_type', 'is_type', 'persist_as', 'init', 'predelete' },
 	},
 
@@ -74,17 +78,7 @@ return {
 
 	IAPI_Layer = {
 		constructors = { '()' },
-		overrides = {
-			'String get_type() const',
-			'bool is_type(const String &p_type) const',
-			'String persist_as() const',
-			'Error serialize(Serializer *p_serializer, unsigned int p_usage)',
-			'Error deserialize(Deserializer *p_deserializer)',
-			'void init()',
-			'void predelete()',
-			'ObjID get_ID() const',
-			'void get_dependency_list(List<ObjID> *p_list)',
-		},
+		overrides = concat(iobj_overrides({}), { 'void get_dependency_list(List<ObjID> *p_list)' }),
 		base_calls = { 'predelete', 'init' },
 	},
 

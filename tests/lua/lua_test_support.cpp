@@ -109,6 +109,20 @@ std::string LuaTest::global_string(const char *p_name) {
 	return value;
 }
 
+bool LuaTest::global_true(const char *p_name) {
+	lua_getglobal(L, p_name);
+	bool value = lua_toboolean(L, -1);
+	lua_pop(L, 1);
+	return value;
+}
+
+bool LuaTest::global_nil(const char *p_name) {
+	lua_getglobal(L, p_name);
+	bool value = lua_isnil(L, -1);
+	lua_pop(L, 1);
+	return value;
+}
+
 std::string LuaTest::error_of(const std::string &p_code) {
 	EXPECT_EQ(run("local ok, message = pcall(function()\n" + p_code + "\nend)\n"
 				  "raised = not ok and tostring(message) or ''"),

@@ -69,6 +69,9 @@ protected:
 	double global_number(const char *p_name);
 	// The global p_name as text ("" when it is neither string nor number).
 	std::string global_string(const char *p_name);
+	// Whether the global p_name is true (neither nil nor false), or nil.
+	bool global_true(const char *p_name);
+	bool global_nil(const char *p_name);
 	// The error that the statements p_code raise inside a protected call,
 	// "" when they raise none.
 	std::string error_of(const std::string &p_code);

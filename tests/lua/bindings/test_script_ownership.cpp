@@ -12,15 +12,7 @@
 
 namespace {
 
-class OwnershipTest : public BindingsTest {
-protected:
-	bool global_true(const char *p_name) {
-		lua_getglobal(L, p_name);
-		bool value = lua_toboolean(L, -1);
-		lua_pop(L, 1);
-		return value;
-	}
-};
+using OwnershipTest = BindingsTest;
 
 TEST_F(OwnershipTest, NewObjectOutlivesItsValueUntilDeleted) {
 	ASSERT_EQ(run("q = Quat:new(1, 2, 3, 4)"), OK);
@@ -136,11 +128,8 @@ TEST_F(OwnershipTest, AllocationFailurePushesNil) {
 					   "handler = LuaSignalHandler:create()");
 	describing_pool()->refuse_objects = false;
 	EXPECT_EQ(status, OK);
-	for (const char *name : { "made", "called", "handler" }) {
-		lua_getglobal(L, name);
-		EXPECT_TRUE(lua_isnil(L, -1)) << name;
-		lua_pop(L, 1);
-	}
+	for (const char *name : { "made", "called", "handler" })
+		EXPECT_TRUE(global_nil(name)) << name;
 }
 
 } // namespace

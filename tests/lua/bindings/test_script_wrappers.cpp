@@ -162,9 +162,7 @@ TEST_F(WrapperTest, ListsOfRecordsHandOutTheirElements) {
 	EXPECT_EQ(global_number("flags"), IAPI::PropertyInfo::USAGE_SERIALIZE);
 	EXPECT_EQ(global_number("kind"), Variant::INT);
 	EXPECT_EQ(global_string("second"), "mass");
-	lua_getglobal(L, "last");
-	EXPECT_TRUE(lua_isnil(L, -1)); // no node after the last
-	lua_pop(L, 1);
+	EXPECT_TRUE(global_nil("last")); // no node after the last
 }
 
 TEST_F(WrapperTest, OutParametersComeBackAsResults) {
@@ -173,9 +171,7 @@ TEST_F(WrapperTest, OutParametersComeBackAsResults) {
 				  "ok, a, b, c = m:get_euler_rotation(0, 0, 0)\n"
 				  "value, seed = Math:rand_from_seed(1)"),
 			OK);
-	lua_getglobal(L, "ok");
-	EXPECT_TRUE(lua_toboolean(L, -1));
-	lua_pop(L, 1);
+	EXPECT_TRUE(global_true("ok"));
 	EXPECT_NEAR(global_number("a"), 0.5, 1e-5);
 	EXPECT_NEAR(global_number("b"), 0.25, 1e-5);
 	EXPECT_NE(global_number("seed"), 1);
@@ -192,11 +188,8 @@ TEST_F(WrapperTest, EngineObjectsCrossAsThemselves) {
 				  "first = list[0] == d\n"
 				  "list = nil v = nil"),
 			OK);
-	lua_getglobal(L, "same");
-	EXPECT_TRUE(lua_toboolean(L, -1));
-	lua_getglobal(L, "first");
-	EXPECT_TRUE(lua_toboolean(L, -1));
-	lua_pop(L, 2);
+	EXPECT_TRUE(global_true("same"));
+	EXPECT_TRUE(global_true("first"));
 	EXPECT_EQ(global_number("speed"), 4);
 }
 
@@ -206,9 +199,7 @@ TEST_F(WrapperTest, ConstantMembersAreReadOnlyViews) {
 				  "identity = m:is_identity()"),
 			OK);
 	EXPECT_EQ(global_string("kind"), "const Matrix4");
-	lua_getglobal(L, "identity");
-	EXPECT_TRUE(lua_toboolean(L, -1));
-	lua_pop(L, 1);
+	EXPECT_TRUE(global_true("identity"));
 }
 
 TEST_F(WrapperTest, PointerArraysSeeOnlyTheOneValueGiven) {
@@ -221,11 +212,8 @@ TEST_F(WrapperTest, PointerArraysSeeOnlyTheOneValueGiven) {
 				  "inside = Rect3(Vector3(0, 0, 0), Vector3(1, 1, 1)):intersects_convex_poly(Plane(1, 0, 0, 5), 40)"),
 			OK);
 	EXPECT_GE(global_number("count"), 2);
-	lua_getglobal(L, "area");
-	EXPECT_TRUE(lua_toboolean(L, -1));
-	lua_getglobal(L, "inside");
-	EXPECT_TRUE(lua_toboolean(L, -1));
-	lua_pop(L, 2);
+	EXPECT_TRUE(global_true("area"));
+	EXPECT_TRUE(global_true("inside"));
 }
 
 } // namespace
