@@ -1,8 +1,16 @@
 -- lua/globals.lua: the bootstrap script the script interface's registration
 -- runs on every fresh state, after the classes are registered. This first
 -- form holds what the engine and the main script need to start: the message
--- handler every protected call names, the script `require` with its cache,
--- and Lua's own tostring kept as old_tostring.
+-- handler every protected call names, the script `require` with its cache
+-- `_global_scripts`, and Lua's own tostring kept as old_tostring.
+--
+-- require(name, fresh environment, force) loads files only: the name is
+-- taken below "res://" unless it is absolute ("/x", "C:x") or a resource
+-- path already; a cached result is returned unless force is true; otherwise
+-- the file runs through LuaManager:load_file with its errors kept. It
+-- returns the script's first result (cached, or true when there is none),
+-- or why it could not load ("Unable to open file ...", the compile message),
+-- or "" after a run-time error, whose traceback is printed.
 
 function print_traceback(e)
 	local co = coroutine.running()

@@ -1,5 +1,6 @@
 // Test support for the script runtime: a fixture with pools, a LuaManager and
-// its state (closed after each test, so no interpreter outlives its pools),
+// its state with the generated script interface (closed after each test, so
+// no interpreter outlives its pools),
 // a static pool that counts the interpreter's blocks and can refuse large
 // ones, a FileAccess hook that records what is opened, and a path translator
 // that puts "res://" in a temporary folder.
