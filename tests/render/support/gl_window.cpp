@@ -14,19 +14,29 @@ extern "C" const char *__lsan_default_suppressions() {
 static bool window_open = false;
 static std::string window_error;
 
+// Connecting to the suite's Xvfb fails now and then while other test
+// programs connect at the same moment; each step is tried again after a
+// growing pause (50 ms, doubling up to 1 s, ten attempts in all, about 5 s at
+// worst) before the window counts as missing.
+template <typename Step>
+static bool retried(Step p_step) {
+	Uint32 delay = 50;
+	for (int attempt = 0; attempt < 10; attempt++) {
+		if (p_step())
+			return true;
+		SDL_Delay(delay);
+		delay = delay * 2 > 1000 ? 1000 : delay * 2;
+	}
+	return false;
+}
+
 bool GLWindow::open(std::string *r_error) {
 	static bool tried = false;
 	if (!tried) {
 		tried = true;
-		bool video = false;
-		for (int attempt = 0; attempt < 3 && !video; attempt++) {
-			video = SDL_Init(SDL_INIT_VIDEO) == 0;
-			if (!video)
-				SDL_Delay(20);
-		}
-		if (!video) {
+		if (!retried([] { return SDL_Init(SDL_INIT_VIDEO) == 0; })) {
 			window_error = std::string("SDL_Init: ") + SDL_GetError();
-		} else if (!SDL_SetVideoMode(640, 480, 0, SDL_OPENGL)) {
+		} else if (!retried([] { return SDL_SetVideoMode(640, 480, 0, SDL_OPENGL) != nullptr; })) {
 			window_error = std::string("SDL_SetVideoMode: ") + SDL_GetError();
 		} else {
 			GLenum err = glewInit();

@@ -16,9 +16,10 @@
 
 class GLWindow {
 public:
-	// Opens the window on the first call (SDL_Init retried up to three
-	// times: connecting to Xvfb can fail once in a while) and answers
-	// whether it is open; r_error says why not.
+	// Opens the window on the first call (SDL_Init and SDL_SetVideoMode
+	// each retried up to ten times with a growing pause: connecting to Xvfb
+	// can fail once in a while) and answers whether it is open; r_error
+	// says why not.
 	static bool open(std::string *r_error);
 };
 
