@@ -7,7 +7,7 @@
 // Implementations: IAPI_DB_File (one file per object in a directory) and the
 // SQL database. Scripts derive their own, which is why the slot order below
 // is fixed: save, load, get_type, get_ID, get_path, set_path,
-// get_creation_params, get_listing, destructor.
+// get_creation_params, get_listing, destructor, then load_begin and load_end.
 //
 // Every constructor makes the new database the singleton, so get_singleton()
 // answers the one built last; a database that goes away stops being it.
@@ -58,4 +58,10 @@ public:
 
 	IAPI_DB();
 	virtual ~IAPI_DB();
+
+	// Bracket one load of IAPI_Persist (the type, the creation parameters,
+	// the data, and the loads those lead to), so that a database may read
+	// them together. They do nothing unless a database says otherwise.
+	virtual void load_begin() {}
+	virtual void load_end() {}
 };

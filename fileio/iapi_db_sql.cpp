@@ -293,6 +293,14 @@ Error IAPI_DB_SQL::get_listing(List<ListingElement> *p_list, ListingMode p_mode,
 	return OK;
 }
 
+void IAPI_DB_SQL::load_begin() {
+	sql_client->read_begin();
+}
+
+void IAPI_DB_SQL::load_end() {
+	sql_client->read_end();
+}
+
 Error IAPI_DB_SQL::create_schema(SchemaDialect p_dialect) {
 	const char *sqlite[] = {
 		"CREATE TABLE IF NOT EXISTS \"objects\" (\"id\" INTEGER PRIMARY KEY, \"path\" TEXT UNIQUE NOT NULL, \"type\" TEXT, \"creation_params\" BLOB, \"data\" BLOB);",

@@ -57,6 +57,9 @@ public:
 	// their meaning there, and so does the backslash on PostgreSQL, where it
 	// is LIKE's escape character. The query's error is passed on.
 	Error get_listing(List<ListingElement> *p_list, ListingMode p_mode, String p_filter, bool p_exact) override;
+	// The client's read brackets: a load's SELECTs read together.
+	void load_begin() override;
+	void load_end() override;
 
 	// Creates the two tables and the dependency index when they are missing.
 	// Start-up calls it once before the database is used; no other

@@ -10,7 +10,8 @@
 // discards whatever the previous one left open.
 //
 // The virtual slots keep a fixed order, because scripts reach clients through
-// them: the thirteen operations, the destructor, then escape_string.
+// them: the thirteen operations, the destructor, then escape_string,
+// read_begin and read_end.
 #pragma once
 
 #include "types/string/rstring.h"
@@ -54,4 +55,11 @@ public:
 	// or from content goes through here before it is pasted into SQL. On an
 	// error r_escaped is left as it was and the statement must not be sent.
 	virtual Error escape_string(const String &p_text, String &r_escaped) = 0;
+
+	// Bracket statements that only read and belong together (the reads of
+	// one object load), so that a client may run them in one read
+	// transaction. Brackets nest; a statement that writes, or a transaction
+	// of the caller's, ends the shared read first. Nothing by default.
+	virtual void read_begin() {}
+	virtual void read_end() {}
 };

@@ -7,47 +7,120 @@
 
 #include "os/path_translator.h"
 
-static bool begins_with_nocase(const String &p_text, const char *p_word) {
-	return p_text.left(int(strlen(p_word))).compare_nocase(p_word) == 0;
+// Whether the statement's UTF-8 bytes begin with p_word (lower case), the
+// letters compared without case as String::compare_nocase compares them.
+static bool begins_with_nocase(const char *p_bytes, const char *p_word) {
+	for (; *p_word; p_bytes++, p_word++) {
+		char c = *p_bytes >= 'A' && *p_bytes <= 'Z' ? char(*p_bytes - 'A' + 'a') : *p_bytes;
+		if (c != *p_word)
+			return false;
+	}
+	return true;
 }
 
 void SQL_Client_SQLite::finalize() {
 	if (!statement)
 		return;
-	sqlite3_finalize(statement);
+	if (statement_kept)
+		statements.release(statement);
+	else
+		sqlite3_finalize(statement);
 	statement = nullptr;
+	statement_kept = false;
+}
+
+int SQL_Client_SQLite::run(const char *p_bytes) {
+	static const char *const kept[] = { "insert", "update", "delete", "replace", "begin", "end", "commit", "rollback" };
+	bool keepable = false;
+	for (const char *word : kept)
+		keepable = keepable || begins_with_nocase(p_bytes, word);
+	if (!keepable)
+		statements.clear(); // it may change the schema the kept statements were made for
+	return keepable ? run_kept(p_bytes) : sqlite3_exec(db, p_bytes, nullptr, nullptr, nullptr);
+}
+
+int SQL_Client_SQLite::run_kept(const char *p_sql) {
+	bool is_kept, single;
+	sqlite3_stmt *prepared = statements.take(db, p_sql, &is_kept, &single);
+	if (!prepared)
+		return sqlite3_errcode(db) != SQLITE_OK ? sqlite3_errcode(db) : SQLITE_ERROR;
+	int rc = SQLITE_DONE;
+	if (single) {
+		do
+			rc = sqlite3_step(prepared);
+		while (rc == SQLITE_ROW);
+	}
+	if (is_kept)
+		statements.release(prepared);
+	else
+		sqlite3_finalize(prepared);
+	// A text of several statements runs as SQLite runs such texts.
+	if (!single)
+		return sqlite3_exec(db, p_sql, nullptr, nullptr, nullptr);
+	return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+bool SQL_Client_SQLite::open_db() {
+	if (db)
+		return true;
+	if (sqlite3_open_v2(path.utf8().get_data(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK)
+		return true;
+	// SQLite hands out a connection even when opening fails.
+	sqlite3_close(db);
+	db = nullptr;
+	return false;
+}
+
+void SQL_Client_SQLite::read_begin() {
+	// Inside a transaction of the caller's the reads share it already.
+	if (read_depth++ > 0 || !open_db() || !sqlite3_get_autocommit(db))
+		return;
+	read_open = run_kept("BEGIN") == SQLITE_OK;
+}
+
+void SQL_Client_SQLite::read_end() {
+	if (read_depth == 0 || --read_depth > 0)
+		return;
+	end_read();
+}
+
+void SQL_Client_SQLite::end_read() {
+	if (!read_open)
+		return;
+	read_open = false;
+	// A transaction that only read has nothing to lose: should the commit
+	// fail, the rollback still lets the file go.
+	if (run_kept("COMMIT") != SQLITE_OK)
+		run_kept("ROLLBACK");
 }
 
 Error SQL_Client_SQLite::query(String p_query) {
 	finalize();
-	if (!db) {
-		int rc = sqlite3_open_v2(path.utf8().get_data(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-		if (rc != 0) {
-			// SQLite hands out a connection even when opening fails.
-			sqlite3_close(db);
-			db = nullptr;
-		}
-		FAIL_IF_V(rc!=0, ERR_CANT_OPEN);
-	}
+	int rc = open_db() ? SQLITE_OK : SQLITE_CANTOPEN;
+	FAIL_IF_V(rc!=0, ERR_CANT_OPEN);
 
 	String text = p_query.strip_edges();
 	String::Shared bytes = text.utf8();
 	FAIL_IF_V(!text.empty() && bytes.length() == 0, ERR_OUT_OF_MEMORY);
 
-	if (!begins_with_nocase(text, "select")) {
+	if (!begins_with_nocase(bytes.get_data(), "select")) {
 		printf("query size is %i\n", text.length());
-		int rc = sqlite3_exec(db, bytes.get_data(), nullptr, nullptr, nullptr);
+		end_read();
+		rc = run(bytes.get_data());
 		if (rc != 0)
 			report_error(__FILE__, __LINE__, sqlite3_errmsg(db));
 		FAIL_IF_V(rc!=0, ERROR_QUERY_FAILED);
-		if (begins_with_nocase(text, "insert"))
+		if (begins_with_nocase(bytes.get_data(), "insert"))
 			last_insert_id = sqlite3_last_insert_rowid(db);
 		return OK;
 	}
 
 	// prepare_v2 re-prepares by itself when another connection changed the
-	// schema since, which matters now that the connection lives long.
-	int rc = sqlite3_prepare_v2(db, bytes.get_data(), -1, &statement, nullptr);
+	// schema since, which matters now that the connection and its kept
+	// statements live long.
+	bool single;
+	statement = statements.take(db, bytes.get_data(), &statement_kept, &single);
+	rc = statement ? SQLITE_OK : sqlite3_errcode(db) != SQLITE_OK ? sqlite3_errcode(db) : SQLITE_ERROR;
 	if (rc != 0) {
 		report_error(__FILE__, __LINE__, sqlite3_errmsg(db));
 		finalize();
@@ -226,6 +299,9 @@ SQL_Client_SQLite::SQL_Client_SQLite(String p_path) :
 
 SQL_Client_SQLite::~SQL_Client_SQLite() {
 	finalize();
+	end_read();
+	// A connection with statements left unfinalized would not close.
+	statements.clear();
 	if (db)
 		sqlite3_close(db);
 }

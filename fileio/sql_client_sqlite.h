@@ -3,22 +3,36 @@
 // The connection is opened by the first query() and kept for the client's
 // whole life, so that a transaction opened with transaction_begin() spans the
 // statements that follow it. No lock is held between statements all the
-// same: a SELECT's statement is finalized when its last row has been read,
-// by cursor_close() or by the next query(), and outside a transaction SQLite
+// same: a SELECT's statement is reset when its last row has been read, by
+// cursor_close() or by the next query(), and outside a transaction SQLite
 // commits every statement by itself.
 //
 // Statements that do not begin with "select" (in any case) run in one go and
 // leave no cursor; an "insert" also records the connection's last row id.
 // A step that answers busy is retried for about 20 ms before giving up.
+//
+// Prepared statements are kept for reuse (see SQLiteStatementCache): the
+// SELECTs, and the single INSERT, UPDATE, DELETE and transaction statements.
+// Any other statement (one that may change the schema, or a text of several
+// statements) runs from its text, and the kept ones are finalized first.
+//
+// Between read_begin and read_end, outside a transaction of the caller's,
+// the SELECTs share one read transaction of the client's own (a BEGIN that
+// no caller sees): the file is locked and checked once for all of them, and
+// they read one state of it. Any other statement ends that transaction
+// before it runs, so it runs exactly as it would outside the brackets.
 #pragma once
 
 #include "fileio/sql_client.h"
+#include "fileio/sqlite_statement_cache.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 class SQL_Client_SQLite : public SQL_Client {
+	SQLiteStatementCache statements;
 	sqlite3_stmt *statement = nullptr; // the open SELECT, null when none
+	bool statement_kept = false; // whether `statement` belongs to `statements`
 	Sint64 last_insert_id = -1; // row id of the last successful INSERT
 	sqlite3 *db = nullptr; // null until the first query opens it
 	String path; // the database file, already translated
@@ -28,7 +42,19 @@ class SQL_Client_SQLite : public SQL_Client {
 	// first step into an error instead of an empty result.
 	bool step_failed = false;
 
+	int read_depth = 0; // read_begin calls not yet ended
+	bool read_open = false; // the client's own read transaction is in force
+
+	// Opens the connection when it is not open; false when it cannot be.
+	bool open_db();
+	// Ends the client's own read transaction, if it is in force.
+	void end_read();
+	// Ends the open SELECT: gives its statement back, or finalizes it.
 	void finalize();
+	// Runs a statement that is not a SELECT; SQLite's result code.
+	int run(const char *p_bytes);
+	// Runs p_sql through a kept statement to its end; SQLite's result code.
+	int run_kept(const char *p_sql);
 
 public:
 	Error query(String p_query) override;
@@ -49,6 +75,8 @@ public:
 	Error transaction_cancel() override;
 	// Every apostrophe doubled, as sqlite3_mprintf's %q does it.
 	Error escape_string(const String &p_text, String &r_escaped) override;
+	void read_begin() override;
+	void read_end() override;
 
 	// Opens p_path read-write (creating it), prints the result and closes it
 	// again; true when it opened.

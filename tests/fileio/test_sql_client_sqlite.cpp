@@ -343,6 +343,109 @@ TEST_F(SQLiteClientTest, BusyStepIsRetriedThenReported) {
 	EXPECT_EQ(count_rows("t"), 0);
 }
 
+// Statements of one shape share a prepared statement, their literals bound
+// as parameters: every value, and every answer, is what the literal itself
+// gives. Each statement runs twice, the second time through the kept shape.
+TEST_F(SQLiteClientTest, KeptStatementsGiveWhatTheirLiteralsGive) {
+	ASSERT_EQ(client->query("CREATE TABLE v (id INTEGER PRIMARY KEY, x)"), OK);
+	struct Case {
+		const char *literal; // as it stands in the statement
+		const char *type; // typeof() of the stored value
+		std::string text; // its text, hex for a blob
+	};
+	const Case cases[] = {
+		{ "'plain'", "text", "plain" },
+		{ "'it''s'", "text", "it's" },
+		{ "''", "text", "" },
+		{ "'  x''); --'", "text", "  x'); --" },
+		{ "'\xc3\xa9t\xc3\xa9'", "text", "\xc3\xa9t\xc3\xa9" },
+		{ "x'00FF10'", "blob", "00FF10" },
+		{ "X'ab'", "blob", "AB" },
+		{ "x''", "blob", "" },
+		{ "'12'", "text", "12" },
+		{ "12", "integer", "12" },
+	};
+	int id = 0;
+	for (const Case &c : cases) {
+		for (int round = 0; round < 2; round++) {
+			SCOPED_TRACE(std::string(c.literal) + (round ? " (kept)" : ""));
+			id++;
+			std::string insert = "INSERT INTO v (id, x) VALUES(" + std::to_string(id) + ", " + c.literal + ");";
+			ASSERT_EQ(client->query(String::from_utf8(insert.c_str())), OK);
+			std::string where = std::string(" FROM v WHERE x=") + c.literal + " AND id='" + std::to_string(id) + "';";
+			EXPECT_EQ(utf8_of(first_value("SELECT typeof(x)" + where).get_string()), c.type);
+			EXPECT_EQ(utf8_of(first_value(std::string(c.type) == std::string("blob") ? "SELECT hex(x)" + where : "SELECT x" + where).get_string()), c.text);
+		}
+	}
+	EXPECT_EQ(count_rows("v"), 2 * int(sizeof(cases) / sizeof(cases[0])));
+}
+
+// Where a parameter cannot stand for a literal, the statement runs from its
+// text every time, with the same answers.
+TEST_F(SQLiteClientTest, LiteralsThatCannotBeParametersKeepTheirText) {
+	make_table();
+	ASSERT_EQ(client->query("INSERT INTO 't' (name) VALUES('named by a literal');"), OK);
+	for (int round = 0; round < 2; round++) {
+		SCOPED_TRACE(round);
+		ASSERT_EQ(client->query("SELECT 'abc', name AS 'alias' FROM t;"), OK);
+		EXPECT_EQ(utf8_of(client->cursor_get_column_name(0)), "'abc'");
+		EXPECT_EQ(utf8_of(client->cursor_get_column_name(1)), "alias");
+		Variant value;
+		EXPECT_EQ(client->cursor_get_column(1, value), OK);
+		EXPECT_EQ(utf8_of(value.get_string()), "named by a literal");
+		client->cursor_close();
+	}
+	// Two statements in one text both run.
+	ASSERT_EQ(client->query("INSERT INTO t (name) VALUES('one'); INSERT INTO t (name) VALUES('two');"), OK);
+	EXPECT_EQ(count_rows("t"), 3);
+	// A changed table is read as it now is.
+	ASSERT_EQ(client->query("ALTER TABLE t ADD COLUMN extra TEXT DEFAULT 'new'"), OK);
+	ASSERT_EQ(client->query("SELECT * FROM t WHERE name='one';"), OK);
+	EXPECT_EQ(utf8_of(client->cursor_get_column_name(2)), "extra");
+	client->cursor_close();
+}
+
+// Between read_begin and read_end the SELECTs hold one read of the file;
+// a statement that writes ends it first, and runs as it always has.
+TEST_F(SQLiteClientTest, ReadBracketsShareOneReadAndGiveWay) {
+	make_table();
+	ASSERT_EQ(client->query("INSERT INTO t (name) VALUES('a');"), OK);
+	sqlite3 *other = nullptr;
+	ASSERT_EQ(sqlite3_open(utf8_of(db_path()).c_str(), &other), SQLITE_OK);
+	auto other_writes = [&]() {
+		int rc = sqlite3_exec(other, "INSERT INTO t (name) VALUES('other');", nullptr, nullptr, nullptr);
+		return rc;
+	};
+
+	client->read_begin();
+	client->read_begin(); // brackets nest
+	EXPECT_EQ(count_rows("t"), 1);
+	EXPECT_EQ(other_writes(), SQLITE_BUSY); // the read holds the file between statements
+	client->read_end();
+	EXPECT_EQ(other_writes(), SQLITE_BUSY);
+	EXPECT_EQ(count_rows("t"), 1);
+	client->read_end();
+	EXPECT_EQ(other_writes(), SQLITE_OK);
+	EXPECT_EQ(count_rows("t"), 2);
+
+	client->read_begin();
+	EXPECT_EQ(count_rows("t"), 2);
+	ASSERT_EQ(client->query("INSERT INTO t (name) VALUES('b');"), OK); // ends the read, commits by itself
+	EXPECT_EQ(other_writes(), SQLITE_OK);
+	EXPECT_EQ(count_rows("t"), 4);
+	client->read_end();
+
+	// Inside a transaction of the caller's, the brackets change nothing.
+	ASSERT_EQ(client->transaction_begin(), OK);
+	client->read_begin();
+	ASSERT_EQ(client->query("INSERT INTO t (name) VALUES('c');"), OK);
+	client->read_end();
+	ASSERT_EQ(client->transaction_cancel(), OK);
+	EXPECT_EQ(count_rows("t"), 4);
+	EXPECT_EQ(other_writes(), SQLITE_OK);
+	sqlite3_close(other);
+}
+
 std::string translated_db_dir;
 
 String translate_db_prefix(const String &p_path) {
