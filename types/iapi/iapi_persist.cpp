@@ -136,15 +136,21 @@ void IAPI_Persist::get_suppliers(String p_type, List<String> *p_list) {
 
 // Counts a load in; at the end of the outermost one, forgets what the loads
 // met (the objects no one else holds go then, after the record is empty).
+// The database is told where the outermost load begins and ends, so that it
+// may read everything in between together.
 class LoadScope {
 	IAPI_Persist *persist;
 
 public:
 	explicit LoadScope(IAPI_Persist *p_persist) :
-			persist(p_persist) { persist->load_depth++; }
+			persist(p_persist) {
+		if (persist->load_depth++ == 0)
+			persist->db->load_begin();
+	}
 	~LoadScope() {
 		if (--persist->load_depth > 0)
 			return;
+		persist->db->load_end();
 		Table<ObjID, IAPI_Persist::LoadRecord> met;
 		for (const ObjID *id = persist->loads.next(nullptr); id; id = persist->loads.next(id))
 			met.set(*id, persist->loads.get(*id));

@@ -59,6 +59,7 @@ Error MemoryDB::load(IAPIRef p_obj, ObjID p_ID) {
 
 Error MemoryDB::get_type(ObjID p_ID, String &r_type) {
 	get_type_calls++;
+	open_brackets_at_get_type = load_begin_calls - load_end_calls;
 	auto found = objects.find(p_ID);
 	if (found == objects.end())
 		return ERR_FILE_NOT_FOUND;

@@ -48,6 +48,9 @@ public:
 	int get_creation_params_calls = 0;
 	int load_calls = 0;
 	int save_calls = 0;
+	int load_begin_calls = 0;
+	int load_end_calls = 0;
+	int open_brackets_at_get_type = -1; // load_begin calls not yet ended, at the last get_type
 	Error save_result = OK;
 	Error load_result = OK; // given by load after it has copied the properties
 
@@ -64,6 +67,8 @@ public:
 	Error set_path(ObjID p_ID, String p_path) override;
 	Error get_creation_params(ObjID p_ID, Table<String, Variant> &r_params) override;
 	Error get_listing(List<ListingElement> *p_list, ListingMode p_mode, String p_filter, bool p_exact) override;
+	void load_begin() override { load_begin_calls++; }
+	void load_end() override { load_end_calls++; }
 };
 
 class PersistTest : public StreamTest {

@@ -325,3 +325,33 @@ TEST_F(IAPIPersistTest, SavesGoToTheDatabaseAndNothingWorksWithoutOne) {
 	EXPECT_EQ(recorder.messages(), (Lines{ "Condition ' !db ' failed. returned: ERR_UNCONFIGURED", "Condition ' !db ' failed. returned: IAPIRef()",
 										   "Condition ' !db ' failed. returned: IAPIRef()" }));
 }
+
+// The database hears where each outermost load begins and ends, around every
+// call of it, nested loads included, whatever the load's outcome.
+IAPIRef load_of_seven(const String &p_type, const Table<String, Variant> &p_params) {
+	IAPI_Persist::get_singleton()->load(7);
+	return IAPIData::instance_func(p_type, p_params);
+}
+
+TEST_F(IAPIPersistTest, TheDatabaseHearsWhereEachOuterLoadBeginsAndEnds) {
+	persist->register_type("IAPIData", IAPIData::instance_func);
+	persist->register_type("Outer", load_of_seven);
+	db.add(7, "IAPIData");
+	db.add(8, "Outer");
+	db.paths["outer"] = 8;
+
+	EXPECT_FALSE(persist->load(7).is_null());
+	EXPECT_EQ(db.load_begin_calls, 1);
+	EXPECT_EQ(db.load_end_calls, 1);
+	EXPECT_EQ(db.open_brackets_at_get_type, 1);
+
+	EXPECT_FALSE(persist->load("outer").is_null()); // loads 7 while it is made
+	EXPECT_EQ(db.get_type_calls, 3);
+	EXPECT_EQ(db.load_begin_calls, 2);
+	EXPECT_EQ(db.load_end_calls, 2);
+
+	ReportRecorder recorder;
+	EXPECT_TRUE(persist->load(99).is_null());
+	EXPECT_EQ(db.load_begin_calls, 3);
+	EXPECT_EQ(db.load_end_calls, 3);
+}
