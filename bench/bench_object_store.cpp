@@ -6,16 +6,20 @@
 //   BM_raw_save      the same rows, one prepared INSERT per object, each in
 //                    its own transaction as a save is
 //   BM_objects_load  the N objects loaded by id through IAPI_Persist::load
-//   BM_raw_load      one prepared SELECT per id on one open connection
+//   BM_raw_load      one prepared SELECT per id on one open connection, the
+//                    same object built from its row by the same readers
 //
 // After the table the program prints the save, load and round-trip (save +
-// load) ratios of the object store to raw sqlite3.
+// load) ratios of the object store to raw sqlite3, by real time and then by
+// processor time.
 //
 // Where the object side's time goes: a save is eight statements (existence
-// or path lookup, BEGIN, INSERT, last id, dependency rows, END) parsed from
+// or path lookup, BEGIN, INSERT, last id, dependency rows, END) written as
 // text with blob literals in hex, where raw binds one prepared INSERT; a
-// load is three SELECTs (type, creation parameters, data) parsed from text,
-// plus building and filling the object, where raw steps one prepared SELECT.
+// load is three SELECTs (type, creation parameters, data) in one read
+// transaction, where raw steps one prepared SELECT. The client keeps its
+// statements prepared, their literals bound as parameters, so neither side
+// parses SQL once it runs; both build and fill the same objects.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -30,6 +34,7 @@
 #include "bench/bench_support.h"
 #include "bench/ratio_reporter.h"
 #include "fileio/iapi_data.h"
+#include "fileio/deserializer_buffer.h"
 #include "fileio/iapi_db_sql.h"
 #include "fileio/serializer_array.h"
 #include "fileio/sql_client_sqlite.h"
@@ -224,19 +229,25 @@ void BM_raw_load(benchmark::State &p_state) {
 	sqlite3 *db = nullptr;
 	sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
 	sqlite3_stmt *select = nullptr;
-	sqlite3_prepare_v2(db, "SELECT \"path\",\"type\",\"creation_params\",\"data\" FROM \"objects\" WHERE \"id\"=?;", -1, &select, nullptr);
+	sqlite3_prepare_v2(db, "SELECT \"type\",\"creation_params\",\"data\" FROM \"objects\" WHERE \"id\"=?;", -1, &select, nullptr);
 	for (auto _ : p_state) {
 		for (ObjID id : ids) {
 			sqlite3_bind_int(select, 1, id);
-			if (sqlite3_step(select) != SQLITE_ROW)
+			if (sqlite3_step(select) != SQLITE_ROW) {
 				p_state.SkipWithError("select failed");
-			std::string path(reinterpret_cast<const char *>(sqlite3_column_text(select, 0)));
-			std::string type(reinterpret_cast<const char *>(sqlite3_column_text(select, 1)));
-			const Uint8 *params = static_cast<const Uint8 *>(sqlite3_column_blob(select, 2));
-			std::vector<Uint8> creation_params(params, params + sqlite3_column_bytes(select, 2));
-			const Uint8 *bytes = static_cast<const Uint8 *>(sqlite3_column_blob(select, 3));
-			std::vector<Uint8> data(bytes, bytes + sqlite3_column_bytes(select, 3));
-			benchmark::DoNotOptimize(data.data());
+				break;
+			}
+			// The same object, built and filled by the same readers.
+			String type = String::from_utf8(reinterpret_cast<const char *>(sqlite3_column_text(select, 0)));
+			Table<String, Variant> params;
+			DeserializerBuffer params_reader(static_cast<const Uint8 *>(sqlite3_column_blob(select, 1)), sqlite3_column_bytes(select, 1));
+			IAPI::deserialize_creation_params(&params_reader, params);
+			IAPIRef obj = IAPIData::instance_func(type, params);
+			DeserializerBuffer data_reader(static_cast<const Uint8 *>(sqlite3_column_blob(select, 2)), sqlite3_column_bytes(select, 2));
+			if (obj->deserialize(&data_reader) != OK || data_reader.has_run_short())
+				p_state.SkipWithError("object failed");
+			obj->set_ID(id);
+			benchmark::DoNotOptimize(obj.get_shared());
 			sqlite3_reset(select);
 		}
 	}
@@ -259,6 +270,9 @@ static void print_store_ratios(const RatioReporter &p_reporter, std::ostream &p_
 		snprintf(line, sizeof(line), "  %-24s %8.3f\n", "round trip/100", (save->second + load->second) / (raw_save->second + raw_load->second));
 		p_out << line;
 	}
+	// A save waits for the disk, alike on both sides and as long as the
+	// disk pleases: the processor time tells the work apart.
+	p_reporter.print_ratios(p_out, "object store / raw sqlite3 processor time ratios", true);
 }
 
 int main(int argc, char **argv) {

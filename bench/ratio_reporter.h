@@ -18,7 +18,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
 	std::string baseline_prefix;
 
 public:
-	std::map<std::string, double> engine, baseline;
+	std::map<std::string, double> engine, baseline; // real time
+	std::map<std::string, double> engine_cpu, baseline_cpu; // the main thread's processor time
 
 	void ReportRuns(const std::vector<Run> &p_runs) override {
 		ConsoleReporter::ReportRuns(p_runs);
@@ -28,19 +29,25 @@ public:
 			if (run.error_occurred || !(run.run_type == Run::RT_Iteration || median))
 				continue;
 			std::string name = run.run_name.str();
-			if (name.compare(0, engine_prefix.size(), engine_prefix) == 0)
+			if (name.compare(0, engine_prefix.size(), engine_prefix) == 0) {
 				engine[name.substr(engine_prefix.size())] = run.GetAdjustedRealTime();
-			else if (name.compare(0, baseline_prefix.size(), baseline_prefix) == 0)
+				engine_cpu[name.substr(engine_prefix.size())] = run.GetAdjustedCPUTime();
+			} else if (name.compare(0, baseline_prefix.size(), baseline_prefix) == 0) {
 				baseline[name.substr(baseline_prefix.size())] = run.GetAdjustedRealTime();
+				baseline_cpu[name.substr(baseline_prefix.size())] = run.GetAdjustedCPUTime();
+			}
 		}
 	}
 
-	void print_ratios(std::ostream &p_out, const char *p_title) const {
+	// p_cpu: from processor time rather than real time.
+	void print_ratios(std::ostream &p_out, const char *p_title, bool p_cpu = false) const {
+		const std::map<std::string, double> &ours = p_cpu ? engine_cpu : engine;
+		const std::map<std::string, double> &theirs = p_cpu ? baseline_cpu : baseline;
 		char line[160];
 		p_out << "\n" << p_title << "\n";
-		for (const auto &entry : engine) {
-			auto base = baseline.find(entry.first);
-			if (base == baseline.end() || base->second <= 0)
+		for (const auto &entry : ours) {
+			auto base = theirs.find(entry.first);
+			if (base == theirs.end() || base->second <= 0)
 				continue;
 			snprintf(line, sizeof(line), "  %-24s %8.3f\n", entry.first.c_str(), entry.second / base->second);
 			p_out << line;
