@@ -119,7 +119,7 @@ void BM_engine_png_load(benchmark::State &p_state) {
 	FileAccessPosix file;
 	for (auto _ : p_state) {
 		Image image;
-		if (loader.load_image(path, &image, &file) != OK)
+		if (loader.load_image(path, &image, &file) != OK || image.get_width() != PNG_SIDE || image.get_height() != PNG_SIDE)
 			p_state.SkipWithError("load failed");
 		benchmark::DoNotOptimize(image);
 	}

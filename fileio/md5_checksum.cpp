@@ -42,6 +42,18 @@ const int SHIFTS[64] = {
 	6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21,
 };
 
+// Each round's sixteen steps are unrolled, so that every sine, shift and
+// word index is a constant of the code rather than a table lookup.
+#define MD5_ROUND(m_first, m_f, m_g)                                                 \
+	_Pragma("GCC unroll 16") for (int i = m_first; i < m_first + 16; i++) {          \
+		Uint32 f = m_f;                                                              \
+		Uint32 next = b + rotate_left(a + f + SINES[i] + words[m_g], SHIFTS[i]);     \
+		a = d;                                                                       \
+		d = c;                                                                       \
+		c = b;                                                                       \
+		b = next;                                                                    \
+	}
+
 void MD5Context::transform(const Uint8 *p_block) {
 	Uint32 words[16];
 	for (int i = 0; i < 16; i++) {
@@ -49,33 +61,17 @@ void MD5Context::transform(const Uint8 *p_block) {
 		words[i] = Uint32(w[0]) | (Uint32(w[1]) << 8) | (Uint32(w[2]) << 16) | (Uint32(w[3]) << 24);
 	}
 	Uint32 a = state[0], b = state[1], c = state[2], d = state[3];
-	for (int i = 0; i < 64; i++) {
-		Uint32 f;
-		int g;
-		if (i < 16) {
-			f = (b & c) | (~b & d);
-			g = i;
-		} else if (i < 32) {
-			f = (b & d) | (c & ~d);
-			g = (5 * i + 1) % 16;
-		} else if (i < 48) {
-			f = b ^ c ^ d;
-			g = (3 * i + 5) % 16;
-		} else {
-			f = c ^ (b | ~d);
-			g = (7 * i) % 16;
-		}
-		Uint32 next = b + rotate_left(a + f + SINES[i] + words[g], SHIFTS[i]);
-		a = d;
-		d = c;
-		c = b;
-		b = next;
-	}
+	MD5_ROUND(0, (b & c) | (~b & d), i)
+	MD5_ROUND(16, (b & d) | (c & ~d), (5 * i + 1) % 16)
+	MD5_ROUND(32, b ^ c ^ d, (3 * i + 5) % 16)
+	MD5_ROUND(48, c ^ (b | ~d), (7 * i) % 16)
 	state[0] += a;
 	state[1] += b;
 	state[2] += c;
 	state[3] += d;
 }
+
+#undef MD5_ROUND
 
 void MD5Context::update(const Uint8 *p_data, size_t p_len) {
 	size_t used = size_t(length % 64);
