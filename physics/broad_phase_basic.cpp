@@ -1,0 +1,436 @@
+#include "physics/broad_phase_basic.h"
+
+#include <algorithm>
+
+#include "physics/finite.h"
+#include "physics/physics_body.h"
+#include "physics/scratch_array.h"
+
+// Marks a walk over the bodies or over a query's results: while one runs,
+// removed records stay (marked dead) and dropped pairs stay allocated.
+class BroadPhaseBasic::Walk {
+	BroadPhaseBasic &broad_phase;
+
+public:
+	explicit Walk(BroadPhaseBasic &p_broad_phase) :
+			broad_phase(p_broad_phase) {
+		broad_phase.walk_depth++;
+		broad_phase.hold_pairs();
+	}
+	~Walk() {
+		broad_phase.release_pairs();
+		broad_phase.walk_depth--;
+		if (broad_phase.walk_depth == 0 && broad_phase.dead_bodies > 0)
+			broad_phase.bury_dead_bodies();
+	}
+	Walk(const Walk &) = delete;
+	Walk &operator=(const Walk &) = delete;
+};
+
+Uint32 BroadPhaseBasic::PairKey::hash() const {
+	Uint64 mixed = first * 0x9E3779B97F4A7C15ull ^ second;
+	return Uint32(mixed) ^ Uint32(mixed >> 32);
+}
+
+BroadPhaseBasic::PairKey BroadPhaseBasic::key_of(PhysicsBody *p_a, PhysicsBody *p_b) {
+	PairKey key;
+	key.first = std::min(p_a->get_serial(), p_b->get_serial());
+	key.second = std::max(p_a->get_serial(), p_b->get_serial());
+	return key;
+}
+
+BroadPhaseBasic::BroadPhaseBasic() :
+		octree(1.0, 0.5) {
+	separator_table.register_separator(&plane_separator);
+	separator_table.register_separator(&pill_convex_separator);
+	separator_table.register_separator(&convex_separator);
+	separator_table.register_separator(&sphere_separator);
+	separator_table.register_separator(&sphere_convex_separator);
+	separator_table.register_separator(&gjk_separator);
+	separator_table.register_separator(&concave_separator);
+}
+
+BroadPhaseBasic::~BroadPhaseBasic() {
+	// The world removes its bodies first; this is for a broad phase used on
+	// its own. Their receivers go with the SignalTarget base.
+	while (entries.begin())
+		destroy_pair(entries.begin()->get());
+	while (List<BodyData *>::Iterator *node = bodies.begin()) {
+		BodyData *data = node->get();
+		bodies.erase(node);
+		octree.erase(data);
+	}
+	body_index.clear();
+}
+
+BroadPhase *BroadPhaseBasic::create_func() {
+	return pool_new(BroadPhaseBasic);
+}
+
+void BroadPhaseBasic::register_driver() {
+	BroadPhase::create_func = &BroadPhaseBasic::create_func;
+}
+
+VolumeSeparatorTable *BroadPhaseBasic::get_separator_table() {
+	return &separator_table;
+}
+
+List<NarrowPair *> *BroadPhaseBasic::get_pair_list() {
+	return &pair_list;
+}
+
+NarrowPair *BroadPhaseBasic::get_pair(PhysicsBody *p_a, PhysicsBody *p_b) const {
+	if (!p_a || !p_b)
+		return nullptr;
+	PairData *const *entry = pair_table.getptr(key_of(p_a, p_b));
+	return entry ? (*entry)->pair : nullptr;
+}
+
+void BroadPhaseBasic::add_body(PhysicsBody *p_body) {
+	FAIL_IF(!p_body);
+	FAIL_IF(body_index.has(p_body));
+	Rect3 box = p_body->get_aabb();
+	// A box that is not a finite number is reported by the octree and filed
+	// nowhere: no query finds the body until it moves to a finite one.
+	BodyData *data = octree.create(box);
+	FAIL_IF(!data);
+	data->body = p_body;
+	data->bodies_node = bodies.push_back(data);
+	body_index.set(p_body, data);
+	if (!data->bodies_node || !body_index.has(p_body)) {
+		// The pool refused a record: the body is not added at all.
+		if (data->bodies_node)
+			bodies.erase(data->bodies_node);
+		body_index.erase(p_body);
+		octree.erase(data);
+		FAIL_ALWAYS();
+	}
+	p_body->transform_changed.connect(Method(Method1<BodyData *>(this, &BroadPhaseBasic::_body_moved), data));
+}
+
+void BroadPhaseBasic::_body_moved(BodyData *p_data) {
+	if (!p_data->body)
+		return;
+	// get_aabb may run a script that removes this very body.
+	Walk walk(*this);
+	Rect3 box = p_data->body->get_aabb();
+	if (p_data->body)
+		octree.move(p_data, box);
+}
+
+void BroadPhaseBasic::destroy_pair(PairData *p_entry) {
+	pair_list.erase(p_entry->element);
+	p_entry->first->pairs.erase(p_entry->first_node);
+	p_entry->second->pairs.erase(p_entry->second_node);
+	entries.erase(p_entry->entries_node);
+	pair_table.erase(p_entry->key);
+	NarrowPair *pair = p_entry->pair;
+	pool_delete(p_entry);
+	discard_pair(pair);
+}
+
+void BroadPhaseBasic::remove_body(PhysicsBody *p_body) {
+	FAIL_IF(!p_body);
+	BodyData **found = body_index.getptr(p_body);
+	if (found) {
+		BodyData *data = *found;
+		body_index.erase(p_body);
+		// Destroying a pair calls nobody, so the order they go in cannot be
+		// seen, and the body (which may be half destroyed) is not asked.
+		while (List<PairData *>::Iterator *node = data->pairs.begin())
+			destroy_pair(node->get());
+		data->body = nullptr;
+		if (walk_depth > 0) {
+			dead_bodies++;
+		} else {
+			bodies.erase(data->bodies_node);
+			octree.erase(data);
+		}
+	}
+	p_body->transform_changed.clear();
+}
+
+void BroadPhaseBasic::bury_dead_bodies() {
+	List<BodyData *>::Iterator *node = bodies.begin();
+	while (node) {
+		List<BodyData *>::Iterator *next = node->next();
+		BodyData *data = node->get();
+		if (!data->body) {
+			bodies.erase(node);
+			octree.erase(data);
+		}
+		node = next;
+	}
+	dead_bodies = 0;
+}
+
+void BroadPhaseBasic::update_pairs() {
+	Walk walk(*this);
+	pass_stamp++;
+	BodyData *results[MAX_QUERY_RESULTS];
+	for (List<BodyData *>::Iterator *node = bodies.begin(); node; node = node->next()) {
+		BodyData *data = node->get();
+		// Only bodies that can move look for partners: immovable bodies never
+		// query each other.
+		if (!data->body)
+			continue;
+		bool movable = data->body->get_inv_mass() != 0;
+		if (!data->body || !movable)
+			continue;
+		bool pure = data->body->is_pure_collision();
+		if (!data->body || pure)
+			continue;
+		Rect3 box = data->body->get_aabb();
+		// A box that is not finite touches nothing (and every overlap test
+		// would answer yes to it).
+		if (!data->body || !is_finite(box))
+			continue;
+		int count = octree.cull_aabb(box, results, MAX_QUERY_RESULTS);
+		for (int i = 0; i < count && data->body; i++) {
+			BodyData *other = results[i];
+			if (other != data && other->body)
+				find_pair(data, other);
+		}
+	}
+	prune();
+}
+
+void BroadPhaseBasic::find_pair(BodyData *p_data, BodyData *p_other) {
+	PhysicsBody *body = p_data->body;
+	PhysicsBody *other_body = p_other->body;
+	bool qualifies = other_body->is_pure_collision();
+	if (!p_data->body || !p_other->body)
+		return;
+	if (!qualifies) {
+		IRef<Volume> volume = body->get_volume();
+		if (!p_data->body || !p_other->body)
+			return;
+		IRef<Volume> other_volume = other_body->get_volume();
+		if (!p_data->body || !p_other->body || volume.is_null() || other_volume.is_null())
+			return;
+		qualifies = separator_table.find_separator(*volume.ptr(), *other_volume.ptr()) != nullptr;
+		if (!p_data->body || !p_other->body)
+			return;
+	}
+	if (!qualifies)
+		return;
+
+	PairKey key = key_of(body, other_body);
+	PairData **found = pair_table.getptr(key);
+	if (found) {
+		(*found)->stamp = pass_stamp;
+		return;
+	}
+
+	NarrowPair *pair = pool_new(NarrowPair(body, other_body, &separator_table));
+	FAIL_IF(!pair);
+	// The constructor asked both bodies; a script may have removed one, or
+	// made this pair already.
+	found = pair_table.getptr(key);
+	if (!p_data->body || !p_other->body || found) {
+		if (found)
+			(*found)->stamp = pass_stamp;
+		pool_delete(pair);
+		return;
+	}
+
+	PairData *entry = pool_new(PairData);
+	if (!entry) {
+		pool_delete(pair);
+		FAIL_ALWAYS();
+	}
+	entry->stamp = pass_stamp;
+	entry->pair = pair;
+	entry->key = key;
+	bool body_first = body->get_serial() == key.first;
+	entry->first = body_first ? p_data : p_other;
+	entry->second = body_first ? p_other : p_data;
+	entry->element = pair_list.push_back(pair);
+	entry->first_node = entry->first->pairs.push_back(entry);
+	entry->second_node = entry->second->pairs.push_back(entry);
+	entry->entries_node = entries.push_back(entry);
+	pair_table.set(key, entry);
+	if (!entry->element || !entry->first_node || !entry->second_node || !entry->entries_node || !pair_table.has(key)) {
+		// The pool refused a record: no trace of the pair is left.
+		pair_table.erase(key);
+		if (entry->element)
+			pair_list.erase(entry->element);
+		if (entry->first_node)
+			entry->first->pairs.erase(entry->first_node);
+		if (entry->second_node)
+			entry->second->pairs.erase(entry->second_node);
+		if (entry->entries_node)
+			entries.erase(entry->entries_node);
+		pool_delete(entry);
+		pool_delete(pair);
+		FAIL_ALWAYS();
+	}
+	new_pair.call(pair);
+}
+
+void BroadPhaseBasic::prune() {
+	struct Stale {
+		PairKey key;
+		NarrowPair *pair;
+		bool operator<(const Stale &p_other) const { return key < p_other.key; }
+	};
+	ScratchArray<Stale> stale;
+	for (List<PairData *>::Iterator *node = entries.begin(); node; node = node->next()) {
+		PairData *entry = node->get();
+		// A pair the pool gives no room to list waits for the next pass.
+		if (entry->stamp != pass_stamp && !stale.push_back({ entry->key, entry->pair }))
+			break;
+	}
+	std::sort(stale.begin(), stale.end());
+
+	// The pairs stay allocated during the walk, whatever get_aabb runs.
+	for (const Stale &candidate : stale) {
+		NarrowPair *pair = candidate.pair;
+		if (pair->is_removed())
+			continue;
+		Rect3 box_a = pair->get_body_a()->get_aabb();
+		if (pair->is_removed())
+			continue;
+		Rect3 box_b = pair->get_body_b()->get_aabb();
+		if (pair->is_removed())
+			continue;
+		// An unconfirmed pair whose boxes still touch stays; a box that is not
+		// finite touches nothing.
+		if (is_finite(box_a) && is_finite(box_b) && box_a.intersects(box_b))
+			continue;
+		PairData **entry = pair_table.getptr(candidate.key);
+		if (entry && (*entry)->pair == pair)
+			destroy_pair(*entry);
+	}
+}
+
+void BroadPhaseBasic::sweep_fast_bodies(real_t p_dt) {
+	Walk walk(*this);
+	for (List<BodyData *>::Iterator *node = bodies.begin(); node; node = node->next()) {
+		BodyData *data = node->get();
+		PhysicsBody *io = data->body;
+		if (!io)
+			continue;
+		real_t inv_mass = io->get_inv_mass();
+		if (!data->body || inv_mass == 0)
+			continue;
+		bool pure = io->is_pure_collision();
+		if (!data->body || pure)
+			continue;
+		Vector3 velocity = io->get_linear_velocity();
+		if (!data->body)
+			continue;
+		real_t speed = velocity.length();
+		if (speed < 0.00001f)
+			continue;
+		Vector3 dir = velocity / speed;
+		IRef<Volume> volume = io->get_volume();
+		if (!data->body || volume.is_null())
+			continue;
+		Matrix4 transform = io->get_transform();
+		if (!data->body)
+			continue;
+
+		// Only a body that covers a third of its own extent along its motion
+		// in this step can pass through something.
+		real_t min = 0, max = 0;
+		volume->project_range(dir, transform, min, max);
+		if (!data->body || !((max - min) / 3 <= speed * p_dt))
+			continue;
+		// The leading point; room for a whole feature, whatever the volume
+		// writes, of which the first point is used.
+		Vector3 support[Volume::MAX_SUPPORTS];
+		int support_count = 0;
+		volume->get_support(dir, transform, support, &support_count, 1);
+		if (!data->body)
+			continue;
+		Vector3 to = support[0] + velocity * p_dt;
+		Vector3 from = support[0] + dir * 0.01f; // just ahead of the body
+
+		Vector3 point, normal;
+		PhysicsBody *res = intersect_segment(from, to, point, normal, PhysicsBody::FLAG_STATIC | PhysicsBody::FLAG_DYNAMIC);
+		if (!data->body || !res || !(normal.dot(dir) < 0))
+			continue;
+		CONTINUE_IF(res == io);
+		// The velocity that ends the leading point's step 0.001 in front of
+		// the surface it would have crossed.
+		Vector3 target = point + normal * 0.001f;
+		io->apply_impulse(Vector3(), ((target - to) / p_dt) / inv_mass);
+	}
+}
+
+PhysicsBody *BroadPhaseBasic::intersect_segment(const Vector3 &p_from, const Vector3 &p_to, Vector3 &r_point, Vector3 &r_normal, int p_flags_mask) {
+	Walk walk(*this);
+	BodyData *results[MAX_QUERY_RESULTS];
+	int count = octree.cull_segment(p_from, p_to, results, MAX_QUERY_RESULTS);
+	// The caller's outputs may be its inputs.
+	Vector3 from = p_from;
+	Vector3 to = p_to;
+	r_point = to;
+	BodyData *hit = nullptr;
+	for (int i = 0; i < count; i++) {
+		BodyData *data = results[i];
+		PhysicsBody *body = data->body;
+		if (!body)
+			continue;
+		bool collidable = body->is_collidable();
+		if (!data->body || !collidable)
+			continue;
+		int flags = body->get_flags();
+		if (!data->body || !(flags & p_flags_mask))
+			continue;
+		Vector3 point, normal;
+		bool hits = body->intersect_segment(from, to, point, normal);
+		if (!data->body || !hits)
+			continue;
+		// The nearest hit wins; of equally near ones, the first found.
+		if (point.squared_distance_to(from) < r_point.squared_distance_to(from)) {
+			r_point = point;
+			r_normal = normal;
+			hit = data;
+		}
+	}
+	return hit ? hit->body : nullptr;
+}
+
+void BroadPhaseBasic::intersect_volume_and_fetch_contacts(IRef<Volume> p_volume, const Matrix4 &p_transform, const Vector3 &p_motion, ContactData *p_contacts, int *p_count, int p_max, int p_flags_mask) {
+	FAIL_IF(!p_contacts || !p_count);
+	SimpleContactHandler handler(p_contacts, p_count, p_max);
+	FAIL_IF(p_volume.is_null());
+	Walk walk(*this);
+	Rect3 box = p_volume->compute_AABB(p_transform);
+	// Every body, without the octree.
+	for (List<BodyData *>::Iterator *node = bodies.begin(); node; node = node->next()) {
+		BodyData *data = node->get();
+		PhysicsBody *body = data->body;
+		if (!body)
+			continue;
+		IRef<Volume> volume = body->get_volume();
+		if (!data->body || volume.get_shared() == p_volume.get_shared())
+			continue;
+		bool collidable = body->is_collidable();
+		if (!data->body || !collidable)
+			continue;
+		int flags = body->get_flags();
+		if (!data->body || !(flags & p_flags_mask))
+			continue;
+		Rect3 body_box = body->get_aabb();
+		if (!data->body || !body_box.intersects(box))
+			continue;
+		bool pure = body->is_pure_collision();
+		if (!data->body)
+			continue;
+
+		handler.body = body;
+		handler.body_is_pure = pure;
+		if (pure) {
+			real_t friction = 1.0, bounce = 0.0; // what the body writes back is not used
+			body->collide_volume(p_volume, p_transform, &handler, friction, bounce);
+			continue;
+		}
+		Matrix4 transform = body->get_transform();
+		if (!data->body || volume.is_null())
+			continue;
+		separator_table.separate(*p_volume.ptr(), p_transform, *volume.ptr(), transform, &handler);
+	}
+}

@@ -1,0 +1,138 @@
+// BroadPhaseBasic: the broad phase of this engine, over an octree of body
+// boxes and the separator table.
+//
+//   add_body       files the body's box in the octree and follows the
+//                  body's transform_changed to move it;
+//   update_pairs   each body that can move (inverse mass not 0, not pure
+//                  collision) asks the octree what touches its box; every
+//                  touching body it has a separator for, or that is pure
+//                  collision, gets a pair (one per two bodies, announced
+//                  through new_pair); pairs neither confirmed by this pass
+//                  nor still touching go;
+//   sweep_fast_bodies  a body that covers a third of its own extent in one
+//                  step casts its leading point along its motion and, about
+//                  to cross a surface, gets the velocity that ends its step
+//                  just in front of it;
+//   the queries    the nearest body hit by a segment (through the octree),
+//                  and the contacts of a placed volume with every body.
+//
+// Pairs are keyed by the bodies' serial numbers, the older body first, so
+// the key order is the same in every run whatever the addresses are.
+//
+// Every body operation is virtual and may run a script that removes bodies
+// (or destroys them). While a walk over the bodies or over a query's results
+// runs, a removed body's record stays where it is, marked dead (its `body`
+// null), and goes when the outermost walk ends; its pairs go at once, held
+// by the base class until no walk needs them. Each walk reads a body again
+// only after checking that its record is still alive.
+#pragma once
+
+#include "collision/concave_separator.h"
+#include "collision/gjk_separator.h"
+#include "collision/sat_separators.h"
+#include "physics/broad_phase.h"
+#include "types/math/octree.h"
+#include "types/table.h"
+
+class BroadPhaseBasic : public BroadPhase {
+public:
+	enum {
+		MAX_QUERY_RESULTS = 128, // octree results per query; further bodies are not seen by it
+	};
+
+	struct PairData;
+
+	// The octree value of one added body.
+	struct BodyData {
+		PhysicsBody *body = nullptr; // null once removed while a walk ran
+		List<BodyData *>::Iterator *bodies_node = nullptr; // its entry in `bodies`
+		List<PairData *> pairs; // every pair that holds the body
+	};
+
+	// Two serial numbers, the lower first.
+	struct PairKey {
+		Uint64 first = 0;
+		Uint64 second = 0;
+
+		Uint32 hash() const;
+		bool operator==(const PairKey &p_other) const { return first == p_other.first && second == p_other.second; }
+		bool operator<(const PairKey &p_other) const { return first < p_other.first || (first == p_other.first && second < p_other.second); }
+	};
+
+	struct PairData {
+		int stamp = 0; // the pass_stamp of the last update_pairs that found the pair
+		NarrowPair *pair = nullptr; // owned
+		List<NarrowPair *>::Iterator *element = nullptr; // the pair's node in pair_list
+		PairKey key;
+		BodyData *first = nullptr; // the records of the two bodies, in key order
+		BodyData *second = nullptr;
+		List<PairData *>::Iterator *first_node = nullptr; // this entry in first->pairs
+		List<PairData *>::Iterator *second_node = nullptr;
+		List<PairData *>::Iterator *entries_node = nullptr; // this entry in `entries`
+	};
+
+private:
+	class Walk;
+
+	Octree<BodyData> octree;
+	List<BodyData *> bodies; // in the order they were added
+	Table<PairKey, PairData *> pair_table;
+	List<NarrowPair *> pair_list; // in creation order
+	List<PairData *> entries; // the pair table's entries, in creation order
+	Table<PhysicsBody *, BodyData *> body_index; // each added body's record
+
+	// The table holds the seven members below in the order the constructor
+	// registers them, which decides the dispatch.
+	VolumeSeparatorTable separator_table;
+	SphereSeparator sphere_separator;
+	PlaneSeparator plane_separator;
+	ConvexSeparator convex_separator;
+	SphereConvexSeparator sphere_convex_separator;
+	PillConvexSeparator pill_convex_separator;
+	ConcaveSeparator concave_separator;
+	GJK_Separator gjk_separator;
+
+	int pass_stamp = 0; // update_pairs calls so far
+	int walk_depth = 0; // walks running now
+	int dead_bodies = 0; // records marked dead and still in `bodies`
+
+	static PairKey key_of(PhysicsBody *p_a, PhysicsBody *p_b);
+	// The transform_changed receiver, bound to the body's record.
+	void _body_moved(BodyData *p_data);
+	// Makes the pair of the two bodies when they qualify, or confirms it.
+	void find_pair(BodyData *p_data, BodyData *p_other);
+	// Drops the unconfirmed pairs whose boxes no longer touch.
+	void prune();
+	// Unlinks the entry everywhere and discards its pair.
+	void destroy_pair(PairData *p_entry);
+	// Frees the records marked dead once no walk runs.
+	void bury_dead_bodies();
+
+	static BroadPhase *create_func();
+
+public:
+	// Installs this broad phase's creator as BroadPhase::create_func.
+	static void register_driver();
+
+	VolumeSeparatorTable *get_separator_table() override;
+	// A body added twice is refused: one record per body.
+	void add_body(PhysicsBody *p_body) override;
+	// Destroys the body's pairs, forgets it and clears its transform_changed
+	// of every receiver, ours and anyone else's.
+	void remove_body(PhysicsBody *p_body) override;
+	List<NarrowPair *> *get_pair_list() override;
+	void sweep_fast_bodies(real_t p_dt) override;
+	void update_pairs() override;
+	PhysicsBody *intersect_segment(const Vector3 &p_from, const Vector3 &p_to, Vector3 &r_point, Vector3 &r_normal, int p_flags_mask) override;
+	// A null array or count is refused and nothing is written; a null
+	// volume gives 0 contacts. The motion is not used.
+	void intersect_volume_and_fetch_contacts(IRef<Volume> p_volume, const Matrix4 &p_transform, const Vector3 &p_motion, ContactData *p_contacts, int *p_count, int p_max, int p_flags_mask) override;
+	~BroadPhaseBasic() override;
+
+	// The pair of the two bodies, in either order; null when there is none.
+	NarrowPair *get_pair(PhysicsBody *p_a, PhysicsBody *p_b) const;
+	int get_pass_stamp() const { return pass_stamp; }
+	int get_body_count() const { return body_index.size(); }
+
+	BroadPhaseBasic();
+};

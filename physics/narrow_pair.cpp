@@ -1,0 +1,349 @@
+#include "physics/narrow_pair.h"
+
+#include <cmath>
+
+#include "physics/finite.h"
+#include "physics/physics_body.h"
+
+// Two incoming points within this squared distance of a stored contact's, in
+// the bodies' own frames, are that contact again (0.002 apart).
+static const real_t REPEATED_CONTACT_SQUARED = 0.000004f;
+
+// At or below this effective mass (or not a number at all) a contact has
+// no response to give: two immovable bodies without rotational response.
+static const real_t MIN_EFFECTIVE_MASS = 1e-12f;
+
+static bool has_response(real_t p_effective_mass) {
+	return is_finite(p_effective_mass) && p_effective_mass > MIN_EFFECTIVE_MASS;
+}
+
+NarrowPair::NarrowPair(PhysicsBody *p_io, PhysicsBody *p_jo, VolumeSeparatorTable *p_volume_separator) :
+		body_a(p_io), body_b(p_jo) {
+	bool io_pure = p_io->is_pure_collision();
+	bool jo_pure = p_jo->is_pure_collision();
+	if (io_pure && jo_pure)
+		REPORT("BUG: Narrow Pair of Pure Collisions!");
+	if (!io_pure && !jo_pure) {
+		IRef<Volume> volume_a = p_io->get_volume();
+		IRef<Volume> volume_b = p_jo->get_volume();
+		if (p_volume_separator && !volume_a.is_null() && !volume_b.is_null())
+			separator = p_volume_separator->find_separator(*volume_a.ptr(), *volume_b.ptr());
+		if (!separator)
+			REPORT("BUG: No Separator for NarrowPair ");
+	}
+	if (body_b->get_serial() < body_a->get_serial()) {
+		body_a = p_jo;
+		body_b = p_io;
+	}
+}
+
+NarrowPair::~NarrowPair() {
+	contact_callback.clear();
+}
+
+bool NarrowPair::read_offsets(const ContactData &p_contact, Vector3 &r_offset_a, Vector3 &r_offset_b) {
+	Matrix4 transform_a = body_a->get_transform();
+	if (removed)
+		return false;
+	Matrix4 transform_b = body_b->get_transform();
+	if (removed)
+		return false;
+	r_offset_a = p_contact.point_a - transform_a.get_translation();
+	r_offset_b = p_contact.point_b - transform_b.get_translation();
+	return true;
+}
+
+bool NarrowPair::read_relative_velocity(const Vector3 &p_offset_a, const Vector3 &p_offset_b, Vector3 &r_velocity) {
+	Vector3 velocity_b = body_b->get_velocity_at_point(p_offset_b);
+	if (removed)
+		return false;
+	Vector3 velocity_a = body_a->get_velocity_at_point(p_offset_a);
+	if (removed)
+		return false;
+	r_velocity = velocity_b - velocity_a;
+	return true;
+}
+
+bool NarrowPair::read_response(real_t &r_inv_mass_a, Matrix4 &r_inv_inertia_a, real_t &r_inv_mass_b, Matrix4 &r_inv_inertia_b) {
+	r_inv_mass_a = body_a->get_inv_mass();
+	if (removed)
+		return false;
+	r_inv_mass_b = body_b->get_inv_mass();
+	if (removed)
+		return false;
+	r_inv_inertia_a = body_a->get_inv_inertia_tensor();
+	if (removed)
+		return false;
+	r_inv_inertia_b = body_b->get_inv_inertia_tensor();
+	return !removed;
+}
+
+void NarrowPair::add_contact(const Vector3 *p_pair, int p_count) {
+	if (p_count <= 0 || !p_pair || removed)
+		return;
+	// A NaN would become the contact's normal and depth, and the solver would
+	// hand it to both bodies.
+	FAIL_IF(!is_finite(p_pair[0]) || !is_finite(p_pair[1]));
+
+	// Both are taken before any exchange: they only recognise repeats.
+	Matrix4 transform_a = body_a->get_transform();
+	if (removed)
+		return;
+	Matrix4 transform_b = body_b->get_transform();
+	if (removed)
+		return;
+	Vector3 local_a = p_pair[0];
+	transform_a.inverse_transform(local_a);
+	Vector3 local_b = p_pair[1];
+	transform_b.inverse_transform(local_b);
+
+	for (int i = 0; i < contact_count; i++) {
+		if ((local_a - contacts[i].local_a).squared_length() < REPEATED_CONTACT_SQUARED && (local_b - contacts[i].local_b).squared_length() < REPEATED_CONTACT_SQUARED)
+			return;
+	}
+
+	int slot;
+	if (contact_count < MAX_CONTACTS) {
+		slot = contact_count++;
+	} else {
+		slot = reduce((p_pair[0] + p_pair[1]) / 2);
+		if (slot < 0)
+			return;
+	}
+
+	ContactData &contact = contacts[slot];
+	contact.point_a = swapped ? p_pair[1] : p_pair[0];
+	contact.point_b = swapped ? p_pair[0] : p_pair[1];
+	contact.local_a = local_a;
+	contact.local_b = local_b;
+	contact.midpoint = (contact.point_a + contact.point_b) / 2;
+	contact.depth = (contact.point_b - contact.point_a).length();
+	contact.normal = Vector3();
+	contact.normal_impulse = 0;
+	contact.tangent_impulse = 0;
+	contact.normal_mass = 0;
+}
+
+int NarrowPair::reduce(const Vector3 &p_midpoint) const {
+	Vector3 centroid;
+	for (int i = 0; i < MAX_CONTACTS; i++)
+		centroid += contacts[i].midpoint;
+	centroid /= real_t(MAX_CONTACTS);
+
+	// Candidate 0 is the new contact; stored contact 0 is no candidate, so it
+	// always stays.
+	Vector3 candidates[MAX_CONTACTS];
+	candidates[0] = p_midpoint;
+	for (int k = 1; k < MAX_CONTACTS; k++)
+		candidates[k] = contacts[k].midpoint;
+
+	// The closest two; the first pair found wins a tie.
+	real_t best = 1e20f;
+	int best_i = 0;
+	int best_j = 1;
+	for (int i = 0; i < MAX_CONTACTS; i++) {
+		for (int j = i + 1; j < MAX_CONTACTS; j++) {
+			real_t distance = candidates[i].squared_distance_to(candidates[j]);
+			if (distance < best) {
+				best = distance;
+				best_i = i;
+				best_j = j;
+			}
+		}
+	}
+
+	// Of the two, the one nearer the centroid adds least to the spread.
+	real_t to_centroid_i = candidates[best_i].squared_distance_to(centroid);
+	real_t to_centroid_j = candidates[best_j].squared_distance_to(centroid);
+	int discarded = to_centroid_j <= to_centroid_i ? best_j : best_i;
+	return discarded == 0 ? -1 : discarded;
+}
+
+bool NarrowPair::generate_contacts(real_t &r_friction) {
+	real_t bounce = 0; // handed to the pure body, never used
+	bool pure_a = body_a->is_pure_collision();
+	if (removed)
+		return false;
+	if (pure_a) {
+		r_friction = body_b->get_friction();
+		if (removed)
+			return false;
+		IRef<Volume> volume = body_b->get_volume();
+		if (removed)
+			return false;
+		Matrix4 transform = body_b->get_transform();
+		if (removed)
+			return false;
+		body_a->collide_volume(volume, transform, this, r_friction, bounce);
+		return !removed;
+	}
+
+	bool pure_b = body_b->is_pure_collision();
+	if (removed)
+		return false;
+	if (pure_b) {
+		r_friction = body_a->get_friction();
+		if (removed)
+			return false;
+		IRef<Volume> volume = body_a->get_volume();
+		if (removed)
+			return false;
+		Matrix4 transform = body_a->get_transform();
+		if (removed)
+			return false;
+		// body_b reports (its point, body_a's point): add_contact exchanges them.
+		swapped = true;
+		body_b->collide_volume(volume, transform, this, r_friction, bounce);
+		swapped = false;
+		return !removed;
+	}
+
+	if (!separator)
+		return false;
+	IRef<Volume> volume_a = body_a->get_volume();
+	if (removed)
+		return false;
+	IRef<Volume> volume_b = body_b->get_volume();
+	if (removed)
+		return false;
+	Matrix4 transform_a = body_a->get_transform();
+	if (removed)
+		return false;
+	Matrix4 transform_b = body_b->get_transform();
+	if (removed || volume_a.is_null() || volume_b.is_null())
+		return false;
+	// The handles keep both volumes alive whatever the separation runs.
+	separator->separate(*volume_a.ptr(), transform_a, *volume_b.ptr(), transform_b, this);
+	if (removed)
+		return false;
+	real_t friction_a = body_a->get_friction();
+	if (removed)
+		return false;
+	real_t friction_b = body_b->get_friction();
+	if (removed)
+		return false;
+	r_friction = friction_a * friction_b;
+	return true;
+}
+
+void NarrowPair::pre_solve(real_t p_dt) {
+	friction = 1.0;
+	contact_count = 0;
+	if (removed)
+		return;
+	real_t step_friction = 1.0;
+	if (!generate_contacts(step_friction))
+		return;
+	friction = step_friction;
+	dt = p_dt;
+
+	for (int i = 0; i < contact_count; i++) {
+		ContactData &contact = contacts[i];
+		Vector3 offset_a, offset_b;
+		if (!read_offsets(contact, offset_a, offset_b))
+			return;
+		contact.normal = (contact.point_a - contact.point_b).get_normalized();
+
+		real_t inv_mass_a, inv_mass_b;
+		Matrix4 inv_inertia_a, inv_inertia_b;
+		if (!read_response(inv_mass_a, inv_inertia_a, inv_mass_b, inv_inertia_b))
+			return;
+		const Vector3 &n = contact.normal;
+		real_t effective_mass = inv_mass_a + inv_mass_b + n.dot(inv_inertia_a.transform_copy(offset_a.cross(n)).cross(offset_a)) + n.dot(inv_inertia_b.transform_copy(offset_b.cross(n)).cross(offset_b));
+		// 0 marks a contact without response, which solve skips: dividing
+		// by it would give the bodies infinite impulses.
+		contact.normal_mass = has_response(effective_mass) ? 1 / effective_mass : 0;
+
+		body_a->notify_contact(body_b, offset_b, n);
+		if (removed)
+			return;
+		body_b->notify_contact(body_a, offset_a, -n);
+		if (removed)
+			return;
+
+		bool owned = !body_a->get_owner().is_null();
+		if (removed)
+			return;
+		if (!owned) {
+			owned = !body_b->get_owner().is_null();
+			if (removed)
+				return;
+		}
+		if (owned)
+			contact_callback.call(body_a, body_b, n);
+		if (removed)
+			return;
+	}
+}
+
+void NarrowPair::solve() {
+	if (removed)
+		return;
+	bool collidable = body_a->is_collidable();
+	if (removed || !collidable)
+		return;
+	collidable = body_b->is_collidable();
+	if (removed || !collidable)
+		return;
+
+	for (int i = 0; i < contact_count; i++) {
+		ContactData &contact = contacts[i];
+		if (!(contact.normal_mass > 0))
+			continue;
+		const Vector3 &n = contact.normal;
+		Vector3 offset_a, offset_b, velocity;
+		if (!read_offsets(contact, offset_a, offset_b) || !read_relative_velocity(offset_a, offset_b, velocity))
+			return;
+
+		real_t bias = (contact.depth - 0.0001f) * 0.35f / dt;
+		real_t lambda = (bias - n.dot(velocity)) * contact.normal_mass;
+		// Written so that a NaN gives 0 as well.
+		real_t accumulated = contact.normal_impulse + lambda;
+		if (!(accumulated > 0))
+			accumulated = 0;
+		real_t delta = accumulated - contact.normal_impulse;
+		contact.normal_impulse = accumulated;
+		body_a->apply_impulse(offset_a, n * -delta);
+		if (removed)
+			return;
+		body_b->apply_impulse(offset_b, n * delta);
+		if (removed)
+			return;
+
+		// Friction only in an iteration that changed the normal impulse.
+		if (delta == 0 || !(std::fabs(friction) >= 0.00001f))
+			continue;
+		if (!read_relative_velocity(offset_a, offset_b, velocity))
+			return;
+		Vector3 sliding = velocity - n * n.dot(velocity);
+		real_t speed = sliding.length();
+		if (speed <= 0.00001f)
+			continue;
+		Vector3 t = sliding / speed;
+
+		real_t inv_mass_a, inv_mass_b;
+		Matrix4 inv_inertia_a, inv_inertia_b;
+		if (!read_response(inv_mass_a, inv_inertia_a, inv_mass_b, inv_inertia_b))
+			return;
+		real_t tangent_mass = inv_mass_a + inv_mass_b + t.dot(inv_inertia_a.transform_copy(offset_a.cross(t)).cross(offset_a) + inv_inertia_b.transform_copy(offset_b.cross(t)).cross(offset_b));
+		if (!has_response(tangent_mass))
+			continue;
+		real_t lambda_t = -speed / tangent_mass;
+
+		// One accumulator, although t turns from iteration to iteration.
+		real_t limit = contact.normal_impulse * friction;
+		real_t tangent = contact.tangent_impulse + lambda_t;
+		if (tangent < -limit)
+			tangent = -limit;
+		if (tangent > limit)
+			tangent = limit;
+		real_t delta_t = tangent - contact.tangent_impulse;
+		contact.tangent_impulse = tangent;
+		body_a->apply_impulse(offset_a, t * -delta_t);
+		if (removed)
+			return;
+		body_b->apply_impulse(offset_b, t * delta_t);
+		if (removed)
+			return;
+	}
+}

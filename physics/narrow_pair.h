@@ -1,0 +1,105 @@
+// NarrowPair: the contacts of two bodies the broad phase found close, and
+// the sequential-impulse solver that resolves them.
+//
+// Every step of the world, for every pair:
+//   pre_solve(dt)  the contacts are rebuilt from scratch: from the
+//                  separator the table chose for the two volumes, or from
+//                  the pure-collision body's own collide_volume; each one
+//                  gets its normal and effective mass, both bodies hear of
+//                  it (notify_contact), and when either body has an owner
+//                  the world's contact callback records it;
+//   solve()        run `iterations` times: per contact, an accumulated
+//                  normal impulse that never goes below 0, with a bias that
+//                  pushes penetrating bodies apart, then friction along the
+//                  current sliding direction, bounded by the normal impulse.
+// There is no restitution and no warm starting.
+//
+// `body_a` is always the older body (the lower serial); a contact's normal
+// points from body_a into body_b. At most MAX_CONTACTS contacts are kept;
+// further ones replace the stored contact that crowds its neighbours most,
+// never the first.
+//
+// The bodies' operations are virtual and may run a script, which may remove
+// bodies from the world. The broad phase then marks the pair removed and
+// keeps its memory until the step has finished with it; the pair stops
+// touching its bodies as soon as it sees the mark.
+#pragma once
+
+#include "collision/volume_separator.h"
+#include "types/signals/method.h"
+
+class PhysicsBody;
+class BroadPhase;
+
+class NarrowPair : public VolumeContactHandler {
+	friend class BroadPhase;
+
+public:
+	enum {
+		MAX_CONTACTS = 8,
+	};
+
+	struct ContactData {
+		Vector3 point_a; // on body_a, world space
+		Vector3 point_b; // on body_b, world space
+		Vector3 local_a; // the first incoming point in body_a's frame: recognises repeats
+		Vector3 local_b; // the second incoming point in body_b's frame
+		Vector3 midpoint; // (point_a + point_b) / 2
+		real_t depth = 0; // |point_b - point_a|
+		Vector3 normal; // unit, from point_b to point_a; set by pre_solve
+		real_t normal_impulse = 0; // accumulated, never negative
+		real_t tangent_impulse = 0; // accumulated along the current sliding direction
+		real_t normal_mass = 0; // 1 / effective mass along the normal; 0: no response, skipped
+	};
+
+	// Set by the world when the pair is made; called with (body_a, body_b,
+	// normal) for each contact of a step whose bodies have an owner.
+	Method3<PhysicsBody *, PhysicsBody *, const Vector3 &> contact_callback;
+
+private:
+	int contact_count = 0; // valid entries of `contacts`
+	ContactData contacts[MAX_CONTACTS];
+	real_t friction = 1.0; // of the current step
+	PhysicsBody *body_a;
+	PhysicsBody *body_b;
+	VolumeSeparator *separator = nullptr; // null when a pure-collision body makes the contacts
+	bool swapped = false; // set while body_b, pure collision, delivers (its point, body_a's point)
+	real_t dt = 0; // of the latest pre_solve
+	bool removed = false; // the broad phase has dropped the pair: touch neither body again
+
+	// The contact that a new one (whose midpoint is p_midpoint) replaces
+	// when all are taken; -1 drops the new one.
+	int reduce(const Vector3 &p_midpoint) const;
+	// Fills `contacts` for the step and gives the pair's friction; false
+	// when the step makes none (no separator) or the pair was removed.
+	bool generate_contacts(real_t &r_friction);
+
+	// Each reads both bodies and stops as soon as a read has removed the
+	// pair, answering false: the other body may be gone by then.
+	bool read_offsets(const ContactData &p_contact, Vector3 &r_offset_a, Vector3 &r_offset_b);
+	bool read_relative_velocity(const Vector3 &p_offset_a, const Vector3 &p_offset_b, Vector3 &r_velocity);
+	bool read_response(real_t &r_inv_mass_a, Matrix4 &r_inv_inertia_a, real_t &r_inv_mass_b, Matrix4 &r_inv_inertia_b);
+
+public:
+	// One contact from a separator or a pure-collision body: p_pair[0] on
+	// the first volume, p_pair[1] on the second. A count of 0 adds nothing.
+	void add_contact(const Vector3 *p_pair, int p_count) override;
+	void pre_solve(real_t p_dt);
+	void solve();
+
+	PhysicsBody *get_body_a() const { return body_a; }
+	PhysicsBody *get_body_b() const { return body_b; }
+	int get_contact_count() const { return contact_count; }
+	// p_index is not checked: 0 <= p_index < get_contact_count().
+	const ContactData &get_contact(int p_index) const { return contacts[p_index]; }
+	real_t get_friction() const { return friction; }
+	VolumeSeparator *get_separator() const { return separator; }
+	bool is_removed() const { return removed; }
+
+	// p_io and p_jo in the broad phase's order; the separator is looked up
+	// in that order, then the bodies are ordered by age.
+	NarrowPair(PhysicsBody *p_io, PhysicsBody *p_jo, VolumeSeparatorTable *p_volume_separator);
+	~NarrowPair() override;
+	NarrowPair(const NarrowPair &) = delete;
+	NarrowPair &operator=(const NarrowPair &) = delete;
+};

@@ -1,0 +1,390 @@
+// BroadPhase and BroadPhaseBasic: the creator hook, the separators, pair
+// discovery and pruning, body removal, the fast-body sweep and the two
+// queries.
+
+#include "tests/physics/physics_test_support.h"
+
+#include "collision/ellipsoid_volume.h"
+#include "collision/pill_volume.h"
+#include "tests/support/report_recorder.h"
+
+namespace {
+
+class BroadPhaseTest : public PhysicsTest {};
+
+// Counts the pairs a broad phase announces.
+class PairCounter : public SignalTarget {
+public:
+	std::vector<NarrowPair *> pairs;
+	void count(NarrowPair *p_pair) { pairs.push_back(p_pair); }
+	void follow(BroadPhase &p_broad_phase) { p_broad_phase.new_pair.connect(Method1<NarrowPair *>(this, &PairCounter::count)); }
+};
+
+class EmissionCounter : public SignalTarget {
+public:
+	int emissions = 0;
+	void count() { emissions++; }
+};
+
+// Answers is_concave with true, false, true, ... so that in one dispatch
+// the general separator hears "concave" and the concave one does not: no
+// separator of the table takes it.
+class FickleVolume : public StandInVolume {
+public:
+	int asked = 0;
+	bool is_concave() override { return asked++ % 2 == 0; }
+	FickleVolume() :
+			StandInVolume(ELLIPSOID) { points = cube_corners(0.5f); }
+};
+
+// Its support feature starts with a point 2 behind the cube (+-0.5)^3, and
+// its segment test is the cube's: the sweep's segment then starts behind
+// the body and runs into it.
+class LaggingVolume : public StandInVolume {
+public:
+	bool intersect_segment(const Matrix4 &p_transform, const Vector3 &p_from, const Vector3 &p_to, Vector3 &r_point, Vector3 &r_normal) override {
+		Rect3 cube(p_transform.get_translation() - Vector3(0.5f, 0.5f, 0.5f), Vector3(1, 1, 1));
+		return cube.intersect_segment(p_from, p_to, r_point, r_normal);
+	}
+	LaggingVolume() {
+		points = cube_corners(0.5f);
+		points.insert(points.begin(), Vector3(-2, 0, 0));
+	}
+};
+
+TEST_F(BroadPhaseTest, CreateNeedsTheCreatorStartUpInstalls) {
+	BroadPhase::create_func = nullptr;
+	{
+		ReportRecorder recorder;
+		EXPECT_EQ(BroadPhase::create(), nullptr);
+		EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "Condition ' !create_func ' failed. returned: 0" });
+	}
+	BroadPhaseBasic::register_driver();
+	BroadPhase *made = BroadPhase::create();
+	EXPECT_NE(dynamic_cast<BroadPhaseBasic *>(made), nullptr);
+	pool_delete(made);
+}
+
+TEST_F(BroadPhaseTest, TheTableDispatchesToTheSevenSeparators) {
+	BroadPhaseBasic broad_phase;
+	VolumeSeparatorTable *table = broad_phase.get_separator_table();
+	EXPECT_EQ(table->get_separator_count(), 7);
+	IRef<Volume> box = box_volume();
+	IRef<Volume> sphere = sphere_volume();
+	IRef<Volume> plane = plane_volume();
+	IRef<Volume> pill(pool_new(PillVolume(1, 0.25f)));
+	IRef<Volume> ellipsoid(pool_new(EllipsoidVolume(Vector3(1, 0.5f, 0.5f))));
+	IRef<Volume> mesh = mesh_of({ floor_triangle() });
+	struct Case {
+		Volume *a;
+		Volume *b;
+		bool (*is_expected)(VolumeSeparator *);
+		const char *name;
+	};
+	const Case cases[] = {
+		{ plane.ptr(), box.ptr(), [](VolumeSeparator *s) { return dynamic_cast<PlaneSeparator *>(s) != nullptr; }, "plane" },
+		{ box.ptr(), pill.ptr(), [](VolumeSeparator *s) { return dynamic_cast<PillConvexSeparator *>(s) != nullptr; }, "pill and polyhedron" },
+		{ box.ptr(), box.ptr(), [](VolumeSeparator *s) { return dynamic_cast<ConvexSeparator *>(s) != nullptr; }, "polyhedra" },
+		{ sphere.ptr(), sphere.ptr(), [](VolumeSeparator *s) { return dynamic_cast<SphereSeparator *>(s) != nullptr; }, "spheres" },
+		{ sphere.ptr(), box.ptr(), [](VolumeSeparator *s) { return dynamic_cast<SphereConvexSeparator *>(s) != nullptr; }, "sphere and polyhedron" },
+		{ ellipsoid.ptr(), box.ptr(), [](VolumeSeparator *s) { return dynamic_cast<GJK_Separator *>(s) != nullptr; }, "anything convex" },
+		{ sphere.ptr(), mesh.ptr(), [](VolumeSeparator *s) { return dynamic_cast<ConcaveSeparator *>(s) != nullptr; }, "a mesh" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		EXPECT_TRUE(c.is_expected(table->find_separator(*c.a, *c.b)));
+	}
+}
+
+enum Kind {
+	MOVABLE,
+	IMMOVABLE,
+	PURE,
+};
+
+PhysicsBody *make_kind(Kind p_kind, const Vector3 &p_at) {
+	if (p_kind == PURE) {
+		PureStandIn *map = pool_new(PureStandIn);
+		map->aabb = Rect3(p_at - Vector3(1, 1, 1), Vector3(2, 2, 2));
+		return map;
+	}
+	return make_body(box_volume(), p_kind == MOVABLE ? 1 : -1, p_at);
+}
+
+// Bodies made in order (the first is older), all touching, handed to a
+// broad phase used on its own.
+TEST_F(BroadPhaseTest, OnlyABodyThatCanMoveFindsPartners) {
+	struct Case {
+		Kind first;
+		Kind second;
+		bool pairs;
+	};
+	const Case cases[] = {
+		{ IMMOVABLE, IMMOVABLE, false },
+		{ MOVABLE, IMMOVABLE, true },
+		{ IMMOVABLE, MOVABLE, true },
+		{ MOVABLE, MOVABLE, true }, // found from both, made once
+		{ MOVABLE, PURE, true }, // without a separator
+		{ PURE, MOVABLE, true },
+		{ PURE, PURE, false },
+		{ IMMOVABLE, PURE, false },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(::testing::Message() << c.first << " with " << c.second);
+		BroadPhaseBasic broad_phase;
+		PairCounter counter;
+		counter.follow(broad_phase);
+		PhysicsBody *first = make_kind(c.first, Vector3());
+		PhysicsBody *second = make_kind(c.second, Vector3(0.5f, 0.2f, 0));
+		broad_phase.add_body(second);
+		broad_phase.add_body(first);
+		broad_phase.update_pairs();
+		broad_phase.update_pairs();
+
+		ASSERT_EQ(broad_phase.get_pair_list()->size(), c.pairs ? 1 : 0);
+		EXPECT_EQ(counter.pairs.size(), c.pairs ? 1u : 0u);
+		if (c.pairs) {
+			NarrowPair *pair = broad_phase.get_pair_list()->begin()->get();
+			EXPECT_EQ(counter.pairs[0], pair);
+			EXPECT_EQ(broad_phase.get_pair(second, first), pair);
+			EXPECT_EQ(pair->get_body_a(), first);
+			EXPECT_EQ(pair->get_body_b(), second);
+			EXPECT_EQ(pair->get_separator() == nullptr, c.first == PURE || c.second == PURE);
+		}
+		broad_phase.remove_body(first);
+		broad_phase.remove_body(second);
+		pool_delete(first);
+		pool_delete(second);
+	}
+}
+
+TEST_F(BroadPhaseTest, APairGoesInTheFirstPassAfterItsBoxesPart) {
+	BroadPhaseBasic broad_phase;
+	RigidBody *a = make_body(box_volume(), 1);
+	RigidBody *b = make_body(box_volume(), 1, Vector3(1, 0, 0)); // touching faces: boxes that touch intersect
+	broad_phase.add_body(a);
+	broad_phase.add_body(b);
+	broad_phase.update_pairs();
+	ASSERT_NE(broad_phase.get_pair(a, b), nullptr);
+
+	// Neither can move, so nobody confirms the pair: it stays while the
+	// boxes still touch.
+	a->set_mass(-1);
+	b->set_mass(-1);
+	broad_phase.update_pairs();
+	EXPECT_NE(broad_phase.get_pair(a, b), nullptr);
+
+	b->set_transform(translated(Vector3(1.01f, 0, 0)));
+	b->integrate_velocities(1.0f / 30); // at rest: only tells the broad phase
+	broad_phase.update_pairs();
+	EXPECT_EQ(broad_phase.get_pair(a, b), nullptr);
+	EXPECT_EQ(broad_phase.get_pair_list()->size(), 0);
+
+	broad_phase.remove_body(a);
+	broad_phase.remove_body(b);
+	pool_delete(a);
+	pool_delete(b);
+}
+
+TEST_F(BroadPhaseTest, RemovingABodyDropsItsPairsAndEveryReceiverAtOnce) {
+	BroadPhaseBasic broad_phase;
+	RigidBody *a = make_body(box_volume(), 1);
+	RigidBody *b = make_body(box_volume(), 1, Vector3(0.5f, 0, 0));
+	RigidBody *c = make_body(box_volume(), 1, Vector3(-0.5f, 0, 0));
+	broad_phase.add_body(a);
+	broad_phase.add_body(b);
+	broad_phase.add_body(c);
+	EmissionCounter counter;
+	a->transform_changed.connect(Method(&counter, &EmissionCounter::count));
+	broad_phase.update_pairs();
+	ASSERT_EQ(broad_phase.get_pair_list()->size(), 3);
+
+	int blocks_before = pool->get_block_count();
+	broad_phase.remove_body(a);
+	EXPECT_EQ(broad_phase.get_pair_list()->size(), 1);
+	EXPECT_EQ(broad_phase.get_pair(a, b), nullptr);
+	EXPECT_EQ(broad_phase.get_pair(a, c), nullptr);
+	EXPECT_NE(broad_phase.get_pair(b, c), nullptr);
+	EXPECT_LT(pool->get_block_count(), blocks_before);
+	EXPECT_EQ(a->transform_changed.get_connection_count(), 0);
+	a->integrate_velocities(1.0f / 30);
+	EXPECT_EQ(counter.emissions, 0);
+	EXPECT_EQ(broad_phase.get_body_count(), 2);
+
+	// A body added twice keeps one record.
+	{
+		ReportRecorder recorder;
+		broad_phase.add_body(b);
+		EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "Condition ' body_index.has(p_body) ' failed." });
+	}
+	broad_phase.remove_body(b);
+	broad_phase.remove_body(c);
+	EXPECT_EQ(broad_phase.get_body_count(), 0);
+	pool_delete(a);
+	pool_delete(b);
+	pool_delete(c);
+}
+
+TEST_F(BroadPhaseTest, TheSegmentQueryGivesTheNearestMatchingHit) {
+	Physics world(10);
+	RigidBody near_box(box_volume(), 1);
+	RigidBody far_box(box_volume(), 1);
+	near_box.set_transform(translated(Vector3(0, 0, 2)));
+	far_box.set_transform(translated(Vector3(0, 0, 5)));
+	world.register_body(&far_box);
+	world.register_body(&near_box);
+
+	struct Case {
+		const char *name;
+		Vector3 from;
+		Vector3 to;
+		int mask;
+		PhysicsBody *want;
+		Vector3 want_point;
+	};
+	const Case cases[] = {
+		{ "the nearest of two", Vector3(0, 0, 0), Vector3(0, 0, 10), PhysicsBody::FLAGS_ALL, &near_box, Vector3(0, 0, 1.5f) },
+		{ "from the other side", Vector3(0, 0, 10), Vector3(0, 0, 0), PhysicsBody::FLAGS_ALL, &far_box, Vector3(0, 0, 5.5f) },
+		{ "the dynamic flag", Vector3(0, 0, 0), Vector3(0, 0, 10), PhysicsBody::FLAG_DYNAMIC, &near_box, Vector3(0, 0, 1.5f) },
+		{ "mask 0", Vector3(0, 0, 0), Vector3(0, 0, 10), 0, nullptr, Vector3(0, 0, 10) },
+		{ "only static bodies", Vector3(0, 0, 0), Vector3(0, 0, 10), PhysicsBody::FLAG_STATIC, nullptr, Vector3(0, 0, 10) },
+		{ "nothing on the way", Vector3(3, 0, 0), Vector3(3, 0, 10), PhysicsBody::FLAGS_ALL, nullptr, Vector3(3, 0, 10) },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		Vector3 point(7, 7, 7), normal(7, 7, 7);
+		EXPECT_EQ(world.intersect_segment(c.from, c.to, point, normal, c.mask), c.want);
+		EXPECT_TRUE(near(point, c.want_point));
+		if (c.want)
+			EXPECT_TRUE(near(normal, (c.from - c.to).get_normalized()));
+		else
+			EXPECT_EQ(normal, Vector3(7, 7, 7)) << "the normal is only written for a hit";
+	}
+	world.remove_body(&far_box);
+	world.remove_body(&near_box);
+}
+
+// A sphere of radius 0.25 leaves x = 0 toward a thin wall whose face is at
+// x = 0.75; gravity is off.
+TEST_F(BroadPhaseTest, AFastBodyEndsItsStepJustBeforeAThinWall) {
+	struct Case {
+		real_t speed;
+		real_t want_x;
+	};
+	const Case cases[] = {
+		{ 30, 0.499f }, // its leading point stops 0.001 before the face
+		{ 4, 4 * (1 - 0.1f / 30) / 30 }, // covers less than a third of its extent: not swept
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.speed);
+		Physics world(10);
+		world.get_world_settings()->set_gravity(Vector3());
+		RigidBody wall(box_volume(Vector3(0.05f, 2, 2)), -1);
+		wall.set_transform(translated(Vector3(0.8f, 0, 0)));
+		RigidBody ball(sphere_volume(0.25f), 1);
+		ball.apply_impulse(Vector3(), Vector3(c.speed, 0, 0));
+		world.register_body(&wall);
+		world.register_body(&ball);
+		world.process(1.0f / 30);
+		EXPECT_TRUE(near_relative(ball.get_transform().get_translation().x, c.want_x));
+		world.remove_body(&wall);
+		world.remove_body(&ball);
+	}
+}
+
+TEST_F(BroadPhaseTest, ASweepThatMeetsItsOwnBodyIsSkipped) {
+	Physics world(10);
+	world.get_world_settings()->set_gravity(Vector3());
+	IRef<Volume> lagging(pool_new(LaggingVolume));
+	RigidBody body(lagging, 1);
+	body.apply_impulse(Vector3(), Vector3(90, 0, 0));
+	world.register_body(&body);
+	ReportRecorder recorder;
+	world.process(1.0f / 30);
+	EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "Condition ' res == io ' failed. Continuing..:" });
+	EXPECT_TRUE(near_relative(body.get_linear_velocity().x, 90 * (1 - 0.1f / 30)));
+	world.remove_body(&body);
+}
+
+TEST_F(BroadPhaseTest, TheVolumeQueryCollectsSeparations) {
+	Physics world(10);
+	RigidBody box(box_volume(), -1);
+	PureStandIn map;
+	map.contacts = { { Vector3(3, 0.5f, 0), Vector3(3, 0.4f, 0) } };
+	map.aabb = Rect3(Vector3(2, -1, -1), Vector3(2, 2, 2));
+	world.register_body(&box);
+	world.register_body(&map);
+	IRef<Volume> query = box_volume();
+	BroadPhase::ContactData contacts[8];
+	int count = -1;
+
+	// 0.1 into the top of the box: four corners, each separated by -0.1 in y.
+	world.intersect_volume_and_fetch_contacts(query, translated(Vector3(0, 0.9f, 0)), Vector3(), contacts, &count, 8);
+	ASSERT_EQ(count, 4);
+	for (int i = 0; i < count; i++) {
+		EXPECT_EQ(contacts[i].body, &box);
+		EXPECT_TRUE(near(contacts[i].separation, Vector3(0, -0.1f, 0)));
+	}
+	EXPECT_TRUE(near(world.intersect_volume_and_fetch_separation(query, translated(Vector3(0, 0.9f, 0)), Vector3()), Vector3(0, -0.4f, 0)));
+
+	// A pure body reports its own point first: the separation keeps its sign.
+	world.intersect_volume_and_fetch_contacts(query, translated(Vector3(3, 0.9f, 0)), Vector3(), contacts, &count, 8);
+	ASSERT_EQ(count, 1);
+	EXPECT_EQ(contacts[0].body, &map);
+	EXPECT_TRUE(near(contacts[0].separation, Vector3(0, -0.1f, 0)));
+
+	struct Case {
+		const char *name;
+		IRef<Volume> volume;
+		int max;
+		int mask;
+		int want;
+	};
+	const Case cases[] = {
+		{ "no room", query, 0, PhysicsBody::FLAGS_ALL, 0 },
+		{ "room for two", query, 2, PhysicsBody::FLAGS_ALL, 2 },
+		{ "mask 0", query, 8, 0, 0 },
+		{ "the body's own volume", box.get_volume(), 8, PhysicsBody::FLAGS_ALL, 0 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		count = -1;
+		world.intersect_volume_and_fetch_contacts(c.volume, translated(Vector3(0, 0.9f, 0)), Vector3(), contacts, &count, c.max, c.mask);
+		EXPECT_EQ(count, c.want);
+	}
+	world.remove_body(&box);
+	world.remove_body(&map);
+}
+
+TEST_F(BroadPhaseTest, TheVolumeQueryRefusesWhatItCannotUse) {
+	Physics world(10);
+	RigidBody box(box_volume(), -1);
+	world.register_body(&box);
+	BroadPhase::ContactData contacts[4];
+	int count = -1;
+	struct Case {
+		const char *name;
+		IRef<Volume> volume;
+		BroadPhase::ContactData *contacts;
+		int *count;
+		std::string report;
+		int want_count;
+	};
+	const Case cases[] = {
+		{ "no array", box_volume(), nullptr, &count, "Condition ' !p_contacts || !p_count ' failed.", -1 },
+		{ "no count", box_volume(), contacts, nullptr, "Condition ' !p_contacts || !p_count ' failed.", -1 },
+		{ "no volume", IRef<Volume>(), contacts, &count, "Condition ' p_volume.is_null() ' failed.", 0 },
+		{ "a volume no separator takes", IRef<Volume>(pool_new(FickleVolume)), contacts, &count, "No Separator Found", 0 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		count = -1;
+		ReportRecorder recorder;
+		world.intersect_volume_and_fetch_contacts(c.volume, Matrix4(), Vector3(), c.contacts, c.count, 4);
+		EXPECT_EQ(recorder.messages(), std::vector<std::string>{ c.report });
+		EXPECT_EQ(count, c.want_count);
+	}
+	world.remove_body(&box);
+}
+
+} // namespace

@@ -1,0 +1,317 @@
+// NarrowPair: construction, the contact store and its reduction, the
+// pure-collision paths, the pair's friction and the solver's guards.
+
+#include "tests/physics/physics_test_support.h"
+
+#include <cmath>
+#include <limits>
+
+#include "tests/support/report_recorder.h"
+
+namespace {
+
+class NarrowPairTest : public PhysicsTest {};
+
+// Records every call of a pair's contact callback.
+class CallbackRecorder : public SignalTarget {
+public:
+	struct Call {
+		PhysicsBody *a;
+		PhysicsBody *b;
+		Vector3 normal;
+	};
+	std::vector<Call> calls;
+	void record(PhysicsBody *p_a, PhysicsBody *p_b, const Vector3 &p_normal) { calls.push_back({ p_a, p_b, p_normal }); }
+	Method3<PhysicsBody *, PhysicsBody *, const Vector3 &> method() { return Method3<PhysicsBody *, PhysicsBody *, const Vector3 &>(this, &CallbackRecorder::record); }
+};
+
+class NonCollidableBody : public RigidBody {
+public:
+	bool is_collidable() override { return false; }
+	NonCollidableBody(IRef<Volume> p_volume, real_t p_mass) :
+			RigidBody(p_volume, p_mass) {}
+};
+
+// A contact of depth 0 at p: both points the same.
+ContactPair at(const Vector3 &p_point) {
+	return { p_point, p_point };
+}
+
+TEST_F(NarrowPairTest, ConstructionOrdersTheBodiesByAgeAndReportsWhatCannotWork) {
+	BroadPhaseBasic broad_phase;
+	RigidBody older(box_volume(), 1);
+	RigidBody younger(sphere_volume(), 1);
+	NarrowPair given_young_first(&younger, &older, broad_phase.get_separator_table());
+	EXPECT_EQ(given_young_first.get_body_a(), &older);
+	EXPECT_EQ(given_young_first.get_body_b(), &younger);
+	EXPECT_NE(given_young_first.get_separator(), nullptr);
+
+	ReportRecorder recorder;
+	PureStandIn map_a, map_b;
+	NarrowPair pure(&map_a, &map_b, broad_phase.get_separator_table());
+	EXPECT_EQ(pure.get_separator(), nullptr);
+	VolumeSeparatorTable empty;
+	NarrowPair unseparated(&older, &younger, &empty);
+	EXPECT_EQ(unseparated.get_separator(), nullptr);
+	EXPECT_EQ(recorder.messages(), (std::vector<std::string>{ "BUG: Narrow Pair of Pure Collisions!", "BUG: No Separator for NarrowPair " }));
+
+	// A pair without a separator makes no contacts.
+	older.set_transform(translated(Vector3(0, 0.2f, 0)));
+	unseparated.pre_solve(1.0f / 30);
+	EXPECT_EQ(unseparated.get_contact_count(), 0);
+}
+
+TEST_F(NarrowPairTest, ThePairFrictionIsTheProductOfTheBodies) {
+	BroadPhaseBasic broad_phase;
+	RigidBody a(box_volume(), 1);
+	RigidBody b(box_volume(), 1);
+	a.set_friction(0.5f);
+	b.set_friction(0.4f);
+	b.set_transform(translated(Vector3(0, 0.9f, 0)));
+	NarrowPair pair(&a, &b, broad_phase.get_separator_table());
+	pair.pre_solve(1.0f / 30);
+	EXPECT_GT(pair.get_contact_count(), 0);
+	EXPECT_FLOAT_EQ(pair.get_friction(), 0.2f);
+}
+
+// The stand-in reports (its point, the volume's point); the pair stores
+// (point on body_a, point on body_b) whichever of them is pure.
+TEST_F(NarrowPairTest, ContactsOfAPureBodyAreStoredInThePairsOrder) {
+	struct Case {
+		bool stand_in_older;
+		real_t overwrite; // below 0: the stand-in keeps the friction
+		real_t want_friction;
+	};
+	const Case cases[] = {
+		{ false, -1, 0.7f },
+		{ false, 0.3f, 0.3f },
+		{ true, -1, 0.7f },
+		{ true, 0, 0 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(::testing::Message() << "stand-in older " << c.stand_in_older << ", overwrite " << c.overwrite);
+		BroadPhaseBasic broad_phase;
+		PureStandIn *older_map = c.stand_in_older ? pool_new(PureStandIn) : nullptr;
+		RigidBody box(box_volume(), 1);
+		box.set_friction(0.7f);
+		PureStandIn *younger_map = c.stand_in_older ? nullptr : pool_new(PureStandIn);
+		PureStandIn &map = c.stand_in_older ? *older_map : *younger_map;
+		map.friction = c.overwrite;
+		map.contacts = { { Vector3(1, 0, 0), Vector3(1, -0.05f, 0) } };
+
+		NarrowPair pair(&box, &map, broad_phase.get_separator_table());
+		pair.pre_solve(1.0f / 30);
+		EXPECT_EQ(map.collide_calls, 1);
+		ASSERT_EQ(pair.get_contact_count(), 1);
+		const NarrowPair::ContactData &contact = pair.get_contact(0);
+		if (c.stand_in_older) {
+			EXPECT_EQ(pair.get_body_a(), &map);
+			EXPECT_TRUE(near(contact.point_a, Vector3(1, 0, 0)));
+			EXPECT_TRUE(near(contact.point_b, Vector3(1, -0.05f, 0)));
+			EXPECT_TRUE(near(contact.normal, Vector3(0, 1, 0)));
+		} else {
+			EXPECT_EQ(pair.get_body_a(), &box);
+			EXPECT_TRUE(near(contact.point_a, Vector3(1, -0.05f, 0)));
+			EXPECT_TRUE(near(contact.point_b, Vector3(1, 0, 0)));
+			EXPECT_TRUE(near(contact.normal, Vector3(0, -1, 0)));
+		}
+		EXPECT_FLOAT_EQ(contact.depth, 0.05f);
+		EXPECT_FLOAT_EQ(pair.get_friction(), c.want_friction);
+		pool_delete(&map);
+	}
+}
+
+TEST_F(NarrowPairTest, AContactDeliveredAgainIsStoredOnce) {
+	BroadPhaseBasic broad_phase;
+	PureStandIn map;
+	RigidBody box(box_volume(), 1);
+	map.contacts = { at(Vector3(1, 0, 0)), at(Vector3(1.001f, 0, 0.001f)), at(Vector3(1.003f, 0, 0)) };
+	NarrowPair pair(&map, &box, broad_phase.get_separator_table());
+	pair.pre_solve(1.0f / 30);
+	ASSERT_EQ(pair.get_contact_count(), 2);
+	EXPECT_TRUE(near(pair.get_contact(1).point_a, Vector3(1.003f, 0, 0)));
+	// Every step starts again from nothing.
+	pair.pre_solve(1.0f / 30);
+	EXPECT_EQ(pair.get_contact_count(), 2);
+}
+
+TEST_F(NarrowPairTest, ANinthContactReplacesTheOneThatCrowdsMostButNeverTheFirst) {
+	// Eight midpoints around the centroid (2, 0, 2); stored contact 4 is
+	// (2, 0, 0).
+	const std::vector<ContactPair> eight = { at(Vector3(0, 0, 0)), at(Vector3(4, 0, 0)), at(Vector3(0, 0, 4)), at(Vector3(4, 0, 4)),
+		at(Vector3(2, 0, 0)), at(Vector3(0, 0, 2)), at(Vector3(4, 0, 2)), at(Vector3(2, 0, 4)) };
+	struct Case {
+		const char *name;
+		Vector3 ninth;
+		int replaced; // -1: the ninth is dropped
+	};
+	const Case cases[] = {
+		{ "beside contact 4, farther from the centroid: contact 4 goes", Vector3(2.1f, 0, 0), 4 },
+		{ "beside contact 4, nearer the centroid: the ninth goes", Vector3(2, 0, 0.1f), -1 },
+		{ "beside contact 0, which is never a candidate", Vector3(0.05f, 0, 0), 4 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		BroadPhaseBasic broad_phase;
+		PureStandIn map;
+		RigidBody box(box_volume(), 1);
+		map.contacts = eight;
+		map.contacts.push_back(at(c.ninth));
+		NarrowPair pair(&map, &box, broad_phase.get_separator_table());
+		pair.pre_solve(1.0f / 30);
+		ASSERT_EQ(pair.get_contact_count(), NarrowPair::MAX_CONTACTS);
+		for (int i = 0; i < NarrowPair::MAX_CONTACTS; i++) {
+			Vector3 want = i == c.replaced ? c.ninth : eight[i].A;
+			EXPECT_TRUE(near(pair.get_contact(i).point_a, want)) << "contact " << i;
+		}
+	}
+}
+
+TEST_F(NarrowPairTest, APointThatIsNotANumberIsDropped) {
+	BroadPhaseBasic broad_phase;
+	PureStandIn map;
+	RigidBody box(box_volume(), 1);
+	const real_t nan = std::numeric_limits<real_t>::quiet_NaN();
+	const real_t inf = std::numeric_limits<real_t>::infinity();
+	map.contacts = { { Vector3(nan, 0, 0), Vector3() }, { Vector3(), Vector3(0, inf, 0) }, at(Vector3(1, 0, 0)) };
+	NarrowPair pair(&map, &box, broad_phase.get_separator_table());
+	ReportRecorder recorder;
+	pair.pre_solve(1.0f / 30);
+	EXPECT_EQ(recorder.messages(), std::vector<std::string>(2, "Condition ' !is_finite(p_pair[0]) || !is_finite(p_pair[1]) ' failed."));
+	ASSERT_EQ(pair.get_contact_count(), 1);
+	EXPECT_TRUE(near(pair.get_contact(0).point_a, Vector3(1, 0, 0)));
+}
+
+TEST_F(NarrowPairTest, AnOwnedPairCallsBackOncePerContactInContactOrder) {
+	BroadPhaseBasic broad_phase;
+	PureStandIn map;
+	RigidBody box(box_volume(), 1);
+	map.contacts = { { Vector3(0, 0, 0), Vector3(0, 1, 0) }, { Vector3(1, 0, 0), Vector3(1, 0, 1) }, { Vector3(0, 0, 1), Vector3(-1, 0, 1) } };
+	NarrowPair pair(&map, &box, broad_phase.get_separator_table());
+	CallbackRecorder recorder;
+	pair.contact_callback = recorder.method();
+
+	pair.pre_solve(1.0f / 30);
+	EXPECT_TRUE(recorder.calls.empty()) << "neither body has an owner";
+
+	IRef<RecordingOwner> owner = RecordingOwner::make();
+	box.set_owner(owner);
+	pair.pre_solve(1.0f / 30);
+	ASSERT_EQ(recorder.calls.size(), 3u);
+	const Vector3 normals[] = { Vector3(0, -1, 0), Vector3(0, 0, -1), Vector3(1, 0, 0) };
+	for (int i = 0; i < 3; i++) {
+		EXPECT_EQ(recorder.calls[i].a, &map);
+		EXPECT_EQ(recorder.calls[i].b, &box);
+		EXPECT_TRUE(near(recorder.calls[i].normal, normals[i])) << "contact " << i;
+	}
+	EXPECT_TRUE(owner->calls.empty()) << "the pair tells the world, not the owner";
+}
+
+TEST_F(NarrowPairTest, ANonCollidableBodyGetsContactsButNoImpulses) {
+	Physics world(10);
+	RigidBody floor(box_volume(Vector3(5, 0.5f, 5)), -1);
+	floor.set_transform(translated(Vector3(0, -0.5f, 0)));
+	NonCollidableBody ghost(box_volume(), 1);
+	ghost.set_transform(translated(Vector3(0, 0.45f, 0)));
+	RigidBody falling(box_volume(), 1); // the same fall without a floor
+	falling.set_transform(translated(Vector3(10, 0.45f, 0)));
+	IRef<RecordingOwner> owner = RecordingOwner::make();
+	ghost.set_owner(owner);
+	world.register_body(&floor);
+	world.register_body(&ghost);
+	world.register_body(&falling);
+
+	for (int i = 0; i < 5; i++)
+		world.process(1.0f / 30);
+	EXPECT_FALSE(owner->calls.empty());
+	EXPECT_EQ(ghost.get_linear_velocity(), falling.get_linear_velocity());
+	EXPECT_EQ(ghost.get_angular_velocity(), Vector3());
+	world.remove_body(&floor);
+	world.remove_body(&ghost);
+	world.remove_body(&falling);
+}
+
+// The box slides on an immovable plane at 3 units per second; without
+// friction only damping slows it: 3 (1 - dt / 10)^k.
+TEST_F(NarrowPairTest, WithoutFrictionOnEitherBodyOnlyDampingSlowsASlide) {
+	struct Case {
+		real_t box_friction;
+		real_t floor_friction;
+	};
+	const Case cases[] = { { 0, 1 }, { 1, 0 } };
+	for (const Case &c : cases) {
+		SCOPED_TRACE(::testing::Message() << "box " << c.box_friction << ", floor " << c.floor_friction);
+		Physics world(10);
+		RigidBody floor(plane_volume(), -1);
+		floor.set_friction(c.floor_friction);
+		RigidBody box(box_volume(), 1);
+		box.set_friction(c.box_friction);
+		box.set_transform(translated(Vector3(0, 0.5f, 0)));
+		box.apply_impulse(Vector3(), Vector3(3, 0, 0));
+		world.register_body(&floor);
+		world.register_body(&box);
+		for (int i = 0; i < 30; i++)
+			world.process(1.0f / 30);
+		EXPECT_TRUE(near_relative(box.get_linear_velocity().x, 2.7140591f));
+		EXPECT_NE(world.get_broad_phase()->get_pair_list()->size(), 0);
+		world.remove_body(&floor);
+		world.remove_body(&box);
+	}
+
+	// With friction the same slide is slower.
+	Physics world(10);
+	RigidBody floor(plane_volume(), -1);
+	RigidBody box(box_volume(), 1);
+	box.set_transform(translated(Vector3(0, 0.5f, 0)));
+	box.apply_impulse(Vector3(), Vector3(3, 0, 0));
+	world.register_body(&floor);
+	world.register_body(&box);
+	for (int i = 0; i < 30; i++)
+		world.process(1.0f / 30);
+	EXPECT_LT(box.get_linear_velocity().x, 2.6f);
+	world.remove_body(&floor);
+	world.remove_body(&box);
+}
+
+// Both bodies immovable and without rotational response: the contact has
+// no effective mass, and dividing by it would give the probe (which adds
+// inv_mass x impulse without testing for 0) a NaN velocity.
+TEST_F(NarrowPairTest, AContactWithoutEffectiveMassAppliesNothing) {
+	Physics world(10);
+	ProbeBody floor(box_volume(Vector3(5, 0.5f, 5)));
+	floor.inv_mass = 0;
+	floor.processes = false;
+	floor.transform = translated(Vector3(0, -0.5f, 0));
+	ProbeBody probe(box_volume());
+	probe.transform = translated(Vector3(0, 0.5f, 0));
+	world.register_body(&floor);
+	world.register_body(&probe);
+
+	// Resting: the floor holds it up.
+	for (int i = 0; i < 60; i++)
+		world.process(1.0f / 30);
+	EXPECT_GT(probe.transform.get_translation().y, 0.4f);
+	EXPECT_LT(std::fabs(probe.linear_velocity.y), 0.5f);
+
+	probe.inv_mass = 0;
+	int checked = 0;
+	for (int i = 0; i < 5; i++) {
+		SCOPED_TRACE(i);
+		world.process(1.0f / 30);
+		// The pair of two immovable bodies lasts while their boxes touch.
+		List<NarrowPair *> *pairs = world.get_broad_phase()->get_pair_list();
+		if (pairs->size()) {
+			NarrowPair *pair = pairs->begin()->get();
+			ASSERT_GT(pair->get_contact_count(), 0);
+			for (int k = 0; k < pair->get_contact_count(); k++)
+				EXPECT_EQ(pair->get_contact(k).normal_mass, 0);
+			checked++;
+		}
+		EXPECT_TRUE(std::isfinite(probe.linear_velocity.x) && std::isfinite(probe.linear_velocity.y) && std::isfinite(probe.linear_velocity.z));
+	}
+	EXPECT_GT(checked, 0);
+	world.remove_body(&floor);
+	world.remove_body(&probe);
+}
+
+} // namespace

@@ -1,0 +1,329 @@
+// Bodies removed or destroyed while a step runs: from inside a body's own
+// operation (as a script override would), from an owner's
+// "collision_notify" handler, and from a transform_changed receiver. The
+// step must skip what went, finish, and leave the world consistent; under
+// the SANITIZE build it must touch no freed memory.
+
+#include "tests/physics/physics_test_support.h"
+
+#include <algorithm>
+
+#include "tests/support/report_recorder.h"
+
+namespace {
+
+class RemovalTest : public PhysicsTest {};
+
+const real_t DT = 1.0f / 30;
+
+// A floor box and three owned boxes resting on it: `scripted` touches
+// `other`, and `later` (registered last, so its contacts come last) stands
+// apart.
+struct Pile {
+	Physics world;
+	RigidBody *floor;
+	ScriptedBody *scripted;
+	RigidBody *other;
+	RigidBody *later;
+	std::vector<IRef<RecordingOwner>> owners;
+
+	Pile() :
+			world(Physics::DEFAULT_MAX_ITERATIONS) {
+		floor = make_body(box_volume(Vector3(10, 0.5f, 10)), -1, Vector3(0, -0.5f, 0));
+		scripted = pool_new(ScriptedBody(box_volume(), 1));
+		scripted->set_transform(translated(Vector3(0, 0.45f, 0)));
+		other = make_body(box_volume(), 1, Vector3(0.95f, 0.45f, 0));
+		later = make_body(box_volume(), 1, Vector3(4, 0.45f, 0));
+		RigidBody *owned[] = { floor, scripted, other, later };
+		for (RigidBody *body : owned) {
+			owners.push_back(RecordingOwner::make());
+			body->set_owner(owners.back());
+			world.register_body(body);
+		}
+		world.process(DT);
+		world.process(DT);
+	}
+	~Pile() {
+		PhysicsBody *bodies[] = { floor, scripted, other, later };
+		for (PhysicsBody *body : bodies) {
+			if (body)
+				pool_delete(body);
+		}
+	}
+
+	// Destroys one of the four and forgets it.
+	void destroy(PhysicsBody *p_body) {
+		if (p_body == floor)
+			floor = nullptr;
+		if (p_body == scripted)
+			scripted = nullptr;
+		if (p_body == other)
+			other = nullptr;
+		if (p_body == later)
+			later = nullptr;
+		pool_delete(p_body);
+	}
+
+	// Every pair holds two registered bodies, and every registered body is
+	// one of those still alive.
+	::testing::AssertionResult is_consistent() {
+		std::vector<PhysicsBody *> alive;
+		PhysicsBody *bodies[] = { floor, scripted, other, later };
+		for (PhysicsBody *body : bodies) {
+			if (body && body->get_world() == &world)
+				alive.push_back(body);
+		}
+		std::vector<PhysicsBody *> listed;
+		for (const List<PhysicsBody *>::Iterator *node = world.get_body_list().begin(); node; node = node->next())
+			listed.push_back(node->get());
+		std::vector<PhysicsBody *> sorted_alive = alive, sorted_listed = listed;
+		std::sort(sorted_alive.begin(), sorted_alive.end());
+		std::sort(sorted_listed.begin(), sorted_listed.end());
+		if (sorted_alive != sorted_listed)
+			return ::testing::AssertionFailure() << listed.size() << " bodies listed, " << alive.size() << " registered";
+		for (const List<NarrowPair *>::Iterator *node = world.get_broad_phase()->get_pair_list()->begin(); node; node = node->next()) {
+			NarrowPair *pair = node->get();
+			if (pair->is_removed())
+				return ::testing::AssertionFailure() << "a removed pair is listed";
+			if (std::find(alive.begin(), alive.end(), pair->get_body_a()) == alive.end() || std::find(alive.begin(), alive.end(), pair->get_body_b()) == alive.end())
+				return ::testing::AssertionFailure() << "a pair holds a body that left";
+		}
+		return ::testing::AssertionSuccess();
+	}
+};
+
+enum Victim {
+	ITSELF, // destroys itself
+	OTHER, // destroys the body it touches
+	LATER, // destroys the body whose contacts come last
+	LEAVES, // only leaves the world, and lives on
+};
+
+const char *victim_name(Victim p_victim) {
+	const char *names[] = { "itself", "the other body", "the later body", "leaving the world" };
+	return names[p_victim];
+}
+
+// From inside each slot of the scripted body, at its first call after being
+// armed: every stage of the step runs one of them.
+TEST_F(RemovalTest, ABodyOperationThatRemovesBodiesLeavesTheStepSound) {
+	const char *slots[] = { "get_friction", "get_inv_mass", "get_transform", "get_aabb", "get_volume", "get_velocity_at_point", "apply_impulse",
+		"notify_contact", "is_collidable", "can_process", "is_pure_collision", "get_owner", "get_flags", "integrate_forces", "integrate_velocities" };
+	const Victim victims[] = { ITSELF, OTHER, LATER, LEAVES };
+	for (const char *slot : slots) {
+		for (Victim victim : victims) {
+			SCOPED_TRACE(::testing::Message() << slot << ", " << victim_name(victim));
+			ReportRecorder recorder; // a destroyed receiver's signal may warn
+			Pile pile;
+			bool armed = true;
+			ScriptedBody::Hook hook = [&](ScriptedBody *p_self, const std::string &p_slot) {
+				if (!armed || p_slot != slot)
+					return false;
+				armed = false;
+				switch (victim) {
+					case ITSELF:
+						pile.destroy(p_self);
+						return true;
+					case OTHER:
+						pile.destroy(pile.other);
+						return false;
+					case LATER:
+						pile.destroy(pile.later);
+						return false;
+					case LEAVES:
+						pile.world.remove_body(p_self);
+						return false;
+				}
+				return false;
+			};
+			pile.scripted->hook = &hook;
+			for (int i = 0; i < 3; i++)
+				pile.world.process(DT);
+			EXPECT_FALSE(armed) << "the slot was never called";
+			EXPECT_TRUE(pile.is_consistent());
+			if (pile.scripted)
+				pile.scripted->hook = nullptr;
+		}
+	}
+}
+
+// The broad phase's own walks, each run by itself: the bodies it has
+// collected or is walking may go under it.
+TEST_F(RemovalTest, ABroadPhaseWalkThatLosesBodiesGoesOnSoundly) {
+	struct Case {
+		const char *walk;
+		const char *slot;
+	};
+	const Case cases[] = {
+		{ "update_pairs", "get_inv_mass" },
+		{ "update_pairs", "is_pure_collision" },
+		{ "update_pairs", "get_aabb" },
+		{ "update_pairs", "get_volume" },
+		{ "sweep", "get_inv_mass" },
+		{ "sweep", "get_linear_velocity" },
+		{ "sweep", "get_volume" },
+		{ "sweep", "get_transform" },
+		{ "sweep", "apply_impulse" },
+		{ "segment", "is_collidable" },
+		{ "segment", "get_flags" },
+		{ "segment", "get_transform" },
+		{ "volume", "get_volume" },
+		{ "volume", "is_collidable" },
+		{ "volume", "get_flags" },
+		{ "volume", "get_aabb" },
+		{ "volume", "is_pure_collision" },
+		{ "volume", "get_transform" },
+	};
+	const Victim victims[] = { ITSELF, OTHER, LATER, LEAVES };
+	for (const Case &c : cases) {
+		for (Victim victim : victims) {
+			SCOPED_TRACE(::testing::Message() << c.walk << ", " << c.slot << ", " << victim_name(victim));
+			Pile pile;
+			BroadPhase *broad_phase = pile.world.get_broad_phase();
+			std::string walk = c.walk;
+			if (walk == "sweep") {
+				// High above the floor and falling fast enough to pass it.
+				pile.scripted->set_transform(translated(Vector3(-3, 2, 0)));
+				pile.scripted->integrate_velocities(0);
+				pile.scripted->apply_impulse(Vector3(), Vector3(0, -90, 0));
+			}
+			bool armed = true;
+			ScriptedBody::Hook hook = [&](ScriptedBody *p_self, const std::string &p_slot) {
+				if (!armed || p_slot != c.slot)
+					return false;
+				armed = false;
+				if (victim == ITSELF) {
+					pile.destroy(p_self);
+					return true;
+				}
+				if (victim == OTHER)
+					pile.destroy(pile.other);
+				else if (victim == LATER)
+					pile.destroy(pile.later);
+				else
+					pile.world.remove_body(p_self);
+				return false;
+			};
+			pile.scripted->hook = &hook;
+			if (walk == "update_pairs") {
+				broad_phase->update_pairs();
+			} else if (walk == "sweep") {
+				broad_phase->sweep_fast_bodies(DT);
+			} else if (walk == "segment") {
+				Vector3 point, normal;
+				broad_phase->intersect_segment(Vector3(-3, 0.45f, 0), Vector3(6, 0.45f, 0), point, normal, PhysicsBody::FLAGS_ALL);
+			} else {
+				BroadPhase::ContactData contacts[32];
+				int count = 0;
+				broad_phase->intersect_volume_and_fetch_contacts(box_volume(Vector3(6, 1, 1)), translated(Vector3(0, 0.45f, 0)), Vector3(), contacts, &count, 32, PhysicsBody::FLAGS_ALL);
+				for (int i = 0; i < count; i++)
+					EXPECT_TRUE(contacts[i].body != nullptr);
+			}
+			EXPECT_FALSE(armed) << "the slot was never called";
+			EXPECT_TRUE(pile.is_consistent());
+			if (pile.scripted)
+				pile.scripted->hook = nullptr;
+			pile.world.process(DT);
+			EXPECT_TRUE(pile.is_consistent());
+		}
+	}
+}
+
+TEST_F(RemovalTest, ANotificationHandlerThatDestroysBodiesLeavesTheStepSound) {
+	const Victim victims[] = { ITSELF, OTHER, LATER, LEAVES };
+	for (Victim victim : victims) {
+		SCOPED_TRACE(victim_name(victim));
+		Pile pile;
+		// The scripted box's owner acts at its first notification.
+		RecordingOwner *owner = pile.owners[1].ptr();
+		owner->on_call = [&](RecordingOwner *p_owner) {
+			p_owner->on_call = nullptr;
+			if (victim == ITSELF)
+				pile.destroy(pile.scripted);
+			else if (victim == OTHER)
+				pile.destroy(pile.other);
+			else if (victim == LATER)
+				pile.destroy(pile.later);
+			else
+				pile.world.remove_body(pile.scripted);
+		};
+		size_t later_calls = pile.owners[3]->calls.size();
+		pile.world.process(DT);
+		EXPECT_TRUE(pile.is_consistent());
+		if (victim == LATER)
+			EXPECT_EQ(pile.owners[3]->calls.size(), later_calls) << "the later body's contacts went with it";
+		else
+			EXPECT_GT(pile.owners[3]->calls.size(), later_calls);
+		pile.world.process(DT);
+		EXPECT_TRUE(pile.is_consistent());
+	}
+}
+
+// Both owners and both flags of a contact are read before the first owner
+// hears of it: the second still hears, whatever the first one did.
+TEST_F(RemovalTest, BothOwnersOfAContactHearOfItEvenIfTheFirstDestroysABody) {
+	Pile pile;
+	RecordingOwner *floor_owner = pile.owners[0].ptr();
+	RecordingOwner *scripted_owner = pile.owners[1].ptr();
+	floor_owner->on_call = [&](RecordingOwner *p_owner) {
+		p_owner->on_call = nullptr;
+		pile.destroy(pile.floor);
+	};
+	size_t before_floor = floor_owner->calls.size();
+	size_t before = scripted_owner->calls.size();
+	pile.world.process(DT);
+	// Of the floor's four contacts with the scripted box, the first is heard
+	// by both owners; the floor was gone before the other three.
+	int from_floor = 0;
+	for (size_t i = before; i < scripted_owner->calls.size(); i++) {
+		const RecordingOwner::Call &call = scripted_owner->calls[i];
+		if (call.objects[1] != floor_owner)
+			continue;
+		from_floor++;
+		EXPECT_EQ(call.arguments[2].get_int(), PhysicsBody::FLAG_DYNAMIC);
+	}
+	EXPECT_EQ(from_floor, 1);
+	EXPECT_EQ(floor_owner->calls.size(), before_floor + 1);
+	EXPECT_TRUE(pile.is_consistent());
+}
+
+// Receivers of transform_changed run while the body integrates its
+// velocities, after the broad phase has moved the body's box.
+class MoveReceiver : public SignalTarget {
+public:
+	std::function<void()> action;
+	void moved() {
+		if (action) {
+			std::function<void()> once = action;
+			action = nullptr;
+			once();
+		}
+	}
+};
+
+TEST_F(RemovalTest, ATransformReceiverThatDestroysBodiesLeavesTheStepSound) {
+	const Victim victims[] = { ITSELF, OTHER, LATER, LEAVES };
+	for (Victim victim : victims) {
+		SCOPED_TRACE(victim_name(victim));
+		ReportRecorder recorder; // a signal cleared or destroyed while it emits warns
+		Pile pile;
+		MoveReceiver receiver;
+		pile.other->transform_changed.connect(Method(&receiver, &MoveReceiver::moved));
+		receiver.action = [&]() {
+			if (victim == ITSELF)
+				pile.destroy(pile.other);
+			else if (victim == OTHER)
+				pile.destroy(pile.scripted);
+			else if (victim == LATER)
+				pile.destroy(pile.later);
+			else
+				pile.world.remove_body(pile.other);
+		};
+		pile.world.process(DT);
+		EXPECT_TRUE(pile.is_consistent());
+		pile.world.process(DT);
+		EXPECT_TRUE(pile.is_consistent());
+	}
+}
+
+} // namespace
