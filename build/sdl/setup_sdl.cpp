@@ -23,6 +23,7 @@
 #include "os/dir_access.h"
 #include "os/memory.h"
 #include "os/resolver.h"
+#include "physics/broad_phase_basic.h"
 #include "types/iapi/iapi_persist.h"
 
 #include <SDL.h>
@@ -117,6 +118,7 @@ void setup(int p_argc, char **p_argv) {
 	ImageLoader::add_image_format_loader(pool_new(ImageLoader_PNG));
 
 	install_os_hooks();
+	BroadPhaseBasic::register_driver();
 
 	pool_new(TimePosix);
 	pool_new(ShellPosix);

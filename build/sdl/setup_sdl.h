@@ -3,7 +3,7 @@
 // setup builds every platform service once, on the main thread, before any
 // script runs, in this order: the memory pools (from the process heap, as no
 // pool exists yet), the sinks, the image loaders, the creator hooks of the
-// operating-system interfaces, the time, shell and host-name services, the
+// operating-system interfaces and the broad phase, the time, shell and host-name services, the
 // object registry (IAPI_Persist, with no database yet), the settings
 // (GlobalVars, read from the game directory's "game.cfg" and then
 // "game_override.cfg"), the resource directory (printed as "current dir is

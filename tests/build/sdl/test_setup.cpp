@@ -12,6 +12,7 @@
 
 #include "build/sdl/setup_sdl.h"
 #include "main/os_hooks.h"
+#include "physics/broad_phase_basic.h"
 #include "os/memory.h"
 #include "tests/support/pool_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -239,4 +240,15 @@ TEST_F(SetupTest, PostgresDatabaseGetsItsTablesAndStores) {
 	stage.expect_round_trip(database);
 	EXPECT_EQ(scratch.run_sql("SELECT path FROM objects"), "/saves/first"); // stored normalised
 	free_database(database);
+}
+
+// Setup's hook step also makes the basic broad phase the one every physics
+// world gets.
+TEST_F(PoolTest, TheBroadPhaseHookGivesTheBasicBroadPhase) {
+	BroadPhaseBasic::register_driver();
+	BroadPhase *broad_phase = BroadPhase::create();
+	EXPECT_NE(dynamic_cast<BroadPhaseBasic *>(broad_phase), nullptr);
+	if (broad_phase)
+		pool_delete(broad_phase);
+	BroadPhase::create_func = nullptr;
 }
