@@ -7,7 +7,7 @@ void WidgetTest::SetUp() {
 	const int first = 32;
 	const int last = 126;
 	BitmapID glyphs = painter->create_bitmap(Point(8 * (last - first + 1), 16), MODE_ALPHA_MASK, true);
-	FontID font = painter->create_font(16, 12);
+	FontID font = painter->create_font(16, glyph_ascent);
 	for (int c = first; c <= last; c++)
 		painter->font_add_char(font, String::CharType(c), glyphs, Rect(8 * (c - first), 0, 8, 16), 0);
 	box = fixed_root(Point(200, 100));

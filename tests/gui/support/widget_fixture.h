@@ -2,7 +2,8 @@
 //
 // WidgetTest is a GuiTest whose painter logs texts among its other calls
 // (TextPainter), whose font 0 - every default skin font - is 16 high with
-// ascent 12 and an 8-pixel glyph for every printable ASCII character, and
+// ascent 12 (or the fixture's glyph_ascent) and an 8-pixel glyph for every
+// printable ASCII character, and
 // whose root frame is a 200 x 100 FixedContainer without margins. put()
 // places a widget in it; press, release, move and tap act on the root as a
 // user would.
@@ -61,6 +62,7 @@ public:
 class WidgetTest : public GuiTest {
 protected:
 	GUI::FixedContainer *box = nullptr;
+	int glyph_ascent = 12; // a fixture sets it in its constructor
 
 	RecordingPainter *make_painter() override { return new TextPainter; }
 	void SetUp() override;
