@@ -62,8 +62,9 @@ TEST_F(TextLinesTest, EditsAnywhereMatchAPlainList) {
 		}
 		ASSERT_EQ(lines.size(), int(model.size()));
 		ASSERT_EQ(lines.get_char_count(), chars_of(model)) << step;
-		if (step % 64 == 0)
+		if (step % 64 == 0) {
 			ASSERT_EQ(rows_of(lines), model) << step;
+		}
 	}
 	EXPECT_EQ(rows_of(lines), model);
 }
