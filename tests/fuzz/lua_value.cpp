@@ -18,6 +18,7 @@
 #include "lua/lua_variant.h"
 #include "lua/script_api.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/fuzz/lua_input.h"
 
 #include <lua.hpp>
 #include <tolua++.h>
@@ -25,8 +26,6 @@
 namespace {
 
 enum { MAX_VALUES = 64 };
-
-const double edge_numbers[] = { NAN, INFINITY, -INFINITY, 0.5, -0.0, 67108864.0, 4294967296.0, 1e300 };
 
 int light_target = 0;
 
@@ -76,19 +75,9 @@ void build(lua_State *p_state, InputReader &p_input) {
 		Uint8 op = p_input.get_u8();
 		if (top >= MAX_VALUES && op % 16 < 12)
 			op = 12; // full: store instead
+		if (push_scalar(p_state, p_input, op % 16))
+			continue;
 		switch (op % 16) {
-			case 0:
-				lua_pushnil(p_state);
-				break;
-			case 1:
-				lua_pushboolean(p_state, p_input.get_u8() & 1);
-				break;
-			case 2:
-				lua_pushnumber(p_state, double(Sint32(p_input.get_u32())));
-				break;
-			case 3:
-				lua_pushnumber(p_state, edge_numbers[p_input.get_u8() % (sizeof(edge_numbers) / sizeof(edge_numbers[0]))]);
-				break;
 			case 4: {
 				std::string text = p_input.get_bytes(p_input.get_u8() % 32);
 				lua_pushlstring(p_state, text.data(), text.size());

@@ -22,6 +22,7 @@
 #include "lua/script_api.h"
 #include "lua/script_functions.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/fuzz/lua_input.h"
 #include "types/dvector.h"
 #include "types/signals/signals.h"
 
@@ -37,10 +38,6 @@ const lua_CFunction functions[] = {
 	variant_tostring, global_disconnect_signal, get_registry, take_ref, use_ref
 };
 const int FUNCTION_COUNT = int(sizeof(functions) / sizeof(functions[0]));
-
-const double edge_numbers[] = {
-	NAN, INFINITY, -INFINITY, 9223372036854775808.0, -9223372036854775808.0, 1e300, -0.5, 4294967301.0, -1.7, 2147483648.0
-};
 
 // What the values may point at, alive for one input.
 struct Stage {
@@ -60,19 +57,10 @@ void stop_long_runs(lua_State *p_state, lua_Debug *p_debug) {
 }
 
 void push_value(lua_State *p_state, InputReader &p_input, Stage &p_stage, bool p_is_path) {
-	switch (p_input.get_u8() % 16) {
-		case 0:
-			lua_pushnil(p_state);
-			break;
-		case 1:
-			lua_pushboolean(p_state, p_input.get_u8() & 1);
-			break;
-		case 2:
-			lua_pushnumber(p_state, double(int32_t(p_input.get_u32())));
-			break;
-		case 3:
-			lua_pushnumber(p_state, edge_numbers[p_input.get_u8() % (sizeof(edge_numbers) / sizeof(edge_numbers[0]))]);
-			break;
+	int kind = p_input.get_u8() % 16;
+	if (push_scalar(p_state, p_input, kind))
+		return;
+	switch (kind) {
 		case 4: {
 			std::string text = p_input.get_bytes(p_input.get_u8() % 32);
 			// Paths name the scratch file only: an input never opens
