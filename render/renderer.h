@@ -134,12 +134,22 @@ public:
 	virtual void get_viewport_size(int &r_width, int &r_height) = 0;
 	virtual String get_name() = 0;
 
+	// The ready-made resources: each is built on its first call, through
+	// the creation operations and the resources' properties, and then
+	// shared by every caller for the renderer's life. A failure of a
+	// resource operation is reported by the resource; what was built is
+	// still kept.
 	virtual IRef<Material> get_default_material();
+	// Unshaded, double-sided, no depth test or writes: for the GUI.
 	virtual IRef<Material> get_gui_material();
 	virtual IRef<Material> get_indicator_material();
+	// 256 x 256 RGB, a ramp under a grid, with the default flags.
 	virtual IRef<Texture> get_error_texture();
+	// -1 to +1 on every axis, 36 vertices, the error texture.
 	virtual IRef<Mesh> get_test_cube();
-	// A new unit sphere of independent triangles on every call.
+	// A new unit sphere of 6 (lats + 1) (lons + 1) - 6 independent
+	// triangle vertices on every call; prints "added being <count>". Null
+	// (reported) below one band or one segment.
 	virtual IRef<Mesh> make_sphere(int p_lats, int p_lons);
 
 	// Owned by the renderer; null when the driver has none.

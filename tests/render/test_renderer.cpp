@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "drivers/opengl/material_gl.h"
 #include "render/renderer.h"
 #include "tests/render/support/recording_renderer.h"
 #include "tests/render/support/resource_fixture.h"
@@ -134,6 +135,129 @@ TEST_F(RendererTest, RecordingRendererLogsCallsAndAnswersTheMatrixSet) {
 
 	renderer.frame_begin();
 	EXPECT_EQ(renderer.render_get_matrix(Renderer::MATRIX_WORLD), Matrix4()) << "a new frame starts from the identity";
+}
+
+// The ready-made materials are built once per renderer, through its own
+// create_material and the material's properties, and then shared.
+TEST_F(RendererTest, ReadyMadeMaterialsAreBuiltOnceAndShared) {
+	RecordingRenderer renderer;
+	IRef<Material> first = renderer.get_default_material();
+	IRef<Material> second = renderer.get_default_material();
+	ASSERT_FALSE(first.is_null());
+	EXPECT_EQ(first.ptr(), second.ptr());
+	IRef<Material> gui = renderer.get_gui_material();
+	IRef<Material> indicator = renderer.get_indicator_material();
+	EXPECT_EQ(renderer.get_gui_material().ptr(), gui.ptr());
+	EXPECT_EQ(renderer.names(), (std::vector<std::string>{ "create_material", "create_material", "create_material" }));
+
+	struct Case {
+		IRef<Material> material;
+		const char *path;
+		Variant want;
+	};
+	const Case cases[] = {
+		{ first, "flags/test_z", Variant(2) },
+		{ first, "color/ambient", Variant(Color(50, 50, 50, 255)) },
+		{ first, "color/diffuse", Variant(Color(190, 190, 190, 255)) },
+		{ first, "flags/shaded", Variant(true) },
+		{ first, "vars/normalmap_depth", Variant(0.5) },
+		{ gui, "flags/test_z", Variant(0) },
+		{ gui, "flags/double_sided", Variant(true) },
+		{ gui, "flags/shaded", Variant(false) },
+		{ gui, "color/diffuse", Variant(Color(255, 255, 255, 255)) },
+		{ indicator, "flags/double_sided", Variant(true) },
+		{ indicator, "vars/shininess", Variant(0.0) },
+		{ indicator, "color/diffuse", Variant(Color(180, 180, 180, 255)) }, // the material's own
+		{ indicator, "flags/test_z", Variant(2) }, // the material's own
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.path);
+		Variant got = c.material->get(c.path);
+		EXPECT_EQ(got.get_type(), c.want.get_type());
+		if (c.want.get_type() == Variant::COLOR)
+			EXPECT_EQ(got.get_color(), c.want.get_color());
+		else
+			EXPECT_DOUBLE_EQ(got.get_real(), c.want.get_real());
+	}
+}
+
+TEST_F(RendererTest, TheTestCubeIsThirtySixClockwiseVertices) {
+	RecordingRenderer renderer;
+	IRef<Mesh> cube = renderer.get_test_cube();
+	ASSERT_FALSE(cube.is_null());
+	EXPECT_EQ(renderer.get_test_cube().ptr(), cube.ptr());
+	ASSERT_EQ(cube->get_surface_count(), 1);
+	IRef<Surface> surface = cube->get_surface(0);
+	EXPECT_EQ(surface->get_primitive_type(), Surface::PRIMITIVE_TRIANGLES);
+	EXPECT_EQ(surface->get_index_array_len(), 36);
+	const Variant vertices = surface->get_array(Surface::ARRAY_VERTEX);
+	const Variant normals = surface->get_array(Surface::ARRAY_NORMAL);
+	const Variant uvs = surface->get_array(Surface::ARRAY_TEX_UV_0);
+	const Variant indices = surface->get_array(Surface::ARRAY_INDEX);
+	EXPECT_EQ(vertices.size(), 108);
+	EXPECT_EQ(normals.size(), 108);
+	EXPECT_EQ(uvs.size(), 72);
+	ASSERT_EQ(indices.size(), 36);
+	const double first_face[18] = { 1, 1, 1, 1, 1, -1, 1, -1, -1, 1, -1, -1, 1, -1, 1, 1, 1, 1 };
+	for (int i = 0; i < 18; i++) {
+		EXPECT_EQ(vertices.array_get_real(i), first_face[i]) << i;
+		EXPECT_EQ(normals.array_get_real(i), i % 3 == 0 ? 1 : 0) << i;
+	}
+	for (int i = 0; i < 36; i++)
+		EXPECT_EQ(indices.array_get_int(i), i);
+
+	// Every triangle is clockwise seen from outside: its corners' cross
+	// product points inwards, against the face's normal.
+	for (int t = 0; t < 12; t++) {
+		Vector3 corner[3];
+		for (int k = 0; k < 3; k++)
+			corner[k] = Vector3(real_t(vertices.array_get_real(t * 9 + k * 3)), real_t(vertices.array_get_real(t * 9 + k * 3 + 1)), real_t(vertices.array_get_real(t * 9 + k * 3 + 2)));
+		Vector3 normal(real_t(normals.array_get_real(t * 9)), real_t(normals.array_get_real(t * 9 + 1)), real_t(normals.array_get_real(t * 9 + 2)));
+		EXPECT_LT((corner[1] - corner[0]).cross(corner[2] - corner[0]).dot(normal), 0) << "triangle " << t;
+	}
+
+	IRef<Material_GL> material = IRef<Material_GL>(surface->get_material());
+	ASSERT_FALSE(material.is_null());
+	EXPECT_EQ(IRef<Texture>(material->diffuse_texture).ptr(), renderer.get_error_texture().ptr());
+}
+
+TEST_F(RendererTest, SpheresAreNewMeshesOfSixVerticesAStep) {
+	RecordingRenderer renderer;
+	struct Case {
+		int lats, lons, vertices;
+	};
+	const Case cases[] = { { 1, 1, 18 }, { 2, 3, 66 }, { 4, 8, 264 } };
+	IRef<Mesh> previous;
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.vertices);
+		testing::internal::CaptureStdout();
+		IRef<Mesh> sphere = renderer.make_sphere(c.lats, c.lons);
+		EXPECT_EQ(testing::internal::GetCapturedStdout(), "added being " + std::to_string(c.vertices) + "\n");
+		ASSERT_FALSE(sphere.is_null());
+		EXPECT_NE(sphere.ptr(), previous.is_null() ? nullptr : previous.ptr());
+		IRef<Surface> surface = sphere->get_surface(0);
+		EXPECT_EQ(surface->get_array_len(), c.vertices);
+		EXPECT_EQ(surface->get_index_array_len(), 0);
+		EXPECT_TRUE(surface->get_material().is_null());
+		const Variant positions = surface->get_array(Surface::ARRAY_VERTEX);
+		for (int v = 6; v < c.vertices; v++) {
+			Vector3 p(real_t(positions.array_get_real(v * 3)), real_t(positions.array_get_real(v * 3 + 1)), real_t(positions.array_get_real(v * 3 + 2)));
+			EXPECT_NEAR(p.length(), 1, 1e-5) << "vertex " << v;
+		}
+		previous = sphere;
+	}
+	const IRef<Mesh> again = renderer.make_sphere(2, 3);
+	EXPECT_NE(again.ptr(), renderer.make_sphere(2, 3).ptr());
+}
+
+TEST_F(RendererTest, SpheresNeedABandAndASegment) {
+	RecordingRenderer renderer;
+	for (const std::pair<int, int> &bands : { std::make_pair(0, 3), std::make_pair(3, 0), std::make_pair(-1, -1) }) {
+		ReportRecorder recorder;
+		EXPECT_TRUE(renderer.make_sphere(bands.first, bands.second).is_null());
+		EXPECT_EQ(recorder.messages(), (std::vector<std::string>{ "Condition ' p_lats<1 || p_lons<1 ' failed. returned: IRef<Mesh>()" }));
+	}
+	EXPECT_EQ(renderer.names(), std::vector<std::string>());
 }
 
 } // namespace
