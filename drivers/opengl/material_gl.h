@@ -5,7 +5,7 @@
 // "next_pass", "shader"); the rasterizer reads the fields directly.
 //
 // Any next_pass chain is accepted, one that leads back to itself included:
-// the rasterizer limits the passes it draws. "shader" can be set and read but
+// the rasterizer draws each material of a chain once. "shader" can be set and read but
 // is not listed, so it is neither edited nor stored.
 #pragma once
 
@@ -40,6 +40,9 @@ public:
 	IRef<Texture_GL> normalmap_texture;
 	IRef<Material_GL> next_pass;
 	IRef<Shader_GL2> shader;
+	// The rasterizer's only: the surface batch the material was last drawn
+	// in as a pass, so a next_pass chain that comes back is drawn once.
+	Uint32 pass_stamp = 0;
 
 	static String get_type_static() { return "Material_GL"; }
 	String get_type() const override { return get_type_static(); }
