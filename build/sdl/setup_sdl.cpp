@@ -6,6 +6,7 @@
 #include "build/sdl/cmdline.h"
 #include "drivers/libc/memory_pool_dynamic_malloc.h"
 #include "drivers/libc/memory_pool_static_malloc.h"
+#include "drivers/opengl/renderer_gl14.h"
 #include "drivers/posix/shell_posix.h"
 #include "drivers/posix/time_posix.h"
 #include "drivers/sdl/audio_server_sdl.h"
@@ -119,6 +120,7 @@ void setup(int p_argc, char **p_argv) {
 
 	install_os_hooks();
 	BroadPhaseBasic::register_driver();
+	Renderer_GL14::register_driver();
 
 	pool_new(TimePosix);
 	pool_new(ShellPosix);

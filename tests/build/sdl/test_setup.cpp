@@ -11,6 +11,7 @@
 #include <string>
 
 #include "build/sdl/setup_sdl.h"
+#include "drivers/opengl/renderer_gl14.h"
 #include "main/os_hooks.h"
 #include "physics/broad_phase_basic.h"
 #include "os/memory.h"
@@ -251,4 +252,15 @@ TEST_F(PoolTest, TheBroadPhaseHookGivesTheBasicBroadPhase) {
 	if (broad_phase)
 		pool_delete(broad_phase);
 	BroadPhase::create_func = nullptr;
+}
+
+// Setup's hook step makes the OpenGL renderer the one the platform creates
+// once its window is open; nothing is made before that.
+TEST_F(PoolTest, TheRendererHookIsTheOpenGLDriver) {
+	Renderer::CreateFunc previous = Renderer::create_func;
+	Renderer::create_func = nullptr;
+	Renderer_GL14::register_driver();
+	EXPECT_NE(Renderer::create_func, nullptr);
+	EXPECT_EQ(Renderer::get_singleton(), nullptr);
+	Renderer::create_func = previous;
 }
