@@ -1,17 +1,56 @@
 -- lua/globals.lua: the bootstrap script the script interface's registration
--- runs on every fresh state, after the classes are registered. This first
--- form holds what the engine and the main script need to start: the message
--- handler every protected call names, the script `require` with its cache
--- `_global_scripts`, and Lua's own tostring kept as old_tostring.
+-- runs on every fresh state, right after the class model and before it
+-- calls add_connect. It gives the engine and the game's scripts:
 --
--- require(name, fresh environment, force) loads files only: the name is
--- taken below "res://" unless it is absolute ("/x", "C:x") or a resource
--- path already; a cached result is returned unless force is true; otherwise
--- the file runs through LuaManager:load_file with its errors kept. It
--- returns the script's first result (cached, or true when there is none),
--- or why it could not load ("Unable to open file ...", the compile message),
--- or "" after a run-time error, whose traceback is printed.
+--   print_traceback, ERROR   the message handler every protected call of
+--                            the engine names, and a script's own report
+--   require                  scripts by name, cached in _global_scripts,
+--                            from files or from the object database
+--   instance_script,         the entry points through which the engine
+--   construct_script         makes a Lua instance of a script class on an
+--                            object it already has
+--   global_connect_signal,   the Lua side of engine signals: every signal
+--   add_connect, LuaSlot     type gets `connect` and `disconnect`, and a
+--                            connection calls a LuaSlot, which calls the
+--                            handler function on its receiver
+--   LuaSignal                a signal made and emitted in Lua
+--   load_gui                 a user interface built from a tree of tables
+--
+-- and, at its end, replaces tostring by variant_tostring, so that print
+-- shows numbers and engine values in their Variant text; Lua's own is kept
+-- as old_tostring.
+--
+-- The registration does not report an error while this runs, and one would
+-- drop everything after it: the tests check that the script ran to its end.
 
+local function get_arg(...)
+	return { n = select("#", ...), ... }
+end
+
+-- Appends t2[1..t2.n] after t1[t1.n].
+local function join_tables(t1, t2)
+	for i = 1, t2.n do
+		t1[t1.n + i] = t2[i]
+	end
+	t1.n = t1.n + t2.n
+end
+
+local function tcopy(t)
+	local copy = {}
+	for k, v in pairs(t) do
+		copy[k] = v
+	end
+	return copy
+end
+
+weak_val_mt = { __mode = "v" }
+weak_key_mt = { __mode = "k" }
+
+-------------------------------------------------------------------------------
+-- Errors
+
+-- The message handler of every protected call the engine makes: it prints
+-- and returns nothing, so the call's error value is nil.
 function print_traceback(e)
 	local co = coroutine.running()
 	if co then
@@ -21,23 +60,79 @@ function print_traceback(e)
 	end
 end
 
+function ERROR(msg)
+	print(debug.traceback("ERROR: " .. tostring(msg)))
+end
+
+-------------------------------------------------------------------------------
+-- Scripts
+
+-- Results by full script path; a result stays only while something else
+-- holds it.
 _global_scripts = setmetatable({}, { __mode = "v" })
 
+-- A fresh environment still reads the globals.
 local fresh_env_mt = { __index = _G }
 
-function require(name, fresh_env, force)
-	if not (string.sub(name, 1, 1) == "/" or string.sub(name, 2, 2) == ":" or string.sub(name, 1, 6) == "res://") then
-		name = "res://" .. name
+local function fresh_env()
+	return setmetatable({}, fresh_env_mt)
+end
+
+-- The name a script is cached and loaded under: below "res://" unless it is
+-- absolute ("/x", "C:x") or a resource path already. LuaManager::require
+-- looks the main script up by the same rule.
+local function script_name(name)
+	if string.sub(name, 1, 1) == "/" or string.sub(name, 2, 2) == ":" or string.sub(name, 1, 6) == "res://" then
+		return name
 	end
+	return "res://" .. name
+end
+
+-- Stored rows are outside input: Lua 5.1 loads a precompiled chunk (what
+-- begins with byte 27) without checking it, and a forged one can read and
+-- write anywhere in the process. Only source text runs from the database.
+local function is_precompiled(code)
+	return code:size() > 0 and code:get(0) == 27
+end
+
+-- require(name, fresh environment, force): the script's first result, or
+-- true when it returned none, cached; or, when it could not run, why
+-- ("Unable to open file ...", the compile message, or "" after a run-time
+-- error, whose traceback is printed), cached nothing. force loads again.
+function require(name, fresh, force)
+	name = script_name(name)
 	if _global_scripts[name] ~= nil and not force then
 		return _global_scripts[name]
 	end
 	local manager = LuaManager:get_singleton()
+	local mode = manager:get_load_mode()
 	local ret, t
-	if fresh_env then
-		ret, t = manager:load_file(name, 1, "", setmetatable({}, fresh_env_mt))
+	if mode == LuaManager.MODE_FILESYSTEM or mode == LuaManager.MODE_FILESYSTEM_DATABASE then
+		if fresh then
+			ret, t = manager:load_file(name, 1, "", fresh_env())
+		else
+			ret, t = manager:load_file(name, 1, "")
+		end
+	elseif mode == LuaManager.MODE_DATABASE then
+		local path = (string.gsub(name, "res:/", ""))
+		local persist = IAPI_Persist:get_singleton()
+		local id = persist:get_db():get_ID(path)
+		if id == OBJ_INVALID_ID then
+			print("script " .. path .. " not found in database")
+			return nil
+		end
+		local code = persist:load(id):get("script_code"):get_byte_array()
+		if is_precompiled(code) then
+			ERROR("script " .. path .. " in the database is precompiled: refused")
+			return nil
+		end
+		if fresh then
+			ret, t = manager:load_buffer(code, name, 1, "", fresh_env())
+		else
+			ret, t = manager:load_buffer(code, name, 1, "")
+		end
 	else
-		ret, t = manager:load_file(name, 1, "")
+		return
 	end
 	if ret == 0 then
 		if t == nil then
@@ -49,4 +144,213 @@ function require(name, fresh_env, force)
 	return t
 end
 
+-- The engine object becomes an instance of the class: a new table of the
+-- class becomes its peer.
+function instance_script(cls, obj)
+	return cls.__alloc_instance(cls, obj)
+end
+
+function construct_script(cls, instance)
+	cls.__construct_instance(cls, instance)
+end
+
+-------------------------------------------------------------------------------
+-- Signals
+
+-- Connections of receivers that have no handler of their own.
+_global_signal_handler = LuaSignalHandler:create()
+
+-- signal:connect(receiver, method, ...): the connection id, or -1 when
+-- there is nothing to connect or no adapter for the signal's type. The
+-- connection belongs to the receiver's handler, so it ends when the
+-- receiver is finalized. The receiver is indexed: nil raises.
+function global_connect_signal(signal, receiver, method, ...)
+	if not signal or not method then
+		return -1
+	end
+	local handler = receiver._signal_handler or _global_signal_handler
+	if not handler then
+		return -1
+	end
+	return handler:connect_signal(signal, tolua.type(signal), LuaSlot(receiver, method, ...))
+end
+
+-- Called with the registry, whose string keys name tolua++'s metatables:
+-- every signal type gets connect and disconnect.
+function add_connect(t)
+	for name, mt in pairs(t) do
+		if type(name) == "string" and string.sub(name, 1, 7) == "Signal<" and type(mt) == "table" then
+			rawset(mt, "connect", global_connect_signal)
+			rawset(mt, "disconnect", global_disconnect_signal)
+		end
+	end
+end
+
+-- A callable slot: what a connection calls. A receiver slot holds its
+-- receiver and method weakly and calls method(receiver, ...), a method
+-- given by name being looked up on the receiver at each call; once the
+-- receiver is gone it returns nil and ends its "connection", when a script
+-- recorded one. A static slot (no receiver) holds its function. Values
+-- bound when the slot was made follow the call's own arguments.
+LuaSlot = {}
+LuaSlot.__index = LuaSlot
+
+function LuaSlot:new(receiver, method, ...)
+	local slot = setmetatable({}, LuaSlot)
+	slot.bind = get_arg(...)
+	if receiver then
+		slot.instance = setmetatable({}, { __mode = "v" })
+		slot.instance.p = receiver
+		slot.instance.m = method
+	else
+		slot.method = method
+		slot.static = true
+	end
+	return slot
+end
+
+setmetatable(LuaSlot, { __call = LuaSlot.new })
+
+function LuaSlot:call(...)
+	local args = get_arg(...)
+	if self.bind.n > 0 then
+		join_tables(args, self.bind)
+	end
+	if self.static then
+		if not self.method then
+			return nil
+		end
+		return self.method(unpack(args, 1, args.n))
+	end
+	local receiver, method = self.instance.p, self.instance.m
+	if receiver then
+		if type(method) == "string" then
+			method = receiver[method]
+		end
+		return method(receiver, unpack(args, 1, args.n))
+	end
+	if self.connection then
+		self.connection:disconnect()
+	end
+	return nil
+end
+
+LuaSlot.__call = LuaSlot.call
+
+function LuaSlot:set_connection_collector(collector)
+	if self.static then
+		return
+	end
+	local receiver = self.instance.p
+	if receiver then
+		self.collector = setmetatable({ [receiver] = collector }, { __mode = "k" })
+	end
+end
+
+-- A signal of Lua's own: connect(receiver, method, ...) appends a slot;
+-- emitting (calling the signal, or emit) calls the slots in order.
+LuaSignal = {}
+LuaSignal.__index = LuaSignal
+
+function LuaSignal:new()
+	return setmetatable({ slot_list = {} }, LuaSignal)
+end
+
+setmetatable(LuaSignal, { __call = LuaSignal.new })
+
+function LuaSignal:connect(receiver, method, ...)
+	table.insert(self.slot_list, LuaSlot(receiver, method, ...))
+end
+
+function LuaSignal:emit(...)
+	for _, slot in ipairs(self.slot_list) do
+		slot(...)
+	end
+end
+
+LuaSignal.__call = LuaSignal.emit
+
+-------------------------------------------------------------------------------
+-- User interfaces from tables
+
+-- Keys of a tree node that load_gui reads itself; every other string key is
+-- set on the node's object.
+local gui_reserved = { type = true, add_args = true, init = true, add = true, name = true }
+
+-- Records obj in root under name; a second object of the same name makes
+-- the entry a list of both. An object that is a table (an instance of a Lua
+-- class has a metatable) is an object like an engine userdata, not a list:
+-- only a table without a metatable is appended to.
+local function gui_record(root, name, obj)
+	local old = root[name]
+	if old == nil then
+		root[name] = obj
+	elseif type(old) ~= "table" or getmetatable(old) ~= nil then
+		root[name] = { old, obj }
+	else
+		table.insert(old, obj)
+	end
+end
+
+-- load_gui(root, tree, parent): builds tree's object (tree.type is a class,
+-- or a list of the class and its constructor arguments; a string stands for
+-- a label), adds it to parent (tree.add, or parent:add with tree.add_args
+-- and the object at add_args.self_pos), records it in root under tree.name,
+-- sets tree's other string keys on it, builds the array part of tree as its
+-- children and last calls tree.init. A node without a type configures the
+-- parent. Returns the object.
+function load_gui(root, tree, parent)
+	if type(tree) == "string" then
+		tree = { type = { GUI.Label, tree } }
+	end
+	local obj
+	if tree.type then
+		local wtype = tree.type
+		if wtype[1] then
+			obj = wtype[1]:new(unpack(wtype, 2))
+		else
+			obj = wtype:new()
+		end
+		if parent then
+			local add_args = tcopy(tree.add_args or {})
+			table.insert(add_args, add_args.self_pos or 1, obj)
+			if type(tree.add) == "function" then
+				tree.add(obj, parent, root, tree)
+			else
+				parent:add(unpack(add_args))
+			end
+		end
+		if tree.name then
+			gui_record(root, tree.name, obj)
+		end
+	else
+		obj = parent
+	end
+	for key, value in pairs(tree) do
+		if type(key) == "string" and not gui_reserved[key] then
+			obj[key] = value
+		end
+	end
+	for _, child in ipairs(tree) do
+		load_gui(root, child, obj)
+	end
+	if type(tree.init) == "function" then
+		tree.init(obj, parent, root, tree)
+	end
+	return obj
+end
+
+-- Every container of the GUI module adds a frame the way it takes one.
+if GUI and GUI.Container then
+	rawset(GUI.Container, "add", function(container, frame, ...)
+		if container.add_frame then
+			container:add_frame(frame, ...)
+		else
+			container:set_frame(frame, ...)
+		end
+		return frame
+	end)
+end
+
 old_tostring = tostring
+tostring = variant_tostring

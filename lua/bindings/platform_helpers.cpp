@@ -1,6 +1,9 @@
 #include "lua/bindings/platform_helpers.h"
 
+#include "lua/bindings/lua_signal_handler_kestrin.h"
 #include "lua/script_functions.h"
+
+#include <tolua++.h>
 
 void lua_manager_load_args(LuaManager *p_self, int p_argc, char **p_argv, lua_State *p_state) {
 	p_self->load_args(p_argc > 1 ? 1 : p_argc, p_argv, p_state);
@@ -10,5 +13,20 @@ int lua_signal_handler_connect_signal(LuaSignalHandler *p_self, lua_State *p_sta
 	void *signal = p_signal ? signal_userdata(p_state, p_signal) : nullptr;
 	if (!signal || !p_slot)
 		return -1;
+	// The name chooses the argument types the signal is called with. A name
+	// of another signature would have the signal call its receivers through
+	// the wrong types: only the signal's own name, or another spelling of
+	// the same signature ("void*" for "_userdata"), connects.
+	String own = tolua_typename(p_state, p_signal);
+	lua_pop(p_state, 1);
+	const LuaSignalHandler__kestrin::Adapter *given = LuaSignalHandler__kestrin::find_adapter(p_type);
+	if (given && own != p_type) {
+		const LuaSignalHandler__kestrin::Adapter *adapter = LuaSignalHandler__kestrin::find_adapter(own);
+		if (!adapter || adapter->connect != given->connect) {
+			String message = String("signal type ") + p_type + " is not the signal's own (" + own + "): not connected";
+			REPORT(message.utf8().get_data());
+			return -1;
+		}
+	}
 	return p_self->connect_signal(p_state, signal, p_type, p_slot);
 }

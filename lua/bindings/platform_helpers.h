@@ -14,5 +14,7 @@ void lua_manager_load_args(LuaManager *p_self, int p_argc, char **p_argv, lua_St
 
 // handler:connect_signal(signal, type name, slot value) with the signal and
 // the slot value at stack positions p_signal and p_slot (0: absent): the
-// connection id, or -1 when argument 2 is no signal or nothing connects.
+// connection id, or -1 when argument 2 is no signal, when the type name is
+// one of another signature than the signal's own (reported), or when
+// nothing connects.
 int lua_signal_handler_connect_signal(LuaSignalHandler *p_self, lua_State *p_state, int p_signal, const String &p_type, int p_slot);

@@ -80,9 +80,12 @@ TEST_F(LuaTest, ScriptCacheHasWeakValuesAndReadsGlobals) {
 
 TEST_F(LuaTest, EveryLuaBlockIsAStaticPoolBlock) {
 	EXPECT_GT(pool()->lua_blocks, 0);
-	ASSERT_EQ(run("t = {} for i = 1, 1000 do t[i] = 'text ' .. i end"), OK);
-	// Nothing else holds pool blocks here, so the pool's count of bytes in use
-	// is exactly Lua's own count of its bytes.
+	// The bootstrap script's signal handler is the one engine object the
+	// state holds: once it goes, nothing else holds pool blocks here, so the
+	// pool's count of bytes in use is exactly Lua's own count of its bytes.
+	ASSERT_EQ(run("_global_signal_handler = nil collectgarbage()\n"
+				  "t = {} for i = 1, 1000 do t[i] = 'text ' .. i end"),
+			OK);
 	int lua_bytes = lua_gc(L, LUA_GCCOUNT, 0) * 1024 + lua_gc(L, LUA_GCCOUNTB, 0);
 	EXPECT_EQ(Memory::get_static_mem_usage(), lua_bytes);
 }

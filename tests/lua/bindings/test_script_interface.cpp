@@ -322,28 +322,48 @@ TEST_F(ScriptInterfaceTest, TailLeavesItsGlobalsAndTheBoxTable) {
 	lua_pop(L, 3);
 }
 
-TEST_F(ScriptInterfaceTest, MissingAddConnectIsPrinted) {
+TEST_F(ScriptInterfaceTest, EverySignalTypeGetsConnectAndDisconnect) {
+	// The bootstrap script defines add_connect, so the registration prints
+	// nothing.
 	testing::internal::CaptureStdout();
 	lua_State *state = LuaManager::create_lua_state();
 	std::string output = testing::internal::GetCapturedStdout();
 	ASSERT_NE(state, nullptr);
 	lua_close(state);
-	EXPECT_EQ(output, "add_connect not found\n");
+	EXPECT_EQ(output, "");
+
+	for (const char *type : signal_types) {
+		SCOPED_TRACE(type);
+		luaL_getmetatable(L, type);
+		ASSERT_TRUE(lua_istable(L, -1));
+		lua_getfield(L, -1, "connect");
+		lua_getglobal(L, "global_connect_signal");
+		EXPECT_TRUE(lua_rawequal(L, -1, -2));
+		lua_getfield(L, -3, "disconnect");
+		lua_getglobal(L, "global_disconnect_signal");
+		EXPECT_TRUE(lua_rawequal(L, -1, -2));
+		lua_settop(L, 0);
+	}
+	// A const signal is never pushed, and gets neither.
+	luaL_getmetatable(L, "const Signal<>");
+	lua_getfield(L, -1, "connect");
+	EXPECT_TRUE(lua_isnil(L, -1));
+	lua_settop(L, 0);
 }
 
-TEST_F(ScriptInterfaceTest, SignalHandlerKnowsNoSignalTypeYet) {
+TEST_F(ScriptInterfaceTest, SignalHandlerRefusesAnUnknownSignalType) {
 	LuaSignalHandler *handler = create_lua_signal_handler();
 	ASSERT_NE(handler, nullptr);
 	int value = 0;
 	ReportRecorder recorder;
 	testing::internal::CaptureStdout();
 	lua_pushnumber(L, 1);
-	int id = handler->connect_signal(L, &value, "Signal<Method1<int> >", -1);
+	int id = handler->connect_signal(L, &value, "Signal<Method1<Vector3> >", -1);
 	std::string output = testing::internal::GetCapturedStdout();
 	lua_pop(L, 1);
 	pool_delete(handler);
 	EXPECT_EQ(id, -1);
-	EXPECT_EQ(output, "signal type is Signal<Method1<int> >\n");
+	EXPECT_EQ(output, "signal type is Signal<Method1<Vector3> >\n");
 	EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "Signal type not found, returning -1" });
 }
 

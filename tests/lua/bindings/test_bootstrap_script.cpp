@@ -1,0 +1,344 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "fileio/iapi_data.h"
+#include "drivers/posix/dir_access_posix.h"
+#include "fileio/iapi_db_file.h"
+#include "tests/lua/bindings/bootstrap_test_support.h"
+#include "tests/support/report_recorder.h"
+#include "types/iapi/iapi_persist.h"
+#include "types/signals/signals.h"
+
+#include <tolua++.h>
+
+// The globals of lua/globals.lua, in the state start-up makes.
+
+/* require */
+
+TEST_F(BootstrapTest, RequireLoadsFilesByTheirResourceNames) {
+	res.write_file("a.lua", "loads = (loads or 0) + 1 return 5\n");
+	EXPECT_EQ(eval("require('a.lua')"), "5");
+	EXPECT_EQ(eval("_global_scripts['res://a.lua']"), "5");
+	EXPECT_EQ(eval("require('res://a.lua')"), "5");
+	EXPECT_EQ(eval("loads"), "1");
+
+	// A missing file: load_file's reason, nothing cached; once the file is
+	// there, the next call loads it.
+	testing::internal::CaptureStdout();
+	ReportRecorder recorder;
+	EXPECT_EQ(eval("require('later.lua')"), "Unable to open file res://later.lua");
+	testing::internal::GetCapturedStdout();
+	EXPECT_EQ(eval("_global_scripts['res://later.lua']"), "nil");
+	res.write_file("later.lua", "return 'here'\n");
+	EXPECT_EQ(eval("require('later.lua')"), "here");
+
+	// In a fresh environment the script's globals stay its own, while it
+	// still reads the state's globals.
+	res.write_file("g.lua", "g_global = 1 return print ~= nil\n");
+	EXPECT_EQ(eval("require('g.lua', true)"), "true");
+	EXPECT_EQ(eval("g_global"), "nil");
+}
+
+TEST_F(BootstrapTest, RequireKeepsAnyNameWithADriveColon) {
+	FileAccess::create_func = RecordingFileAccess::create_recording;
+	ReportRecorder recorder;
+	testing::internal::CaptureStdout();
+	EXPECT_EQ(eval("require('C:x.lua')"), "Unable to open file res://C:x.lua");
+	testing::internal::GetCapturedStdout();
+	EXPECT_EQ(RecordingFileAccess::opened, std::vector<std::string>{ "res://C:x.lua" });
+}
+
+TEST_F(BootstrapTest, RequireOfAnUnknownLoadModeLoadsNothing) {
+	FileAccess::create_func = RecordingFileAccess::create_recording;
+	manager->set_load_mode(7);
+	EXPECT_EQ(eval("select('#', require('a.lua'))"), "0");
+	EXPECT_TRUE(RecordingFileAccess::opened.empty());
+}
+
+class DatabaseRequireTest : public BootstrapTest {
+protected:
+	TempDir dir;
+	IAPI_DB_File *db = nullptr;
+
+	void SetUp() override {
+		BootstrapTest::SetUp();
+		DirAccessPosix::register_driver(); // the database scans its folder
+		testing::internal::CaptureStdout();
+		db = pool_new(IAPI_DB_File(String::from_utf8(dir.get_path().c_str())));
+		testing::internal::GetCapturedStdout();
+		persist->set_db(db);
+		manager->set_load_mode(LuaManager::MODE_DATABASE);
+	}
+
+	void TearDown() override {
+		if (L)
+			lua_close(L);
+		L = nullptr;
+		persist->set_db(nullptr);
+		pool_delete(db);
+		DirAccess::create_func = nullptr;
+		BootstrapTest::TearDown();
+	}
+
+	// Stores an IAPIData with the property "script_code" under p_path.
+	void store(const char *p_path, const std::string &p_code) {
+		IAPIRef data = persist->instance_type("IAPIData");
+		ASSERT_FALSE(data.is_null());
+		Variant bytes;
+		bytes.set_byte_array(to_dvector(p_code));
+		data->set("script_code", bytes);
+		ASSERT_EQ(persist->save(p_path, data), OK);
+	}
+};
+
+TEST_F(DatabaseRequireTest, StoredSourceRunsAndIsCached) {
+	store("/scripts/a.lua", "runs = (runs or 0) + 1 return 'stored'\n");
+	EXPECT_EQ(eval("require('scripts/a.lua')"), "stored");
+	EXPECT_EQ(eval("require('res://scripts/a.lua')"), "stored");
+	EXPECT_EQ(eval("runs"), "1");
+	EXPECT_EQ(eval("_global_scripts['res://scripts/a.lua']"), "stored");
+
+	store("/fresh.lua", "fresh_global = 1 return print ~= nil\n");
+	EXPECT_EQ(eval("require('fresh.lua', true)"), "true");
+	EXPECT_EQ(eval("fresh_global"), "nil");
+}
+
+TEST_F(DatabaseRequireTest, AScriptNotStoredIsPrintedAndNil) {
+	std::string output = output_of("result = require('scripts/a.lua')");
+	EXPECT_EQ(output, "script /scripts/a.lua not found in database\n");
+	EXPECT_EQ(eval("result"), "nil");
+}
+
+// A stored row is outside input, and Lua 5.1 loads precompiled chunks
+// unchecked: only source text may run from the database.
+TEST_F(DatabaseRequireTest, AStoredPrecompiledChunkNeverRuns) {
+	ASSERT_EQ(run("bytecode = string.dump(function() ran = true return 'compiled' end)"), OK);
+	lua_getglobal(L, "bytecode");
+	size_t size = 0;
+	const char *bytes = lua_tolstring(L, -1, &size);
+	std::string code(bytes, size);
+	lua_pop(L, 1);
+	ASSERT_EQ(code.substr(0, 4), "\x1bLua");
+	store("/scripts/compiled.lua", code);
+
+	std::string output = output_of("result = require('scripts/compiled.lua')");
+	EXPECT_EQ(output.rfind("ERROR: script /scripts/compiled.lua in the database is precompiled: refused\nstack traceback:", 0), 0u) << output;
+	EXPECT_EQ(eval("result"), "nil");
+	EXPECT_EQ(eval("ran"), "nil");
+	EXPECT_EQ(eval("_global_scripts['res://scripts/compiled.lua']"), "nil");
+}
+
+/* Errors */
+
+TEST_F(BootstrapTest, PrintTracebackPrintsAndLeavesNoErrorValue) {
+	std::string output = output_of("ok, value = xpcall(function() error('failed here') end, print_traceback)");
+	EXPECT_NE(output.find("failed here"), std::string::npos) << output;
+	EXPECT_NE(output.find("stack traceback:"), std::string::npos) << output;
+	EXPECT_EQ(eval("ok"), "false");
+	EXPECT_EQ(eval("value"), "nil");
+
+	output = output_of("ERROR('x')");
+	EXPECT_EQ(output.rfind("ERROR: x\nstack traceback:", 0), 0u) << output;
+}
+
+TEST_F(BootstrapTest, TostringGivesTheVariantText) {
+	EXPECT_EQ(eval("tostring(Vector3(1, 2, 3)) == variant_tostring(Vector3(1, 2, 3))"), "true");
+	EXPECT_EQ(eval("string.sub(old_tostring(Vector3(1, 2, 3)), 1, 9)"), "userdata:");
+	std::string printed = output_of("print(Vector3(1, 2, 3), 3)");
+	EXPECT_EQ(printed, eval("variant_tostring(Vector3(1, 2, 3))") + "\t" + eval("variant_tostring(3)") + "\n");
+}
+
+/* Slots and Lua signals */
+
+TEST_F(BootstrapTest, SlotsCallTheirMethodWithTheBoundValuesLast) {
+	struct Case {
+		const char *name;
+		const char *expr;
+		const char *want;
+	};
+	const Case cases[] = {
+		{ "a method given by name", "LuaSlot(obj, 'on_x')(5)", "on_x 5" },
+		{ "a method given as a function", "LuaSlot(obj, obj.on_x, 'b')(5)", "on_x 5 b" },
+		{ "a static slot", "LuaSlot(nil, join, 1, 2)('a')", "a 1 2" },
+		{ "bound nils are kept", "LuaSlot(nil, count, nil, nil)(1)", "3" },
+		{ "a static slot without a method", "LuaSlot(nil, nil)(1)", "nil" },
+		{ "LuaSlot.new is the same", "LuaSlot:new(obj, 'on_x')(6)", "on_x 6" },
+		{ "call is __call", "LuaSlot.call(LuaSlot(obj, 'on_x'), 7)", "on_x 7" },
+	};
+	ASSERT_EQ(run("function join(...) local t = {} for i = 1, select('#', ...) do t[i] = old_tostring(select(i, ...)) end\n"
+				  "	return table.concat(t, ' ') end\n"
+				  "function count(...) return select('#', ...) end\n"
+				  "obj = { on_x = function(self, ...) assert(self == obj) return join('on_x', ...) end }\n"),
+			OK);
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		EXPECT_EQ(eval(c.expr), c.want);
+	}
+}
+
+TEST_F(BootstrapTest, SlotOfACollectedReceiverEndsItsConnection) {
+	ASSERT_EQ(run("calls = 0 disconnects = 0\n"
+				  "local receiver = { on_x = function() calls = calls + 1 end }\n"
+				  "by_name = LuaSlot(receiver, 'on_x')\n"
+				  "by_function = LuaSlot(receiver, receiver.on_x)\n"
+				  "by_name:set_connection_collector('c')\n"
+				  "collector_kept = next(by_name.collector) == receiver\n"
+				  "for _, slot in ipairs({ by_name, by_function }) do\n"
+				  "	slot.connection = { disconnect = function() disconnects = disconnects + 1 end }\n"
+				  "end\n"
+				  "by_name(1)\n"),
+			OK);
+	EXPECT_EQ(eval("calls"), "1");
+	EXPECT_EQ(eval("collector_kept"), "true");
+	lua_gc(L, LUA_GCCOLLECT, 0);
+	EXPECT_EQ(eval("by_name(1)"), "nil");
+	EXPECT_EQ(eval("by_function(1)"), "nil");
+	EXPECT_EQ(eval("calls .. ',' .. disconnects"), "1,2");
+	EXPECT_EQ(eval("next(by_name.collector)"), "nil");
+}
+
+TEST_F(BootstrapTest, LuaSignalCallsItsSlotsInConnectionOrder) {
+	ASSERT_EQ(run("log = {}\n"
+				  "sig = LuaSignal()\n"
+				  "r = { m = function(self, v) table.insert(log, 'r' .. v) end }\n"
+				  "sig:connect(r, 'm')\n"
+				  "sig:connect(nil, function(v, extra) table.insert(log, 's' .. v .. extra) end, '!')\n"
+				  "sig:connect(r, r.m)\n"
+				  "sig(1)\n"
+				  "sig:emit(2)\n"),
+			OK);
+	EXPECT_EQ(eval("table.concat(log, ',')"), "r1,s1!,r1,r2,s2!,r2");
+	EXPECT_EQ(eval("getmetatable(LuaSignal:new()) == LuaSignal"), "true");
+}
+
+TEST_F(BootstrapTest, ConnectionsGoThroughTheReceiversHandler) {
+	Signal<Method1<int>> signal;
+	tolua_pushusertype(L, &signal, "Signal<Method1<int> >");
+	lua_setglobal(L, "sig");
+	ASSERT_EQ(run("log = {}\n"
+				  "plain = { m = function(self, v) table.insert(log, 'plain' .. v) end }\n"
+				  "class('Recv') function Recv:m(v) table.insert(log, 'recv' .. v) end\n"
+				  "recv = Recv:new()\n"
+				  "plain_id = sig:connect(plain, 'm')\n"
+				  "recv_id = sig:connect(recv, 'm')\n"),
+			OK);
+	EXPECT_EQ(eval("type(plain_id) == 'number' and plain_id >= 0 and recv_id > plain_id"), "true");
+	signal.call(1);
+	// Finalizing the instance clears its handler: its connection ends.
+	ASSERT_EQ(run("class.finalize(recv)"), OK);
+	signal.call(2);
+	EXPECT_EQ(eval("table.concat(log, ',')"), "plain1,recv1,plain2");
+	// The plain receiver's connection belongs to the global handler.
+	ASSERT_EQ(run("_global_signal_handler:clear_connections()"), OK);
+	signal.call(3);
+	EXPECT_EQ(eval("#log"), "3");
+	EXPECT_EQ(signal.get_connection_count(), 0);
+}
+
+TEST_F(BootstrapTest, ConnectingWithoutSignalMethodOrHandlerGivesMinusOne) {
+	Signal<Method1<int>> signal;
+	tolua_pushusertype(L, &signal, "Signal<Method1<int> >");
+	lua_setglobal(L, "sig");
+	struct Case {
+		const char *expr;
+		const char *want;
+	};
+	const Case cases[] = {
+		{ "global_connect_signal(nil, {}, print)", "-1" },
+		{ "global_connect_signal(sig, {}, nil)", "-1" },
+		{ "global_connect_signal(sig, {}, false)", "-1" },
+		{ "global_connect_signal(sig, { _signal_handler = false }, print, 1) >= 0", "true" },
+		// not a signal: tolua.type names no signal type
+		{ "global_connect_signal({}, {}, print)", "-1" },
+		{ "global_connect_signal(io.stdout, {}, print)", "-1" },
+		{ "global_connect_signal(Vector3(), {}, print)", "-1" },
+	};
+	ReportRecorder recorder;
+	testing::internal::CaptureStdout();
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.expr);
+		EXPECT_EQ(eval(c.expr), c.want);
+	}
+	testing::internal::GetCapturedStdout();
+	std::string error = error_of("sig:connect(nil, print)");
+	EXPECT_NE(error.find("attempt to index local 'receiver' (a nil value)"), std::string::npos) << error;
+}
+
+/* load_gui */
+
+class LoadGuiTest : public BootstrapTest {
+protected:
+	void SetUp() override {
+		BootstrapTest::SetUp();
+		// Stand-ins for the GUI classes: a widget keeps its constructor's
+		// text, a box records what is added to it.
+		ASSERT_EQ(run("class('Widget') function Widget:__init__(text) self.text = text end\n"
+					  "class('Box', Widget) function Box:add(...) self.added = self.added or {} table.insert(self.added, { ... }) end\n"
+					  "root = {} box = Box:new()\n"),
+				OK);
+	}
+};
+
+TEST_F(LoadGuiTest, NodeIsBuiltAddedRecordedAndConfigured) {
+	ASSERT_EQ(run("ok = load_gui(root, { type = { Widget, 'OK' }, name = 'ok', add_args = { 1, self_pos = 2 }, color = 'red' }, box)"), OK);
+	EXPECT_EQ(eval("getmetatable(ok) == Widget and ok.text"), "OK");
+	EXPECT_EQ(eval("#box.added == 1 and box.added[1][1] == 1 and box.added[1][2] == ok and #box.added[1]"), "2");
+	EXPECT_EQ(eval("root.ok == ok and ok.color"), "red");
+
+	// Two objects of one name make a list; a third joins it.
+	ASSERT_EQ(run("second = load_gui(root, { type = { Widget, 'two' }, name = 'ok' }, box)\n"
+				  "third = load_gui(root, { type = Widget, name = 'ok' }, box)\n"),
+			OK);
+	EXPECT_EQ(eval("getmetatable(root.ok) == nil and root.ok[1] == ok and root.ok[2] == second and root.ok[3] == third and #root.ok"), "3");
+	EXPECT_EQ(eval("#ok"), "0"); // the first object itself is left as it was
+	EXPECT_EQ(eval("box.added[2][1] == second and box.added[3][1] == third"), "true");
+}
+
+TEST_F(LoadGuiTest, ChildrenAreBuiltBeforeInitRuns) {
+	ASSERT_EQ(run("tree = { type = Box, name = 'panel', label = 'x',\n"
+				  "	{ type = { Widget, 'child' }, name = 'child' },\n"
+				  "	init = function(obj, parent, r, t)\n"
+				  "		seen = obj.added and obj.added[1][1] == r.child and obj.label == 'x' and parent == box and r == root and t == tree\n"
+				  "	end }\n"
+				  "panel = load_gui(root, tree, box)\n"),
+			OK);
+	EXPECT_EQ(eval("seen"), "true");
+	EXPECT_EQ(eval("root.panel == panel and box.added[1][1] == panel and root.child.text"), "child");
+	EXPECT_EQ(eval("rawget(panel, 'init') == nil and rawget(panel, 'name') == nil and rawget(panel, 'type') == nil"), "true");
+}
+
+TEST_F(LoadGuiTest, OtherNodeForms) {
+	struct Case {
+		const char *name;
+		const char *script;
+		const char *expr;
+		const char *want;
+	};
+	const Case cases[] = {
+		{ "a node without a type configures the parent",
+				"r = load_gui(root, { title = 'T', { type = { Widget, 'c' } } }, box)", "r == box and box.title .. box.added[1][1].text", "Tc" },
+		{ "a string is a label",
+				"GUI = { Label = Widget } r = load_gui(root, 'Hello', box) GUI = nil", "box.added[1][1] == r and r.text", "Hello" },
+		{ "an add function replaces the parent's add",
+				"r = load_gui(root, { type = Widget, add = function(o, p, rt, t) custom = o.text == nil and p == box and rt == root end }, box)",
+				"custom and box.added == nil", "true" },
+		{ "without a parent nothing is added", "r = load_gui(root, { type = { Widget, 'alone' }, name = 'alone' })", "root.alone == r and r.text",
+				"alone" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		ASSERT_EQ(run("root = {} box = Box:new()\n" + std::string(c.script)), OK);
+		EXPECT_EQ(eval(c.expr), c.want);
+	}
+}
+
+TEST_F(LoadGuiTest, TreesOfTheWrongShapeRaise) {
+	for (const char *code : { "load_gui(root, 5, box)", "load_gui(root, { type = 5 }, box)", "load_gui(root, { type = {} }, box)",
+				 "load_gui(root, { type = { Widget }, add_args = 5 }, box)", "load_gui(root, { title = 'no parent' })",
+				 "load_gui(root, 'no GUI module', box)" }) {
+		SCOPED_TRACE(code);
+		EXPECT_NE(error_of(code), "");
+	}
+}

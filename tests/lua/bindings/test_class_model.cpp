@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include "fileio/iapi_data.h"
+#include "tests/lua/bindings/bootstrap_test_support.h"
+#include "tests/support/report_recorder.h"
+
+#include <tolua++.h>
+
+// The class model of lua/class.lua, in the state start-up makes.
+
+// The registration hides an error in an embedded script, which would drop
+// everything after it: each must have run to its last statement.
+TEST_F(BootstrapTest, EmbeddedScriptsRunToTheirEnd) {
+	EXPECT_EQ(eval("debug.getinfo(class.create, 'S').source"), "tolua embedded: lua/class.lua");
+	EXPECT_EQ(eval("debug.getinfo(print_traceback, 'S').source"), "tolua embedded: lua/globals.lua");
+	EXPECT_EQ(eval("getmetatable(class).__call == class.create and class.BaseClass ~= nil"), "true");
+	EXPECT_EQ(eval("tostring == variant_tostring and old_tostring ~= variant_tostring"), "true");
+	EXPECT_EQ(eval("debug.getinfo(old_tostring, 'S').what"), "C");
+}
+
+TEST_F(BootstrapTest, ClassModelBuildsAndFinalizesAlongTheChain) {
+	struct Case {
+		const char *name;
+		const char *script;
+		const char *expr;
+		const char *want;
+	};
+	const Case cases[] = {
+		{ "finalize runs from the most derived class to BaseClass",
+				"log = {}\n"
+				"class('FA') class('FB', 'FA') class('FC', FB)\n"
+				"function FC.__finalize__(o) table.insert(log, 'C') end\n"
+				"function FA.__finalize__(o) table.insert(log, 'A') end\n"
+				"obj = FC:new()\n"
+				"obj._signal_handler = { clear_connections = function() table.insert(log, 'BaseClass') end }\n"
+				"class.finalize(obj)\n",
+				"table.concat(log, ',')", "C,A,BaseClass" },
+		{ "a global table becomes the class",
+				"T = { x = 1 }\nkept = T\nclass('T')\n",
+				"T == kept and T.x == 1 and T['.classname'] == 'T' and T.__index == T", "true" },
+		{ "declaring a class again keeps its table", "class('R') R.m = 1 first = R class('R')\n", "R == first and R.m", "1" },
+		{ "an unknown base name gives a root class", "class('D', 'Nope')\n", "getmetatable(D) == class.BaseClass", "true" },
+		{ "the constructor sees every argument, nils included",
+				"class('E')\nfunction E:__init__(...) count = select('#', ...) end\nE:new(1, nil, nil)\n", "count", "3" },
+		{ "construction runs from the root down",
+				"log = {}\n"
+				"class('A') class('B', 'A') class('C', B)\n"
+				"for _, name in ipairs({ 'A', 'B', 'C' }) do\n"
+				"	_G[name].__init__ = function(o) table.insert(log, name) end\n"
+				"end\n"
+				"C:new()\n",
+				"table.concat(log, ',')", "A,B,C" },
+		{ "each level maps the arguments for its base",
+				"class('PA') class('PB', PA)\n"
+				"function PA:__init__(x) a_got = x end\n"
+				"function PB:__init__(x) b_got = x end\n"
+				"function PB:__parent_args__(x) return x * 2 end\n"
+				"PB:new(5)\n",
+				"a_got .. ',' .. b_got", "10,5" },
+		{ "an own __init_parent__ replaces the base step, its result ignored",
+				"class('FBase') function FBase:__init__() self.base_ran = true end\n"
+				"class('F', FBase)\n"
+				"function F:__init_parent__(args, cls) self.custom = args.n .. ':' .. cls['.classname'] return 'other' end\n"
+				"f = F:new(1, 2)\n",
+				"type(f) .. ',' .. tostring(f.base_ran) .. ',' .. f.custom", "table,nil,2:F" },
+		{ "a pure Lua instance gets a signal handler of its own",
+				"class('H') h = H:new()\n", "tolua.type(h._signal_handler)", "LuaSignalHandler" },
+		{ "instance_from_script makes an instance of the class a script returns",
+				"class('Page') function Page:__init__(page) self.page = page end\n"
+				"_global_scripts['res://page.lua'] = Page\n"
+				"p = class.instance_from_script('page.lua', 7)\n",
+				"getmetatable(p) == Page and p.page", "7" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		String error;
+		ASSERT_EQ(run(c.script, 0, &error), OK) << utf8_of(error);
+		EXPECT_EQ(eval(c.expr), c.want);
+	}
+}
+
+TEST_F(BootstrapTest, HooksThatAreNotFunctionsRaise) {
+	ASSERT_EQ(run("class('Bad')"), OK);
+	for (const char *hook : { "__init__", "__parent_args__", "__init_parent__" }) {
+		SCOPED_TRACE(hook);
+		std::string error = error_of(std::string("Bad.") + hook + " = 5\nBad:new()");
+		EXPECT_NE(error.find("attempt to call"), std::string::npos) << error;
+		ASSERT_EQ(run(std::string("Bad.") + hook + " = nil"), OK);
+	}
+	std::string error = error_of("class('Bad2') Bad2.__finalize__ = 'x' class.finalize(Bad2:new())");
+	EXPECT_NE(error.find("attempt to call"), std::string::npos) << error;
+}
+
+/* Classes on engine classes */
+
+// The engine object behind the global p_name.
+static IAPI *global_iapi(lua_State *p_state, const char *p_name) {
+	lua_getglobal(p_state, p_name);
+	IAPI *object = static_cast<IAPI *>(tolua_tousertype(p_state, -1, nullptr));
+	lua_pop(p_state, 1);
+	return object;
+}
+
+TEST_F(BootstrapTest, LuaMethodsAnswerTheEngineObjectsVirtualCalls) {
+	ASSERT_EQ(run("class('MyData', Lua__IAPIData)\n"
+				  "function MyData:__init__() self.made = true end\n"
+				  "function MyData:get(path) return Variant('lua ' .. path) end\n"
+				  "d = MyData:new()\n"),
+			OK);
+	EXPECT_EQ(eval("type(d)"), "userdata");
+	EXPECT_EQ(eval("getmetatable(tolua.getpeer(d)) == MyData and d.made"), "true");
+	EXPECT_EQ(eval("MyData['.tolua_base'] == Lua__IAPIData and getmetatable(MyData) == class.BaseClass"), "true");
+	IAPI *object = global_iapi(L, "d");
+	ASSERT_NE(object, nullptr);
+	EXPECT_EQ(utf8_of(object->get("x").get_string()), "lua x");
+	// What the Lua class lacks is the engine class's own.
+	EXPECT_EQ(eval("d:get_type()"), "IAPIData");
+	ASSERT_EQ(run("d:delete()"), OK);
+}
+
+TEST_F(BootstrapTest, AnExistingObjectKeepsItsOwnSignalHandler) {
+	ASSERT_EQ(run("class('MyData', Lua__IAPIData)\n"
+				  "function MyData:get(path) return Variant('peer ' .. path) end\n"
+				  "obj = Lua__IAPIData:new()\n"
+				  "own = obj._signal_handler\n"
+				  "inst = instance_script(MyData, obj)\n"
+				  "construct_script(MyData, inst)\n"),
+			OK);
+	EXPECT_EQ(eval("inst == obj and obj._signal_handler == own and own ~= nil"), "true");
+	EXPECT_EQ(eval("rawget(tolua.getpeer(obj), '_signal_handler')"), "nil");
+	EXPECT_EQ(eval("getmetatable(tolua.getpeer(obj)) == MyData"), "true");
+	// Bound to its own userdata, whose peer now carries the class.
+	ASSERT_EQ(run("obj:tolua__set_instance(obj)"), OK);
+	EXPECT_EQ(utf8_of(global_iapi(L, "obj")->get("k").get_string()), "peer k");
+	ASSERT_EQ(run("obj:delete()"), OK);
+}
+
+TEST_F(BootstrapTest, TableBoundToAnObjectReadsWhatItLacksThere) {
+	ASSERT_EQ(run("class('Wrap')\n"
+				  "function Wrap:get(path) return Variant('wrapped ' .. path) end\n"
+				  "obj = Lua__IAPIData:new()\n"
+				  "w = Wrap:new()\n"
+				  "w.own = 1\n"
+				  "w:set_c_instance(obj)\n"),
+			OK);
+	EXPECT_EQ(eval("w['.c_instance'] == obj and Wrap.__index == class.base__index"), "true");
+	EXPECT_EQ(eval("w.own"), "1");
+	EXPECT_EQ(eval("w.get == Wrap.get"), "true");
+	EXPECT_EQ(eval("w.get_ID == obj.get_ID and w.property_changed_signal ~= nil"), "true");
+	EXPECT_EQ(eval("w.no_such_key"), "nil");
+	// The object's overrides call into the table.
+	EXPECT_EQ(utf8_of(global_iapi(L, "obj")->get("k").get_string()), "wrapped k");
+	ASSERT_EQ(run("obj:delete()"), OK);
+}
+
+TEST_F(BootstrapTest, DestroyingABoundObjectFinalizesItsInstance) {
+	ASSERT_EQ(run("class('Fin', Lua__IAPIData)\n"
+				  "function Fin:__finalize__() finalized = self end\n"
+				  "f = Fin:new()\n"),
+			OK);
+	ASSERT_EQ(run("f_before = f\nf:delete()"), OK);
+	EXPECT_EQ(eval("finalized == f_before"), "true");
+}
