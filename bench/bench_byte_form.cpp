@@ -10,15 +10,11 @@
 // tagged value. After the table it prints the engine/plain ratios.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
-#include <iostream>
 #include <vector>
 
-#include "bench/bench_pools.h"
-#include "bench/ratio_reporter.h"
+#include "bench/bench_support.h"
 #include "fileio/deserializer_buffer.h"
 #include "fileio/serializer_array.h"
 #include "types/variant.h"
@@ -275,19 +271,13 @@ BENCHMARK(BM_plain_variant_array_read)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char **argv) {
-	RepeatedArgs args(argc, argv);
-	benchmark::Initialize(&args.argc, args.argv);
-	if (benchmark::ReportUnrecognizedArguments(args.argc, args.argv))
-		return 1;
 	pools();
 	// Both sides must be measured on the same bytes.
 	if (engine_bytes(real_array()) != plain_encode_reals(plain_reals()) || engine_bytes(variant_array()) != plain_encode_values(plain_values())) {
 		fprintf(stderr, "the plain encoder does not write the engine's bytes\n");
 		return 1;
 	}
-	RatioReporter reporter("BM_engine_", "BM_plain_", isatty(1) ? RatioReporter::OO_Defaults : RatioReporter::OO_Tabular);
-	benchmark::RunSpecifiedBenchmarks(&reporter);
-	reporter.print_ratios(std::cout, "engine/plain time ratios (goal: under 10)");
-	benchmark::Shutdown();
-	return 0;
+	return run_benchmarks(argc, argv, "BM_engine_", "BM_plain_", false, [](const RatioReporter &p_reporter, std::ostream &p_out) {
+		p_reporter.print_ratios(p_out, "engine/plain time ratios (goal: under 10)");
+	});
 }

@@ -32,9 +32,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "bench/bench_pools.h"
 #include "bench/bench_support.h"
-#include "bench/ratio_reporter.h"
 #include "drivers/posix/dir_access_posix.h"
 #include "drivers/posix/file_access_posix.h"
 #include "fileio/iapi_data.h"
@@ -347,26 +345,15 @@ BENCHMARK(BM_engine_settings_load)->Arg(10000)->Arg(100000)->Unit(benchmark::kMi
 } // namespace
 
 int main(int argc, char **argv) {
-	RepeatedArgs args(argc, argv);
-	benchmark::Initialize(&args.argc, args.argv);
-	if (benchmark::ReportUnrecognizedArguments(args.argc, args.argv))
-		return 1;
-	pools();
 	// The folder database and the settings print a line per file and entry.
-	QuietStdout out;
-	RatioReporter reporter("BM_engine_", "BM_base_", out.is_terminal() ? RatioReporter::OO_Defaults : RatioReporter::OO_Tabular);
-	reporter.SetOutputStream(&out.table);
-	reporter.SetErrorStream(&out.table);
-	benchmark::RunSpecifiedBenchmarks(&reporter);
-	reporter.print_ratios(out.table, "engine/baseline time ratios (1.0: as fast as the baseline)");
-	out.table << "\nGrowth of the time per item (1: linear in the size)\n";
-	reporter.print_growth(out.table, "folder_open", 1000, 32000);
-	reporter.print_growth(out.table, "folder_get_ID", 1000, 32000);
-	out.table << "  std::unordered_map, the same lookups:\n";
-	reporter.print_growth(out.table, "folder_get_ID", 1000, 32000, &reporter.baseline);
-	reporter.print_growth(out.table, "object_load", 10000, 100000);
-	reporter.print_growth(out.table, "settings_load", 10000, 100000);
-	benchmark::Shutdown();
-	remove_bench_dir();
-	return 0;
+	return run_benchmarks(argc, argv, "BM_engine_", "BM_base_", true, [](const RatioReporter &p_reporter, std::ostream &p_out) {
+		p_reporter.print_ratios(p_out, "engine/baseline time ratios (1.0: as fast as the baseline)");
+		p_out << "\nGrowth of the time per item (1: linear in the size)\n";
+		p_reporter.print_growth(p_out, "folder_open", 1000, 32000);
+		p_reporter.print_growth(p_out, "folder_get_ID", 1000, 32000);
+		p_out << "  std::unordered_map, the same lookups:\n";
+		p_reporter.print_growth(p_out, "folder_get_ID", 1000, 32000, &p_reporter.baseline);
+		p_reporter.print_growth(p_out, "object_load", 10000, 100000);
+		p_reporter.print_growth(p_out, "settings_load", 10000, 100000);
+	});
 }

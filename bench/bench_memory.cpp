@@ -4,13 +4,9 @@
 // bench_pools.h). After the table the program prints the pool/baseline ratios.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
-#include <iostream>
 
-#include "bench/bench_pools.h"
-#include "bench/ratio_reporter.h"
+#include "bench/bench_support.h"
 
 static void BM_pool_alloc_free(benchmark::State &p_state) {
 	pools();
@@ -60,17 +56,10 @@ static void BM_base_lock_get_unlock(benchmark::State &p_state) {
 BENCHMARK(BM_base_lock_get_unlock);
 
 int main(int argc, char **argv) {
-	RepeatedArgs args(argc, argv);
-	benchmark::Initialize(&args.argc, args.argv);
-	if (benchmark::ReportUnrecognizedArguments(args.argc, args.argv))
-		return 1;
-	pools();
-	RatioReporter reporter("BM_pool_", "BM_base_", isatty(1) ? RatioReporter::OO_Defaults : RatioReporter::OO_Tabular);
-	benchmark::RunSpecifiedBenchmarks(&reporter);
-	reporter.print_ratios(std::cout, "pool/baseline time ratios (alloc_free: pool over malloc/free)");
-	auto round = reporter.engine.find("lock_get_unlock");
-	if (round != reporter.engine.end())
-		std::cout << "  dynamic lock+get+unlock: " << round->second << " ns a round (goal: under 20)\n";
-	benchmark::Shutdown();
-	return 0;
+	return run_benchmarks(argc, argv, "BM_pool_", "BM_base_", false, [](const RatioReporter &p_reporter, std::ostream &p_out) {
+		p_reporter.print_ratios(p_out, "pool/baseline time ratios (alloc_free: pool over malloc/free)");
+		auto round = p_reporter.engine.find("lock_get_unlock");
+		if (round != p_reporter.engine.end())
+			p_out << "  dynamic lock+get+unlock: " << round->second << " ns a round (goal: under 20)\n";
+	});
 }

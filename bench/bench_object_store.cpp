@@ -30,9 +30,7 @@
 
 #include <sqlite3.h>
 
-#include "bench/bench_pools.h"
 #include "bench/bench_support.h"
-#include "bench/ratio_reporter.h"
 #include "fileio/iapi_data.h"
 #include "fileio/deserializer_buffer.h"
 #include "fileio/iapi_db_sql.h"
@@ -276,19 +274,6 @@ static void print_store_ratios(const RatioReporter &p_reporter, std::ostream &p_
 }
 
 int main(int argc, char **argv) {
-	RepeatedArgs args(argc, argv);
-	benchmark::Initialize(&args.argc, args.argv);
-	if (benchmark::ReportUnrecognizedArguments(args.argc, args.argv))
-		return 1;
-	pools();
 	// The SQLite client prints a diagnostic line per statement.
-	QuietStdout out;
-	RatioReporter reporter("BM_objects_", "BM_raw_", out.is_terminal() ? RatioReporter::OO_Defaults : RatioReporter::OO_Tabular);
-	reporter.SetOutputStream(&out.table);
-	reporter.SetErrorStream(&out.table);
-	benchmark::RunSpecifiedBenchmarks(&reporter);
-	print_store_ratios(reporter, out.table);
-	benchmark::Shutdown();
-	remove_bench_dir();
-	return 0;
+	return run_benchmarks(argc, argv, "BM_objects_", "BM_raw_", true, print_store_ratios);
 }

@@ -9,17 +9,13 @@
 // time per key, as the std map's are.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <cstdio>
-#include <iostream>
 #include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-#include "bench/bench_pools.h"
-#include "bench/ratio_reporter.h"
+#include "bench/bench_support.h"
 #include "types/string/rstring.h"
 #include "types/table.h"
 
@@ -233,18 +229,11 @@ static void BM_std_Table_walk(benchmark::State &p_state) {
 BENCHMARK(BM_std_Table_walk)->Arg(1024)->Arg(16384);
 
 int main(int argc, char **argv) {
-	RepeatedArgs args(argc, argv);
-	benchmark::Initialize(&args.argc, args.argv);
-	if (benchmark::ReportUnrecognizedArguments(args.argc, args.argv))
-		return 1;
-	pools();
-	RatioReporter reporter("BM_engine_", "BM_std_", isatty(1) ? RatioReporter::OO_Defaults : RatioReporter::OO_Tabular);
-	benchmark::RunSpecifiedBenchmarks(&reporter);
-	reporter.print_ratios(std::cout, "engine/std time ratios (below 1: the engine is faster)");
-	// 16 for a walk quadratic in the size; both sides lose some to the cache.
-	std::cout << "\nTable walk growth (1: linear in the size, 16: quadratic)\n";
-	reporter.print_growth(std::cout, "Table_walk", 1024, 16384);
-	reporter.print_growth(std::cout, "Table_walk", 1024, 16384, &reporter.baseline);
-	benchmark::Shutdown();
-	return 0;
+	return run_benchmarks(argc, argv, "BM_engine_", "BM_std_", false, [](const RatioReporter &p_reporter, std::ostream &p_out) {
+		p_reporter.print_ratios(p_out, "engine/std time ratios (below 1: the engine is faster)");
+		// 16 for a walk quadratic in the size; both sides lose some to the cache.
+		p_out << "\nTable walk growth (1: linear in the size, 16: quadratic)\n";
+		p_reporter.print_growth(p_out, "Table_walk", 1024, 16384);
+		p_reporter.print_growth(p_out, "Table_walk", 1024, 16384, &p_reporter.baseline);
+	});
 }
