@@ -32,10 +32,10 @@ Uint32 BroadPhaseBasic::PairKey::hash() const {
 	return Uint32(mixed) ^ Uint32(mixed >> 32);
 }
 
-BroadPhaseBasic::PairKey BroadPhaseBasic::key_of(PhysicsBody *p_a, PhysicsBody *p_b) {
+BroadPhaseBasic::PairKey BroadPhaseBasic::key_of(Uint64 p_a, Uint64 p_b) {
 	PairKey key;
-	key.first = std::min(p_a->get_serial(), p_b->get_serial());
-	key.second = std::max(p_a->get_serial(), p_b->get_serial());
+	key.first = std::min(p_a, p_b);
+	key.second = std::max(p_a, p_b);
 	return key;
 }
 
@@ -52,7 +52,7 @@ BroadPhaseBasic::BroadPhaseBasic() :
 
 BroadPhaseBasic::~BroadPhaseBasic() {
 	// The world removes its bodies first; this is for a broad phase used on
-	// its own. Their receivers go with the SignalTarget base.
+	// its own. The receivers go with their records.
 	while (entries.begin())
 		destroy_pair(entries.begin()->get());
 	while (List<BodyData *>::Iterator *node = bodies.begin()) {
@@ -82,7 +82,7 @@ List<NarrowPair *> *BroadPhaseBasic::get_pair_list() {
 NarrowPair *BroadPhaseBasic::get_pair(PhysicsBody *p_a, PhysicsBody *p_b) const {
 	if (!p_a || !p_b)
 		return nullptr;
-	PairData *const *entry = pair_table.getptr(key_of(p_a, p_b));
+	PairData *const *entry = pair_table.getptr(key_of(p_a->get_serial(), p_b->get_serial()));
 	return entry ? (*entry)->pair : nullptr;
 }
 
@@ -94,7 +94,9 @@ void BroadPhaseBasic::add_body(PhysicsBody *p_body) {
 	// nowhere: no query finds the body until it moves to a finite one.
 	BodyData *data = octree.create(box);
 	FAIL_IF(!data);
+	data->broad_phase = this;
 	data->body = p_body;
+	data->serial = p_body->get_serial();
 	data->bodies_node = bodies.push_back(data);
 	body_index.set(p_body, data);
 	if (!data->bodies_node || !body_index.has(p_body)) {
@@ -105,7 +107,7 @@ void BroadPhaseBasic::add_body(PhysicsBody *p_body) {
 		octree.erase(data);
 		FAIL_ALWAYS();
 	}
-	p_body->transform_changed.connect(Method(Method1<BodyData *>(this, &BroadPhaseBasic::_body_moved), data));
+	p_body->transform_changed.connect(Method(data, &BodyData::moved));
 }
 
 void BroadPhaseBasic::_body_moved(BodyData *p_data) {
@@ -198,6 +200,17 @@ void BroadPhaseBasic::update_pairs() {
 void BroadPhaseBasic::find_pair(BodyData *p_data, BodyData *p_other) {
 	PhysicsBody *body = p_data->body;
 	PhysicsBody *other_body = p_other->body;
+	// A pair that exists qualified when it was made, and the separator table
+	// has a separator for every pair of volumes (the portal separator takes
+	// any convex pair, the concave one the rest): confirming it needs no
+	// second look at the volumes, which is most of what a pass does.
+	PairKey key = key_of(p_data->serial, p_other->serial);
+	PairData **found = pair_table.getptr(key);
+	if (found) {
+		(*found)->stamp = pass_stamp;
+		return;
+	}
+
 	bool qualifies = other_body->is_pure_collision();
 	if (!p_data->body || !p_other->body)
 		return;
@@ -214,13 +227,6 @@ void BroadPhaseBasic::find_pair(BodyData *p_data, BodyData *p_other) {
 	}
 	if (!qualifies)
 		return;
-
-	PairKey key = key_of(body, other_body);
-	PairData **found = pair_table.getptr(key);
-	if (found) {
-		(*found)->stamp = pass_stamp;
-		return;
-	}
 
 	NarrowPair *pair = pool_new(NarrowPair(body, other_body, &separator_table));
 	FAIL_IF(!pair);
@@ -242,7 +248,7 @@ void BroadPhaseBasic::find_pair(BodyData *p_data, BodyData *p_other) {
 	entry->stamp = pass_stamp;
 	entry->pair = pair;
 	entry->key = key;
-	bool body_first = body->get_serial() == key.first;
+	bool body_first = p_data->serial == key.first;
 	entry->first = body_first ? p_data : p_other;
 	entry->second = body_first ? p_other : p_data;
 	entry->element = pair_list.push_back(pair);

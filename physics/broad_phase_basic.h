@@ -42,11 +42,18 @@ public:
 
 	struct PairData;
 
-	// The octree value of one added body.
-	struct BodyData {
+	// The octree value of one added body, and the receiver of the body's
+	// transform_changed: one receiver per body, as a receiver keeps a record
+	// per signal and a single one for every body would search a list as
+	// long as the world on each connect and disconnect.
+	struct BodyData : public SignalTarget {
+		BroadPhaseBasic *broad_phase = nullptr;
 		PhysicsBody *body = nullptr; // null once removed while a walk ran
+		Uint64 serial = 0; // the body's, kept here where the octree's walks already look
 		List<BodyData *>::Iterator *bodies_node = nullptr; // its entry in `bodies`
 		List<PairData *> pairs; // every pair that holds the body
+
+		void moved() { broad_phase->_body_moved(this); }
 	};
 
 	// Two serial numbers, the lower first.
@@ -96,8 +103,8 @@ private:
 	int walk_depth = 0; // walks running now
 	int dead_bodies = 0; // records marked dead and still in `bodies`
 
-	static PairKey key_of(PhysicsBody *p_a, PhysicsBody *p_b);
-	// The transform_changed receiver, bound to the body's record.
+	static PairKey key_of(Uint64 p_a, Uint64 p_b);
+	// Files the body's new box.
 	void _body_moved(BodyData *p_data);
 	// Makes the pair of the two bodies when they qualify, or confirms it.
 	void find_pair(BodyData *p_data, BodyData *p_other);

@@ -5,6 +5,7 @@
 #include "tests/physics/physics_test_support.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -311,51 +312,72 @@ TEST_F(PhysicsWorldTest, WithoutABroadPhaseEveryOperationReportsAndDoesNothing) 
 	world.reset();
 }
 
-// One box is given a velocity that is not a number; a second box, far from
-// it, must fall exactly as it does in a world without the first.
-TEST_F(PhysicsWorldTest, ABodyGivenANaNVelocityLosesItsPairsAndTheRestStepsOn) {
-	Physics world(10);
-	Physics reference(10);
-	RigidBody floor(box_volume(Vector3(20, 0.5f, 20)), -1);
-	RigidBody reference_floor(box_volume(Vector3(20, 0.5f, 20)), -1);
-	floor.set_transform(translated(Vector3(0, -0.5f, 0)));
-	reference_floor.set_transform(translated(Vector3(0, -0.5f, 0)));
-	RigidBody broken(box_volume(), 1);
-	broken.set_transform(translated(Vector3(-5, 0.45f, 0)));
-	RigidBody good(box_volume(), 1);
-	RigidBody reference_good(box_volume(), 1);
-	good.set_transform(translated(Vector3(5, 0.45f, 0)));
-	reference_good.set_transform(translated(Vector3(5, 0.45f, 0)));
-	world.register_body(&floor);
-	world.register_body(&broken);
-	world.register_body(&good);
-	reference.register_body(&reference_floor);
-	reference.register_body(&reference_good);
-	for (int i = 0; i < 3; i++) {
-		world.process(DT);
-		reference.process(DT);
-	}
-	BroadPhaseBasic *broad_phase = static_cast<BroadPhaseBasic *>(world.get_broad_phase());
-	ASSERT_NE(broad_phase->get_pair(&floor, &broken), nullptr);
-
-	broken.apply_impulse(Vector3(), Vector3(std::numeric_limits<real_t>::quiet_NaN(), 0, 0));
-	{
-		ReportRecorder recorder;
-		for (int i = 0; i < 30; i++) {
+// One box is broken (a velocity or a placement that is not a number); a
+// second box, far from it, must fall exactly as it does in a world without
+// the first, and every step must finish.
+TEST_F(PhysicsWorldTest, ABodyThatIsNotANumberLosesItsPairsAndTheRestStepsOn) {
+	const real_t nan = std::numeric_limits<real_t>::quiet_NaN();
+	const real_t inf = std::numeric_limits<real_t>::infinity();
+	struct Case {
+		const char *name;
+		std::function<void(RigidBody &)> breaks;
+	};
+	const Case cases[] = {
+		{ "a NaN velocity", [&](RigidBody &p_body) { p_body.apply_impulse(Vector3(), Vector3(nan, 0, 0)); } },
+		{ "an infinite velocity", [&](RigidBody &p_body) { p_body.apply_impulse(Vector3(), Vector3(0, -inf, 0)); } },
+		{ "a NaN placement", [&](RigidBody &p_body) { p_body.set_transform(translated(Vector3(nan, 0.45f, 0))); } },
+		{ "an infinite placement", [&](RigidBody &p_body) { p_body.set_transform(translated(Vector3(-5, inf, 0))); } },
+		{ "a NaN basis", [&](RigidBody &p_body) {
+			 Matrix4 placement = translated(Vector3(-5, 0.45f, 0));
+			 placement.set(0, 0, nan);
+			 p_body.set_transform(placement);
+		 } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		Physics world(10);
+		Physics reference(10);
+		RigidBody floor(box_volume(Vector3(20, 0.5f, 20)), -1);
+		RigidBody reference_floor(box_volume(Vector3(20, 0.5f, 20)), -1);
+		floor.set_transform(translated(Vector3(0, -0.5f, 0)));
+		reference_floor.set_transform(translated(Vector3(0, -0.5f, 0)));
+		RigidBody broken(box_volume(), 1);
+		broken.set_transform(translated(Vector3(-5, 0.45f, 0)));
+		RigidBody good(box_volume(), 1);
+		RigidBody reference_good(box_volume(), 1);
+		good.set_transform(translated(Vector3(5, 0.45f, 0)));
+		reference_good.set_transform(translated(Vector3(5, 0.45f, 0)));
+		world.register_body(&floor);
+		world.register_body(&broken);
+		world.register_body(&good);
+		reference.register_body(&reference_floor);
+		reference.register_body(&reference_good);
+		for (int i = 0; i < 3; i++) {
 			world.process(DT);
 			reference.process(DT);
 		}
-		EXPECT_TRUE(recorder.has("Condition ' !is_finite(p_aabb) ' failed.")) << "the octree refuses the box";
+		BroadPhaseBasic *broad_phase = static_cast<BroadPhaseBasic *>(world.get_broad_phase());
+		ASSERT_NE(broad_phase->get_pair(&floor, &broken), nullptr);
+
+		c.breaks(broken);
+		{
+			ReportRecorder recorder;
+			for (int i = 0; i < 30; i++) {
+				world.process(DT);
+				reference.process(DT);
+			}
+			EXPECT_TRUE(recorder.has("Condition ' !is_finite(p_aabb) ' failed.")) << "the octree refuses the box";
+		}
+		EXPECT_EQ(broad_phase->get_pair(&floor, &broken), nullptr);
+		EXPECT_NE(broad_phase->get_pair(&floor, &good), nullptr);
+		EXPECT_TRUE(same_bits(good.get_transform(), reference_good.get_transform()));
+		EXPECT_EQ(good.get_linear_velocity(), reference_good.get_linear_velocity());
+		world.remove_body(&floor);
+		world.remove_body(&broken);
+		world.remove_body(&good);
+		reference.remove_body(&reference_floor);
+		reference.remove_body(&reference_good);
 	}
-	EXPECT_EQ(broad_phase->get_pair(&floor, &broken), nullptr);
-	EXPECT_NE(broad_phase->get_pair(&floor, &good), nullptr);
-	EXPECT_TRUE(same_bits(good.get_transform(), reference_good.get_transform()));
-	EXPECT_EQ(good.get_linear_velocity(), reference_good.get_linear_velocity());
-	world.remove_body(&floor);
-	world.remove_body(&broken);
-	world.remove_body(&good);
-	reference.remove_body(&reference_floor);
-	reference.remove_body(&reference_good);
 }
 
 // Twenty boxes and spheres fall onto a floor and onto each other. The scene

@@ -181,6 +181,12 @@ TEST_F(RemovalTest, ABroadPhaseWalkThatLosesBodiesGoesOnSoundly) {
 			Pile pile;
 			BroadPhase *broad_phase = pile.world.get_broad_phase();
 			std::string walk = c.walk;
+			if (walk == "update_pairs") {
+				// Beside the scripted box: this pass makes a pair, and asks for
+				// the volumes.
+				pile.later->set_transform(translated(Vector3(-0.95f, 0.45f, 0)));
+				pile.later->integrate_velocities(0);
+			}
 			if (walk == "sweep") {
 				// High above the floor and falling fast enough to pass it.
 				pile.scripted->set_transform(translated(Vector3(-3, 2, 0)));
