@@ -245,7 +245,6 @@ void BroadPhaseBasic::find_pair(BodyData *p_data, BodyData *p_other) {
 		pool_delete(pair);
 		FAIL_ALWAYS();
 	}
-	entry->stamp = pass_stamp;
 	entry->pair = pair;
 	entry->key = key;
 	bool body_first = p_data->serial == key.first;
@@ -271,6 +270,7 @@ void BroadPhaseBasic::find_pair(BodyData *p_data, BodyData *p_other) {
 		pool_delete(pair);
 		FAIL_ALWAYS();
 	}
+	entry->stamp = pass_stamp;
 	new_pair.call(pair);
 }
 
@@ -365,6 +365,14 @@ void BroadPhaseBasic::sweep_fast_bodies(real_t p_dt) {
 	}
 }
 
+bool BroadPhaseBasic::is_seen(BodyData *p_data, int p_flags_mask) {
+	bool collidable = p_data->body->is_collidable();
+	if (!p_data->body || !collidable)
+		return false;
+	int flags = p_data->body->get_flags();
+	return p_data->body && (flags & p_flags_mask);
+}
+
 PhysicsBody *BroadPhaseBasic::intersect_segment(const Vector3 &p_from, const Vector3 &p_to, Vector3 &r_point, Vector3 &r_normal, int p_flags_mask) {
 	Walk walk(*this);
 	BodyData *results[MAX_QUERY_RESULTS];
@@ -379,11 +387,7 @@ PhysicsBody *BroadPhaseBasic::intersect_segment(const Vector3 &p_from, const Vec
 		PhysicsBody *body = data->body;
 		if (!body)
 			continue;
-		bool collidable = body->is_collidable();
-		if (!data->body || !collidable)
-			continue;
-		int flags = body->get_flags();
-		if (!data->body || !(flags & p_flags_mask))
+		if (!is_seen(data, p_flags_mask))
 			continue;
 		Vector3 point, normal;
 		bool hits = body->intersect_segment(from, to, point, normal);
@@ -414,11 +418,7 @@ void BroadPhaseBasic::intersect_volume_and_fetch_contacts(IRef<Volume> p_volume,
 		IRef<Volume> volume = body->get_volume();
 		if (!data->body || volume.get_shared() == p_volume.get_shared())
 			continue;
-		bool collidable = body->is_collidable();
-		if (!data->body || !collidable)
-			continue;
-		int flags = body->get_flags();
-		if (!data->body || !(flags & p_flags_mask))
+		if (!is_seen(data, p_flags_mask))
 			continue;
 		Rect3 body_box = body->get_aabb();
 		if (!data->body || !body_box.intersects(box))

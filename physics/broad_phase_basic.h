@@ -114,6 +114,9 @@ private:
 	void destroy_pair(PairData *p_entry);
 	// Frees the records marked dead once no walk runs.
 	void bury_dead_bodies();
+	// Whether a query with the mask sees the live body: collidable, with a
+	// flag in common; false too when asking removed it.
+	bool is_seen(BodyData *p_data, int p_flags_mask);
 
 	static BroadPhase *create_func();
 

@@ -159,44 +159,36 @@ int NarrowPair::reduce(const Vector3 &p_midpoint) const {
 	return discarded == 0 ? -1 : discarded;
 }
 
-bool NarrowPair::generate_contacts(real_t &r_friction) {
+bool NarrowPair::generate_pure_contacts(PhysicsBody *p_pure, PhysicsBody *p_other, real_t &r_friction) {
+	r_friction = p_other->get_friction();
+	if (removed)
+		return false;
+	IRef<Volume> volume = p_other->get_volume();
+	if (removed)
+		return false;
+	Matrix4 transform = p_other->get_transform();
+	if (removed)
+		return false;
 	real_t bounce = 0; // handed to the pure body, never used
+	// As body_b, the pure body reports (its point, body_a's point):
+	// add_contact exchanges them.
+	swapped = p_pure == body_b;
+	p_pure->collide_volume(volume, transform, this, r_friction, bounce);
+	swapped = false;
+	return !removed;
+}
+
+bool NarrowPair::generate_contacts(real_t &r_friction) {
 	bool pure_a = body_a->is_pure_collision();
 	if (removed)
 		return false;
-	if (pure_a) {
-		r_friction = body_b->get_friction();
-		if (removed)
-			return false;
-		IRef<Volume> volume = body_b->get_volume();
-		if (removed)
-			return false;
-		Matrix4 transform = body_b->get_transform();
-		if (removed)
-			return false;
-		body_a->collide_volume(volume, transform, this, r_friction, bounce);
-		return !removed;
-	}
-
+	if (pure_a)
+		return generate_pure_contacts(body_a, body_b, r_friction);
 	bool pure_b = body_b->is_pure_collision();
 	if (removed)
 		return false;
-	if (pure_b) {
-		r_friction = body_a->get_friction();
-		if (removed)
-			return false;
-		IRef<Volume> volume = body_a->get_volume();
-		if (removed)
-			return false;
-		Matrix4 transform = body_a->get_transform();
-		if (removed)
-			return false;
-		// body_b reports (its point, body_a's point): add_contact exchanges them.
-		swapped = true;
-		body_b->collide_volume(volume, transform, this, r_friction, bounce);
-		swapped = false;
-		return !removed;
-	}
+	if (pure_b)
+		return generate_pure_contacts(body_b, body_a, r_friction);
 
 	if (!separator)
 		return false;

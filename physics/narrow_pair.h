@@ -73,6 +73,9 @@ private:
 	// Fills `contacts` for the step and gives the pair's friction; false
 	// when the step makes none (no separator) or the pair was removed.
 	bool generate_contacts(real_t &r_friction);
+	// The contacts the pure-collision body reports for the other's volume,
+	// with the other's friction unless the pure body overwrites it.
+	bool generate_pure_contacts(PhysicsBody *p_pure, PhysicsBody *p_other, real_t &r_friction);
 
 	// Each reads both bodies and stops as soon as a read has removed the
 	// pair, answering false: the other body may be gone by then.

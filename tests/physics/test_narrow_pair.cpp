@@ -237,8 +237,9 @@ TEST_F(NarrowPairTest, WithoutFrictionOnEitherBodyOnlyDampingSlowsASlide) {
 	struct Case {
 		real_t box_friction;
 		real_t floor_friction;
+		bool frictionless;
 	};
-	const Case cases[] = { { 0, 1 }, { 1, 0 } };
+	const Case cases[] = { { 0, 1, true }, { 1, 0, true }, { 1, 1, false } };
 	for (const Case &c : cases) {
 		SCOPED_TRACE(::testing::Message() << "box " << c.box_friction << ", floor " << c.floor_friction);
 		Physics world(10);
@@ -252,25 +253,14 @@ TEST_F(NarrowPairTest, WithoutFrictionOnEitherBodyOnlyDampingSlowsASlide) {
 		world.register_body(&box);
 		for (int i = 0; i < 30; i++)
 			world.process(1.0f / 30);
-		EXPECT_TRUE(near_relative(box.get_linear_velocity().x, 2.7140591f));
+		if (c.frictionless)
+			EXPECT_TRUE(near_relative(box.get_linear_velocity().x, 2.7140591f));
+		else
+			EXPECT_LT(box.get_linear_velocity().x, 2.6f);
 		EXPECT_NE(world.get_broad_phase()->get_pair_list()->size(), 0);
 		world.remove_body(&floor);
 		world.remove_body(&box);
 	}
-
-	// With friction the same slide is slower.
-	Physics world(10);
-	RigidBody floor(plane_volume(), -1);
-	RigidBody box(box_volume(), 1);
-	box.set_transform(translated(Vector3(0, 0.5f, 0)));
-	box.apply_impulse(Vector3(), Vector3(3, 0, 0));
-	world.register_body(&floor);
-	world.register_body(&box);
-	for (int i = 0; i < 30; i++)
-		world.process(1.0f / 30);
-	EXPECT_LT(box.get_linear_velocity().x, 2.6f);
-	world.remove_body(&floor);
-	world.remove_body(&box);
 }
 
 // Both bodies immovable and without rotational response: the contact has

@@ -81,7 +81,9 @@ TEST_F(PhysicsWorldTest, ABodyBelongsToOneWorldAtATime) {
 	EXPECT_EQ(world.get_body_list().size(), 0);
 	ReportRecorder recorder;
 	world.remove_body(&body);
-	EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "Condition ' !p_body->_ps ' failed." });
+	world.register_body(nullptr);
+	world.remove_body(nullptr);
+	EXPECT_EQ(recorder.messages(), (std::vector<std::string>{ "Condition ' !p_body->_ps ' failed.", "Condition ' !p_body ' failed.", "Condition ' !p_body ' failed." }));
 }
 
 TEST_F(PhysicsWorldTest, OnlyAPureCollisionBodyMayComeWithoutAVolume) {
