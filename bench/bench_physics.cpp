@@ -25,20 +25,14 @@
 // the brute force.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <cmath>
-#include <condition_variable>
 #include <cstdio>
-#include <iostream>
 #include <map>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "bench/bench_pools.h"
-#include "bench/ratio_reporter.h"
+#include "bench/bench_support.h"
+#include "bench/second_thread.h"
 #include "collision/convex_polygon_volume.h"
 #include "collision/sphere_volume.h"
 #include "physics/broad_phase_basic.h"
@@ -279,31 +273,7 @@ BENCHMARK(BM_allpairs_update_pairs)->Arg(100)->Arg(1000)->Unit(benchmark::kMilli
 BENCHMARK(BM_allpairs_update_pairs)->Arg(5000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv) {
-	RepeatedArgs args(argc, argv);
-	benchmark::Initialize(&args.argc, args.argv);
-	if (benchmark::ReportUnrecognizedArguments(args.argc, args.argv))
-		return 1;
 	shared();
-	// The running engine always has a second thread (the resolver's worker),
-	// and the pools lock only once there is one: keep one alive while measuring.
-	std::mutex mutex;
-	std::condition_variable done;
-	bool finished = false;
-	std::thread second([&]() {
-		std::unique_lock<std::mutex> lock(mutex);
-		done.wait(lock, [&]() { return finished; });
-	});
-
-	RatioReporter reporter("BM_engine_", "BM_allpairs_", isatty(1) ? RatioReporter::OO_Defaults : RatioReporter::OO_Tabular);
-	benchmark::RunSpecifiedBenchmarks(&reporter);
-	print_summary(reporter, std::cout);
-
-	{
-		std::lock_guard<std::mutex> lock(mutex);
-		finished = true;
-	}
-	done.notify_one();
-	second.join();
-	benchmark::Shutdown();
-	return 0;
+	SecondThread second_thread;
+	return run_benchmarks(argc, argv, "BM_engine_", "BM_allpairs_", false, print_summary);
 }
