@@ -16,6 +16,18 @@ class RemovalTest : public PhysicsTest {};
 
 const real_t DT = 1.0f / 30;
 
+enum Victim {
+	ITSELF, // destroys itself
+	OTHER, // destroys the body it touches
+	LATER, // destroys the body whose contacts come last
+	LEAVES, // only leaves the world, and lives on
+};
+
+const char *victim_name(Victim p_victim) {
+	const char *names[] = { "itself", "the other body", "the later body", "leaving the world" };
+	return names[p_victim];
+}
+
 // A floor box and three owned boxes resting on it: `scripted` touches
 // `other`, and `later` (registered last, so its contacts come last) stands
 // apart.
@@ -64,6 +76,26 @@ struct Pile {
 		pool_delete(p_body);
 	}
 
+	// What the victim names, done by p_self, which touches p_other; true
+	// when p_self is gone.
+	bool strike(Victim p_victim, PhysicsBody *p_self, PhysicsBody *p_other) {
+		switch (p_victim) {
+			case ITSELF:
+				destroy(p_self);
+				return true;
+			case OTHER:
+				destroy(p_other);
+				return false;
+			case LATER:
+				destroy(later);
+				return false;
+			case LEAVES:
+				world.remove_body(p_self);
+				return false;
+		}
+		return false;
+	}
+
 	// Every pair holds two registered bodies, and every registered body is
 	// one of those still alive.
 	::testing::AssertionResult is_consistent() {
@@ -92,18 +124,6 @@ struct Pile {
 	}
 };
 
-enum Victim {
-	ITSELF, // destroys itself
-	OTHER, // destroys the body it touches
-	LATER, // destroys the body whose contacts come last
-	LEAVES, // only leaves the world, and lives on
-};
-
-const char *victim_name(Victim p_victim) {
-	const char *names[] = { "itself", "the other body", "the later body", "leaving the world" };
-	return names[p_victim];
-}
-
 // From inside each slot of the scripted body, at its first call after being
 // armed: every stage of the step runs one of them.
 TEST_F(RemovalTest, ABodyOperationThatRemovesBodiesLeavesTheStepSound) {
@@ -120,21 +140,7 @@ TEST_F(RemovalTest, ABodyOperationThatRemovesBodiesLeavesTheStepSound) {
 				if (!armed || p_slot != slot)
 					return false;
 				armed = false;
-				switch (victim) {
-					case ITSELF:
-						pile.destroy(p_self);
-						return true;
-					case OTHER:
-						pile.destroy(pile.other);
-						return false;
-					case LATER:
-						pile.destroy(pile.later);
-						return false;
-					case LEAVES:
-						pile.world.remove_body(p_self);
-						return false;
-				}
-				return false;
+				return pile.strike(victim, p_self, pile.other);
 			};
 			pile.scripted->hook = &hook;
 			for (int i = 0; i < 3; i++)
@@ -198,17 +204,7 @@ TEST_F(RemovalTest, ABroadPhaseWalkThatLosesBodiesGoesOnSoundly) {
 				if (!armed || p_slot != c.slot)
 					return false;
 				armed = false;
-				if (victim == ITSELF) {
-					pile.destroy(p_self);
-					return true;
-				}
-				if (victim == OTHER)
-					pile.destroy(pile.other);
-				else if (victim == LATER)
-					pile.destroy(pile.later);
-				else
-					pile.world.remove_body(p_self);
-				return false;
+				return pile.strike(victim, p_self, pile.other);
 			};
 			pile.scripted->hook = &hook;
 			if (walk == "update_pairs") {
@@ -244,14 +240,7 @@ TEST_F(RemovalTest, ANotificationHandlerThatDestroysBodiesLeavesTheStepSound) {
 		RecordingOwner *owner = pile.owners[1].ptr();
 		owner->on_call = [&](RecordingOwner *p_owner) {
 			p_owner->on_call = nullptr;
-			if (victim == ITSELF)
-				pile.destroy(pile.scripted);
-			else if (victim == OTHER)
-				pile.destroy(pile.other);
-			else if (victim == LATER)
-				pile.destroy(pile.later);
-			else
-				pile.world.remove_body(pile.scripted);
+			pile.strike(victim, pile.scripted, pile.other);
 		};
 		size_t later_calls = pile.owners[3]->calls.size();
 		pile.world.process(DT);
@@ -315,16 +304,7 @@ TEST_F(RemovalTest, ATransformReceiverThatDestroysBodiesLeavesTheStepSound) {
 		Pile pile;
 		MoveReceiver receiver;
 		pile.other->transform_changed.connect(Method(&receiver, &MoveReceiver::moved));
-		receiver.action = [&]() {
-			if (victim == ITSELF)
-				pile.destroy(pile.other);
-			else if (victim == OTHER)
-				pile.destroy(pile.scripted);
-			else if (victim == LATER)
-				pile.destroy(pile.later);
-			else
-				pile.world.remove_body(pile.other);
-		};
+		receiver.action = [&]() { pile.strike(victim, pile.other, pile.scripted); };
 		pile.world.process(DT);
 		EXPECT_TRUE(pile.is_consistent());
 		pile.world.process(DT);
