@@ -6,6 +6,8 @@
 #include "fileio/iapi_data.h"
 #include "drivers/posix/dir_access_posix.h"
 #include "fileio/iapi_db_file.h"
+#include "lua/bindings/script_interface.h"
+#include "lua/script_api.h"
 #include "tests/lua/bindings/bootstrap_test_support.h"
 #include "tests/support/report_recorder.h"
 #include "types/iapi/iapi_persist.h"
@@ -341,4 +343,31 @@ TEST_F(LoadGuiTest, TreesOfTheWrongShapeRaise) {
 		SCOPED_TRACE(code);
 		EXPECT_NE(error_of(code), "");
 	}
+}
+
+// The GUI module is registered before the bootstrap script runs. A stand-in
+// module, there before the registration, shows what the script gives every
+// container class.
+static int register_with_gui_stand_in(lua_State *p_state) {
+	luaL_dostring(p_state, "GUI = { Container = {} }");
+	return register_script_api(p_state);
+}
+
+TEST_F(BootstrapTest, ContainersAddAFrameTheWayTheyTakeOne) {
+	EXPECT_EQ(eval("GUI"), "nil"); // no module: nothing to add to, and no error
+
+	lua_close(L);
+	register_script_api_func = register_with_gui_stand_in;
+	L = LuaManager::create_lua_state();
+	register_script_api_func = register_script_api;
+	ASSERT_NE(L, nullptr);
+	ASSERT_EQ(run("log = {}\n"
+				  "add = rawget(GUI.Container, 'add')\n"
+				  "many = { add_frame = function(self, f, ...) table.insert(log, 'add_frame ' .. f .. ' ' .. select('#', ...)) end }\n"
+				  "one = { set_frame = function(self, f, ...) table.insert(log, 'set_frame ' .. f .. ' ' .. select('#', ...)) end }\n"
+				  "r1 = add(many, 'f1', 1, 2)\n"
+				  "r2 = add(one, 'f2')\n"),
+			OK);
+	EXPECT_EQ(eval("table.concat(log, ',')"), "add_frame f1 2,set_frame f2 0");
+	EXPECT_EQ(eval("r1 .. r2"), "f1f2");
 }
