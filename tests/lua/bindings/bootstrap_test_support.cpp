@@ -3,6 +3,8 @@
 #include "fileio/iapi_data.h"
 #include "types/iapi/iapi_persist.h"
 
+#include <tolua++.h>
+
 void BootstrapTest::SetUp() {
 	LuaTest::SetUp();
 	persist = pool_new(IAPI_Persist(nullptr));
@@ -46,4 +48,18 @@ std::string BootstrapTest::output_of(const std::string &p_code) {
 	std::string output = run_output(p_code, &code);
 	EXPECT_EQ(code, OK) << p_code << "\n" << output;
 	return output;
+}
+
+void BootstrapTest::expect_cases(std::initializer_list<ScriptCase> p_cases, const std::string &p_before) {
+	for (const ScriptCase &c : p_cases) {
+		SCOPED_TRACE(c.name);
+		String error;
+		ASSERT_EQ(run(p_before + c.script, 0, &error), OK) << utf8_of(error);
+		EXPECT_EQ(eval(c.expr), c.want);
+	}
+}
+
+void BootstrapTest::set_signal(void *p_signal, const char *p_type) {
+	tolua_pushusertype(L, p_signal, p_type);
+	lua_setglobal(L, "sig");
 }

@@ -5,6 +5,7 @@
 // registered, as the slot owner of the objects scripts hold.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 
 #include "tests/lua/lua_test_support.h"
@@ -25,4 +26,19 @@ protected:
 	std::string eval(const std::string &p_expr);
 	// Runs p_code, which must not raise, and returns what it printed.
 	std::string output_of(const std::string &p_code);
+
+	// One case of a table: its script runs (it must not raise), then its
+	// expression must give the text want (see eval).
+	struct ScriptCase {
+		const char *name;
+		const char *script;
+		const char *expr;
+		const char *want;
+	};
+	// Checks each case in turn, each script preceded by p_before.
+	void expect_cases(std::initializer_list<ScriptCase> p_cases, const std::string &p_before = "");
+
+	// Pushes the engine signal at p_signal under p_type, a registered signal
+	// type name, as the global `sig`; never owned by Lua.
+	void set_signal(void *p_signal, const char *p_type);
 };

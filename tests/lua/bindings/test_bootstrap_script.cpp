@@ -155,29 +155,20 @@ TEST_F(BootstrapTest, TostringGivesTheVariantText) {
 /* Slots and Lua signals */
 
 TEST_F(BootstrapTest, SlotsCallTheirMethodWithTheBoundValuesLast) {
-	struct Case {
-		const char *name;
-		const char *expr;
-		const char *want;
-	};
-	const Case cases[] = {
-		{ "a method given by name", "LuaSlot(obj, 'on_x')(5)", "on_x 5" },
-		{ "a method given as a function", "LuaSlot(obj, obj.on_x, 'b')(5)", "on_x 5 b" },
-		{ "a static slot", "LuaSlot(nil, join, 1, 2)('a')", "a 1 2" },
-		{ "bound nils are kept", "LuaSlot(nil, count, nil, nil)(1)", "3" },
-		{ "a static slot without a method", "LuaSlot(nil, nil)(1)", "nil" },
-		{ "LuaSlot.new is the same", "LuaSlot:new(obj, 'on_x')(6)", "on_x 6" },
-		{ "call is __call", "LuaSlot.call(LuaSlot(obj, 'on_x'), 7)", "on_x 7" },
-	};
 	ASSERT_EQ(run("function join(...) local t = {} for i = 1, select('#', ...) do t[i] = old_tostring(select(i, ...)) end\n"
 				  "	return table.concat(t, ' ') end\n"
 				  "function count(...) return select('#', ...) end\n"
 				  "obj = { on_x = function(self, ...) assert(self == obj) return join('on_x', ...) end }\n"),
 			OK);
-	for (const Case &c : cases) {
-		SCOPED_TRACE(c.name);
-		EXPECT_EQ(eval(c.expr), c.want);
-	}
+	expect_cases({
+			{ "a method given by name", "", "LuaSlot(obj, 'on_x')(5)", "on_x 5" },
+			{ "a method given as a function", "", "LuaSlot(obj, obj.on_x, 'b')(5)", "on_x 5 b" },
+			{ "a static slot", "", "LuaSlot(nil, join, 1, 2)('a')", "a 1 2" },
+			{ "bound nils are kept", "", "LuaSlot(nil, count, nil, nil)(1)", "3" },
+			{ "a static slot without a method", "", "LuaSlot(nil, nil)(1)", "nil" },
+			{ "LuaSlot.new is the same", "", "LuaSlot:new(obj, 'on_x')(6)", "on_x 6" },
+			{ "call is __call", "", "LuaSlot.call(LuaSlot(obj, 'on_x'), 7)", "on_x 7" },
+	});
 }
 
 TEST_F(BootstrapTest, SlotOfACollectedReceiverEndsItsConnection) {
@@ -217,8 +208,7 @@ TEST_F(BootstrapTest, LuaSignalCallsItsSlotsInConnectionOrder) {
 
 TEST_F(BootstrapTest, ConnectionsGoThroughTheReceiversHandler) {
 	Signal<Method1<int>> signal;
-	tolua_pushusertype(L, &signal, "Signal<Method1<int> >");
-	lua_setglobal(L, "sig");
+	set_signal(&signal, "Signal<Method1<int> >");
 	ASSERT_EQ(run("log = {}\n"
 				  "plain = { m = function(self, v) table.insert(log, 'plain' .. v) end }\n"
 				  "class('Recv') function Recv:m(v) table.insert(log, 'recv' .. v) end\n"
@@ -241,28 +231,19 @@ TEST_F(BootstrapTest, ConnectionsGoThroughTheReceiversHandler) {
 
 TEST_F(BootstrapTest, ConnectingWithoutSignalMethodOrHandlerGivesMinusOne) {
 	Signal<Method1<int>> signal;
-	tolua_pushusertype(L, &signal, "Signal<Method1<int> >");
-	lua_setglobal(L, "sig");
-	struct Case {
-		const char *expr;
-		const char *want;
-	};
-	const Case cases[] = {
-		{ "global_connect_signal(nil, {}, print)", "-1" },
-		{ "global_connect_signal(sig, {}, nil)", "-1" },
-		{ "global_connect_signal(sig, {}, false)", "-1" },
-		{ "global_connect_signal(sig, { _signal_handler = false }, print, 1) >= 0", "true" },
-		// not a signal: tolua.type names no signal type
-		{ "global_connect_signal({}, {}, print)", "-1" },
-		{ "global_connect_signal(io.stdout, {}, print)", "-1" },
-		{ "global_connect_signal(Vector3(), {}, print)", "-1" },
-	};
+	set_signal(&signal, "Signal<Method1<int> >");
 	ReportRecorder recorder;
 	testing::internal::CaptureStdout();
-	for (const Case &c : cases) {
-		SCOPED_TRACE(c.expr);
-		EXPECT_EQ(eval(c.expr), c.want);
-	}
+	expect_cases({
+			{ "no signal", "", "global_connect_signal(nil, {}, print)", "-1" },
+			{ "no method", "", "global_connect_signal(sig, {}, nil)", "-1" },
+			{ "a false method", "", "global_connect_signal(sig, {}, false)", "-1" },
+			{ "a false handler is none", "", "global_connect_signal(sig, { _signal_handler = false }, print, 1) >= 0", "true" },
+			// tolua.type of these names no signal type
+			{ "a table", "", "global_connect_signal({}, {}, print)", "-1" },
+			{ "a file", "", "global_connect_signal(io.stdout, {}, print)", "-1" },
+			{ "another engine value", "", "global_connect_signal(Vector3(), {}, print)", "-1" },
+	});
 	testing::internal::GetCapturedStdout();
 	std::string error = error_of("sig:connect(nil, print)");
 	EXPECT_NE(error.find("attempt to index local 'receiver' (a nil value)"), std::string::npos) << error;
@@ -312,13 +293,7 @@ TEST_F(LoadGuiTest, ChildrenAreBuiltBeforeInitRuns) {
 }
 
 TEST_F(LoadGuiTest, OtherNodeForms) {
-	struct Case {
-		const char *name;
-		const char *script;
-		const char *expr;
-		const char *want;
-	};
-	const Case cases[] = {
+	expect_cases({
 		{ "a node without a type configures the parent",
 				"r = load_gui(root, { title = 'T', { type = { Widget, 'c' } } }, box)", "r == box and box.title .. box.added[1][1].text", "Tc" },
 		{ "a string is a label",
@@ -328,12 +303,7 @@ TEST_F(LoadGuiTest, OtherNodeForms) {
 				"custom and box.added == nil", "true" },
 		{ "without a parent nothing is added", "r = load_gui(root, { type = { Widget, 'alone' }, name = 'alone' })", "root.alone == r and r.text",
 				"alone" },
-	};
-	for (const Case &c : cases) {
-		SCOPED_TRACE(c.name);
-		ASSERT_EQ(run("root = {} box = Box:new()\n" + std::string(c.script)), OK);
-		EXPECT_EQ(eval(c.expr), c.want);
-	}
+	}, "root = {} box = Box:new()\n");
 }
 
 TEST_F(LoadGuiTest, TreesOfTheWrongShapeRaise) {

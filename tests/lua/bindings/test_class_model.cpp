@@ -19,13 +19,7 @@ TEST_F(BootstrapTest, EmbeddedScriptsRunToTheirEnd) {
 }
 
 TEST_F(BootstrapTest, ClassModelBuildsAndFinalizesAlongTheChain) {
-	struct Case {
-		const char *name;
-		const char *script;
-		const char *expr;
-		const char *want;
-	};
-	const Case cases[] = {
+	expect_cases({
 		{ "finalize runs from the most derived class to BaseClass",
 				"log = {}\n"
 				"class('FA') class('FB', 'FA') class('FC', FB)\n"
@@ -70,13 +64,7 @@ TEST_F(BootstrapTest, ClassModelBuildsAndFinalizesAlongTheChain) {
 				"_global_scripts['res://page.lua'] = Page\n"
 				"p = class.instance_from_script('page.lua', 7)\n",
 				"getmetatable(p) == Page and p.page", "7" },
-	};
-	for (const Case &c : cases) {
-		SCOPED_TRACE(c.name);
-		String error;
-		ASSERT_EQ(run(c.script, 0, &error), OK) << utf8_of(error);
-		EXPECT_EQ(eval(c.expr), c.want);
-	}
+	});
 }
 
 TEST_F(BootstrapTest, HooksThatAreNotFunctionsRaise) {

@@ -41,12 +41,6 @@ protected:
 				OK);
 	}
 
-	// Pushes p_signal under p_type as the global `sig`.
-	void set_signal(void *p_signal, const char *p_type) {
-		tolua_pushusertype(L, p_signal, p_type);
-		lua_setglobal(L, "sig");
-	}
-
 	// The calls record has seen since the last time: "<count>:<arguments>;...".
 	std::string calls() {
 		std::string seen = eval("#calls .. ':' .. table.concat(calls, ';')");
