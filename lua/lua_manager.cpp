@@ -267,7 +267,8 @@ Error LuaManager::load_buffer(const DVector<Uint8> &p_buffer, lua_State *p_state
 
 // The name under which the script `require` caches a script: what it is
 // given, with "res://" in front unless it is absolute ("/x", "C:x") or a
-// resource path already.
+// resource path already. The same rule as script_name in lua/globals.lua:
+// a change to one is a change to both.
 static String script_require_name(const char *p_name) {
 	if (p_name[0] == '/' || (p_name[0] && p_name[1] == ':') || strncmp(p_name, "res://", 6) == 0)
 		return String(p_name);

@@ -9,14 +9,16 @@ typedef LuaSignalHandler__kestrin Handler;
 
 // In comparison order; the first whose name equals the type wins. An
 // untyped pointer is registered as "_userdata": both spellings connect.
-// Signal types of the GUI and the scene join the table, in their places in
-// this order, with the classes they carry:
+// Signal types of the GUI and the scene join the table with the classes
+// they carry, in these places of the order:
 //   "Signal<Method2<int,GUI::Rect> >"                  after "Signal<Method1<List<IAPI::PropertyInfo>*> >"
 //   "Signal<Method1<Node::EventType> >"                after "Signal<Method1<double> >"
 //   "Signal<Method2<GUI::MenuButton*,bool> >"          after "Signal<Method1<String> >"
 //   "Signal<Method1<IRef<Node> > >"                    after "Signal<Method3<const String&,const List<Variant>&,Variant&> >"
 //   "Signal<Method1<GUI::Size> >", "Signal<Method1<GUI::MenuButton*> >",
 //   "Signal<Method1<GUI::ButtonGroup::ButtonList*> >"  after "Signal<Method1<int> >"
+// The GUI's size is a GUI::Point: its signal passes a GUI::Point, which Lua
+// gets as a copy under "GUI::Point", the name its class is registered with.
 static const Handler::Adapter signal_adapters[] = {
 	{ "Signal<Method2<int,void*> >", &Handler::connect_slot<int, void *> },
 	{ "Signal<Method2<int,_userdata> >", &Handler::connect_slot<int, void *> },
