@@ -83,29 +83,37 @@ String TabBar::get_type() {
 	return "TabBar";
 }
 
-Point TabBar::get_minimum_size_internal() {
-	Painter *painter = get_painter();
-	if (!painter)
-		return Point();
-	Point minimum(painter->get_stylebox_min_size(stylebox(SB_TABBAR_LEFT)).x +
-					painter->get_stylebox_min_size(stylebox(SB_TABBAR_RIGHT)).x,
-			0);
-	if (!tabs)
-		return minimum;
-	FontID tab_font = font(FONT_TABBAR);
-	int raised = painter->get_stylebox_min_size(stylebox(SB_TABBAR_RAISED)).y;
-	int plain = painter->get_stylebox_min_size(stylebox(SB_TABBAR_TAB)).y;
-	minimum.y = (raised > plain ? raised : plain) + painter->get_font_height(tab_font);
+int TabBar::get_tab_width(Painter *p_painter, const Tab *p_tab, int p_index) {
+	return p_painter->get_font_string_width(font(FONT_TABBAR), p_tab->text) + p_painter->get_stylebox_min_size(get_tab_stylebox(p_index)).x;
+}
+
+int TabBar::get_tabs_width(Painter *p_painter) {
 	int separator = constant(C_TABBAR_TAB_SEPARATOR);
+	int width = 0;
 	bool first = true;
 	int i = 0;
 	for (Tab *tab = tabs; tab; tab = tab->next, i++) {
 		if (!tab->visible)
 			continue;
 		if (!first)
-			minimum.x += separator;
+			width += separator;
 		first = false;
-		minimum.x += painter->get_font_string_width(tab_font, tab->text) + painter->get_stylebox_min_size(get_tab_stylebox(i)).x;
+		width += get_tab_width(p_painter, tab, i);
+	}
+	return width;
+}
+
+Point TabBar::get_minimum_size_internal() {
+	Painter *painter = get_painter();
+	if (!painter)
+		return Point();
+	Point minimum(painter->get_stylebox_min_size(stylebox(SB_TABBAR_LEFT)).x +
+					painter->get_stylebox_min_size(stylebox(SB_TABBAR_RIGHT)).x + get_tabs_width(painter),
+			0);
+	if (tabs) {
+		int raised = painter->get_stylebox_min_size(stylebox(SB_TABBAR_RAISED)).y;
+		int plain = painter->get_stylebox_min_size(stylebox(SB_TABBAR_TAB)).y;
+		minimum.y = (raised > plain ? raised : plain) + painter->get_font_height(font(FONT_TABBAR));
 	}
 	return minimum;
 }
@@ -115,10 +123,7 @@ void TabBar::draw(const Point &p_pos, const Point &p_size, const Rect &p_exposed
 	if (!painter)
 		return;
 	const StyleBox &left_box = stylebox(SB_TABBAR_LEFT);
-	int left_width = painter->get_stylebox_min_size(left_box).x;
-	int right_width = painter->get_stylebox_min_size(stylebox(SB_TABBAR_RIGHT)).x;
-	int tabs_width = get_minimum_size_internal().x - left_width - right_width;
-	int x = constant(C_TABBAR_CENTERED) ? (p_size.x - tabs_width) / 2 : left_width;
+	int x = constant(C_TABBAR_CENTERED) ? (p_size.x - get_tabs_width(painter)) / 2 : painter->get_stylebox_min_size(left_box).x;
 	painter->draw_stylebox(left_box, Point(), Point(x, p_size.y));
 
 	FontID tab_font = font(FONT_TABBAR);
@@ -135,8 +140,7 @@ void TabBar::draw(const Point &p_pos, const Point &p_size, const Rect &p_exposed
 			x += separator;
 		first = false;
 		const StyleBox &box = get_tab_stylebox(i);
-		Point box_size = painter->get_stylebox_min_size(box);
-		Point tab_size(box_size.x + painter->get_font_string_width(tab_font, tab->text), box_size.y + font_height);
+		Point tab_size(get_tab_width(painter, tab, i), painter->get_stylebox_min_size(box).y + font_height);
 		Point tab_pos(x, p_size.y - tab_size.y);
 		painter->draw_stylebox(box, tab_pos, tab_size);
 		if (focused && i == current_tab)
@@ -157,13 +161,11 @@ void TabBar::mouse_button(const Point &p_pos, int p_button, bool p_pressed, int 
 	Painter *painter = get_painter();
 	if (!painter)
 		return;
-	FontID tab_font = font(FONT_TABBAR);
 	int i = 0;
 	for (Tab *tab = tabs; tab; tab = tab->next, i++) {
 		if (!tab->visible || !tab->drawn)
 			continue;
-		int width = painter->get_font_string_width(tab_font, tab->text) + painter->get_stylebox_min_size(get_tab_stylebox(i)).x;
-		if (p_pos.x >= tab->x && p_pos.x < tab->x + width) {
+		if (p_pos.x >= tab->x && p_pos.x < tab->x + get_tab_width(painter, tab, i)) {
 			select_tab(i);
 			return;
 		}

@@ -32,6 +32,10 @@ class TabBar : public Widget {
 
 	Tab *get_tab(int p_index) const;
 	const StyleBox &get_tab_stylebox(int p_index);
+	// A header's width: its text and its box's margins.
+	int get_tab_width(Painter *p_painter, const Tab *p_tab, int p_index);
+	// The visible headers side by side, separators between them.
+	int get_tabs_width(Painter *p_painter);
 
 public:
 	Signal<Method1<int>> pre_tab_changed_signal; // the old index, before the change
