@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "gui/base/painter.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/fuzz/null_painter.h"
 
 using namespace GUI;
 
@@ -19,7 +19,7 @@ namespace {
 
 // Makes one bitmap at most and watches its pixels; everything else is a
 // no-op.
-class PixelPainter : public Painter {
+class PixelPainter : public NullPainter {
 public:
 	bool created = false;
 	bool alpha = false;
@@ -42,42 +42,8 @@ public:
 		set_count[size_t(p_pos.y) * size.x + p_pos.x]++;
 	}
 
-	void set_local_rect(const Rect &) override {}
-	Rect get_local_rect() override { return Rect(); }
-	void set_clip_rect(bool, const Rect &) override {}
-	bool has_clip_rect() override { return false; }
-	Rect get_clip_rect() override { return Rect(); }
-	void draw_rect(const Point &, const Point &, const Color &) override {}
-	using Painter::draw_fill_rect;
-	void draw_fill_rect(const Point &, const Point &, const Color &) override {}
-	BitmapID load_bitmap(const String &) override { return INVALID_BITMAP_ID; }
-	Color get_bitmap_pixel(BitmapID, const Point &) override { return Color(); }
 	bool is_bitmap_valid(BitmapID p_bitmap) override { return created && p_bitmap == 0; }
-	void draw_bitmap(BitmapID, const Point &, const Rect &, Direction, const Color &) override {}
-	void draw_bitmap(BitmapID, const Point &, Direction, const Color &) override {}
-	void draw_bitmap(BitmapID, const Point &, const Rect &, const Color &) override {}
-	void draw_bitmap(BitmapID, const Point &, const Color &) override {}
-	void draw_line(const Point &, const Point &, const Color &, int, int) override {}
-	using Painter::draw_tiled_bitmap;
-	void draw_tiled_bitmap(BitmapID, const Rect &, const Point &, const Color &) override {}
 	Point get_bitmap_size(BitmapID) override { return size; }
-	void remove_bitmap(BitmapID) override {}
-	void update_screen() override {}
-	void update_screen_rect(const Rect &) override {}
-	Point get_display_size() override { return Point(640, 480); }
-	void set_cursor_pos(const Point &, bool) override {}
-	int get_fullscreen_mode_count() override { return 0; }
-	Point get_fullscreen_mode(int) override { return Point(); }
-	void set_fullscreen(bool, int) override {}
-	bool is_fullscreen() override { return false; }
-	void set_key_repeat(int, int) override {}
-	int get_key_repeat_rate() override { return 0; }
-	int get_key_repeat_delay() override { return 0; }
-	void set_window_icon(BitmapID) override {}
-	void set_cursor_visible(bool) override {}
-	void set_default_cursor_bitmap(BitmapID, const Point &) override {}
-	void set_cursor_bitmap(BitmapID, const Point &) override {}
-	void set_display_title(const String &, const String &) override {}
 };
 
 } // namespace
