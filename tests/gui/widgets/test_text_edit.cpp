@@ -299,6 +299,16 @@ TEST_F(TextEditTest, WrapBreaksARowWiderThanTheArea) {
 	type("abcdefghi");
 	EXPECT_EQ(text_of(edit), "abcdefghi\n"); // without wrap
 	EXPECT_EQ(events.size(), 9u);
+
+	// At the character limit the row cannot break: it stays whole and the
+	// cursor where it was, not at the space.
+	edit->set_text("abc defg");
+	edit->set_wrap(true);
+	edit->set_max_chars(8);
+	hit(stroke(KEY_END));
+	type("h");
+	EXPECT_EQ(text_of(edit), "abc defg\n");
+	EXPECT_EQ(cursor_of(edit), Point(0, 8));
 }
 
 TEST_F(TextEditTest, ALineHeightOf0CountsAsOne) {
@@ -318,6 +328,12 @@ TEST_F(TextEditTest, ALineHeightOf0CountsAsOne) {
 	press(Point(5, 52)); // row 50 of the view, past the glyph's half
 	EXPECT_EQ(cursor_of(edit), Point(51, 1));
 	EXPECT_EQ(texts_of(drawn(edit, Point(100, 100))).size(), 96u);
+
+	// Smaller than its own box, the area shows no row, never fewer.
+	edit->resize(Point(100, 0));
+	hit(stroke(KEY_PAGEDOWN));
+	EXPECT_EQ(edit->get_row(), 51);
+	EXPECT_EQ(range_of(edit), "max 201, page 0, value 52");
 }
 
 TEST_F(TextEditTest, OutOfRangeValuesAreClamped) {
