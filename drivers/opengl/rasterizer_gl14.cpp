@@ -181,22 +181,23 @@ GLenum primitive_mode(int p_primitive) {
 	return modes[p_primitive];
 }
 
-// The checks before anything is bound, each spelled as its report reads.
-// A surface of buffer objects without a vertex buffer would have its byte
-// offsets read as addresses; stored indices past the vertices would read
-// past them.
-bool can_draw(const Surface_GL14 *surf) {
-	FAIL_IF_V(!surf, false);
-	FAIL_IF_V(!surf->configured, false);
-	FAIL_IF_V(!surf->use_VBO && surf->vertex_mem.is_null(), false);
-	FAIL_IF_V(surf->use_VBO && surf->vertex_id==0, false);
-	FAIL_INDEX_V(surf->primitive, Surface::PRIMITIVE_TRIANGLE_FAN + 1, false);
+// The checks before anything is bound, each spelled as its report reads;
+// *r_drawable is set only when all pass. A surface of buffer objects without
+// a vertex buffer would have its byte offsets read as addresses; stored
+// indices past the vertices would read past them.
+void check_drawable(const Surface_GL14 *surf, bool *r_drawable) {
+	*r_drawable = false;
+	FAIL_IF(!surf);
+	FAIL_IF(!surf->configured);
+	FAIL_IF(!surf->use_VBO && surf->vertex_mem.is_null());
+	FAIL_IF(surf->use_VBO && surf->vertex_id==0);
+	FAIL_INDEX(surf->primitive, Surface::PRIMITIVE_TRIANGLE_FAN + 1);
 	for (int i = 0; i < surf->array_count; i++) {
 		const Surface_GL14::ArrayData &a = surf->array[i];
 		if (a.type == Surface::ARRAY_INDEX && a.configured && surf->index_array_len > 0)
-			FAIL_IF_V(!surf->indices_in_range, false);
+			FAIL_IF(!surf->indices_in_range);
 	}
-	return true;
+	*r_drawable = true;
 }
 
 // Enables the client arrays of surf's configured array records. An array
@@ -245,17 +246,18 @@ void disable_arrays() {
 	glDisableClientState(GL_FOG_COORDINATE_ARRAY);
 }
 
-// The surface's own material, or the renderer's default one; the report
-// names what is missing.
-Material_GL *surface_material(const Surface_GL14 *p_surface, IRef<Material_GL> &r_keep) {
-	if (!p_surface->material.is_null())
-		return p_surface->material.ptr();
+// The surface's own material, or the renderer's default one (kept alive in
+// r_keep); null, reported, when there is none.
+void find_material(const Surface_GL14 *p_surface, IRef<Material_GL> &r_keep, Material_GL **r_material) {
+	*r_material = p_surface->material.is_null() ? nullptr : p_surface->material.ptr();
+	if (*r_material)
+		return;
 	Renderer *renderer = Renderer::get_singleton();
 	if (renderer)
 		r_keep = IRef<Material_GL>(renderer->get_default_material());
 	Material_GL *material = r_keep.is_null() ? nullptr : r_keep.ptr();
-	FAIL_IF_V(!material, nullptr);
-	return material;
+	FAIL_IF(!material);
+	*r_material = material;
 }
 
 } // namespace
@@ -311,7 +313,9 @@ void Rasterizer_GL14::draw_pass(const Material_GL *p_material, int p_count, bool
 void Rasterizer_GL14::draw_surface_batch(int p_count) {
 	const SurfaceElement *leading = batch[0];
 	const Surface_GL14 *surf = leading->surface;
-	if (!can_draw(surf))
+	bool drawable;
+	check_drawable(surf, &drawable);
+	if (!drawable)
 		return;
 
 	VertexSource source;
@@ -329,7 +333,8 @@ void Rasterizer_GL14::draw_surface_batch(int p_count) {
 		if (skin_vertices(source.memory, source.weights, surf->stride, surf->array_len, leading->skeleton, skin_buffer))
 			glVertexPointer(3, GL_FLOAT, 0, skin_buffer);
 		IRef<Material_GL> keep;
-		Material_GL *material = surface_material(surf, keep);
+		Material_GL *material;
+		find_material(surf, keep, &material);
 		if (material) {
 			// The chain of further passes ends where it comes back to a
 			// material already drawn for this batch.

@@ -259,12 +259,12 @@ TEST_F(RasterizerGLTest, BadElementsAreReportedAndSkipped) {
 			"Condition ' p_image.get_format()!=format ' failed. returned: ERR_INVALID_PARAMETER",
 			"Condition ' !t->is_active() ' failed. Continuing..:",
 			"Condition ' t->get_width()<1 || t->get_height()<1 || t->get_width()>4096 || t->get_height()>4096 ' failed. Continuing..:",
-			"Condition ' !surf->configured ' failed. returned: false",
+			"Condition ' !surf->configured ' failed.",
 			"Condition ' a.type==Surface::ARRAY_VERTEX ' failed.",
-			"Condition ' surf->use_VBO && surf->vertex_id==0 ' failed. returned: false",
-			"Condition ' !surf->indices_in_range ' failed. returned: false",
+			"Condition ' surf->use_VBO && surf->vertex_id==0 ' failed.",
+			"Condition ' !surf->indices_in_range ' failed.",
 			"Condition ' bone_ptr[0<<1] >= skeleton_size ' failed. Continuing..:",
-			"Condition ' !surf ' failed. returned: false",
+			"Condition ' !surf ' failed.",
 	}));
 	EXPECT_EQ(read_pixel(320, 240), (Pixel{ 255, 0, 0 }));
 }
