@@ -2,6 +2,7 @@
 // context: surfaces keep their arrays in memory, textures stay inactive.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -441,5 +442,29 @@ TEST_F(RenderListTest, ANullSurfaceInASceneIsRecordedWithNeutralValues) {
 	EXPECT_EQ(e->aabb, nullptr);
 	EXPECT_EQ(e->depth, 0);
 	EXPECT_EQ(e->light_count, 1);
+	list.reset();
+}
+
+// The scene sort compares depths: one that is not a number would break its
+// ordering, so it sorts as if at the camera. Normals that are not numbers
+// are stored as 0.
+TEST_F(RenderListTest, NonNumbersGiveDepthAndNormalsOfZero) {
+	RenderListGL list;
+	const float nan = std::nanf("");
+	Matrix4 broken;
+	broken.set_translation(Vector3(nan, 0, 0));
+	const Vector3 vertices[1];
+	const Vector3 normals[1] = { Vector3(nan, 1, nan) };
+	list.set_matrix(Renderer::MATRIX_CAMERA, Matrix4());
+	list.scene_begin();
+	list.set_matrix(Renderer::MATRIX_WORLD, broken);
+	list.add_surface(surface_at(Vector3(0, 0, -3)), IRef<Skeleton_GL>(), IRef<Material_GL>());
+	list.add_primitive(1, vertices, normals, nullptr, nullptr);
+	const SurfaceElement *surface = static_cast<const SurfaceElement *>(list.get_element(2));
+	const PrimitiveElement *primitive = static_cast<const PrimitiveElement *>(list.get_element(3));
+	EXPECT_EQ(surface->depth, 0);
+	EXPECT_EQ(primitive->depth, 0);
+	EXPECT_EQ(std::vector<int>(primitive->normals, primitive->normals + 3), (std::vector<int>{ 0, 127, 0 }));
+	list.scene_end();
 	list.reset();
 }

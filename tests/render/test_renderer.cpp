@@ -257,6 +257,10 @@ TEST_F(RendererTest, SpheresNeedABandAndASegment) {
 		EXPECT_TRUE(renderer.make_sphere(bands.first, bands.second).is_null());
 		EXPECT_EQ(recorder.messages(), (std::vector<std::string>{ "Condition ' p_lats<1 || p_lons<1 ' failed. returned: IRef<Mesh>()" }));
 	}
+	// Past what a surface can hold: 24 bytes a vertex.
+	ReportRecorder recorder;
+	EXPECT_TRUE(renderer.make_sphere(100000, 100000).is_null());
+	EXPECT_EQ(recorder.messages(), (std::vector<std::string>{ "Condition ' count*24>0x7FFFFFFF ' failed. returned: IRef<Mesh>()" }));
 	EXPECT_EQ(renderer.names(), std::vector<std::string>());
 }
 

@@ -225,6 +225,9 @@ TEST_F(RasterizerGLTest, BadElementsAreReportedAndSkipped) {
 	skinned->set_array(Surface::ARRAY_WEIGHTS, byte_array({ 5, 255, 0, 0, 0, 0, 0, 0, 0, 255, 0, 0, 0, 0, 0, 0, 0, 255, 0, 0, 0, 0, 0, 0 }));
 	IRef<Skeleton> skeleton = renderer->create_skeleton();
 	skeleton->create(2);
+	IRef<Surface> unknown_primitive = renderer->create_surface();
+	unknown_primitive->create(99, Surface::FORMAT_ARRAY_VERTEX, 0, 3);
+	unknown_primitive->set_array(Surface::ARRAY_VERTEX, real_array({ -1, -1, 0, -1, 1, 0, 1, 1, 0 }));
 	IRef<Mesh> with_null = renderer->create_mesh();
 	with_null->set_surface_count(1);
 	IRef<Texture> grey = renderer->create_texture();
@@ -242,7 +245,7 @@ TEST_F(RasterizerGLTest, BadElementsAreReportedAndSkipped) {
 	renderer->render_set_lights(lights.data(), 300);
 	renderer->render_mesh(IRef<Mesh>(), IRef<Skeleton>(), IRef<Material>());
 	renderer->render_primitive_set_material(flat_material(Renderer::DEPTH_TEST_NONE));
-	for (const IRef<Surface> &surface : { unconfigured, no_vertices, lost_buffer, bad_indices })
+	for (const IRef<Surface> &surface : { unconfigured, no_vertices, lost_buffer, bad_indices, unknown_primitive })
 		renderer->render_mesh(mesh_of(renderer, surface), IRef<Skeleton>(), IRef<Material>());
 	renderer->render_mesh(mesh_of(renderer, skinned), skeleton, IRef<Material>());
 	renderer->render_mesh(with_null, IRef<Skeleton>(), IRef<Material>());
@@ -263,6 +266,7 @@ TEST_F(RasterizerGLTest, BadElementsAreReportedAndSkipped) {
 			"Condition ' a.type==Surface::ARRAY_VERTEX ' failed.",
 			"Condition ' surf->use_VBO && surf->vertex_id==0 ' failed.",
 			"Condition ' !surf->indices_in_range ' failed.",
+			"Index surf->primitive out of size (Surface::PRIMITIVE_TRIANGLE_FAN + 1).",
 			"Condition ' bone_ptr[0<<1] >= skeleton_size ' failed. Continuing..:",
 			"Condition ' !surf ' failed.",
 	}));
