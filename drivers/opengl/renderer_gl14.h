@@ -83,6 +83,7 @@ public:
 	String get_name() override { return "OpenGL"; }
 	SpatialIndexer *get_spatial_indexer() override;
 
+	// What the frame has recorded so far, as the replay will read it.
 	const RenderListGL &get_render_list() const { return render_list; }
 
 	// Needs the window's GL context current.
