@@ -63,3 +63,56 @@ String Keyboard::get_code_name(int p_code) {
 		text = "Alt + " + text;
 	return text;
 }
+
+// The key table, written as runs of keys whose keysyms follow one another.
+struct KeysymRun {
+	int first_key;
+	int last_key;
+	int first_keysym;
+};
+static constexpr KeysymRun keysym_runs[] = {
+	{ KEY_UNKNOWN, KEY_UNKNOWN, 0 },
+	{ KEY_FIRST, KEY_FIRST, 0 },
+	{ KEY_BACKSPACE, KEY_BACKSPACE, 8 },
+	{ KEY_TAB, KEY_TAB, 9 },
+	{ KEY_CLEAR, KEY_CLEAR, 12 },
+	{ KEY_RETURN, KEY_RETURN, 13 },
+	{ KEY_PAUSE, KEY_PAUSE, 19 },
+	{ KEY_ESCAPE, KEY_ESCAPE, 27 },
+	{ KEY_SPACE, KEY_DOLLAR, 32 },
+	{ KEY_AMPERSAND, KEY_AT, 38 }, // punctuation, digits and more punctuation
+	{ KEY_LEFTBRACKET, KEY_z, 91 }, // brackets, then the letters
+	{ KEY_DELETE, KEY_DELETE, 127 },
+	{ KEY_WORLD_0, KEY_F15, 160 }, // international keys, keypad, arrows and the function keys
+	{ KEY_NUMLOCK, KEY_UNDO, 300 },
+};
+
+struct KeysymTable {
+	int keysyms[KEY_MAX] = {};
+
+	constexpr KeysymTable() {
+		for (const KeysymRun &run : keysym_runs) {
+			for (int key = run.first_key; key <= run.last_key; key++)
+				keysyms[key] = run.first_keysym + (key - run.first_key);
+		}
+	}
+};
+static constexpr KeysymTable keysym_table;
+static_assert(keysym_table.keysyms[KEY_a] == 97 && keysym_table.keysyms[KEY_WORLD_95] == 255 &&
+				keysym_table.keysyms[KEY_KP_EQUALS] == 272 && keysym_table.keysyms[KEY_UP] == 273 &&
+				keysym_table.keysyms[KEY_F15] == 296 && keysym_table.keysyms[KEY_UNDO] == 322,
+		"the runs cover every key in SDL's order");
+
+int sdl_keysym_of_key(int p_code) {
+	if (p_code < 0 || p_code >= KEY_MAX)
+		return -1;
+	return keysym_table.keysyms[p_code];
+}
+
+int key_of_sdl_keysym(int p_keysym) {
+	for (int key = KEY_MAX - 1; key >= 0; key--) {
+		if (keysym_table.keysyms[key] == p_keysym)
+			return key;
+	}
+	return -1;
+}

@@ -66,6 +66,19 @@ static_assert(KEY_ESCAPE == 7 && KEY_DELETE == 72 && KEY_KP0 == 169 && KEY_UP ==
 				KEY_UNDO == 232 && KEY_MAX == 233,
 		"the key codes number the name table");
 
+// The key table of the window layer: each engine key stands for one keysym
+// of SDL 1.2, the engine codes numbering SDL's keysyms in the order SDL
+// declares them (KEY_a is SDLK_a, KEY_WORLD_0 SDLK_WORLD_0, KEY_KP_ENTER
+// SDLK_KP_ENTER). Both KEY_UNKNOWN and KEY_FIRST stand for keysym 0. The
+// numbers are SDL's, but no SDL header is needed to read them.
+//
+// The keysym KEY p_code stands for; -1 outside the table.
+int sdl_keysym_of_key(int p_code);
+// The engine key that stands for p_keysym, found by a scan of the whole table
+// in which the last match wins (so keysym 0 gives KEY_FIRST, never
+// KEY_UNKNOWN); -1 when no key does.
+int key_of_sdl_keysym(int p_keysym);
+
 class Keyboard {
 public:
 	// The key's name with the held modifiers in front, read left to right as
