@@ -12,6 +12,9 @@ PhysicsBody::PhysicsBody() :
 		serial(next_serial.fetch_add(1)) {}
 
 PhysicsBody::~PhysicsBody() {
+	for (BodyWatch *watch = watches; watch; watch = watch->next)
+		watch->body = nullptr;
+	watches = nullptr;
 	// The world removes the body from its broad phase, its pairs and the
 	// step's contact list; nothing there calls back into this half-destroyed
 	// object.
@@ -47,4 +50,28 @@ IRef<IAPI> PhysicsBody::get_owner() {
 
 bool PhysicsBody::need_collision_notify() {
 	return false;
+}
+
+WeakRef<IAPI> PhysicsBody::weak_owner(const IRef<IAPI> &p_owner) {
+	return p_owner.is_null() ? WeakRef<IAPI>() : WeakRef<IAPI>(p_owner);
+}
+
+BodyWatch::BodyWatch(PhysicsBody *p_body) :
+		body(p_body) {
+	if (!body)
+		return;
+	next = body->watches;
+	body->watches = this;
+}
+
+BodyWatch::~BodyWatch() {
+	if (!body)
+		return;
+	// Watches nest, so this one is almost always the first.
+	for (BodyWatch **link = &body->watches; *link; link = &(*link)->next) {
+		if (*link == this) {
+			*link = next;
+			return;
+		}
+	}
 }

@@ -1,8 +1,9 @@
 // PhysicsBody: everything the world, the broad phase and the narrow pairs
 // know of a simulated object: its material, mass properties, placement,
 // volume, velocities, impulse response, contact notices and integration.
-// RigidBody (rigid_body.h) is the dynamic body; static and character bodies
-// and the game's map collision implement the same interface.
+// RigidBody (rigid_body.h) is the dynamic body, StaticBody (static_body.h)
+// the immovable one and CharacterBody (character_body.h) the walking one;
+// the game's map collision implements the same interface.
 //
 // The virtual operations keep the order below (slots 0 to 23) because
 // scripts derive from the body classes and override them by slot.
@@ -24,15 +25,18 @@
 #include "types/list.h"
 #include "types/signals/signals.h"
 
+class BodyWatch;
 class Physics;
 class VolumeContactHandler;
 
 class PhysicsBody {
+	friend class BodyWatch;
 	friend class Physics;
 
 	Physics *_ps = nullptr; // the world that registered the body; written by the world only
 	List<PhysicsBody *>::Iterator *_ps_node = nullptr; // the body's entry in that world's list
 	Uint64 serial; // from a process-wide counter: a later body has a higher one
+	BodyWatch *watches = nullptr; // the watches naming the body, told when it is destroyed
 
 public:
 	enum {
@@ -89,4 +93,29 @@ public:
 	PhysicsBody();
 	PhysicsBody(const PhysicsBody &) = delete;
 	PhysicsBody &operator=(const PhysicsBody &) = delete;
+
+protected:
+	// The weak handle bodies keep their owner in; a null owner gives the
+	// empty handle, as a weak handle made from a null one would report.
+	static WeakRef<IAPI> weak_owner(const IRef<IAPI> &p_owner);
+};
+
+// Tells whether a body was destroyed while the watch lived. A body's
+// operations are virtual, a script may override them, and a script may
+// destroy bodies: code that calls one body's operations and then touches
+// that body (or another) again keeps a watch on each and checks it after
+// every call. Watches live on the stack, inside one call.
+class BodyWatch {
+	friend class PhysicsBody;
+
+	PhysicsBody *body; // null once the body is destroyed
+	BodyWatch *next = nullptr; // the body's next watch
+
+public:
+	bool is_gone() const { return !body; }
+
+	explicit BodyWatch(PhysicsBody *p_body);
+	~BodyWatch();
+	BodyWatch(const BodyWatch &) = delete;
+	BodyWatch &operator=(const BodyWatch &) = delete;
 };

@@ -1,6 +1,7 @@
 #include "physics/rigid_body.h"
 
 #include "physics/finite.h"
+#include "physics/mass_rule.h"
 #include "physics/physics.h"
 
 RigidBody::RigidBody(IRef<Volume> p_volume, real_t p_mass) :
@@ -17,18 +18,7 @@ RigidBody::~RigidBody() {
 void RigidBody::set_mass(real_t p_mass) {
 	FAIL_IF(volume.is_null());
 	FAIL_IF(!is_finite(p_mass));
-	real_t requested = p_mass;
-	if (requested < 0) {
-		mass = 10000000;
-		inv_mass = 0;
-	} else {
-		if (requested == 0)
-			requested = 0.000001f;
-		inv_mass = 1 / requested;
-		if (inv_mass < 0.0000001f)
-			inv_mass = 0;
-		mass = requested;
-	}
+	real_t requested = apply_mass_rule(p_mass, mass, inv_mass);
 
 	// For an immovable body the zero test asks the volume at the requested
 	// (negative) mass and the division at the stored one.
@@ -156,6 +146,5 @@ void RigidBody::set_bounce(real_t p_bounce) {
 }
 
 void RigidBody::set_owner(IRef<IAPI> p_owner) {
-	// A null owner clears it: a weak handle made from a null one would report.
-	owner = p_owner.is_null() ? WeakRef<IAPI>() : WeakRef<IAPI>(p_owner);
+	owner = weak_owner(p_owner);
 }

@@ -6,11 +6,8 @@
 // so contact impulses act on the velocities that move the body in the same
 // step.
 //
-// Mass rule (the constructor and set_mass, for a requested mass m):
-//   m < 0: immovable (mass 1e7, inverse mass 0);
-//   m = 0: taken as 1e-6;
-//   otherwise inverse mass 1/m, or 0 below 1e-7; mass m.
-// The inverse inertia comes from the volume's principal moments at that
+// The constructor and set_mass follow the mass rule (mass_rule.h). The
+// inverse inertia comes from the volume's principal moments at that
 // mass, 0 where a moment is 0. A body without a volume is refused by the
 // world; made anyway, it is immovable with no inertia and the zero box.
 #pragma once
