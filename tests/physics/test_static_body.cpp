@@ -7,8 +7,10 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 
 #include "physics/character_body.h"
+#include "physics/finite.h"
 #include "physics/static_body.h"
 #include "tests/support/report_recorder.h"
 #include "types/math/math_funcs.h"
@@ -158,6 +160,42 @@ TEST_F(StaticBodyTest, AKinematicMovePushesWhatItTouches) {
 	EXPECT_GT(box.get_transform().get_translation().y, rest + 0.08f);
 	EXPECT_EQ(platform.get_linear_velocity(), Vector3());
 	world.remove_body(&platform);
+	world.remove_body(&box);
+}
+
+// Sent somewhere that is not a number (twice, so that the second move's
+// velocity reaches the character's floor detection too), the platform
+// loses its pairs; what stood on it falls, with finite numbers.
+TEST_F(StaticBodyTest, APlatformMovedToNoNumberLetsGoOfWhatItCarries) {
+	const real_t nan = std::numeric_limits<real_t>::quiet_NaN();
+	Physics world(Physics::DEFAULT_MAX_ITERATIONS);
+	StaticBody platform(box_volume(Vector3(5, 0.5f, 5)));
+	platform.teleport(translated(Vector3(0, -0.5f, 0)));
+	CharacterBody character(sphere_volume(0.5f), 1);
+	character.set_transform(translated(Vector3(0, 0.5f, 0)));
+	RigidBody box(box_volume(0.5f), 1);
+	box.set_transform(translated(Vector3(2, 0.5f, 0)));
+	world.register_body(&platform);
+	world.register_body(&character);
+	world.register_body(&box);
+	for (int i = 0; i < 5; i++)
+		world.process(DT);
+
+	for (int i = 0; i < 2; i++) {
+		platform.set_transform(translated(Vector3(nan, 0, 0)));
+		world.process(DT);
+	}
+	for (int i = 0; i < 10; i++)
+		world.process(DT);
+	PhysicsBody *carried[] = { &character, &box };
+	for (PhysicsBody *body : carried) {
+		EXPECT_TRUE(is_finite(body->get_linear_velocity()));
+		EXPECT_TRUE(is_finite(body->get_transform().get_translation()));
+		EXPECT_LT(body->get_transform().get_translation().y, 0);
+	}
+	EXPECT_EQ(world.get_broad_phase()->get_pair_list()->size(), 0);
+	world.remove_body(&platform);
+	world.remove_body(&character);
 	world.remove_body(&box);
 }
 
