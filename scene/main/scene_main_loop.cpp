@@ -1,0 +1,116 @@
+#include "scene/main/scene_main_loop.h"
+
+#include "render/renderer.h"
+#include "types/performance_metrics.h"
+
+SceneMainLoop *SceneMainLoop::singleton = nullptr;
+
+SceneMainLoop *SceneMainLoop::get_singleton() {
+	return singleton;
+}
+
+void SceneMainLoop::event(const InputEvent &p_event) {
+	if (event_count >= EVENT_QUEUE_MAX)
+		return;
+	event_queue[event_count++] = p_event;
+}
+
+void SceneMainLoop::request_quit() {
+	request_quit_user();
+}
+
+void SceneMainLoop::init() {
+	init_user();
+}
+
+void SceneMainLoop::finish() {
+	finish_user();
+}
+
+bool SceneMainLoop::iteration(float p_time) {
+	// Written so that NaN fails the test: it would otherwise reach the
+	// step count below as a float-to-int conversion of no number.
+	if (!(p_time > 0.0f))
+		p_time = 0.0f;
+	if (p_time > 0.5f)
+		p_time = 0.5f;
+
+	float step = 1.0f / physics_fps;
+	time_accumulator = time_accumulator + p_time;
+	if (time_accumulator < step)
+		return false;
+
+	// Read the count again before every delivery: a hook may queue more.
+	for (int i = 0; i < event_count; i++)
+		event_user(event_queue[i]);
+	event_count = 0;
+
+	PerformanceMetrics::begin_section_frame(PerformanceMetrics::SECTION_PROCESS);
+
+	// The quotient of the two stored floats, truncated as it is: rounded
+	// to a float first, 0.1 s would make 3 steps of a step a little above
+	// 1/30 and leave a negative remainder. The accumulator is at most 0.5 s
+	// and one step: 15 steps at most.
+	int steps = int(double(time_accumulator) / double(step));
+	float processed = step * steps;
+
+	PerformanceMetrics::begin_area(PerformanceMetrics::SECTION_PROCESS, "frame_process");
+	frame_process_signal.call(processed);
+	PerformanceMetrics::end_area(PerformanceMetrics::SECTION_PROCESS, "frame_process");
+
+	for (int i = 0; i < steps; i++) {
+		PerformanceMetrics::begin_section_frame(PerformanceMetrics::SECTION_PHYSICS);
+
+		PerformanceMetrics::begin_area(PerformanceMetrics::SECTION_PHYSICS, "physics_process");
+		physics_process_signal.call(step);
+		PerformanceMetrics::end_area(PerformanceMetrics::SECTION_PHYSICS, "physics_process");
+
+		PerformanceMetrics::begin_area(PerformanceMetrics::SECTION_PHYSICS, "physics");
+		// A loop whose world could not be made runs its signals all the
+		// same; game mode then simply has no physics.
+		bool stepping = (process_flags & MODE_FLAG_GAME) && !(process_flags & MODE_FLAG_PAUSE);
+		if (stepping && physics)
+			physics->process(step);
+		PerformanceMetrics::end_area(PerformanceMetrics::SECTION_PHYSICS, "physics");
+
+		PerformanceMetrics::end_section_frame(PerformanceMetrics::SECTION_PHYSICS);
+	}
+
+	PerformanceMetrics::begin_area(PerformanceMetrics::SECTION_PROCESS, "post_process");
+	post_frame_process_signal.call(processed);
+	PerformanceMetrics::end_area(PerformanceMetrics::SECTION_PROCESS, "post_process");
+
+	time_accumulator = time_accumulator - processed;
+
+	bool quit = iteration_user(processed);
+	PerformanceMetrics::end_section_frame(PerformanceMetrics::SECTION_PROCESS);
+	return quit;
+}
+
+void SceneMainLoop::draw() {
+	PerformanceMetrics::begin_area(PerformanceMetrics::SECTION_PROCESS, "render");
+	// A loop can run without a renderer (a script driving it by hand, a
+	// window that could not open): then there is nothing to clear.
+	Renderer *renderer = Renderer::get_singleton();
+	if (renderer)
+		renderer->render_clear(Renderer::CLEAR_COLOR_DEPTH, Color(80, 80, 100, 255), 1.0f);
+	// The current camera renders the scene here, between the clear and the
+	// script's own drawing.
+	draw_user();
+	PerformanceMetrics::end_area(PerformanceMetrics::SECTION_PROCESS, "render");
+}
+
+SceneMainLoop::SceneMainLoop() {
+	FAIL_IF(singleton && singleton!=this);
+	singleton = this;
+	physics = pool_new(Physics(Physics::DEFAULT_MAX_ITERATIONS));
+}
+
+SceneMainLoop::~SceneMainLoop() {
+	if (physics)
+		pool_delete(physics);
+	// The next loop made may become the singleton: nodes look the loop up
+	// through it, and none may find a loop that is gone.
+	if (singleton == this)
+		singleton = nullptr;
+}

@@ -1,0 +1,92 @@
+// SceneMainLoop: the engine's main loop, the heart of a running game. It
+// queues the input events the frame loop hands it and advances the scene in
+// fixed steps of 1/30 s through three process signals that nodes connect to;
+// scripts install it, or a script subclass that fills in its six *_user
+// hooks.
+//
+// iteration(elapsed), per frame:
+//   elapsed (at most 0.5 s) joins the accumulator; below one step, nothing
+//   else happens: events stay queued, no signal, no hook;
+//   otherwise, with n whole steps due:
+//     event_user for each queued event, in order (events queued meanwhile
+//       are delivered in the same pass), then the queue is empty;
+//     frame_process_signal(n * step)
+//     n times: physics_process_signal(step), then the physics world's step
+//       when the mode word has MODE_FLAG_GAME and not MODE_FLAG_PAUSE;
+//     post_frame_process_signal(n * step)
+//     iteration_user(n * step) answers for the frame loop.
+// Every value is a single-precision float, as nodes see them; the step is
+// the float nearest 1/30, a little above it, so an elapsed time that is a
+// multiple of 1/30 often runs one step fewer and keeps just under a step.
+//
+// One loop exists at a time: the first one made is the singleton until it is
+// destroyed. A second one, while the first lives, is refused: it stays
+// without a physics world and is never the singleton.
+#pragma once
+
+#include "physics/physics.h"
+#include "scene/main/main_loop.h"
+#include "types/signals/signals.h"
+
+class SceneMainLoop : public MainLoop {
+	static SceneMainLoop *singleton;
+
+public:
+	enum {
+		EVENT_QUEUE_MAX = 512,
+	};
+
+	// The mode word; nodes carry the same bits.
+	enum {
+		MODE_FLAG_GAME = 1,
+		MODE_FLAG_PAUSE = 2,
+		MODE_FLAG_EDITOR = 4,
+	};
+
+private:
+	InputEvent event_queue[EVENT_QUEUE_MAX]; // queuing copies a record and allocates nothing
+	int event_count = 0; // 0 to EVENT_QUEUE_MAX
+	int process_flags = 0; // MODE_FLAG_* bits; nothing is processed until a script sets a mode
+	Physics *physics = nullptr; // owned; null for a refused loop or when the pool refused it
+	float physics_fps = 30.0f; // fixed steps per second
+	float time_accumulator = 0.0f; // seconds not yet consumed by steps, below one step between calls
+
+public:
+	Signal<Method1<float>> frame_process_signal; // once per processed call: the steps' whole time
+	Signal<Method1<float>> physics_process_signal; // once per step: the step
+	Signal<Method1<float>> post_frame_process_signal; // once per processed call, after the steps
+
+	// The loop, or null while none exists.
+	static SceneMainLoop *get_singleton();
+
+	// Queued for the next due step; beyond EVENT_QUEUE_MAX waiting events
+	// it is dropped.
+	void event(const InputEvent &p_event) override;
+	void request_quit() override;
+	void init() override;
+	// A p_time below 0 or not a number counts as 0.
+	bool iteration(float p_time) override;
+	// Clears the screen to (80, 80, 100) and calls draw_user; without a
+	// renderer only draw_user runs.
+	void draw() override;
+	void finish() override;
+
+	virtual ~SceneMainLoop();
+
+	virtual void event_user(const InputEvent &p_event) {}
+	virtual void init_user() {}
+	virtual void request_quit_user() {}
+	virtual bool iteration_user(float p_time) { return false; }
+	virtual void draw_user() {}
+	virtual void finish_user() {}
+
+	// Replaces the whole mode word, unchecked.
+	void set_process_flags(int p_flags) { process_flags = p_flags; }
+	int get_process_flags() const { return process_flags; }
+	// The world stepped by iteration; nodes register their bodies in it.
+	Physics *get_physics() { return physics; }
+
+	SceneMainLoop();
+	SceneMainLoop(const SceneMainLoop &) = delete;
+	SceneMainLoop &operator=(const SceneMainLoop &) = delete;
+};
