@@ -171,6 +171,10 @@ void Window::set_size(const Point &p_size) {
 	update(before.merge(Rect(Point(), size)));
 }
 
+Point Window::get_pos() const {
+	return pos;
+}
+
 Point Window::get_size() const {
 	return size;
 }
@@ -440,16 +444,31 @@ Frame *Window::get_focused_child() const {
 }
 
 void Window::move_focus(Frame *p_frame) {
-	Frame *old = focus_frame;
-	if (old) {
-		old->focus_leave();
-		old->update();
+	// Both frames are watched from the start: a field that closes its dialog
+	// when it loses the focus takes the frame about to get it along.
+	FrameWatch leaving;
+	FrameWatch entering;
+	leaving.frame = focus_frame;
+	leaving.outer = watches;
+	entering.frame = p_frame;
+	entering.outer = &leaving;
+	watches = &entering;
+	if (leaving.frame) {
+		leaving.frame->focus_leave();
+		if (entering.window_dead)
+			return;
+		if (leaving.frame)
+			leaving.frame->update();
 	}
-	focus_frame = p_frame;
-	if (p_frame) {
-		p_frame->focus_enter();
-		p_frame->update();
+	focus_frame = entering.frame;
+	if (entering.frame) {
+		entering.frame->focus_enter();
+		if (entering.window_dead)
+			return;
+		if (entering.frame)
+			entering.frame->update();
 	}
+	watches = leaving.outer;
 }
 
 void Window::set_focus(Frame *p_frame) {

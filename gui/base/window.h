@@ -95,7 +95,8 @@ private:
 	Frame *get_frame_at_pos(const Point &p_pos, Point *r_local);
 	void tooltip_timeout();
 	// Moves the focus to p_frame with focus_leave/update on the old one and
-	// focus_enter/update on the new one.
+	// focus_enter/update on the new one. A focus handler may destroy either
+	// frame or this window: what died is left alone.
 	void move_focus(Frame *p_frame);
 	// Hands p_frame and its parents the event (p_deliver(frame)) until one
 	// calls stop_event. False when a handler destroyed its frame (and
@@ -142,6 +143,8 @@ public:
 	Window *get_parent() const;
 
 	void set_pos(const Point &p_pos);
+	// Relative to the parent.
+	Point get_pos() const;
 	// Never below the root frame's minimum size; a 0 asks for the minimum.
 	void set_size(const Point &p_size);
 	Point get_size() const;

@@ -426,3 +426,55 @@ TEST_F(DispatchTest, AWindowDestroyedByAHandlerEndsTheDispatch) {
 	EXPECT_EQ(events, Lines({ "r mouse_button (5,5) 1 0 0", "r mouse_enter", "r mouse_motion (6,5) (1,1) 0" }));
 	(void)r;
 }
+
+TEST_F(DispatchTest, AFocusHandlerMayDestroyEitherFrameOrTheWindow) {
+	// Which frame the handler destroys: the one losing the focus, the one
+	// getting it, or the one getting it while it enters.
+	enum Victim {
+		LEAVING_ON_LEAVE,
+		ENTERING_ON_LEAVE,
+		ENTERING_ON_ENTER,
+	};
+	struct Case {
+		Victim victim;
+		Lines events;
+		bool b_focused;
+	};
+	const Case cases[] = {
+		{ LEAVING_ON_LEAVE, { "a focus_leave", "b focus_enter", "b update" }, true },
+		{ ENTERING_ON_LEAVE, { "a focus_leave", "a update" }, false },
+		{ ENTERING_ON_ENTER, { "a focus_leave", "a update", "b focus_enter" }, false },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.victim);
+		Probe<Widget> *a = put(box, "a", Rect(0, 0, 50, 50), FOCUS_ALL);
+		Probe<Widget> *b = put(box, "b", Rect(100, 0, 50, 50), FOCUS_ALL);
+		a->get_focus();
+		settle();
+		Probe<Widget> *victim = c.victim == LEAVING_ON_LEAVE ? a : b;
+		std::string when = c.victim == ENTERING_ON_ENTER ? "focus_enter" : "focus_leave";
+		a->hook = b->hook = [victim, when](const std::string &p_event) {
+			if (p_event == when)
+				pool_delete(victim);
+		};
+		b->get_focus();
+		EXPECT_EQ(events, c.events);
+		EXPECT_EQ(root->get_focused_child(), c.b_focused ? b : nullptr);
+		pool_delete(c.victim == LEAVING_ON_LEAVE ? b : a);
+	}
+
+	// A modal dialog closed by its field losing the focus.
+	FixedContainer *dialog_box;
+	Window *dialog = child_window(Window::MODE_MODAL, Rect(0, 0, 100, 100), &dialog_box);
+	Probe<Widget> *field = put(dialog_box, "field", Rect(0, 0, 20, 20), FOCUS_ALL);
+	put(dialog_box, "ok", Rect(30, 0, 20, 20), FOCUS_ALL);
+	dialog->show();
+	field->get_focus();
+	settle();
+	field->hook = [dialog](const std::string &p_event) {
+		if (p_event == "focus_leave")
+			pool_delete(dialog);
+	};
+	tap(KEY_TAB); // the release finds the root active again
+	EXPECT_EQ(events, Lines({ "field key 0 3 1 0 0", "field focus_leave", "root unhandled 0 3 0 0 0" }));
+}
