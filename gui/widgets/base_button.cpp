@@ -5,29 +5,25 @@
 namespace GUI {
 
 void BaseButton::complete_click() {
-	ClickWatch watch;
-	watch.outer = click_watches;
-	click_watches = &watch;
-
+	LifeWatch::Scope alive(life);
 	press_in_progress = false;
 	if (toggle_mode)
 		pressed_state = !pressed_state;
 	pressed();
-	if (watch.dead)
+	if (alive.is_dead())
 		return;
 	pressed_signal.call();
-	if (watch.dead)
+	if (alive.is_dead())
 		return;
 	if (toggle_mode) {
 		// Read again: a handler (a button group) may have set it.
 		toggled(pressed_state);
-		if (watch.dead)
+		if (alive.is_dead())
 			return;
 		toggled_signal.call(pressed_state);
-		if (watch.dead)
+		if (alive.is_dead())
 			return;
 	}
-	click_watches = watch.outer;
 	update();
 }
 
@@ -140,8 +136,6 @@ BaseButton::BaseButton() {
 }
 
 BaseButton::~BaseButton() {
-	for (ClickWatch *watch = click_watches; watch; watch = watch->outer)
-		watch->dead = true;
 }
 
 } // namespace GUI

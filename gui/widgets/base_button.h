@@ -14,24 +14,19 @@
 // ends at once, touching nothing of it.
 #pragma once
 
+#include "gui/base/life_watch.h"
 #include "gui/base/widget.h"
 
 namespace GUI {
 
 class BaseButton : public Widget {
-	// One running click, innermost first; the destructor marks them all.
-	struct ClickWatch {
-		bool dead = false;
-		ClickWatch *outer = nullptr;
-	};
-
 	bool toggle_mode = false;
 	bool pressed_state = false; // the toggle state, "checked"
 	bool hover = false;
 	bool press_in_progress = false; // the left button or Space went down here and is not up yet
 	bool pointer_inside = false; // while a press is in progress
 	bool disabled = false;
-	ClickWatch *click_watches = nullptr;
+	LifeWatch life; // over each running click
 
 	void complete_click();
 

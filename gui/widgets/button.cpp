@@ -3,6 +3,7 @@
 #include "gui/base/keycode_translator.h"
 #include "gui/base/painter.h"
 #include "gui/base/skin.h"
+#include "gui/widgets/button_skin.h"
 
 namespace GUI {
 
@@ -237,60 +238,10 @@ Button::Button(const String &p_text, BitmapID p_icon) :
 Button::~Button() {
 }
 
-// ---- The subclasses' skin entries ----
-
-// Where a subclass reads an entry the button algorithm asks for.
-struct SkinTranslation {
-	int button;
-	int check_button;
-	int menu_button;
-};
-
-enum ButtonKind {
-	KIND_CHECK,
-	KIND_MENU,
-};
-
-template <int N>
-static int translate(const SkinTranslation (&p_table)[N], int p_index, ButtonKind p_kind) {
-	for (const SkinTranslation &t : p_table) {
-		if (t.button == p_index)
-			return p_kind == KIND_CHECK ? t.check_button : t.menu_button;
-	}
-	return p_index;
-}
-
-static const SkinTranslation stylebox_translations[] = {
-	{ SB_BUTTON_NORMAL, SB_CHECKBUTTON_NORMAL, SB_MENUBUTTON_NORMAL },
-	{ SB_BUTTON_PRESSED, SB_CHECKBUTTON_PRESSED, SB_MENUBUTTON_PRESSED },
-	{ SB_BUTTON_HOVER, SB_CHECKBUTTON_HOVER, SB_MENUBUTTON_HOVER },
-	{ SB_BUTTON_FOCUS, SB_CHECKBUTTON_FOCUS, SB_MENUBUTTON_FOCUS },
-	{ SB_BUTTON_CHECKED, SB_CHECKBUTTON_CHECKED, SB_MENUBUTTON_CHECKED },
-	{ SB_BUTTON_UNCHECKED, SB_CHECKBUTTON_UNCHECKED, SB_MENUBUTTON_UNCHECKED },
-};
-
-static const SkinTranslation bitmap_translations[] = {
-	{ BITMAP_BUTTON_CHECKED, BITMAP_CHECKBUTTON_CHECKED, BITMAP_MENUBUTTON_CHECKED },
-	{ BITMAP_BUTTON_UNCHECKED, BITMAP_CHECKBUTTON_UNCHECKED, BITMAP_MENUBUTTON_UNCHECKED },
-};
-
-static const SkinTranslation constant_translations[] = {
-	{ C_BUTTON_SEPARATION, C_CHECKBUTTON_SEPARATION, C_MENUBUTTON_SEPARATION },
-	{ C_BUTTON_EXTRA_MARGIN, C_CHECKBUTTON_EXTRA_MARGIN, C_MENUBUTTON_EXTRA_MARGIN },
-	{ C_BUTTON_DISPLACEMENT, C_CHECKBUTTON_DISPLACEMENT, C_MENUBUTTON_DISPLACEMENT },
-	{ C_BUTTON_CHECKBOX_SIZE, C_CHECKBUTTON_CHECKBOX_SIZE, C_MENUBUTTON_CHECKBOX_SIZE },
-};
-
-static const SkinTranslation color_translations[] = {
-	{ COLOR_BUTTON_FONT, COLOR_CHECKBUTTON_FONT, COLOR_MENUBUTTON_FONT },
-	{ COLOR_BUTTON_FONT_HOVER, COLOR_CHECKBUTTON_FONT_HOVER, COLOR_MENUBUTTON_FONT_HOVER },
-	{ COLOR_BUTTON_SHORTCUT_FONT, COLOR_CHECKBUTTON_SHORTCUT_FONT, COLOR_MENUBUTTON_SHORTCUT_FONT },
-};
-
 // ---- CheckButton ----
 
 const StyleBox &CheckButton::stylebox(int p_index) {
-	return Button::stylebox(translate(stylebox_translations, p_index, KIND_CHECK));
+	return Button::stylebox(translate_button_stylebox(p_index, BUTTON_SKIN_CHECK_BUTTON));
 }
 
 FontID CheckButton::font(int p_index) {
@@ -298,7 +249,7 @@ FontID CheckButton::font(int p_index) {
 }
 
 BitmapID CheckButton::bitmap(int p_index) {
-	return Button::bitmap(translate(bitmap_translations, p_index, KIND_CHECK));
+	return Button::bitmap(translate_button_bitmap(p_index, BUTTON_SKIN_CHECK_BUTTON));
 }
 
 int CheckButton::constant(int p_index) {
@@ -306,11 +257,11 @@ int CheckButton::constant(int p_index) {
 		return 1;
 	if (p_index == C_BUTTON_LABEL_ALIGN_CENTER)
 		return 0;
-	return Button::constant(translate(constant_translations, p_index, KIND_CHECK));
+	return Button::constant(translate_button_constant(p_index, BUTTON_SKIN_CHECK_BUTTON));
 }
 
 const Color &CheckButton::color(int p_index) {
-	return Button::color(translate(color_translations, p_index, KIND_CHECK));
+	return Button::color(translate_button_color(p_index, BUTTON_SKIN_CHECK_BUTTON));
 }
 
 CheckButton::CheckButton(BitmapID p_icon) :
@@ -329,7 +280,7 @@ CheckButton::~CheckButton() {
 // ---- MenuButton ----
 
 const StyleBox &MenuButton::stylebox(int p_index) {
-	return Button::stylebox(translate(stylebox_translations, p_index, KIND_MENU));
+	return Button::stylebox(translate_button_stylebox(p_index, BUTTON_SKIN_MENU_BUTTON));
 }
 
 FontID MenuButton::font(int p_index) {
@@ -337,7 +288,7 @@ FontID MenuButton::font(int p_index) {
 }
 
 BitmapID MenuButton::bitmap(int p_index) {
-	return Button::bitmap(translate(bitmap_translations, p_index, KIND_MENU));
+	return Button::bitmap(translate_button_bitmap(p_index, BUTTON_SKIN_MENU_BUTTON));
 }
 
 int MenuButton::constant(int p_index) {
@@ -345,11 +296,11 @@ int MenuButton::constant(int p_index) {
 		return has_check ? 1 : 0;
 	if (p_index == C_BUTTON_LABEL_ALIGN_CENTER)
 		return 0;
-	return Button::constant(translate(constant_translations, p_index, KIND_MENU));
+	return Button::constant(translate_button_constant(p_index, BUTTON_SKIN_MENU_BUTTON));
 }
 
 const Color &MenuButton::color(int p_index) {
-	return Button::color(translate(color_translations, p_index, KIND_MENU));
+	return Button::color(translate_button_color(p_index, BUTTON_SKIN_MENU_BUTTON));
 }
 
 String MenuButton::get_type() {

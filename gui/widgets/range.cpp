@@ -28,7 +28,7 @@ void RangeBase::set_unit_value(double p_unit) {
 	set(value);
 }
 
-String RangeBase::get_as_text() {
+int RangeBase::get_step_decimals() {
 	// In extended precision, so that the rounding error of a step with no
 	// exact binary form (0.1, 0.3) shows and its digits never run out: such a
 	// step takes the cap. In double, 0.3 * 10 rounds to exactly 3.
@@ -40,7 +40,11 @@ String RangeBase::get_as_text() {
 		decimals++;
 		fraction -= std::trunc(fraction);
 	}
-	return String::num(get(), decimals);
+	return decimals;
+}
+
+String RangeBase::get_as_text() {
+	return String::num(get(), get_step_decimals());
 }
 
 void RangeBase::config(double p_min, double p_max, double p_value, double p_step) {

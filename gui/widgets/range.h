@@ -48,6 +48,9 @@ public:
 	/* 12 */ virtual String get_as_text();
 	/* 13 */ virtual ~RangeBase() {}
 
+	// How many decimals the step has, at most 4: those get_as_text shows.
+	int get_step_decimals();
+
 	// Bounds and step first, the value last, so that it is placed with them.
 	void config(double p_min, double p_max, double p_value, double p_step);
 	void step_increment();

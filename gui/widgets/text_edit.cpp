@@ -136,14 +136,9 @@ void TextEdit::adjust_view() {
 }
 
 bool TextEdit::emit_changed() {
-	EmitWatch watch;
-	watch.outer = watches;
-	watches = &watch;
+	LifeWatch::Scope alive(life);
 	text_changed_signal.call();
-	if (watch.dead)
-		return false;
-	watches = watch.outer;
-	return true;
+	return !alive.is_dead();
 }
 
 bool TextEdit::newline_step(bool *r_done) {
@@ -552,8 +547,6 @@ TextEdit::TextEdit() {
 }
 
 TextEdit::~TextEdit() {
-	for (EmitWatch *watch = watches; watch; watch = watch->outer)
-		watch->dead = true;
 }
 
 } // namespace GUI

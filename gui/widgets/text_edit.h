@@ -23,19 +23,13 @@
 // A handler may destroy the area: the edit in progress ends at once.
 #pragma once
 
+#include "gui/base/life_watch.h"
 #include "gui/widgets/range_owner.h"
 #include "gui/widgets/text_lines.h"
 
 namespace GUI {
 
 class TextEdit : public RangeOwner {
-	// One emission of text_changed_signal in progress, innermost first; the
-	// destructor marks them all.
-	struct EmitWatch {
-		bool dead = false;
-		EmitWatch *outer = nullptr;
-	};
-
 	int cursor_x = 0; // pixels: the column's place, kept across rows
 	int column = 0; // 0..the row's length
 	int row = 0; // 0..row count - 1
@@ -54,7 +48,7 @@ class TextEdit : public RangeOwner {
 	bool paste_tail_set = false;
 	String paste_tail;
 	Sint64 paste_tail_width = -1;
-	EmitWatch *watches = nullptr;
+	LifeWatch life; // over each emission of text_changed_signal
 
 	int get_line_count() const;
 	// The font's height plus the spacing, at least 1 however the font and
