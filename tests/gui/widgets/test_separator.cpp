@@ -49,7 +49,9 @@ TEST_F(SeparatorTest, ADefaultSkinSeparatorIsOnlyAsHighAsItsLine) {
 	HSeparator *line = put(make<HSeparator>(), Rect(0, 0, 0, 0));
 	Point box = painter->get_stylebox_min_size(skin->get_stylebox(SB_SEPARATOR));
 	EXPECT_EQ(line->get_minimum_size(), Point(box.x, box.y + 2 * skin->get_constant(C_SEPARATOR_EXTRA_MARGIN)));
-	EXPECT_EQ(make<HSeparator>()->get_minimum_size(), Point()); // outside a window
+	HSeparator *alone = make<HSeparator>();
+	EXPECT_EQ(alone->get_minimum_size(), Point()); // outside a window
+	pool_delete(alone);
 }
 
 TEST_F(WidgetTest, ACustomLabelChoosesItsOwnFontForTheTextOnly) {
