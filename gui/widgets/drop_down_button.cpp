@@ -1,0 +1,154 @@
+#include "gui/widgets/drop_down_button.h"
+
+#include "gui/base/skin.h"
+#include "gui/widgets/popup_menu.h"
+
+namespace GUI {
+
+// ---- Filling ----
+
+void DropDownButton::defer(DeferredAdd *p_add) {
+	if (!p_add)
+		return; // the pool has reported
+	if (deferred_tail)
+		deferred_tail->next = p_add;
+	else
+		deferred = p_add;
+	deferred_tail = p_add;
+}
+
+void DropDownButton::free_deferred() {
+	while (deferred) {
+		DeferredAdd *next = deferred->next;
+		pool_delete(deferred);
+		deferred = next;
+	}
+	deferred_tail = nullptr;
+}
+
+const DropDownButton::DeferredAdd *DropDownButton::find_deferred(int p_id) const {
+	for (const DeferredAdd *add = deferred; add; add = add->next) {
+		if (!add->separator && add->id == p_id)
+			return add;
+	}
+	return nullptr;
+}
+
+void DropDownButton::add_item(const String &p_text, int p_id, int p_shortcut, bool p_shortcut_active) {
+	add_item(INVALID_BITMAP_ID, p_text, p_id, p_shortcut, p_shortcut_active);
+}
+
+void DropDownButton::add_item(BitmapID p_icon, const String &p_text, int p_id, int p_shortcut, bool p_shortcut_active) {
+	if (!menu) {
+		DeferredAdd *add = pool_new(DeferredAdd);
+		if (add) {
+			add->text = p_text;
+			add->id = p_id;
+			add->icon = p_icon;
+			add->shortcut = p_shortcut;
+			add->shortcut_active = p_shortcut_active;
+		}
+		defer(add);
+		return;
+	}
+	if (p_icon == INVALID_BITMAP_ID) {
+		if (p_id == -1)
+			menu->add_item(p_text, nullptr, p_shortcut, p_shortcut_active);
+		else
+			menu->add_item(p_text, p_id, nullptr, p_shortcut, p_shortcut_active);
+	} else {
+		if (p_id == -1)
+			menu->add_item(p_icon, p_text, nullptr, p_shortcut, p_shortcut_active);
+		else
+			menu->add_item(p_icon, p_text, p_id, nullptr, p_shortcut, p_shortcut_active);
+	}
+}
+
+void DropDownButton::add_separator() {
+	if (menu) {
+		menu->add_separator();
+		return;
+	}
+	DeferredAdd *add = pool_new(DeferredAdd);
+	if (add)
+		add->separator = true;
+	defer(add);
+}
+
+void DropDownButton::clear() {
+	if (menu)
+		menu->clear();
+	free_deferred();
+}
+
+// ---- The look: the button's algorithm over the kind's entries ----
+
+const StyleBox &DropDownButton::stylebox(int p_index) {
+	return Button::stylebox(translate_button_stylebox(p_index, skin_kind));
+}
+
+FontID DropDownButton::font(int p_index) {
+	return Button::font(skin_kind == BUTTON_SKIN_OPTION_BOX ? FONT_OPTIONBOX : FONT_MENUBOX);
+}
+
+BitmapID DropDownButton::bitmap(int p_index) {
+	return Button::bitmap(translate_button_bitmap(p_index, skin_kind));
+}
+
+int DropDownButton::constant(int p_index) {
+	// No check box and a text at the left, whatever the skin says.
+	if (p_index == C_BUTTON_HAS_CHECKBOX || p_index == C_BUTTON_LABEL_ALIGN_CENTER || p_index == C_BUTTON_CHECKBOX_SIZE)
+		return 0;
+	return Button::constant(translate_button_constant(p_index, skin_kind));
+}
+
+const Color &DropDownButton::color(int p_index) {
+	return Button::color(translate_button_color(p_index, skin_kind));
+}
+
+// ---- The menu ----
+
+void DropDownButton::set_in_window() {
+	// Once: another menu for each placement would leave the older ones behind.
+	if (menu || !get_window())
+		return;
+	menu = pool_new(PopUpMenu(get_window()));
+	if (!menu)
+		return; // the recorded additions wait on
+	menu->selected_id_signal.connect(choice);
+	for (const DeferredAdd *add = deferred; add; add = add->next) {
+		if (add->separator)
+			add_separator();
+		else
+			add_item(add->icon, add->text, add->id, add->shortcut, add->shortcut_active);
+	}
+	free_deferred();
+}
+
+void DropDownButton::resize(const Point &p_new_size) {
+	width = p_new_size.x;
+	height = p_new_size.y;
+}
+
+void DropDownButton::pressed() {
+	LifeWatch::Scope alive(life);
+	pre_show_signal.call();
+	if (alive.is_dead() || !menu)
+		return;
+	menu->set_size(Point(width, menu_height));
+	menu->popup(get_global_pos() + Point(0, height));
+}
+
+DropDownButton::DropDownButton(const String &p_text, BitmapID p_icon, ButtonSkinKind p_kind, int p_menu_height) :
+		Button(p_text, p_icon),
+		skin_kind(p_kind),
+		menu_height(p_menu_height) {
+}
+
+DropDownButton::~DropDownButton() {
+	if (menu)
+		pool_delete(menu);
+	free_deferred();
+}
+
+} // namespace GUI
