@@ -1,0 +1,41 @@
+#include "main/engine_types.h"
+
+#include "animation/animation.h"
+#include "animation/animation_set.h"
+#include "audio/audio_sample.h"
+#include "audio/audio_stream_ogg_vorbis.h"
+#include "audio/audio_stream_xm.h"
+#include "collision/convex_polygon_volume.h"
+#include "collision/plane_volume.h"
+#include "collision/sphere_volume.h"
+#include "collision/triangle_mesh_volume.h"
+
+IAPIRef new_object_ref(IAPI *p_object) {
+	IAPIRef ref(p_object);
+	if (p_object && ref.is_null())
+		pool_delete(p_object);
+	return ref;
+}
+
+void register_engine_types() {
+	IAPI_Persist *persist = IAPI_Persist::get_singleton();
+	FAIL_IF(!persist);
+	const bool shared = true;
+	const IAPI::MethodInfo no_hints;
+
+	persist->register_type("PlaneVolume", PlaneVolume::instance_func, shared);
+	persist->register_type("SphereVolume", SphereVolume::instance_func, shared);
+	persist->register_type("ConvexPolygonVolume", ConvexPolygonVolume::instance_func, shared);
+	persist->register_type("TriangleMeshVolume", TriangleMeshVolume::instance_func, shared);
+
+	// The node types join here, in this order, none shared: the camera,
+	// follow-camera and first-person camera nodes, the collision and
+	// rigid-body nodes, the dummy, mesh, primitive-list, particle-system
+	// and skeleton nodes, the scene node, the animation and spline nodes.
+
+	persist->register_type("AudioSample", AudioSample::instance_func, shared);
+	persist->register_type("AudioStreamOGGVorbis", NEW_OBJECT_INSTANCE_FUNC(AudioStreamOGGVorbis), !shared, no_hints, "AudioStream");
+	persist->register_type("AudioStreamXM", NEW_OBJECT_INSTANCE_FUNC(AudioStreamXM), !shared, no_hints, "AudioStream");
+	persist->register_type("Animation", Animation::IAPI_DEFAULT_INSTANCE_FUNC, shared);
+	persist->register_type("AnimationSet", NEW_OBJECT_INSTANCE_FUNC(AnimationSet), shared);
+}
