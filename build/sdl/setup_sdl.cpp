@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "audio/audio_stream_ogg_vorbis.h"
 #include "build/sdl/cmdline.h"
 #include "drivers/libc/memory_pool_dynamic_malloc.h"
 #include "drivers/libc/memory_pool_static_malloc.h"
@@ -10,6 +11,7 @@
 #include "drivers/posix/shell_posix.h"
 #include "drivers/posix/time_posix.h"
 #include "drivers/sdl/audio_server_sdl.h"
+#include "drivers/sdl/main_sdl.h"
 #include "fileio/audio_format_loader_wav.h"
 #include "fileio/audio_loader.h"
 #include "fileio/iapi_db_file.h"
@@ -25,6 +27,7 @@
 #include "os/memory.h"
 #include "os/resolver.h"
 #include "physics/broad_phase_basic.h"
+#include "scene/main/scene_main_loop.h"
 #include "types/iapi/iapi_persist.h"
 
 #include <SDL.h>
@@ -103,6 +106,18 @@ GameDatabase create_game_database() {
 	return made;
 }
 
+static Signal<Method1<float>> *scene_frame_process_signal() {
+	SceneMainLoop *loop = SceneMainLoop::get_singleton();
+	return loop ? &loop->frame_process_signal : nullptr;
+}
+
+void install_engine_hooks() {
+	BroadPhaseBasic::register_driver();
+	Renderer_GL14::register_driver();
+	Main_SDL::register_driver();
+	AudioStreamOGGVorbis::frame_process_signal_func = scene_frame_process_signal;
+}
+
 void setup(int p_argc, char **p_argv) {
 	SDL_Init(0);
 	// At exit SDL closes the audio device, so its thread has stopped mixing
@@ -119,8 +134,7 @@ void setup(int p_argc, char **p_argv) {
 	ImageLoader::add_image_format_loader(pool_new(ImageLoader_PNG));
 
 	install_os_hooks();
-	BroadPhaseBasic::register_driver();
-	Renderer_GL14::register_driver();
+	install_engine_hooks();
 
 	pool_new(TimePosix);
 	pool_new(ShellPosix);

@@ -3,7 +3,8 @@
 // setup builds every platform service once, on the main thread, before any
 // script runs, in this order: the memory pools (from the process heap, as no
 // pool exists yet), the sinks, the image loaders, the creator hooks of the
-// operating-system interfaces and the broad phase, the time, shell and host-name services, the
+// operating-system interfaces and of the engine's drivers (broad phase,
+// renderer, main object), the time, shell and host-name services, the
 // object registry (IAPI_Persist, with no database yet), the settings
 // (GlobalVars, read from the game directory's "game.cfg" and then
 // "game_override.cfg"), the resource directory (printed as "current dir is
@@ -26,6 +27,13 @@ extern IRef<GlobalVars> global_variables;
 
 // p_argv[1], when there is one, is the game directory.
 void setup(int p_argc, char **p_argv);
+
+// The creator hooks of the engine's own drivers, beside those of the
+// operating-system interfaces: the broad phase every physics world gets, the
+// OpenGL renderer and the SDL main object that opens the window; and the
+// frame signal a playing Ogg Vorbis stream refills its ring on, the scene
+// main loop's while one exists.
+void install_engine_hooks();
 
 // The settings steps of setup, over the GlobalVars singleton: loads
 // p_game_dir + "/game.cfg" and then p_game_dir + "/game_override.cfg" (a

@@ -10,10 +10,13 @@
 #include <filesystem>
 #include <string>
 
+#include "audio/audio_stream_ogg_vorbis.h"
 #include "build/sdl/setup_sdl.h"
+#include "drivers/sdl/main_sdl.h"
 #include "drivers/opengl/renderer_gl14.h"
 #include "main/os_hooks.h"
 #include "physics/broad_phase_basic.h"
+#include "scene/main/scene_main_loop.h"
 #include "os/memory.h"
 #include "tests/support/pool_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -263,4 +266,30 @@ TEST_F(PoolTest, TheRendererHookIsTheOpenGLDriver) {
 	EXPECT_NE(Renderer::create_func, nullptr);
 	EXPECT_EQ(Renderer::get_singleton(), nullptr);
 	Renderer::create_func = previous;
+}
+
+// Setup's hook step for the engine's drivers: the main object is the SDL
+// window's, and a playing Ogg stream refills on the scene main loop's frame
+// signal while a loop exists.
+TEST_F(PoolTest, TheEngineHooksReachTheWindowAndTheSceneLoop) {
+	Renderer::CreateFunc previous_renderer = Renderer::create_func;
+	Main::create_func = nullptr;
+	AudioStreamOGGVorbis::frame_process_signal_func = nullptr;
+
+	install_engine_hooks();
+	EXPECT_EQ(Main::create_func, &Main_SDL::create_func);
+	EXPECT_NE(BroadPhase::create_func, nullptr);
+	EXPECT_NE(Renderer::create_func, nullptr);
+	ASSERT_NE(AudioStreamOGGVorbis::frame_process_signal_func, nullptr);
+	EXPECT_EQ(AudioStreamOGGVorbis::frame_process_signal_func(), nullptr);
+	{
+		SceneMainLoop loop;
+		EXPECT_EQ(AudioStreamOGGVorbis::frame_process_signal_func(), &loop.frame_process_signal);
+	}
+	EXPECT_EQ(AudioStreamOGGVorbis::frame_process_signal_func(), nullptr);
+
+	Main::create_func = nullptr;
+	BroadPhase::create_func = nullptr;
+	Renderer::create_func = previous_renderer;
+	AudioStreamOGGVorbis::frame_process_signal_func = nullptr;
 }

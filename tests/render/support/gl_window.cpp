@@ -30,20 +30,35 @@ static bool retried(Step p_step) {
 	return false;
 }
 
+bool GLWindow::connect(std::string *r_error) {
+	static bool tried = false;
+	static bool connected = false;
+	static std::string connect_error;
+	if (!tried) {
+		tried = true;
+		connected = retried([] { return SDL_Init(SDL_INIT_VIDEO) == 0; });
+		if (!connected)
+			connect_error = std::string("SDL_Init: ") + SDL_GetError();
+	}
+	if (r_error)
+		*r_error = connect_error;
+	return connected;
+}
+
 bool GLWindow::open(std::string *r_error) {
 	static bool tried = false;
 	if (!tried) {
 		tried = true;
-		if (!retried([] { return SDL_Init(SDL_INIT_VIDEO) == 0; })) {
-			window_error = std::string("SDL_Init: ") + SDL_GetError();
-		} else if (!retried([] { return SDL_SetVideoMode(640, 480, 0, SDL_OPENGL) != nullptr; })) {
-			window_error = std::string("SDL_SetVideoMode: ") + SDL_GetError();
-		} else {
-			GLenum err = glewInit();
-			if (err != GLEW_OK)
-				window_error = std::string("glewInit: ") + reinterpret_cast<const char *>(glewGetErrorString(err));
-			else
-				window_open = true;
+		if (connect(&window_error)) {
+			if (!retried([] { return SDL_SetVideoMode(640, 480, 0, SDL_OPENGL) != nullptr; })) {
+				window_error = std::string("SDL_SetVideoMode: ") + SDL_GetError();
+			} else {
+				GLenum err = glewInit();
+				if (err != GLEW_OK)
+					window_error = std::string("glewInit: ") + reinterpret_cast<const char *>(glewGetErrorString(err));
+				else
+					window_open = true;
+			}
 		}
 		// SDL_Quit is left to the process's end on purpose: it unloads the
 		// GL driver, whose remaining blocks the leak checker would then

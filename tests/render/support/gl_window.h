@@ -21,6 +21,9 @@ public:
 	// can fail once in a while) and answers whether it is open; r_error
 	// says why not.
 	static bool open(std::string *r_error);
+	// Only the first step of open: SDL's video started, with the same
+	// retries, for tests whose window the code under test opens itself.
+	static bool connect(std::string *r_error);
 };
 
 class GLTest : public ResourceTest {

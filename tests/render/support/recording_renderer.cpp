@@ -167,7 +167,7 @@ void RecordingRenderer::frame_end() {
 
 bool RecordingRenderer::can_render() {
 	record("can_render()");
-	return true;
+	return renders;
 }
 
 bool RecordingRenderer::is_idle() {

@@ -35,6 +35,7 @@ public:
 	std::vector<std::string> calls;
 	int viewport_width = 640; // what get_viewport_size gives
 	int viewport_height = 480;
+	bool renders = true; // what can_render answers
 
 	// The slot names of `calls`, in order.
 	std::vector<std::string> names() const;

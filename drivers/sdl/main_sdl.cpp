@@ -1,0 +1,183 @@
+#include "drivers/sdl/main_sdl.h"
+
+#include "drivers/sdl/input_sdl.h"
+#include "os/time.h"
+#include "render/renderer.h"
+#include "scene/main/main_loop.h"
+
+#include <GL/gl.h>
+#include <SDL.h>
+
+Main *Main_SDL::create_func(const VideoMode &p_preferred) {
+	return pool_new(Main_SDL(p_preferred));
+}
+
+void Main_SDL::register_driver() {
+	Main::create_func = create_func;
+}
+
+Main_SDL::Main_SDL(const VideoMode &p_preferred) {
+	FAIL_IF(Renderer::get_singleton());
+	int err = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_JOYSTICK);
+	FAIL_IF(err != 0);
+
+	SDL_EnableUNICODE(1);
+	SDL_EnableKeyRepeat(332, 50); // ms before the first repeat, ms between repeats
+	SDL_JoystickEventState(SDL_ENABLE);
+	for (int i = 0; i < SDL_NumJoysticks() && i < MAX_JOYSTICKS; i++)
+		joysticks[i] = SDL_JoystickOpen(i);
+
+	set_video_mode(p_preferred);
+	renderer = Renderer::create();
+}
+
+Main_SDL::~Main_SDL() {
+	if (renderer)
+		pool_delete(renderer);
+}
+
+void Main_SDL::set_video_mode(const VideoMode &p_mode) {
+	const SDL_VideoInfo *info = SDL_GetVideoInfo();
+	FAIL_IF(!info);
+	Uint32 flags = SDL_OPENGL;
+	int width = p_mode.width;
+	int height = p_mode.height;
+	if (p_mode.fullscreen) {
+		flags |= SDL_FULLSCREEN;
+		width = info->current_w;
+		height = info->current_h;
+	} else if (p_mode.resizable) {
+		flags |= SDL_RESIZABLE;
+	}
+	surface = SDL_SetVideoMode(width, height, info->vfmt->BitsPerPixel, flags);
+	// Takes effect at the next mode change, as SDL reads it when it opens
+	// a window.
+	SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+	video_mode = p_mode;
+	video_mode.width = width;
+	video_mode.height = height;
+}
+
+void Main_SDL::resize_window(int p_width, int p_height) {
+	const SDL_VideoInfo *info = SDL_GetVideoInfo();
+	FAIL_IF(!info || !surface);
+	surface = SDL_SetVideoMode(p_width, p_height, info->vfmt->BitsPerPixel, surface->flags);
+	FAIL_IF(!surface);
+	glViewport(0, 0, surface->w, surface->h);
+	video_mode.width = surface->w;
+	video_mode.height = surface->h;
+}
+
+void Main_SDL::process_events() {
+	SDL_Event event;
+	while (SDL_PollEvent(&event)) {
+		switch (event.type) {
+			case SDL_QUIT:
+				if (main_loop)
+					main_loop->request_quit();
+				break;
+			case SDL_VIDEORESIZE:
+				resize_window(event.resize.w, event.resize.h);
+				break;
+			default: {
+				if (is_memory_dump_key(event))
+					print_all_memory();
+				InputEvent input;
+				if (translate_sdl_event(event, input, last_key) && main_loop)
+					main_loop->event(input);
+			}
+		}
+	}
+}
+
+void Main_SDL::run() {
+	FAIL_IF(!main_loop);
+	Time *time = Time::get_singleton();
+	FAIL_IF(!time);
+
+	main_loop->init();
+	Uint64 last = time->get_ticks_usec();
+	while (true) {
+		process_events();
+
+		Uint64 now = time->get_ticks_usec();
+		float dt = float(double(now - last) / 1000000.0);
+		last = now;
+
+		bool quit = main_loop->iteration(dt);
+		// A Main_SDL that could not open its window has no renderer: the
+		// loop still iterates, with nothing to draw on.
+		if (renderer && renderer->can_render()) {
+			renderer->frame_begin();
+			main_loop->draw();
+			SDL_GL_SwapBuffers();
+			renderer->frame_end();
+		}
+		if (quit)
+			break;
+	}
+	main_loop->finish();
+}
+
+void Main_SDL::set_main_loop(MainLoop *p_main_loop) {
+	if (main_loop)
+		main_loop->set_main_loop(p_main_loop);
+	else
+		main_loop = p_main_loop;
+}
+
+MainLoop *Main_SDL::get_main_loop() {
+	return main_loop;
+}
+
+VideoMode Main_SDL::get_video_mode() {
+	return video_mode;
+}
+
+void Main_SDL::get_fullscreen_mode_list(List<VideoMode> *p_list) {
+	FAIL_IF(!p_list);
+	SDL_Rect **modes = SDL_ListModes(nullptr, SDL_FULLSCREEN | SDL_OPENGL);
+	// Null: no mode at all; -1: any size will do, which is no list either.
+	if (!modes || modes == reinterpret_cast<SDL_Rect **>(-1))
+		return;
+	for (int i = 0; modes[i]; i++)
+		p_list->push_back(VideoMode(modes[i]->w, modes[i]->h, true, true));
+}
+
+String Main_SDL::get_platform_name() {
+	Renderer *current = Renderer::get_singleton();
+	return String("SDL+") + (current ? current->get_name() : String());
+}
+
+String Main_SDL::get_OS_name() {
+	return "LINUX";
+}
+
+void Main_SDL::set_window_title(String p_title) {
+	String::Shared title = p_title.utf8();
+	SDL_WM_SetCaption(title.get_data(), title.get_data());
+}
+
+void Main_SDL::set_mouse_show(bool p_show) {
+	SDL_ShowCursor(p_show ? SDL_ENABLE : SDL_DISABLE);
+}
+
+void Main_SDL::set_mouse_grab(bool p_grab) {
+	SDL_WM_GrabInput(p_grab ? SDL_GRAB_ON : SDL_GRAB_OFF);
+}
+
+bool Main_SDL::is_mouse_grab() {
+	return SDL_WM_GrabInput(SDL_GRAB_QUERY) != SDL_GRAB_OFF;
+}
+
+void Main_SDL::get_mouse_pos(int *r_x, int *r_y) {
+	SDL_GetMouseState(r_x, r_y);
+}
+
+unsigned int Main_SDL::get_running_time() {
+	return SDL_GetTicks();
+}
+
+void Main_SDL::delay(unsigned int p_msec) {
+	SDL_Delay(p_msec);
+}
