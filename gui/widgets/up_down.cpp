@@ -1,0 +1,101 @@
+#include "gui/widgets/up_down.h"
+
+#include "gui/base/painter.h"
+#include "gui/base/skin.h"
+
+namespace GUI {
+
+void UpDown::resize(const Point &p_new_size) {
+	size = p_new_size;
+}
+
+void UpDown::mouse_button(const Point &p_pos, int p_button, bool p_pressed, int p_modifier_mask) {
+	RangeBase *range = get_range();
+	if (!range || !p_pressed)
+		return;
+	bool upper = p_pos.y < size.y / 2;
+	switch (p_button) {
+		case BUTTON_LEFT:
+			range->set(range->get() + (upper ? range->get_step() : -range->get_step()));
+			break;
+		case BUTTON_MIDDLE:
+			range->set(range->get() + (upper ? range->get_page() : -range->get_page()));
+			break;
+		case BUTTON_RIGHT:
+			range->set(upper ? range->get_max() : range->get_min());
+			break;
+		case BUTTON_WHEEL_UP:
+			range->set(range->get() + range->get_step());
+			break;
+		case BUTTON_WHEEL_DOWN:
+			range->set(range->get() - range->get_step());
+			break;
+	}
+}
+
+void UpDown::draw_arrow(Painter *p_painter, int p_margin, int p_width, int p_half, int p_base, bool p_up) {
+	// Rows one pixel high, as wide as the arrow allows and no more rows than
+	// the half holds, centred in it; both counts even so the sides are
+	// straight.
+	int rows = (p_width + 1) / 2;
+	int top = p_base;
+	if (rows < p_half)
+		top += (p_half - rows) / 2;
+	else
+		rows = p_half;
+	int even_width = p_width & ~1;
+	int even_rows = rows & ~1;
+	if (even_rows == 0)
+		return;
+	const Color &arrow = color(COLOR_UPDOWN);
+	for (int i = 0; i < even_rows; i++) {
+		int from_tip = p_up ? i : even_rows - 1 - i;
+		int inset = ((even_rows - 1 - from_tip) * (even_width / 2)) / even_rows;
+		p_painter->draw_fill_rect(Point(p_margin + inset, top + i), Point(even_width - 2 * inset - 1, 1), arrow);
+	}
+}
+
+void UpDown::draw(const Point &p_pos, const Point &p_size, const Rect &p_exposed) {
+	Painter *painter = get_painter();
+	if (!painter || !get_range())
+		return;
+	int margin = constant(C_UPDOWN_MARGIN);
+	int width = p_size.x - 2 * margin;
+	int height = p_size.y - 2 * margin;
+	if (constant(C_UPDOWN_ARROW_SIZE) <= 0) {
+		BitmapID picture = bitmap(BITMAP_UPDOWN);
+		if (picture < 0)
+			return;
+		Point picture_size = painter->get_bitmap_size(picture);
+		painter->draw_bitmap(picture, Point(margin + (width - picture_size.x) / 2, margin + (height - picture_size.y) / 2), Color(255, 255, 255));
+		return;
+	}
+	int half = height / 2;
+	if (width <= 0 || half <= 0)
+		return;
+	draw_arrow(painter, margin, width, half, margin, true);
+	draw_arrow(painter, margin, width, half, margin + half, false);
+}
+
+Point UpDown::get_minimum_size_internal() {
+	Painter *painter = get_painter();
+	if (!painter)
+		return Point();
+	int arrow = constant(C_UPDOWN_ARROW_SIZE);
+	Point size;
+	if (arrow >= 1) {
+		size = Point(arrow, 2 * arrow);
+	} else {
+		BitmapID picture = bitmap(BITMAP_UPDOWN);
+		if (picture >= 0)
+			size = painter->get_bitmap_size(picture);
+	}
+	int margin = constant(C_UPDOWN_MARGIN);
+	return size + Point(2 * margin, 2 * margin);
+}
+
+String UpDown::get_type() {
+	return "UpDown";
+}
+
+} // namespace GUI
