@@ -443,6 +443,19 @@ Frame *Window::get_focused_child() const {
 	return focus_frame;
 }
 
+// Runs a focus hook on the watched frame and redraws it when it lived
+// through the hook. False when the hook destroyed the window.
+static bool tell_focus(FrameWatch &p_watch, void (Frame::*p_hook)()) {
+	if (!p_watch.frame)
+		return true;
+	(p_watch.frame->*p_hook)();
+	if (p_watch.window_dead)
+		return false;
+	if (p_watch.frame)
+		p_watch.frame->update();
+	return true;
+}
+
 void Window::move_focus(Frame *p_frame) {
 	// Both frames are watched from the start: a field that closes its dialog
 	// when it loses the focus takes the frame about to get it along.
@@ -453,21 +466,11 @@ void Window::move_focus(Frame *p_frame) {
 	entering.frame = p_frame;
 	entering.outer = &leaving;
 	watches = &entering;
-	if (leaving.frame) {
-		leaving.frame->focus_leave();
-		if (entering.window_dead)
-			return;
-		if (leaving.frame)
-			leaving.frame->update();
-	}
+	if (!tell_focus(leaving, &Frame::focus_leave))
+		return;
 	focus_frame = entering.frame;
-	if (entering.frame) {
-		entering.frame->focus_enter();
-		if (entering.window_dead)
-			return;
-		if (entering.frame)
-			entering.frame->update();
-	}
+	if (!tell_focus(entering, &Frame::focus_enter))
+		return;
 	watches = leaving.outer;
 }
 

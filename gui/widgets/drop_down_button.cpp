@@ -125,6 +125,13 @@ void DropDownButton::set_in_window() {
 	free_deferred();
 }
 
+void DropDownButton::announce(Signal<Method1<int>> &p_signal, int p_id) {
+	LifeWatch::Scope alive(life);
+	p_signal.call(p_id);
+	if (!alive.is_dead() && menu)
+		menu->hide();
+}
+
 void DropDownButton::resize(const Point &p_new_size) {
 	width = p_new_size.x;
 	height = p_new_size.y;

@@ -42,18 +42,21 @@ private:
 	int height = 0;
 	DeferredAdd *deferred = nullptr; // in the order of adding
 	DeferredAdd *deferred_tail = nullptr;
+	LifeWatch life; // over each click and each choice
 
 	void defer(DeferredAdd *p_add);
 	void free_deferred();
 
 protected:
-	LifeWatch life; // over each click and each choice
 	// The box's handler of the menu's selected_id_signal, called with the ID
 	// of each item chosen, after the menu has hidden itself. Set by the
 	// box's constructor.
 	Method1<int> choice;
 
 	PopUpMenu *get_menu() const { return menu; }
+	// Emits p_signal with the chosen ID, then hides the menu, unless a
+	// handler destroyed the box.
+	void announce(Signal<Method1<int>> &p_signal, int p_id);
 	// The first recorded item (never a separator) with that ID; null when
 	// none.
 	const DeferredAdd *find_deferred(int p_id) const;

@@ -31,11 +31,8 @@ int OptionBox::get_selected() const {
 }
 
 void OptionBox::choose(int p_id) {
-	LifeWatch::Scope alive(life);
 	select(p_id);
-	selected_signal.call(p_id);
-	if (!alive.is_dead() && get_menu())
-		get_menu()->hide();
+	announce(selected_signal, p_id);
 }
 
 String OptionBox::get_type() {
@@ -48,10 +45,7 @@ OptionBox::OptionBox(const String &p_text, BitmapID p_bitmap_id) :
 }
 
 void MenuBox::choose(int p_id) {
-	LifeWatch::Scope alive(life);
-	item_selected_signal.call(p_id);
-	if (!alive.is_dead() && get_menu())
-		get_menu()->hide();
+	announce(item_selected_signal, p_id);
 }
 
 String MenuBox::get_type() {
