@@ -272,3 +272,24 @@ TEST_F(OptionBoxTest, ABoxHandlerMayRefillTheMenuOrDestroyTheBox) {
 	move(Point(50, 50)); // the root has the events again
 	handler.clear_connections();
 }
+
+TEST_F(OptionBoxTest, APreShowHandlerMayDestroyTheBox) {
+	struct Destroyer : public SignalTarget {
+		DropDownButton *box = nullptr;
+		void destroy() { pool_delete(box); }
+	} destroyer;
+	for (bool option : { true, false }) {
+		SCOPED_TRACE(option);
+		DropDownButton *box = option ? static_cast<DropDownButton *>(make<OptionBox>("o", -1)) : make<MenuBox>("m", -1);
+		box->add_item("a");
+		put(box, Rect(10, 10, 80, 0));
+		destroyer.box = box;
+		box->pre_show_signal.connect(Method(&destroyer, &Destroyer::destroy));
+		ReportRecorder recorder;
+		press(Point(15, 15));
+		release(Point(15, 15));
+		press(Point(15, 60)); // nothing opened
+		release(Point(15, 60));
+		EXPECT_EQ(box, destroyer.box);
+	}
+}

@@ -341,3 +341,25 @@ TEST_F(PopUpMenuTest, AChoiceHandlerMayClearOrDestroyTheMenu) {
 		move(Point(20, 20)); // the root has the events again
 	}
 }
+
+TEST_F(PopUpMenuTest, APreShowHandlerMayDestroyTheMenu) {
+	struct Destroyer : public SignalTarget {
+		PopUpMenu *menu = nullptr;
+		void destroy() { pool_delete(menu); }
+	};
+	for (bool at_a_place : { false, true }) {
+		SCOPED_TRACE(at_a_place);
+		PopUpMenu *victim = make<PopUpMenu>(root);
+		victim->add_item("a", nullptr);
+		Destroyer destroyer;
+		destroyer.menu = victim;
+		victim->pre_show_signal.connect(Method(&destroyer, &Destroyer::destroy));
+		ReportRecorder recorder;
+		if (at_a_place)
+			victim->popup(Point(10, 10));
+		else
+			victim->popup();
+		press(Point(50, 50)); // nothing left open
+		release(Point(50, 50));
+	}
+}
