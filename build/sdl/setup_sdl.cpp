@@ -20,6 +20,7 @@
 #include "fileio/image_loader_png.h"
 #include "fileio/sql_client_postgres.h"
 #include "fileio/sql_client_sqlite.h"
+#include "gui_bindings/file_system_dir_access.h"
 #include "lua/bindings/script_interface.h"
 #include "lua/script_api.h"
 #include "main/os_hooks.h"
@@ -139,6 +140,8 @@ void setup(int p_argc, char **p_argv) {
 	pool_new(TimePosix);
 	pool_new(ShellPosix);
 	pool_new(Resolver); // starts its worker thread
+	// Every file dialog of the GUI lists folders through the engine.
+	FileSystem_DirAccess::register_driver();
 
 	IAPI_DB *iapi_db = nullptr; // chosen once the settings are read
 	IAPI_Persist *persist = pool_new(IAPI_Persist( iapi_db ));

@@ -4,8 +4,8 @@
 // script runs, in this order: the memory pools (from the process heap, as no
 // pool exists yet), the sinks, the image loaders, the creator hooks of the
 // operating-system interfaces and of the engine's drivers (broad phase,
-// renderer, main object), the time, shell and host-name services, the
-// object registry (IAPI_Persist, with no database yet), the settings
+// renderer, main object), the time, shell and host-name services, the GUI's
+// file-system hook, the object registry (IAPI_Persist, with no database yet), the settings
 // (GlobalVars, read from the game directory's "game.cfg" and then
 // "game_override.cfg"), the resource directory (printed as "current dir is
 // ..."), the object database the settings choose, the audio server on the

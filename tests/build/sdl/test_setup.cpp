@@ -14,6 +14,7 @@
 #include "build/sdl/setup_sdl.h"
 #include "drivers/sdl/main_sdl.h"
 #include "drivers/opengl/renderer_gl14.h"
+#include "gui_bindings/file_system_dir_access.h"
 #include "main/os_hooks.h"
 #include "physics/broad_phase_basic.h"
 #include "scene/main/scene_main_loop.h"
@@ -292,4 +293,19 @@ TEST_F(PoolTest, TheEngineHooksReachTheWindowAndTheSceneLoop) {
 	BroadPhase::create_func = nullptr;
 	Renderer::create_func = previous_renderer;
 	AudioStreamOGGVorbis::frame_process_signal_func = nullptr;
+}
+
+// Setup's hook step makes every file system the GUI creates list folders
+// through the engine's directory service.
+TEST_F(PoolTest, TheGUIFileSystemHookMakesTheDirectoryBridge) {
+	install_os_hooks();
+	FileSystem_DirAccess::register_driver();
+	ASSERT_TRUE(GUI::FileSystem::has_instance_func());
+	GUI::FileSystem *fs = GUI::FileSystem::instance_func();
+	EXPECT_NE(dynamic_cast<FileSystem_DirAccess *>(fs), nullptr);
+	if (fs) {
+		EXPECT_FALSE(fs->get_current_dir().empty());
+		pool_delete(fs);
+	}
+	GUI::FileSystem::instance_func = nullptr;
 }
