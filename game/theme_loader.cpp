@@ -1,0 +1,294 @@
+#include "game/theme_loader.h"
+
+#include <cmath>
+
+#include "fileio/config_file.h"
+#include "gui/base/painter.h"
+#include "gui/base/skin.h"
+#include "gui/base/window.h"
+#include "os/file_access.h"
+#include "types/global_vars.h"
+
+namespace GUI {
+
+// A theme's colour: "v" for a grey, "r,g,b" otherwise; each number keeps
+// its low 8 bits. Any other count of pieces is black.
+static Color theme_color(const String &p_value) {
+	int pieces = p_value.get_slice_count(",");
+	auto channel = [&](int p_piece) { return Uint8(unsigned(p_value.get_slice(",", p_piece).to_int()) & 0xFF); };
+	if (pieces == 1) {
+		Uint8 v = channel(0);
+		return Color(v, v, v);
+	}
+	if (pieces == 3)
+		return Color(channel(0), channel(1), channel(2));
+	return Color();
+}
+
+void ThemeLoader::clear_tables() {
+	current_stylebox = nullptr;
+	styleboxes.clear();
+	bitmap_cache.clear();
+	font_cache.clear();
+}
+
+Painter *ThemeLoader::get_painter() const {
+	return root ? root->get_painter() : nullptr;
+}
+
+String ThemeLoader::theme_file(const String &p_name) const {
+	// The file names come from the theme, not from the game's scripts: the
+	// content rule keeps them inside the theme's folder.
+	GlobalVars *vars = GlobalVars::get_singleton();
+	FAIL_IF_V(!vars, String());
+	String checked = vars->translate_content_path(p_name);
+	if (checked.empty())
+		return String();
+	return theme_folder + "/" + checked;
+}
+
+BitmapID ThemeLoader::load_cached_bitmap(const String &p_file) {
+	if (const BitmapID *cached = bitmap_cache.getptr(p_file))
+		return *cached;
+	Painter *painter = get_painter();
+	String path = theme_file(p_file);
+	if (!painter || path.empty())
+		return INVALID_BITMAP_ID;
+	BitmapID bitmap = painter->load_bitmap(path);
+	if (bitmap < 0)
+		return INVALID_BITMAP_ID;
+	bitmap_cache.set(p_file, bitmap);
+	return bitmap;
+}
+
+FontID ThemeLoader::load_cached_font(const String &p_file) {
+	if (const FontID *cached = font_cache.getptr(p_file))
+		return *cached;
+	font_being_read = INVALID_FONT_ID;
+	font_height = -1;
+	font_ascent = -1;
+	String path = theme_file(p_file);
+	if (path.empty())
+		return INVALID_FONT_ID;
+
+	FileAccessHolder holder;
+	if (!holder.get())
+		return INVALID_FONT_ID;
+	ConfigFile font_file(holder.get());
+	font_file.set_path(path);
+	font_file.read_entry_signal.connect(Method3<String, String, String>(this, &ThemeLoader::font_entry));
+	font_file.read_section_end_signal.connect(Method1<String>(this, &ThemeLoader::font_section_end));
+	if (font_file.load() != OK)
+		return INVALID_FONT_ID;
+	if (font_being_read == INVALID_FONT_ID)
+		return INVALID_FONT_ID;
+
+	font_cache.set(p_file, font_being_read);
+	return font_being_read;
+}
+
+void ThemeLoader::section_begin(String p_section) {
+	static const struct {
+		const char *name;
+		SectionKind kind;
+	} sections[] = {
+		{ "stylebox", SECTION_STYLEBOX },
+		{ "constant_list", SECTION_CONSTANT_LIST },
+		{ "bitmap_list", SECTION_BITMAP_LIST },
+		{ "color_list", SECTION_COLOR_LIST },
+		{ "font_list", SECTION_FONT_LIST },
+		{ "stylebox_list", SECTION_STYLEBOX_LIST },
+	};
+	section_kind = SECTION_NONE;
+	for (const auto &section : sections) {
+		if (p_section == section.name)
+			section_kind = section.kind;
+	}
+}
+
+void ThemeLoader::section_end(String p_section) {
+	// Each [stylebox] section starts without a box: its keys wait for a name.
+	current_stylebox = nullptr;
+}
+
+void ThemeLoader::stylebox_entry(const String &p_key, const String &p_value) {
+	if (p_key == "name") {
+		styleboxes.set(p_value, StyleBox());
+		current_stylebox = styleboxes.getptr(p_value); // null when the pool refused
+		return;
+	}
+	if (!current_stylebox)
+		return;
+	StyleBox &style = *current_stylebox;
+
+	if (p_key == "mode") {
+		if (p_value == "flat")
+			style.mode = StyleBox::MODE_FLAT;
+		else if (p_value == "flat_bitmap")
+			style.mode = StyleBox::MODE_FLAT_BITMAP;
+		else if (p_value == "bitmap")
+			style.mode = StyleBox::MODE_BITMAP;
+		else
+			style.mode = StyleBox::MODE_NONE;
+	} else if (p_key == "color_upleft") {
+		style.flat.border_upleft = theme_color(p_value);
+	} else if (p_key == "color_downright") {
+		style.flat.border_downright = theme_color(p_value);
+	} else if (p_key == "color_center") {
+		style.flat.center = theme_color(p_value);
+	} else if (p_key == "flat_margin") {
+		style.flat.margin = p_value.to_int();
+	} else if (p_key == "margins") {
+		if (p_value.get_slice_count(",") != 4)
+			return;
+		for (int side = 0; side < 4; side++)
+			style.margins[side] = p_value.get_slice(",", side).to_int();
+	} else if (p_key == "bitmaps") {
+		if (p_value.get_slice_count(",") != 5)
+			return;
+		// Loaded for this box alone, past the cache.
+		Painter *painter = get_painter();
+		String path = theme_file(p_value.get_slice(",", 4));
+		if (!painter || path.empty())
+			return;
+		BitmapID bitmap = painter->load_bitmap(path);
+		if (bitmap < 0)
+			return;
+		style.bitmap = bitmap;
+		for (int side = 0; side < 4; side++)
+			style.bitmap_margins[side] = p_value.get_slice(",", side).to_int();
+	} else if (p_key == "draw_center") {
+		style.draw_center = p_value == "true";
+	}
+}
+
+void ThemeLoader::entry(String p_section, String p_key, String p_value) {
+	if (section_kind == SECTION_STYLEBOX) {
+		stylebox_entry(p_key, p_value);
+		return;
+	}
+	if (section_kind == SECTION_NONE || !root)
+		return;
+	Skin *skin = root->get_skin();
+	if (!skin)
+		return;
+
+	switch (section_kind) {
+		case SECTION_CONSTANT_LIST: {
+			int index = skin->find_constant("C_" + p_key);
+			if (index < 0 || index >= skin->get_constant_count())
+				return;
+			// Truncated towards zero; a number no int can hold changes nothing.
+			double value = std::trunc(p_value.to_double());
+			if (!(value >= -2147483648.0 && value <= 2147483647.0))
+				return;
+			skin->set_constant(index, int(value));
+		} break;
+		case SECTION_BITMAP_LIST: {
+			int index = skin->find_bitmap("BITMAP_" + p_key);
+			if (index < 0)
+				return;
+			BitmapID bitmap = load_cached_bitmap(p_value);
+			if (bitmap >= 0 && index < skin->get_bitmap_count())
+				skin->set_bitmap(index, bitmap);
+		} break;
+		case SECTION_COLOR_LIST: {
+			int index = skin->find_color("COLOR_" + p_key);
+			if (index >= 0)
+				skin->set_color(index, theme_color(p_value));
+		} break;
+		case SECTION_FONT_LIST: {
+			int index = skin->find_font("FONT_" + p_key);
+			if (index < 0)
+				return;
+			FontID font = load_cached_font(p_value);
+			if (font >= 0 && index < skin->get_font_count())
+				skin->set_font(index, font);
+		} break;
+		case SECTION_STYLEBOX_LIST: {
+			int index = skin->find_stylebox("SB_" + p_key);
+			if (index < 0)
+				return;
+			// The newest box of that name: a later definition wins.
+			if (const StyleBox *named = styleboxes.getptr(p_value))
+				skin->set_stylebox(index, *named);
+		} break;
+		default:
+			break;
+	}
+}
+
+void ThemeLoader::font_entry(String p_section, String p_key, String p_value) {
+	if (p_section == "info") {
+		if (p_key == "height")
+			font_height = p_value.to_int();
+		else if (p_key == "ascent")
+			font_ascent = p_value.to_int();
+		return;
+	}
+	if (p_section != "characters" || font_being_read == INVALID_FONT_ID)
+		return;
+	int pieces = p_value.get_slice_count(",");
+	if (pieces != 5 && pieces != 6)
+		return;
+	// The character's code must fit the text unit of the font.
+	int code = p_key.to_int();
+	if (code < 0 || code > 65535)
+		return;
+	int x = p_value.get_slice(",", 0).to_int();
+	int y = p_value.get_slice(",", 1).to_int();
+	int width = p_value.get_slice(",", 2).to_int();
+	int height = p_value.get_slice(",", 3).to_int();
+	int valign = pieces == 6 ? p_value.get_slice(",", 4).to_int() : 0;
+	if (width <= 0 || height <= 0)
+		return;
+	BitmapID bitmap = load_cached_bitmap(p_value.get_slice(",", pieces - 1));
+	Painter *painter = get_painter();
+	if (bitmap < 0 || !painter)
+		return;
+	painter->font_add_char(font_being_read, String::CharType(code), bitmap, Rect(x, y, width, height), valign);
+}
+
+void ThemeLoader::font_section_end(String p_section) {
+	// The font is made once its [info] section is over, and once per file.
+	if (p_section != "info" || font_being_read != INVALID_FONT_ID || font_height <= 0 || font_ascent <= 0)
+		return;
+	Painter *painter = get_painter();
+	if (painter)
+		font_being_read = painter->create_font(font_height, font_ascent);
+}
+
+void ThemeLoader::set_theme_path(String p_path) {
+	theme_path = p_path;
+}
+
+void ThemeLoader::open(String p_name) {
+	clear_tables();
+	section_kind = SECTION_NONE;
+	FAIL_IF(!root);
+	FAIL_IF(!config);
+	theme_folder = theme_path + "/" + p_name;
+	config->set_path(theme_path + "/" + p_name + "/skin.cfg");
+	Skin *skin = root->get_skin();
+	if (!skin)
+		return; // the window has reported
+	skin->set_default();
+	// A theme that cannot be read leaves the defaults: the reader reports.
+	config->load();
+	clear_tables();
+}
+
+ThemeLoader::ThemeLoader(ConfigFile *p_config, Window *p_root) :
+		root(p_root), config(p_config) {
+	if (!config)
+		return;
+	config->read_entry_signal.connect(Method3<String, String, String>(this, &ThemeLoader::entry));
+	config->read_section_begin_signal.connect(Method1<String>(this, &ThemeLoader::section_begin));
+	config->read_section_end_signal.connect(Method1<String>(this, &ThemeLoader::section_end));
+}
+
+ThemeLoader::~ThemeLoader() {
+	clear_tables();
+}
+
+} // namespace GUI

@@ -1,0 +1,98 @@
+// GUI::ThemeLoader: fills the skin of a root window from a theme folder. A
+// theme is a folder holding "/skin.cfg", bitmap files and font description
+// files; open(name) resets the skin to its defaults and applies the folder
+// theme path + "/" + name section by section:
+//
+//   [stylebox]       name=N starts a named style box; mode, color_upleft,
+//                    color_downright, color_center, flat_margin, margins,
+//                    bitmaps and draw_center fill it (keys before the
+//                    section's first name count for nothing)
+//   [constant_list]  K=number    the skin constant C_K
+//   [bitmap_list]    K=file      the skin bitmap BITMAP_K
+//   [color_list]     K=colour    the skin colour COLOR_K ("v" or "r,g,b")
+//   [font_list]      K=file      the skin font FONT_K, from a font file
+//   [stylebox_list]  K=N         the skin style box SB_K, a copy of the box
+//                                named N defined last before it
+//
+// A font file has an [info] section (height, ascent), which creates the
+// font once the next section begins, and a [characters] section of glyphs:
+// code = x, y, width, height[, vertical offset], bitmap file.
+//
+// Bitmaps and fonts are made through the window's painter and live as long
+// as it keeps them. Within one open a bitmap or font file named twice is
+// loaded once (the style boxes' "bitmaps" key excepted: it loads anew).
+//
+// The files a theme names are content: a name that is absolute or climbs
+// out with ".." is refused with a report and its entry changes nothing, so
+// a theme reads files inside its own folder only. Entries the skin does not
+// know and malformed values change nothing, without a report.
+#pragma once
+
+#include "gui/base/style_box.h"
+#include "gui/base/types.h"
+#include "types/signals/signal_target.h"
+#include "types/string/rstring.h"
+#include "types/table.h"
+
+class ConfigFile;
+
+namespace GUI {
+
+class Window;
+
+class ThemeLoader : public SignalTarget {
+	enum SectionKind {
+		SECTION_NONE = 0,
+		SECTION_STYLEBOX = 1,
+		SECTION_CONSTANT_LIST = 2,
+		SECTION_BITMAP_LIST = 3,
+		SECTION_COLOR_LIST = 4,
+		SECTION_FONT_LIST = 5,
+		SECTION_STYLEBOX_LIST = 6,
+	};
+
+	Window *root; // not owned
+	ConfigFile *config; // not owned; reads "/skin.cfg"
+	int section_kind = SECTION_NONE;
+	// These live for one open() each. A name defined again replaces the
+	// earlier box: lookups only ever see the newest one. Tables, not
+	// lists: a theme file may hold any number of entries, and each lookup
+	// stays constant time.
+	Table<String, StyleBox> styleboxes;
+	StyleBox *current_stylebox = nullptr; // what a [stylebox] section's keys change
+	Table<String, BitmapID> bitmap_cache; // file name -> bitmap
+	Table<String, FontID> font_cache; // file name -> font
+	String theme_path;
+	String theme_folder; // theme_path + "/" + the name open() was given
+	// The font file being read.
+	FontID font_being_read = INVALID_FONT_ID;
+	int font_height = -1;
+	int font_ascent = -1;
+
+	ThemeLoader(const ThemeLoader &) = delete;
+	ThemeLoader &operator=(const ThemeLoader &) = delete;
+
+	void clear_tables();
+	Painter *get_painter() const;
+	// The theme folder + "/" + p_name once p_name has passed the content
+	// path rule; empty (reported) otherwise.
+	String theme_file(const String &p_name) const;
+	BitmapID load_cached_bitmap(const String &p_file);
+	FontID load_cached_font(const String &p_file);
+
+	void section_begin(String p_section);
+	void section_end(String p_section);
+	void entry(String p_section, String p_key, String p_value);
+	void stylebox_entry(const String &p_key, const String &p_value);
+	void font_entry(String p_section, String p_key, String p_value);
+	void font_section_end(String p_section);
+
+public:
+	void set_theme_path(String p_path);
+	void open(String p_name);
+
+	ThemeLoader(ConfigFile *p_config, Window *p_root);
+	~ThemeLoader();
+};
+
+} // namespace GUI
