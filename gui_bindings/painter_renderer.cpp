@@ -17,6 +17,10 @@ static int next_power_of_two(int p_value) {
 	return power;
 }
 
+static int clamp_to_int(Sint64 p_value) {
+	return p_value > 2147483647 ? 2147483647 : p_value < -2147483647 - 1 ? -2147483647 - 1 : int(p_value);
+}
+
 // The engine colour of a GUI colour, opaque.
 static Color engine_color(const GUI::Color &p_color) {
 	return Color(p_color.r, p_color.g, p_color.b, 255);
@@ -81,26 +85,36 @@ void PainterRenderer::fill_slot(GUI::BitmapID p_bitmap, const IRef<Texture> &p_t
 	slot.file = String();
 }
 
+PainterRenderer::Bounds PainterRenderer::get_visible_bounds() const {
+	// In 64 bits: a script may place rectangles anywhere, and no sum may wrap.
+	Bounds visible = { local_rect.pos.x, local_rect.pos.y, Sint64(local_rect.pos.x) + local_rect.size.x, Sint64(local_rect.pos.y) + local_rect.size.y };
+	auto cut = [&](const GUI::Rect &p_by) {
+		visible.x0 = visible.x0 > p_by.pos.x ? visible.x0 : Sint64(p_by.pos.x);
+		visible.y0 = visible.y0 > p_by.pos.y ? visible.y0 : Sint64(p_by.pos.y);
+		Sint64 end_x = Sint64(p_by.pos.x) + p_by.size.x;
+		Sint64 end_y = Sint64(p_by.pos.y) + p_by.size.y;
+		visible.x1 = visible.x1 < end_x ? visible.x1 : end_x;
+		visible.y1 = visible.y1 < end_y ? visible.y1 : end_y;
+	};
+	if (clip_enabled)
+		cut(clip_rect);
+	cut(GUI::Rect(GUI::Point(), screen_size));
+	return visible;
+}
+
 bool PainterRenderer::clip(const GUI::Point &p_pos, const GUI::Point &p_size, GUI::Rect &r_rect) const {
-	// In 64 bits: a script may draw anywhere, and no sum may wrap.
+	const Bounds visible = get_visible_bounds();
 	Sint64 x0 = Sint64(local_rect.pos.x) + p_pos.x;
 	Sint64 y0 = Sint64(local_rect.pos.y) + p_pos.y;
 	Sint64 x1 = x0 + p_size.x;
 	Sint64 y1 = y0 + p_size.y;
-	auto cut = [&](const GUI::Rect &p_by) {
-		x0 = x0 > p_by.pos.x ? x0 : Sint64(p_by.pos.x);
-		y0 = y0 > p_by.pos.y ? y0 : Sint64(p_by.pos.y);
-		Sint64 end_x = Sint64(p_by.pos.x) + p_by.size.x;
-		Sint64 end_y = Sint64(p_by.pos.y) + p_by.size.y;
-		x1 = x1 < end_x ? x1 : end_x;
-		y1 = y1 < end_y ? y1 : end_y;
-	};
-	cut(local_rect);
-	if (clip_enabled)
-		cut(clip_rect);
-	cut(GUI::Rect(GUI::Point(), screen_size));
+	x0 = x0 > visible.x0 ? x0 : visible.x0;
+	y0 = y0 > visible.y0 ? y0 : visible.y0;
+	x1 = x1 < visible.x1 ? x1 : visible.x1;
+	y1 = y1 < visible.y1 ? y1 : visible.y1;
 	if (x1 - x0 < 1 || y1 - y0 < 1)
 		return false;
+	// Inside the screen now, so every value fits an int.
 	r_rect = GUI::Rect(int(x0), int(y0), int(x1 - x0), int(y1 - y0));
 	return true;
 }
@@ -130,10 +144,14 @@ void PainterRenderer::draw_rect(const GUI::Point &p_from, const GUI::Point &p_si
 	if (p_size.x < 1 || p_size.y < 1)
 		return;
 	const int x = p_from.x, y = p_from.y, w = p_size.x, h = p_size.y;
+	// The far edges of a rectangle reaching past the int range lie off every
+	// screen: they are moved to its end instead of wrapping.
+	const int right = clamp_to_int(Sint64(x) + w - 1);
+	const int bottom = clamp_to_int(Sint64(y) + h - 1);
 	draw_fill_rect(GUI::Point(x, y), GUI::Point(w, 1), p_color);
-	draw_fill_rect(GUI::Point(x, y + h - 1), GUI::Point(w, 1), p_color);
+	draw_fill_rect(GUI::Point(x, bottom), GUI::Point(w, 1), p_color);
 	draw_fill_rect(GUI::Point(x, y), GUI::Point(1, h), p_color);
-	draw_fill_rect(GUI::Point(x + w - 1, y), GUI::Point(1, h), p_color);
+	draw_fill_rect(GUI::Point(right, y), GUI::Point(1, h), p_color);
 }
 
 void PainterRenderer::draw_fill_rect(const GUI::Point &p_from, const GUI::Point &p_size, const GUI::Color &p_color) {
@@ -279,18 +297,32 @@ void PainterRenderer::draw_tiled_bitmap(GUI::BitmapID p_bitmap, const GUI::Rect 
 	};
 	const Sint64 left = p_dest.pos.x, top = p_dest.pos.y;
 	const Sint64 right = left + p_dest.size.x, bottom = top + p_dest.size.y;
-	const Sint64 x0 = first(left, p_origin.x, bw);
-	const Sint64 y0 = first(top, p_origin.y, bh);
+	Sint64 x0 = first(left, p_origin.x, bw);
+	Sint64 y0 = first(top, p_origin.y, bh);
 
-	for (Sint64 y = y0; y < bottom; y += bh) {
-		for (Sint64 x = x0; x < right; x += bw) {
+	// Tiles that could only be clipped away are skipped whole, so the work
+	// is bounded by what shows, however large the rectangle.
+	Bounds visible = get_visible_bounds();
+	visible.x0 -= local_rect.pos.x;
+	visible.x1 -= local_rect.pos.x;
+	visible.y0 -= local_rect.pos.y;
+	visible.y1 -= local_rect.pos.y;
+	if (visible.x0 > x0 + bw)
+		x0 += (visible.x0 - x0) / bw * bw;
+	if (visible.y0 > y0 + bh)
+		y0 += (visible.y0 - y0) / bh * bh;
+	const Sint64 end_x = right < visible.x1 ? right : visible.x1;
+	const Sint64 end_y = bottom < visible.y1 ? bottom : visible.y1;
+
+	for (Sint64 y = y0; y < end_y; y += bh) {
+		for (Sint64 x = x0; x < end_x; x += bw) {
 			// The tile cut to the rectangle; the source follows the cut.
 			Sint64 tx0 = x > left ? x : left;
 			Sint64 ty0 = y > top ? y : top;
 			Sint64 tx1 = x + bw < right ? x + bw : right;
 			Sint64 ty1 = y + bh < bottom ? y + bh : bottom;
 			GUI::Rect source(int(tx0 - x), int(ty0 - y), int(tx1 - tx0), int(ty1 - ty0));
-			draw_bitmap(p_bitmap, GUI::Point(int(tx0), int(ty0)), source, p_modulate);
+			draw_bitmap(p_bitmap, GUI::Point(clamp_to_int(tx0), clamp_to_int(ty0)), source, p_modulate);
 		}
 	}
 }

@@ -54,8 +54,16 @@ private:
 	PainterRenderer(const PainterRenderer &) = delete;
 	PainterRenderer &operator=(const PainterRenderer &) = delete;
 
+	// Screen pixels x0 <= x < x1, y0 <= y < y1.
+	struct Bounds {
+		Sint64 x0, y0, x1, y1;
+	};
+
 	// The slot of a bitmap in use, or null; silent.
 	BitmapSlot *slot_of(GUI::BitmapID p_bitmap);
+	// What drawing may reach: the local rectangle cut to the clip rectangle
+	// (while one is set) and to the screen; may be empty.
+	Bounds get_visible_bounds() const;
 	// The screen rectangle that (p_pos, p_size) in local coordinates covers
 	// after every cut; false when less than a pixel is left.
 	bool clip(const GUI::Point &p_pos, const GUI::Point &p_size, GUI::Rect &r_rect) const;

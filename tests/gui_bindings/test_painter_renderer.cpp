@@ -298,6 +298,27 @@ TEST_F(PainterRendererTest, TilesAreAnchoredAtTheOriginAndCutToTheRectangle) {
 	EXPECT_EQ(renderer->calls, Lines());
 }
 
+// Only the tiles that show are visited: a rectangle as large as the int
+// range costs what the screen holds.
+TEST_F(PainterRendererTest, AHugeTilingDrawsOnlyWhatShows) {
+	Image dot(1, 1, Image::FORMAT_RGB);
+	GUI::BitmapID tile = painter->create_bitmap_from_image(dot, "");
+	painter->set_screen_size(GUI::Size(4, 3));
+	painter->set_local_rect(GUI::Rect(-2, 0, 640, 480));
+	renderer->clear();
+	painter->draw_tiled_bitmap(tile, GUI::Rect(-1000000000, -1000000000, 2000000000, 2000000000), GUI::Point(7, 7), white);
+	ASSERT_EQ(renderer->primitives.size(), 12u);
+	EXPECT_EQ(corners(renderer->primitives[0]), "(0,0) (1,0) (1,1) (0,1)");
+	EXPECT_EQ(corners(renderer->primitives[11]), "(3,2) (4,2) (4,3) (3,3)");
+
+	// Edges past the int range: nothing wraps onto the screen.
+	renderer->clear();
+	painter->set_local_rect(GUI::Rect(0, 0, 640, 480));
+	painter->draw_rect(GUI::Point(2147483600, 2147483600), GUI::Point(100, 100), white);
+	painter->draw_tiled_bitmap(tile, GUI::Rect(2147483600, 0, 2147483647, 2), GUI::Point(), white);
+	EXPECT_EQ(renderer->calls, Lines());
+}
+
 TEST_F(PainterRendererTest, TextIsDrawnFromTheAtlasGlyphs) {
 	const FontAtlasGlyph *a = glyph_of('A');
 	ASSERT_NE(a, nullptr);
