@@ -1,6 +1,7 @@
 #include "drivers/sdl/input_sdl.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "os/keyboard.h"
 #include "os/memory.h"
@@ -22,11 +23,22 @@ void forget_previous_click() {
 	previous_click_msec = 0;
 }
 
+// The keysym and modifier fields are enumerations, but what arrives in them
+// may be any number, which C++ would not let an enumeration hold: they are
+// read as the integers they are stored as.
+template <class E>
+static int stored_number(const E &p_field) {
+	static_assert(sizeof(E) == sizeof(int), "an enumeration stored as an int");
+	int value;
+	memcpy(&value, &p_field, sizeof(value));
+	return value;
+}
+
 bool is_memory_dump_key(const SDL_Event &p_event) {
-	if (p_event.type != SDL_KEYDOWN || p_event.key.keysym.sym != SDLK_m)
+	if (p_event.type != SDL_KEYDOWN || stored_number(p_event.key.keysym.sym) != SDLK_m)
 		return false;
 	int held = KMOD_LSHIFT | KMOD_LCTRL;
-	return (p_event.key.keysym.mod & held) == held;
+	return (stored_number(p_event.key.keysym.mod) & held) == held;
 }
 
 void print_all_memory() {
@@ -46,8 +58,8 @@ static InputModifierStatus modifiers_of(int p_sdl_mod) {
 }
 
 static void translate_key(const SDL_KeyboardEvent &p_key, InputEventKey &r_key, int &r_last_key) {
-	r_key.mod = modifiers_of(p_key.keysym.mod);
-	int code = key_of_sdl_keysym(p_key.keysym.sym);
+	r_key.mod = modifiers_of(stored_number(p_key.keysym.mod));
+	int code = key_of_sdl_keysym(stored_number(p_key.keysym.sym));
 	// A keysym no engine key stands for keeps only its modifiers.
 	if (code < 0)
 		return;

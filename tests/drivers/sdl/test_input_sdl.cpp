@@ -26,8 +26,10 @@ SDL_Event key_down(int p_keysym, int p_mod = 0, Uint16 p_unicode = 0) {
 	event.type = SDL_KEYDOWN;
 	event.key.type = SDL_KEYDOWN;
 	event.key.state = SDL_PRESSED;
-	event.key.keysym.sym = SDLKey(p_keysym);
-	event.key.keysym.mod = SDLMod(p_mod);
+	// Stored as the numbers they are: a keysym no key stands for is no
+	// value of SDL's enumeration.
+	memcpy(&event.key.keysym.sym, &p_keysym, sizeof(int));
+	memcpy(&event.key.keysym.mod, &p_mod, sizeof(int));
 	event.key.keysym.unicode = p_unicode;
 	return event;
 }
