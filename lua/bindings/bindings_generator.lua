@@ -294,6 +294,8 @@ local function read_declaration(text)
 	if basic then
 		info.basic = basic
 		info.enum = isenum(full) and true or false
+		-- tolua++ reads the star of a basic type as its "ret"
+		info.ptr = (d.ptr == '*' or d.ret == '*') and '*' or ''
 	else
 		if (d.ptr == '*' and d.ret ~= '') or d.ret == '*' then
 			fail('no script conversion for "' .. text .. '"')
@@ -366,7 +368,11 @@ local function package_param_list(m)
 end
 
 local function push_code(p)
-	if p.basic == 'number' then
+	if p.basic == 'number' and p.ptr == '*' then
+		-- An out parameter: Lua sees what it holds now (nil for none), as it
+		-- sees a reference's.
+		return 'if (' .. p.name .. ') lua_pushnumber(tolua_S, (lua_Number)*' .. p.name .. '); else lua_pushnil(tolua_S);'
+	elseif p.basic == 'number' then
 		return 'lua_pushnumber(tolua_S, (lua_Number)' .. p.name .. ');'
 	elseif p.basic == 'boolean' then
 		return 'lua_pushboolean(tolua_S, ' .. p.name .. ' ? 1 : 0);'
@@ -402,7 +408,7 @@ local function override_code(class, m)
 			'\tpure_virtual_called("' .. qualified .. '");',
 		}
 		if r then
-			table.insert(fallback, '\treturn ' .. m.ret .. '();')
+			table.insert(fallback, '\treturn {};')
 		end
 	elseif r then
 		fallback = { '\treturn ' .. own_call .. ';' }
@@ -443,7 +449,7 @@ local function override_code(class, m)
 		add('\t\t\t}')
 		add('\t\t\tlua_pop(tolua_S, 1);')
 		if m.pure then
-			add('\t\t\treturn ' .. m.ret .. '();')
+			add('\t\t\treturn {};')
 		else
 			add('\t\t\treturn ' .. own_call .. ';')
 		end
