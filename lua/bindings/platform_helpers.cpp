@@ -1,6 +1,7 @@
 #include "lua/bindings/platform_helpers.h"
 
 #include "lua/bindings/lua_signal_handler_kestrin.h"
+#include "main/main.h"
 #include "lua/script_functions.h"
 
 #include <tolua++.h>
@@ -29,4 +30,8 @@ int lua_signal_handler_connect_signal(LuaSignalHandler *p_self, lua_State *p_sta
 		}
 	}
 	return p_self->connect_signal(p_state, signal, p_type, p_slot);
+}
+
+void main_get_mouse_pos(Main *p_self, int &r_x, int &r_y) {
+	p_self->get_mouse_pos(&r_x, &r_y);
 }

@@ -18,3 +18,9 @@ void lua_manager_load_args(LuaManager *p_self, int p_argc, char **p_argv, lua_St
 // one of another signature than the signal's own (reported), or when
 // nothing connects.
 int lua_signal_handler_connect_signal(LuaSignalHandler *p_self, lua_State *p_state, int p_signal, const String &p_type, int p_slot);
+
+class Main;
+
+// main:get_mouse_pos(x, y): the pointer's x and y, as two results (what
+// the script passes in is not read).
+void main_get_mouse_pos(Main *p_self, int &r_x, int &r_y);

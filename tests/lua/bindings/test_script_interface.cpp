@@ -48,7 +48,8 @@ struct Census {
 };
 
 // The classes of the core types, object model and math, then those of the
-// script runtime, by Lua path and engine type.
+// platform, input and script runtime and of the scene, by Lua path and
+// engine type.
 const std::pair<const char *, const char *> core_classes[] = {
 	{ "Variant", "Variant" },
 	{ "DVector_real_t_", "DVector<real_t>" },
@@ -112,12 +113,28 @@ const std::pair<const char *, const char *> core_classes[] = {
 	{ "Lua__IAPIData", "Lua__IAPIData" },
 };
 
-const std::pair<const char *, const char *> script_runtime_classes[] = {
+const std::pair<const char *, const char *> platform_and_scene_classes[] = {
+	{ "InputModifierStatus", "InputModifierStatus" },
+	{ "InputEventKey", "InputEventKey" },
+	{ "InputEventMouse", "InputEventMouse" },
+	{ "InputEventMouseButton", "InputEventMouseButton" },
+	{ "InputEventMouseMotion", "InputEventMouseMotion" },
+	{ "InputEventJoystickMotion", "InputEventJoystickMotion" },
+	{ "InputEventJoystickButton", "InputEventJoystickButton" },
+	{ "InputEvent", "InputEvent" },
+	{ "Keyboard", "Keyboard" },
+	{ "KeycodeTranslator", "KeycodeTranslator" },
+	{ "VideoMode", "VideoMode" },
+	{ "Main", "Main" },
+	{ "Lua__Main", "Lua__Main" },
+	{ "MainLoop", "MainLoop" },
 	{ "LuaManager", "LuaManager" },
 	{ "LuaManager.retop", "LuaManager::retop" },
 	{ "LuaManager.ptop", "LuaManager::ptop" },
 	{ "LuaSignalHandler", "LuaSignalHandler" },
 	{ "Lua__LuaSignalHandler", "Lua__LuaSignalHandler" },
+	{ "SceneMainLoop", "SceneMainLoop" },
+	{ "Lua__SceneMainLoop", "Lua__SceneMainLoop" },
 };
 
 // The global constants, in registration order.
@@ -224,17 +241,18 @@ TEST_F(ScriptInterfaceTest, WalkFindsEveryClassUnderItsNameAndType) {
 		ASSERT_EQ(found.classes.count(c.first), 1u);
 		EXPECT_EQ(found.classes[c.first], c.second);
 	}
-	for (const auto &c : script_runtime_classes) {
+	for (const auto &c : platform_and_scene_classes) {
 		SCOPED_TRACE(c.first);
 		ASSERT_EQ(found.classes.count(c.first), 1u);
 		EXPECT_EQ(found.classes[c.first], c.second);
 	}
-	// Nothing else: 46 + 3 at the top level, 14 + 2 nested, of which 9 + 1
-	// are script subclasses.
-	EXPECT_EQ(found.classes.size(), std::size(core_classes) + std::size(script_runtime_classes));
-	EXPECT_EQ(found.top_level_classes().size(), 46u + 3u);
+	// Nothing else: 46 of the core, 17 of the platform and 2 of the scene
+	// at the top level, 14 + 2 nested, of which 9 + 2 + 1 are script
+	// subclasses.
+	EXPECT_EQ(found.classes.size(), std::size(core_classes) + std::size(platform_and_scene_classes));
+	EXPECT_EQ(found.top_level_classes().size(), 46u + 17u + 2u);
 	EXPECT_EQ(found.classes.size() - found.top_level_classes().size(), 14u + 2u);
-	EXPECT_EQ(found.script_subclasses().size(), 9u + 1u);
+	EXPECT_EQ(found.script_subclasses().size(), 9u + 2u + 1u);
 }
 
 TEST_F(ScriptInterfaceTest, ConstantsHaveTheirValues) {
@@ -244,9 +262,27 @@ TEST_F(ScriptInterfaceTest, ConstantsHaveTheirValues) {
 		ASSERT_EQ(found.constants.count(c.first), 1u);
 		EXPECT_EQ(found.constants[c.first], c.second);
 	}
-	EXPECT_EQ(found.global_constants(), int(std::size(global_constants))); // 39
-	// 62 in the classes of the core Part, 3 in LuaManager.
-	EXPECT_EQ(int(found.constants.size()) - found.global_constants(), 62 + 3);
+	// JOY_AXIS_MAX, the key codes KEY_UNKNOWN 0 to KEY_MAX 233 in the
+	// engine's order, and the key masks.
+	EXPECT_EQ(found.constants["JOY_AXIS_MAX"], 1024);
+	const std::pair<const char *, double> keys[] = {
+		{ "KEY_UNKNOWN", 0 }, { "KEY_FIRST", 1 }, { "KEY_ESCAPE", 7 }, { "KEY_QUOTEDBL", 10 }, { "KEY_a", 46 },
+		{ "KEY_z", 71 }, { "KEY_DELETE", 72 }, { "KEY_WORLD_95", 168 }, { "KEY_KP_EQUALS", 185 }, { "KEY_F15", 209 },
+		{ "KEY_SCROLLOCK", 212 }, { "KEY_UNDO", 232 }, { "KEY_MAX", 233 }, { "KEY_CODE_MASK", 1023 },
+		{ "KEY_MASK_SHIFT", 1024 }, { "KEY_MASK_ALT", 2048 }, { "KEY_MASK_META", 4096 }, { "KEY_MASK_CTRL", 8192 },
+	};
+	for (const auto &c : keys) {
+		SCOPED_TRACE(c.first);
+		ASSERT_EQ(found.constants.count(c.first), 1u);
+		EXPECT_EQ(found.constants[c.first], c.second);
+	}
+	int key_codes = 0;
+	for (const auto &c : found.constants)
+		key_codes += c.first.compare(0, 4, "KEY_") == 0 && c.first.compare(0, 9, "KEY_MASK_") != 0 && c.first != "KEY_CODE_MASK";
+	EXPECT_EQ(key_codes, 234);
+	EXPECT_EQ(found.global_constants(), int(std::size(global_constants)) + 1 + 234 + 5); // 39 + 240
+	// 62 in the classes of the core Part, 6 in InputEvent, 3 in LuaManager.
+	EXPECT_EQ(int(found.constants.size()) - found.global_constants(), 62 + 6 + 3);
 
 	const std::pair<const char *, double> in_classes[] = {
 		{ "IAPI.PropertyInfo.USAGE_SERIALIZE", 11 },
@@ -265,6 +301,8 @@ TEST_F(ScriptInterfaceTest, ConstantsHaveTheirValues) {
 		{ "PerformanceMetrics.SECTION_DRAW", 2 },
 		{ "Script.STORAGE_BUILT_IN", 1 },
 		{ "LuaManager.MODE_FILESYSTEM_DATABASE", 2 },
+		{ "InputEvent.NONE", 0 },
+		{ "InputEvent.JOYSTICK_BUTTON", 5 },
 	};
 	for (const auto &c : in_classes) {
 		SCOPED_TRACE(c.first);

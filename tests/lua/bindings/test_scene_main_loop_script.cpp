@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include "os/keyboard.h"
+#include "physics/broad_phase_basic.h"
+#include "scene/main/scene_main_loop.h"
+#include "tests/lua/bindings/bootstrap_test_support.h"
+#include "types/performance_metrics.h"
+
+// Main loops written in Lua: a class derived from the script subclass
+// Lua__SceneMainLoop fills in the hooks, and the engine's own iteration,
+// draw and the rest call into them.
+
+class SceneLoopScriptTest : public BootstrapTest {
+protected:
+	void SetUp() override {
+		BootstrapTest::SetUp();
+		BroadPhaseBasic::register_driver();
+	}
+	void TearDown() override {
+		// The loop a script made (with new: the script's to free) goes
+		// before the state, as it would at the end of a game.
+		if (SceneMainLoop::get_singleton())
+			pool_delete(SceneMainLoop::get_singleton());
+		BroadPhase::create_func = nullptr;
+		// The loop's measured areas live in blocks of this test's pool.
+		PerformanceMetrics::reset_for_tests();
+		BootstrapTest::TearDown();
+	}
+
+	static InputEvent key(int p_key) {
+		InputEvent event;
+		event.type = InputEvent::KEY;
+		event.key.scancode = Uint16(p_key);
+		event.key.pressed = true;
+		return event;
+	}
+};
+
+TEST_F(SceneLoopScriptTest, TheEngineLoopCallsTheScriptsHooks) {
+	ASSERT_EQ(run("class('TestLoop', Lua__SceneMainLoop)\n"
+				  "log = {}\n"
+				  "function TestLoop:init_user() table.insert(log, 'init') end\n"
+				  "function TestLoop:event_user(e)\n"
+				  "	table.insert(log, 'event ' .. e.type .. ' ' .. e.key.scancode .. ' ' .. tostring(e.key.pressed))\n"
+				  "end\n"
+				  "function TestLoop:iteration_user(t)\n"
+				  "	table.insert(log, string.format('iteration %.4f', t))\n"
+				  "	return #log > 4\n"
+				  "end\n"
+				  "function TestLoop:draw_user() table.insert(log, 'draw') end\n"
+				  "function TestLoop:request_quit_user() table.insert(log, 'quit') end\n"
+				  "function TestLoop:finish_user() table.insert(log, 'finish') end\n"
+				  "loop = TestLoop:new()\n"),
+			OK);
+	ASSERT_NE(SceneMainLoop::get_singleton(), nullptr);
+
+	// Called from Lua, as the frame loop runs inside the main script: an
+	// error in a hook unwinds to the script's protected call.
+	ASSERT_EQ(run("loop:init()\n"
+				  "e = InputEvent() e.type = InputEvent.KEY e.key.scancode = KEY_a e.key.pressed = true\n"
+				  "loop:event(e)\n"
+				  "answers = { loop:iteration(0.01) }\n" // no step due: no hook
+				  "table.insert(answers, loop:iteration(0.03))\n"
+				  "loop:draw()\n"
+				  "loop:request_quit()\n"
+				  "table.insert(answers, loop:iteration(0.04))\n"
+				  "loop:finish()\n"),
+			OK);
+	EXPECT_EQ(eval("tostring(answers[1]) .. tostring(answers[2]) .. tostring(answers[3])"), "falsefalsetrue");
+	EXPECT_EQ(eval("table.concat(log, ', ')"), "init, event 1 46 true, iteration 0.0333, draw, quit, iteration 0.0333, finish");
+
+	// The base calls reach the engine's own hooks, which do nothing.
+	EXPECT_EQ(eval("loop:SceneMainLoop__iteration_user(1)"), "false");
+	EXPECT_EQ(run("loop:SceneMainLoop__draw_user() loop:SceneMainLoop__event_user(InputEvent())"), OK);
+}
+
+TEST_F(SceneLoopScriptTest, ScriptsDriveTheLoopThroughItsBoundOperations) {
+	ASSERT_EQ(run("class('CountingLoop', Lua__SceneMainLoop)\n"
+				  "function CountingLoop:iteration_user(t) self.steps = (self.steps or 0) + 1 return true end\n"
+				  "loop = CountingLoop:new()\n"
+				  "frames = {}\n"
+				  "holder = { on_frame = function(self, t) table.insert(frames, string.format('%.4f', t)) end }\n"
+				  "loop.frame_process_signal:connect(holder, 'on_frame')\n"
+				  "loop:set_process_flags(1)\n"
+				  "quiet = loop:iteration(0.01)\n"
+				  "ended = loop:iteration(0.1)\n"),
+			OK);
+	EXPECT_EQ(eval("quiet"), "false");
+	EXPECT_EQ(eval("ended"), "true");
+	EXPECT_EQ(eval("loop.steps"), "1");
+	EXPECT_EQ(eval("table.concat(frames, ',')"), "0.1000");
+	EXPECT_EQ(eval("loop:get_process_flags()"), "1");
+	EXPECT_EQ(eval("SceneMainLoop:get_singleton() ~= nil"), "true");
+	EXPECT_EQ(SceneMainLoop::get_singleton()->get_process_flags(), 1);
+}
+
+TEST_F(SceneLoopScriptTest, APlainSceneMainLoopNeverCallsItsLuaMethods) {
+	// Only the script subclass routes hooks into Lua: a class derived from
+	// the engine class itself gets its fields, and the engine's hooks.
+	ASSERT_EQ(run("class('PlainLoop', SceneMainLoop)\n"
+				  "function PlainLoop:iteration_user(t) ran = true return true end\n"
+				  "loop = PlainLoop:new()\n"
+				  "loop.name = 'plain'\n"
+				  "answer = loop:iteration(1.0)\n"),
+			OK);
+	EXPECT_EQ(eval("answer"), "false");
+	EXPECT_EQ(eval("ran"), "nil");
+	EXPECT_EQ(eval("loop.name"), "plain");
+}
+
+TEST_F(SceneLoopScriptTest, InputRecordsAndKeyNamesReachScripts) {
+	expect_cases({
+		{ "a new record is cleared", "e = InputEvent()\n", "e.type .. ',' .. e.key.scancode .. ',' .. tostring(e.mouse_button.doubleclick)", "0,0,false" },
+		{ "its members are written in place", "e = InputEvent() e.type = InputEvent.MOUSE_BUTTON e.mouse_button.x = -5\n",
+				"e.type .. ',' .. e.mouse_button.x", "3,-5" },
+		{ "modifiers compare by their four flags",
+				"a = InputModifierStatus() b = InputModifierStatus() b.shift = true\n", "tostring(a == b) .. ',' .. tostring(a == InputModifierStatus())", "false,true" },
+		{ "key names carry their modifiers", "",
+				"Keyboard:get_code_name(KEY_DELETE + KEY_MASK_META + KEY_MASK_ALT)", "Alt + Meta + Delete" },
+		{ "a translator maps codes back to keys", "t = KeycodeTranslator() t:add_code(7, KEY_F1)\n", "t:get_code(7)", "195" },
+		{ "a video mode's aspect", "m = VideoMode(800, 600)\n", "string.format('%.3f,%s,%s', m:get_aspect(), tostring(m.fullscreen), tostring(m.resizable))",
+				"1.333,false,true" },
+		{ "without a window driver there is no main object", "made = Main:create()\n", "tostring(made)", "nil" },
+	});
+}
