@@ -15,9 +15,12 @@
 // `new` (its object is the script's to free), `delete` (a script can free
 // what it does not own), the singletons, the script runtime's own classes
 // (they load files and make interpreter states), the timing tables
-// (PerformanceMetrics keeps its areas for the life of the process), reading
-// a settings file, and writing an element through [i] (a list or Variant
-// hands out a shared fail value for a bad index).
+// (PerformanceMetrics keeps its areas for the life of the process) and the
+// main loop operations that time themselves into them (iteration, draw), a
+// main object made by a script (it registers the engine's types for the
+// life of the process), reading a settings file, and writing an element
+// through [i] (a list or Variant hands out a shared fail value for a bad
+// index).
 //
 // Input: a byte picking the class, a byte picking the member, a byte
 // choosing how it is used and on what, then values, each a kind byte and its
@@ -48,10 +51,10 @@ enum { MAX_ARGUMENTS = 6 };
 const double edge_numbers[] = { NAN, INFINITY, -INFINITY, -0.0, 0.5, -1.5, 1e300, 4294967296.0, -2147483648.0, 2147483647.0 };
 
 const std::set<std::string> left_out_classes = {
-	"PerformanceMetrics", "LuaManager", "LuaManager.retop", "LuaManager.ptop",
+	"PerformanceMetrics", "LuaManager", "LuaManager.retop", "LuaManager.ptop", "Lua__Main",
 };
 const std::set<std::string> left_out_members = {
-	"new", "delete", "get_singleton", "load_from_file", ".seti",
+	"new", "delete", "get_singleton", "load_from_file", ".seti", "iteration", "draw",
 };
 
 struct Member {
