@@ -9,24 +9,30 @@
 //
 // A table that grows past INDEX_FROM entries also keeps a private lookup
 // index: an open-addressing array (linear probing, at most half full) from
-// an entry's hash to the entry and to the entry before it in its chain. It
-// makes get, has, set, erase and next constant time on average however long
-// the chains grow, and changes nothing that can be seen: the chains, their
-// order and every entry stay exactly as without it. It is dropped when the
-// table shrinks below INDEX_UNTIL entries, so small tables allocate nothing
-// more. A table whose index cannot be allocated reports once and goes on
-// through the chains, slower but never wrong.
+// a second, strong hash of the whole key (types/table_index_hash.h) to the
+// entry and to the entry before it in its chain. It makes get, has, set,
+// erase and next constant time on average however long the chains grow, also
+// for keys chosen to share their own hash (a table fed by files or scripts
+// must not turn quadratic on such input), and changes nothing that can be
+// seen: the chains, their order and every entry stay exactly as without it.
+// It is dropped when the table shrinks below INDEX_UNTIL entries, so small
+// tables allocate nothing more. A table whose index cannot be allocated
+// reports once and goes on through the chains, slower but never wrong.
 //
 // Invariants: `elements` equals the number of entries in all chains; every
 // entry sits in the bucket of its stored hash; no two entries hold equal
 // keys; `hash_table` is null whenever `elements` is 0, except after an
 // insertion whose entry the pool could not provide. When `index` is set it
-// holds exactly one slot per entry, naming the entry's chain predecessor.
-// Entries keep their address until erased. Not safe for concurrent use.
+// holds exactly one slot per entry, naming the entry's chain predecessor,
+// and every entry's index_hash is set. Entries keep their address until
+// erased. Not safe for concurrent use.
 //
 // Keys hash with their own hash() (String: djb2 over its units); integers,
 // enums and pointers hash to their value, folded to 32 bits (low word XOR
-// high word) when wider.
+// high word) when wider. That hash alone picks the bucket. The index hashes
+// the whole key apart (index_hash): Strings and every integer, enum and
+// pointer key with a secret per process, other key types by mixing their
+// hash().
 #pragma once
 
 #include <cstring>
@@ -34,6 +40,7 @@
 
 #include "os/memory.h"
 #include "types/fail_value.h"
+#include "types/table_index_hash.h"
 
 template <class K>
 struct TableKeyHash {
@@ -50,6 +57,15 @@ struct TableKeyHash {
 		} else {
 			return p_key.hash();
 		}
+	}
+
+	static Uint32 index_hash(const K &p_key) {
+		if constexpr (std::is_pointer<K>::value)
+			return table_index_hash_word(Uint64(reinterpret_cast<uintptr_t>(p_key)));
+		else if constexpr (std::is_integral<K>::value || std::is_enum<K>::value)
+			return table_index_hash_word(Uint64(p_key));
+		else
+			return table_index_hash(p_key);
 	}
 };
 
@@ -68,7 +84,8 @@ public:
 
 private:
 	struct Entry {
-		Uint32 hash = 0;
+		Uint32 hash = 0; // TableKeyHash::hash: the bucket
+		Uint32 index_hash = 0; // TableKeyHash::index_hash; kept only while the table has an index
 		Entry *next = nullptr; // the next entry of the same bucket
 		Pair pair;
 	};
@@ -78,7 +95,7 @@ private:
 	struct IndexSlot {
 		Entry *entry; // null: the slot is free
 		Entry *prev; // the entry before it in its chain; null at the head
-		Uint32 hash; // entry->hash, kept here so probing stays in the array
+		Uint32 hash; // entry->index_hash, kept here so probing stays in the array
 	};
 
 	enum {
@@ -97,44 +114,35 @@ private:
 
 	Uint32 bucket_of(Uint32 p_hash) const { return p_hash & ((1u << hash_table_power) - 1); }
 
-	// Keys of this engine often hash to runs of neighbouring values (djb2 over
-	// similar names, consecutive ids): the slot is taken from a mixed hash so
-	// that such runs spread over the index.
-	Uint32 home_of(Uint32 p_hash) const {
-		p_hash ^= p_hash >> 16;
-		p_hash *= 0x85ebca6bu;
-		p_hash ^= p_hash >> 13;
-		p_hash *= 0xc2b2ae35u;
-		p_hash ^= p_hash >> 16;
-		return p_hash & index_mask();
-	}
+	// The index hash is uniform in all its bits: its low bits are the slot.
+	Uint32 home_of(Uint32 p_index_hash) const { return p_index_hash & index_mask(); }
 	Uint32 index_mask() const { return (1u << index_power) - 1; }
 
-	IndexSlot *index_find(const K &p_key, Uint32 p_hash) const {
-		for (Uint32 i = home_of(p_hash);; i = (i + 1) & index_mask()) {
+	IndexSlot *index_find(const K &p_key, Uint32 p_index_hash) const {
+		for (Uint32 i = home_of(p_index_hash);; i = (i + 1) & index_mask()) {
 			IndexSlot *slot = &index[i];
 			if (!slot->entry)
 				return nullptr;
-			if (slot->hash == p_hash && slot->entry->pair.key == p_key)
+			if (slot->hash == p_index_hash && slot->entry->pair.key == p_key)
 				return slot;
 		}
 	}
 
 	// The slot of an entry that is in the index.
 	IndexSlot *index_slot_of(const Entry *p_entry) const {
-		for (Uint32 i = home_of(p_entry->hash);; i = (i + 1) & index_mask()) {
+		for (Uint32 i = home_of(p_entry->index_hash);; i = (i + 1) & index_mask()) {
 			if (index[i].entry == p_entry)
 				return &index[i];
 		}
 	}
 
 	void index_put(Entry *p_entry, Entry *p_prev) {
-		Uint32 i = home_of(p_entry->hash);
+		Uint32 i = home_of(p_entry->index_hash);
 		while (index[i].entry)
 			i = (i + 1) & index_mask();
 		index[i].entry = p_entry;
 		index[i].prev = p_prev;
-		index[i].hash = p_entry->hash;
+		index[i].hash = p_entry->index_hash;
 	}
 
 	// Frees a slot and moves later slots of the same probe run back into the
@@ -163,8 +171,9 @@ private:
 
 	// Makes a fresh index for the entries in the chains, at most a third
 	// full. When the pool has no room the table reports once and carries on
-	// through the chains.
-	void index_build() {
+	// through the chains. p_hashed: every entry's index_hash is already set
+	// (the index only grows).
+	void index_build(bool p_hashed) {
 		index_drop();
 		Uint8 power = 4;
 		while (power <= INDEX_MAX_POWER && (Uint64(1) << power) < Uint64(elements) * 3)
@@ -182,20 +191,24 @@ private:
 		index_power = power;
 		for (int b = 0; b < (1 << hash_table_power); b++) {
 			Entry *prev = nullptr;
-			for (Entry *e = hash_table[b]; e; prev = e, e = e->next)
+			for (Entry *e = hash_table[b]; e; prev = e, e = e->next) {
+				if (!p_hashed)
+					e->index_hash = TableKeyHash<K>::index_hash(e->pair.key);
 				index_put(e, prev);
+			}
 		}
 	}
 
-	// Called once an entry has been linked at the head of its chain.
+	// Called once an entry has been linked at the head of its chain, with its
+	// index_hash set when the table has an index.
 	void index_linked(Entry *p_entry) {
 		if (!index) {
 			if (elements > INDEX_FROM && !index_refused)
-				index_build();
+				index_build(false);
 			return;
 		}
 		if (Uint32(elements) * 2 > (1u << index_power)) {
-			index_build();
+			index_build(true);
 			return;
 		}
 		if (p_entry->next)
@@ -226,27 +239,32 @@ private:
 
 	// Compares the stored hash before the key: keys are compared only on a
 	// full hash match.
-	Entry *find_entry(const K &p_key) const {
-		if (!hash_table)
-			return nullptr;
-		Uint32 hash = TableKeyHash<K>::hash(p_key);
-		if (index) {
-			IndexSlot *slot = index_find(p_key, hash);
-			return slot ? slot->entry : nullptr;
-		}
-		for (Entry *e = hash_table[bucket_of(hash)]; e; e = e->next) {
-			if (e->hash == hash && e->pair.key == p_key)
+	Entry *chain_find(const K &p_key, Uint32 p_hash) const {
+		for (Entry *e = hash_table[bucket_of(p_hash)]; e; e = e->next) {
+			if (e->hash == p_hash && e->pair.key == p_key)
 				return e;
 		}
 		return nullptr;
 	}
 
+	// With an index, a lookup needs only the index hash.
+	Entry *find_entry(const K &p_key) const {
+		if (!hash_table)
+			return nullptr;
+		if (index) {
+			IndexSlot *slot = index_find(p_key, TableKeyHash<K>::index_hash(p_key));
+			return slot ? slot->entry : nullptr;
+		}
+		return chain_find(p_key, TableKeyHash<K>::hash(p_key));
+	}
+
 	// Links a new entry with a default value at the head of its bucket, or
 	// reports and inserts nothing when the pool cannot give one.
-	Entry *create_entry(const K &p_key) {
+	Entry *create_entry(const K &p_key, Uint32 p_index_hash) {
 		Entry *e = pool_new(Entry);
 		FAIL_IF_V(!e, 0);
 		e->hash = TableKeyHash<K>::hash(p_key);
+		e->index_hash = p_index_hash;
 		e->pair.key = p_key;
 		Uint32 bucket = bucket_of(e->hash);
 		e->next = hash_table[bucket];
@@ -261,8 +279,13 @@ private:
 			make_hash_table();
 		if (!hash_table)
 			return nullptr;
-		Entry *e = find_entry(p_key);
-		return e ? e : create_entry(p_key);
+		if (index) {
+			Uint32 index_hash = TableKeyHash<K>::index_hash(p_key);
+			IndexSlot *slot = index_find(p_key, index_hash);
+			return slot ? slot->entry : create_entry(p_key, index_hash);
+		}
+		Entry *e = chain_find(p_key, TableKeyHash<K>::hash(p_key));
+		return e ? e : create_entry(p_key, 0);
 	}
 
 	// A pointer whose dereference, when null, gives the value type's fail
@@ -314,20 +337,20 @@ public:
 	bool erase(const K &p_key) {
 		if (!hash_table)
 			return false;
-		Uint32 hash = TableKeyHash<K>::hash(p_key);
 		Entry **link = nullptr;
 		Entry *e = nullptr;
 		if (index) {
-			IndexSlot *slot = index_find(p_key, hash);
+			IndexSlot *slot = index_find(p_key, TableKeyHash<K>::index_hash(p_key));
 			if (!slot)
 				return false;
 			e = slot->entry;
 			Entry *prev = slot->prev;
-			link = prev ? &prev->next : &hash_table[bucket_of(hash)];
+			link = prev ? &prev->next : &hash_table[bucket_of(e->hash)];
 			if (e->next)
 				index_slot_of(e->next)->prev = prev;
 			index_remove(slot);
 		} else {
+			Uint32 hash = TableKeyHash<K>::hash(p_key);
 			for (link = &hash_table[bucket_of(hash)]; *link; link = &(*link)->next) {
 				if ((*link)->hash == hash && (*link)->pair.key == p_key) {
 					e = *link;
@@ -424,7 +447,7 @@ public:
 		if (elements == 0)
 			erase_hash_table();
 		else if (elements > INDEX_FROM)
-			index_build();
+			index_build(false);
 		return *this;
 	}
 

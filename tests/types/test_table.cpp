@@ -361,3 +361,118 @@ TEST_F(TableTest, RefusedIndexReportsOnceAndWalksTheChains) {
 	EXPECT_EQ(blocks(), 102);
 	EXPECT_EQ(recorder.messages().size(), 1u);
 }
+
+namespace {
+
+// A key that counts its comparisons and otherwise is the key it holds, both
+// hashes included: how many keys a lookup compares shows how the index sorts
+// them apart.
+template <class K>
+struct Counted {
+	K key;
+	static inline long compares = 0;
+	bool operator==(const Counted &p_other) const {
+		compares++;
+		return key == p_other.key;
+	}
+};
+
+} // namespace
+
+template <class K>
+struct TableKeyHash<Counted<K>> {
+	static Uint32 hash(const Counted<K> &p_key) { return TableKeyHash<K>::hash(p_key.key); }
+	static Uint32 index_hash(const Counted<K> &p_key) { return TableKeyHash<K>::index_hash(p_key.key); }
+};
+
+namespace {
+
+// Keys chosen to share the hash that picks their bucket: as a table of them
+// fills and is searched, each lookup must compare about one key, and their
+// index hashes must spread over the index's slots as random values would.
+// Stored and missing keys come from the same family.
+template <class K>
+void expect_spread(const std::vector<K> &p_stored, const std::vector<K> &p_missing) {
+	const Uint32 shared = TableKeyHash<K>::hash(p_stored[0]);
+	for (const K &k : p_stored)
+		ASSERT_EQ(TableKeyHash<K>::hash(k), shared); // the family really collides
+	for (const K &k : p_missing)
+		ASSERT_EQ(TableKeyHash<K>::hash(k), shared);
+
+	const long n = long(p_stored.size());
+	Table<Counted<K>, int> table;
+	Counted<K>::compares = 0;
+	for (long i = 0; i < n; i++)
+		table.set(Counted<K>{ p_stored[size_t(i)] }, int(i));
+	for (long i = 0; i < n; i++)
+		EXPECT_EQ(table.get(Counted<K>{ p_stored[size_t(i)] }), int(i));
+	for (const K &k : p_missing)
+		EXPECT_FALSE(table.has(Counted<K>{ k }));
+	// One comparison per successful lookup, and a few more for the first 64
+	// insertions, which walk the one chain before there is an index. A
+	// colliding index hash would cost a comparison per key in its probe run.
+	EXPECT_LE(Counted<K>::compares, n + 64 * 64 / 2 + n / 100);
+	ASSERT_EQ(table.size(), int(n));
+
+	// n keys thrown at random into 4n slots take 4n(1 - e^(-1/4)), about
+	// 0.88n, distinct ones; keys that pile up take far fewer.
+	std::set<Uint32> homes;
+	for (const K &k : p_stored)
+		homes.insert(TableKeyHash<K>::index_hash(k) & Uint32(4 * n - 1));
+	EXPECT_GE(long(homes.size()), n * 8 / 10);
+}
+
+// Every text made of p_blocks blocks, each "aB" or "b!": djb2 gives them all
+// one hash, as 'a' * 33 + 'B' == 'b' * 33 + '!'.
+std::vector<String> djb2_colliding(int p_blocks) {
+	std::vector<String> texts;
+	for (int bits = 0; bits < (1 << p_blocks); bits++) {
+		String text;
+		for (int b = 0; b < p_blocks; b++)
+			text += (bits >> b) & 1 ? "b!" : "aB";
+		texts.push_back(text);
+	}
+	return texts;
+}
+
+// "key", a zero unit, then a number: String's hash stops at the zero unit.
+std::vector<String> equal_up_to_a_zero_unit(int p_from, int p_count) {
+	std::vector<String> texts;
+	for (int i = p_from; i < p_from + p_count; i++) {
+		String text = "key";
+		text += String::CharType(0);
+		text += String::num(i);
+		texts.push_back(text);
+	}
+	return texts;
+}
+
+// Values whose two halves are equal, so both fold to 0.
+std::vector<Uint64> folding_to_zero(Uint64 p_from, int p_count) {
+	std::vector<Uint64> values;
+	for (Uint64 i = p_from; i < p_from + Uint64(p_count); i++)
+		values.push_back(i << 32 | i);
+	return values;
+}
+
+} // namespace
+
+TEST_F(TableTest, IndexSpreadsKeysThatShareTheirHash) {
+	std::vector<String> blocks = djb2_colliding(13);
+	std::vector<String> stored(blocks.begin(), blocks.begin() + 4096), missing(blocks.begin() + 4096, blocks.end());
+	{
+		SCOPED_TRACE("djb2 collisions");
+		expect_spread(stored, missing);
+	}
+	{
+		SCOPED_TRACE("equal up to a zero unit");
+		expect_spread(equal_up_to_a_zero_unit(0, 4096), equal_up_to_a_zero_unit(4096, 1000));
+		// The length counts too: the same text with one more zero unit.
+		String key = equal_up_to_a_zero_unit(0, 1)[0], longer = key + String::CharType(0);
+		EXPECT_NE(TableKeyHash<String>::index_hash(key), TableKeyHash<String>::index_hash(longer));
+	}
+	{
+		SCOPED_TRACE("wide integers folding alike");
+		expect_spread(folding_to_zero(1, 4096), folding_to_zero(5000, 1000));
+	}
+}
