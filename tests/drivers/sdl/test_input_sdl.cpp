@@ -10,6 +10,7 @@
 
 #include "drivers/sdl/input_sdl.h"
 #include "os/keyboard.h"
+#include "tests/drivers/sdl/sdl_events.h"
 #include "tests/support/pool_fixture.h"
 
 #include <SDL.h>
@@ -19,50 +20,6 @@ namespace {
 unsigned int test_now = 0; // milliseconds, as the test sets them
 unsigned int test_clock() {
 	return test_now;
-}
-
-SDL_Event key_down(int p_keysym, int p_mod = 0, Uint16 p_unicode = 0) {
-	SDL_Event event = {};
-	event.type = SDL_KEYDOWN;
-	event.key.type = SDL_KEYDOWN;
-	event.key.state = SDL_PRESSED;
-	// Stored as the numbers they are: a keysym no key stands for is no
-	// value of SDL's enumeration.
-	memcpy(&event.key.keysym.sym, &p_keysym, sizeof(int));
-	memcpy(&event.key.keysym.mod, &p_mod, sizeof(int));
-	event.key.keysym.unicode = p_unicode;
-	return event;
-}
-
-SDL_Event key_up(int p_keysym) {
-	SDL_Event event = key_down(p_keysym);
-	event.type = SDL_KEYUP;
-	event.key.type = SDL_KEYUP;
-	event.key.state = SDL_RELEASED;
-	return event;
-}
-
-SDL_Event button(int p_button, bool p_pressed, int p_x = 0, int p_y = 0) {
-	SDL_Event event = {};
-	event.type = p_pressed ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-	event.button.type = event.type;
-	event.button.button = Uint8(p_button);
-	event.button.state = p_pressed ? SDL_PRESSED : SDL_RELEASED;
-	event.button.x = Uint16(p_x);
-	event.button.y = Uint16(p_y);
-	return event;
-}
-
-SDL_Event motion(int p_x, int p_y, int p_xrel, int p_yrel, int p_state = 0) {
-	SDL_Event event = {};
-	event.type = SDL_MOUSEMOTION;
-	event.motion.type = SDL_MOUSEMOTION;
-	event.motion.x = Uint16(p_x);
-	event.motion.y = Uint16(p_y);
-	event.motion.xrel = Sint16(p_xrel);
-	event.motion.yrel = Sint16(p_yrel);
-	event.motion.state = Uint8(p_state);
-	return event;
 }
 
 } // namespace
@@ -119,7 +76,7 @@ TEST_F(InputSDLTest, KeysymsBecomeEngineKeyCodes) {
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.keysym);
 		last_key = -1;
-		InputEvent record = translate(key_down(c.keysym, 0, 'x'));
+		InputEvent record = translate(sdl_key(c.keysym, 0, 'x'));
 		EXPECT_EQ(record.type, InputEvent::KEY);
 		EXPECT_EQ(record.key.scancode, c.scancode);
 		EXPECT_EQ(record.key.unicode, 'x');
@@ -133,7 +90,7 @@ TEST_F(InputSDLTest, AKeysymNoKeyStandsForKeepsOnlyItsModifiers) {
 	for (int keysym : { 128, 298, 0xFFFF }) {
 		SCOPED_TRACE(keysym);
 		last_key = KEY_a;
-		InputEvent record = translate(key_down(keysym, KMOD_LSHIFT, 'x'));
+		InputEvent record = translate(sdl_key(keysym, KMOD_LSHIFT, 'x'));
 		EXPECT_EQ(record.type, InputEvent::KEY);
 		EXPECT_TRUE(record.key.mod.shift);
 		EXPECT_EQ(record.key.scancode, 0);
@@ -169,24 +126,24 @@ TEST_F(InputSDLTest, EitherSideOfAModifierCounts) {
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.sdl_mod);
-		EXPECT_TRUE(translate(key_down(SDLK_a, c.sdl_mod)).key.mod == c.mod);
-		EXPECT_TRUE(translate(key_up(SDLK_a)).key.mod == status(false, false, false, false));
+		EXPECT_TRUE(translate(sdl_key(SDLK_a, c.sdl_mod)).key.mod == c.mod);
+		EXPECT_TRUE(translate(sdl_key_up(SDLK_a)).key.mod == status(false, false, false, false));
 	}
 }
 
 TEST_F(InputSDLTest, RepeatsOfTheKeyPressedLastAreEchoes) {
-	EXPECT_FALSE(translate(key_down(SDLK_a)).key.echo);
-	EXPECT_TRUE(translate(key_down(SDLK_a)).key.echo);
-	EXPECT_TRUE(translate(key_down(SDLK_a)).key.echo);
+	EXPECT_FALSE(translate(sdl_key(SDLK_a)).key.echo);
+	EXPECT_TRUE(translate(sdl_key(SDLK_a)).key.echo);
+	EXPECT_TRUE(translate(sdl_key(SDLK_a)).key.echo);
 	// Any key-up resets the memory, another key's too.
-	InputEvent release = translate(key_up(SDLK_b));
+	InputEvent release = translate(sdl_key_up(SDLK_b));
 	EXPECT_FALSE(release.key.pressed);
 	EXPECT_FALSE(release.key.echo);
 	EXPECT_EQ(last_key, -1);
-	EXPECT_FALSE(translate(key_down(SDLK_a)).key.echo);
+	EXPECT_FALSE(translate(sdl_key(SDLK_a)).key.echo);
 	// Another key is no echo.
-	EXPECT_FALSE(translate(key_down(SDLK_b)).key.echo);
-	EXPECT_TRUE(translate(key_down(SDLK_b)).key.echo);
+	EXPECT_FALSE(translate(sdl_key(SDLK_b)).key.echo);
+	EXPECT_TRUE(translate(sdl_key(SDLK_b)).key.echo);
 }
 
 TEST_F(InputSDLTest, ALeftPressSoonAfterTheLastIsADoubleClick) {
@@ -216,7 +173,7 @@ TEST_F(InputSDLTest, ALeftPressSoonAfterTheLastIsADoubleClick) {
 		for (const Press &p : c.presses) {
 			SCOPED_TRACE(p.msec);
 			test_now = p.msec;
-			InputEvent record = translate(button(p.button, p.pressed, 12, 34));
+			InputEvent record = translate(sdl_button(p.button, p.pressed, 12, 34));
 			EXPECT_EQ(record.type, InputEvent::MOUSE_BUTTON);
 			EXPECT_EQ(record.mouse_button.button_index, p.button);
 			EXPECT_EQ(record.mouse_button.pressed, p.pressed);
@@ -227,11 +184,11 @@ TEST_F(InputSDLTest, ALeftPressSoonAfterTheLastIsADoubleClick) {
 		}
 	}
 	// Any button number SDL sends makes a record.
-	EXPECT_EQ(translate(button(255, true)).mouse_button.button_index, 255);
+	EXPECT_EQ(translate(sdl_button(255, true)).mouse_button.button_index, 255);
 }
 
 TEST_F(InputSDLTest, WaitingMotionsJoinTheFirst) {
-	SDL_Event queued[] = { motion(10, 20, 2, 0, 1), motion(13, 19, 3, -1, 1), motion(14, 20, 1, 1, 5) };
+	SDL_Event queued[] = { sdl_motion(10, 20, 2, 0, 1), sdl_motion(13, 19, 3, -1, 1), sdl_motion(14, 20, 1, 1, 5) };
 	for (SDL_Event &event : queued)
 		ASSERT_EQ(SDL_PushEvent(&event), 0);
 	SDL_Event first;
@@ -247,7 +204,7 @@ TEST_F(InputSDLTest, WaitingMotionsJoinTheFirst) {
 	EXPECT_EQ(SDL_PollEvent(&first), 0); // all taken
 
 	// Other events stay queued, in their place.
-	SDL_Event others[] = { motion(1, 1, 1, 1), key_down(SDLK_a), motion(2, 2, 1, 1) };
+	SDL_Event others[] = { sdl_motion(1, 1, 1, 1), sdl_key(SDLK_a), sdl_motion(2, 2, 1, 1) };
 	for (SDL_Event &event : others)
 		ASSERT_EQ(SDL_PushEvent(&event), 0);
 	ASSERT_EQ(SDL_PollEvent(&first), 1);
@@ -256,7 +213,7 @@ TEST_F(InputSDLTest, WaitingMotionsJoinTheFirst) {
 	EXPECT_EQ(first.type, SDL_KEYDOWN);
 
 	// Motions summed past 16 bits wrap as the record's fields do.
-	SDL_Event far[] = { motion(0, 0, 30000, -30000), motion(0, 0, 30000, -30000) };
+	SDL_Event far[] = { sdl_motion(0, 0, 30000, -30000), sdl_motion(0, 0, 30000, -30000) };
 	ASSERT_EQ(SDL_PushEvent(&far[1]), 0);
 	record = translate(far[0]);
 	EXPECT_EQ(record.mouse_motion.relative_x, Sint16(-5536));
@@ -333,12 +290,12 @@ TEST_F(InputSDLTest, LeftShiftLeftCtrlMPrintsTheMemoryAndIsStillAKey) {
 		bool dumps;
 	};
 	const Case cases[] = {
-		{ key_down(SDLK_m, KMOD_LSHIFT | KMOD_LCTRL), true },
-		{ key_down(SDLK_m, KMOD_LSHIFT | KMOD_LCTRL | KMOD_RALT | KMOD_NUM), true },
-		{ key_down(SDLK_m, KMOD_RSHIFT | KMOD_LCTRL), false },
-		{ key_down(SDLK_m, KMOD_LSHIFT | KMOD_RCTRL), false },
-		{ key_down(SDLK_n, KMOD_LSHIFT | KMOD_LCTRL), false },
-		{ key_up(SDLK_m), false },
+		{ sdl_key(SDLK_m, KMOD_LSHIFT | KMOD_LCTRL), true },
+		{ sdl_key(SDLK_m, KMOD_LSHIFT | KMOD_LCTRL | KMOD_RALT | KMOD_NUM), true },
+		{ sdl_key(SDLK_m, KMOD_RSHIFT | KMOD_LCTRL), false },
+		{ sdl_key(SDLK_m, KMOD_LSHIFT | KMOD_RCTRL), false },
+		{ sdl_key(SDLK_n, KMOD_LSHIFT | KMOD_LCTRL), false },
+		{ sdl_key_up(SDLK_m), false },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.event.key.keysym.mod);

@@ -4,6 +4,7 @@
 
 #include "os/keyboard.h"
 #include "tests/drivers/sdl/main_sdl_fixture.h"
+#include "tests/drivers/sdl/sdl_events.h"
 #include "tests/render/support/recording_renderer.h"
 #include "tests/support/report_recorder.h"
 
@@ -92,14 +93,8 @@ TEST_F(MainSDLLoopTest, ALaterLoopIsOfferedToTheInstalledOne) {
 }
 
 TEST_F(MainSDLLoopTest, KeysReachTheLoopAtOnceTranslated) {
-	SDL_Event key = {};
-	key.type = SDL_KEYDOWN;
-	key.key.type = SDL_KEYDOWN;
-	key.key.state = SDL_PRESSED;
-	key.key.keysym.sym = SDLK_ESCAPE;
-	key.key.keysym.unicode = 27;
-	push(key);
-	push(key);
+	push(sdl_key(SDLK_ESCAPE, 0, 27));
+	push(sdl_key(SDLK_ESCAPE, 0, 27));
 	main->set_main_loop(&loop);
 	main->run();
 	std::vector<InputEvent> keys = loop.keys();
@@ -113,13 +108,7 @@ TEST_F(MainSDLLoopTest, KeysReachTheLoopAtOnceTranslated) {
 }
 
 TEST_F(MainSDLLoopTest, TheMemoryKeyPrintsTwiceAndStillReachesTheLoop) {
-	SDL_Event key = {};
-	key.type = SDL_KEYDOWN;
-	key.key.type = SDL_KEYDOWN;
-	key.key.state = SDL_PRESSED;
-	key.key.keysym.sym = SDLK_m;
-	key.key.keysym.mod = SDLMod(KMOD_LSHIFT | KMOD_LCTRL);
-	push(key);
+	push(sdl_key(SDLK_m, KMOD_LSHIFT | KMOD_LCTRL));
 	main->set_main_loop(&loop);
 	testing::internal::CaptureStdout();
 	main->run();

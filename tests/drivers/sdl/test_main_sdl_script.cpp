@@ -12,6 +12,7 @@
 #include "physics/broad_phase_basic.h"
 #include "scene/main/scene_main_loop.h"
 #include "tests/drivers/sdl/main_sdl_fixture.h"
+#include "tests/drivers/sdl/sdl_events.h"
 #include "types/performance_metrics.h"
 
 #include <SDL.h>
@@ -69,12 +70,7 @@ protected:
 };
 
 TEST_F(MainSDLScriptTest, ALuaMainLoopRunsUntilItsIterationEndsIt) {
-	SDL_Event key = {};
-	key.type = SDL_KEYDOWN;
-	key.key.type = SDL_KEYDOWN;
-	key.key.state = SDL_PRESSED;
-	key.key.keysym.sym = SDLK_q;
-	push(key);
+	push(sdl_key(SDLK_q));
 
 	ASSERT_TRUE(run("class('WindowLoop', Lua__SceneMainLoop)\n"
 					"iterations, finished, keys = 0, 0, ''\n"
