@@ -103,8 +103,11 @@ TEST_F(SceneMainLoopTest, TheQueueHoldsFiveHundredTwelveEvents) {
 	for (int queued : { 600, 10000 }) {
 		SCOPED_TRACE(queued);
 		RecordingLoop loop;
+		// Queuing copies records into the loop itself: no block is asked for.
+		int blocks = static_pool->get_block_count();
 		for (int i = 0; i < queued; i++)
 			loop.event(key_event(i));
+		EXPECT_EQ(static_pool->get_block_count(), blocks);
 		loop.iteration(0.04f);
 		ASSERT_EQ(loop.events.size(), 512u);
 		for (int i = 0; i < 512; i++)

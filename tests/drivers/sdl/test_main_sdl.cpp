@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "os/keyboard.h"
+#include "os/time.h"
 #include "tests/drivers/sdl/main_sdl_fixture.h"
 #include "tests/drivers/sdl/sdl_events.h"
 #include "tests/render/support/recording_renderer.h"
@@ -80,6 +81,16 @@ TEST_F(MainSDLLoopTest, RunWithoutAMainLoopReportsAndReturns) {
 	main->run();
 	EXPECT_EQ(recorder.messages(), (std::vector<std::string>{ "Condition ' !main_loop ' failed." }));
 	EXPECT_TRUE(renderer->calls.empty());
+}
+
+TEST_F(MainSDLLoopTest, RunWithoutAClockReportsAndReturns) {
+	pool_delete(time);
+	time = nullptr;
+	ReportRecorder recorder;
+	main->set_main_loop(&loop);
+	main->run();
+	EXPECT_EQ(recorder.messages(), (std::vector<std::string>{ "Condition ' !time ' failed." }));
+	EXPECT_TRUE(renderer->calls.empty()); // not even init
 }
 
 TEST_F(MainSDLLoopTest, ALaterLoopIsOfferedToTheInstalledOne) {
