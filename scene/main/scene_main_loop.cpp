@@ -1,5 +1,6 @@
 #include "scene/main/scene_main_loop.h"
 
+#include "physics/physics.h"
 #include "render/renderer.h"
 #include "types/performance_metrics.h"
 

@@ -24,9 +24,10 @@
 // without a physics world and is never the singleton.
 #pragma once
 
-#include "physics/physics.h"
 #include "scene/main/main_loop.h"
 #include "types/signals/signals.h"
+
+class Physics;
 
 class SceneMainLoop : public MainLoop {
 	static SceneMainLoop *singleton;

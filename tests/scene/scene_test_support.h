@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "physics/physics.h"
 #include "physics/rigid_body.h"
 #include "scene/main/scene_main_loop.h"
 #include "tests/render/support/resource_fixture.h"
