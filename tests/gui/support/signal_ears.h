@@ -1,7 +1,7 @@
 // Test support: writes what signals emit into a log, one line per emission,
 // "<name>" followed by the values: "menu selected 5", "menu checked 3 1 0x2".
-// Integers and bools are written as numbers, doubles shortest, pointers as
-// %p (null as "(nil)").
+// Integers and bools are written as numbers, doubles shortest, texts as
+// they are, pointers as %p (null as "(nil)").
 //
 //   SignalEars ears;
 //   ears.log = &events;
@@ -16,6 +16,7 @@
 #include <string>
 
 #include "tests/gui/support/gui_fixture.h"
+#include "tests/support/test_text.h"
 #include "types/signals/signals.h"
 
 class SignalEars {
@@ -27,6 +28,7 @@ class SignalEars {
 			snprintf(buffer, sizeof(buffer), "%g", p_value);
 			return buffer;
 		}
+		static std::string text(const String &p_value) { return utf8_of(p_value); }
 		static std::string text(void *p_value) {
 			char buffer[32];
 			snprintf(buffer, sizeof(buffer), "%p", p_value);
