@@ -47,6 +47,31 @@ void script_forget_userdata(lua_State *p_state, void *p_object) {
 	}
 }
 
+// The objects being destroyed by script_destroy, innermost first: one link
+// on the stack of each call. Their destructors run Lua code, which may ask
+// for the same object again. Bound objects belong to the main thread, so one
+// list serves every state.
+struct ScriptDestruction {
+	const void *object;
+	const ScriptDestruction *outer;
+};
+static const ScriptDestruction *script_destructions = nullptr;
+
+bool script_destroy(lua_State *p_state, void *p_object, void (*p_destroy)(void *)) {
+	for (const ScriptDestruction *d = script_destructions; d; d = d->outer) {
+		if (d->object == p_object)
+			return false;
+	}
+	// A destructor never raises (a script subclass finalizes its instance
+	// inside a protected call), so the link always comes off again.
+	ScriptDestruction destruction = { p_object, script_destructions };
+	script_destructions = &destruction;
+	p_destroy(p_object);
+	script_destructions = destruction.outer;
+	script_forget_userdata(p_state, p_object);
+	return true;
+}
+
 void *script_owned(lua_State *p_state, const char *p_type) {
 	tolua_Error error;
 	if (lua_type(p_state, 1) != LUA_TUSERDATA || !tolua_isusertype(p_state, 1, p_type, 0, &error))
@@ -73,6 +98,10 @@ bool script_object_has_slot(IObj *p_object) {
 
 void script_report_held_delete() {
 	REPORT("delete of an object that handles hold: the last handle deletes it");
+}
+
+void script_report_repeated_delete() {
+	REPORT("delete of an object that is being destroyed: it is destroyed once");
 }
 
 int script_register_gc(lua_State *p_state, int p_index) {

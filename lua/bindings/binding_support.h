@@ -14,10 +14,15 @@
 //    ".collector" itself), it frees nothing Lua does not own and nothing of
 //    another type. `delete` (the script's request) frees the same
 //    way and reports instead of freeing an object that handles hold. Either
-//    way the address leaves tolua++'s caches and the userdata is left with
-//    no class and pointing at nothing, so a new object at the same address
-//    gets a fresh userdata, and a script that uses a deleted value, as self
-//    or as an argument, gets a script error instead of freed memory.
+//    way the userdata stays whole while the destructor runs: a script
+//    subclass finalizes its Lua instance there, and that instance is this
+//    very userdata, whose __finalize__ hooks read its fields and call its
+//    methods. Only then does the address leave tolua++'s caches and the
+//    userdata lose its class and point at nothing, so a new object at the
+//    same address gets a fresh userdata, and a script that uses a deleted
+//    value, as self or as an argument, gets a script error instead of freed
+//    memory. A hook that deletes or collects its own object while it is
+//    being destroyed changes nothing: each object is destroyed once.
 //  - A Lua number becomes an integer parameter by truncation toward zero; a
 //    number no integer holds (NaN, infinities, beyond 64 bits) becomes 0, and
 //    a narrower type keeps the low bits. A conversion of such a number is
@@ -58,6 +63,19 @@ bool script_object_has_slot(IObj *p_object);
 // Reports a `delete` of an object that handles own.
 void script_report_held_delete();
 
+// Destroys p_object, whose userdata is at index 1, with p_destroy, then
+// forgets the userdata (script_forget_userdata). False, with nothing done,
+// when the object's destruction is already under way further up the stack.
+bool script_destroy(lua_State *p_state, void *p_object, void (*p_destroy)(void *));
+
+// Reports a `delete` of an object whose destruction is under way.
+void script_report_repeated_delete();
+
+template <class T>
+void script_pool_delete(void *p_object) {
+	pool_delete(static_cast<T *>(p_object));
+}
+
 // The object of the userdata at index 1 when Lua owns it and it is of
 // p_type ("const T", which a T also is), else null: what a collector may
 // free.
@@ -70,8 +88,7 @@ void script_collect(lua_State *p_state, T *p_object) {
 		if (script_object_has_slot(p_object))
 			return;
 	}
-	script_forget_userdata(p_state, p_object);
-	pool_delete(p_object);
+	script_destroy(p_state, p_object, script_pool_delete<T>);
 }
 
 // `delete`: the object is self, the userdata at index 1.
@@ -83,8 +100,8 @@ void script_delete(lua_State *p_state, T *p_object) {
 			return;
 		}
 	}
-	script_forget_userdata(p_state, p_object);
-	pool_delete(p_object);
+	if (!script_destroy(p_state, p_object, script_pool_delete<T>))
+		script_report_repeated_delete();
 }
 
 #undef Mtolua_delete

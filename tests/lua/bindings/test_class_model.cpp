@@ -149,3 +149,106 @@ TEST_F(BootstrapTest, DestroyingABoundObjectFinalizesItsInstance) {
 	ASSERT_EQ(run("f_before = f\nf:delete()"), OK);
 	EXPECT_EQ(eval("finalized == f_before"), "true");
 }
+
+/* Destroying the engine object of an instance */
+
+// A class on Lua__IAPIData two levels deep whose hooks read the instance's
+// Lua fields and its engine object and log what they saw, with
+// BaseClass.__finalize__ (which clears the instance's connections) logging
+// once it has run through. The hook of Fin keeps the instance in `kept`.
+static const char *const finalize_log_classes =
+		"class('Fin', Lua__IAPIData)\n"
+		"class('SubFin', Fin)\n"
+		"function SubFin:__finalize__() table.insert(log, 'SubFin ' .. self.tag) end\n"
+		"function Fin:__finalize__() table.insert(log, 'Fin ' .. self:get_type()) kept = self end\n"
+		"local base_finalize = class.BaseClass.__finalize__\n"
+		"function class.BaseClass.__finalize__(o) base_finalize(o) table.insert(log, 'BaseClass') end\n";
+
+// A Lua-owned SubFin, made the way script instances are: `obj`.
+static const char *const lua_owned_instance =
+		"obj = Lua__IAPIData()\n"
+		"construct_script(SubFin, instance_script(SubFin, obj))\n"
+		"obj:tolua__set_instance(obj)\n"
+		"obj.tag = 'owned'\n";
+
+// Whichever delete a script calls, the destructor finalizes the instance
+// while its userdata is whole: every hook runs once and reads what it needs,
+// nothing raises. Afterwards that userdata, and the copy a hook kept, is no
+// object any more.
+TEST_F(BootstrapTest, DeleteFromLuaFinalizesTheWholeInstanceOnce) {
+	ASSERT_EQ(run(finalize_log_classes), OK);
+	struct Case {
+		const char *make;
+		const char *remove;
+	};
+	const Case cases[] = {
+		{ "obj = SubFin:new() obj.tag = 'made'", "obj:delete()" },
+		{ "obj = SubFin:new() obj.tag = 'made'", "Lua__IAPIData.delete(obj)" },
+		{ "obj = SubFin:new() obj.tag = 'made'", "IObj.delete(obj)" },
+		{ lua_owned_instance, "obj:delete()" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(std::string(c.make) + " / " + c.remove);
+		ASSERT_EQ(run(std::string("log = {} kept = nil\n") + c.make), OK);
+		std::string tag = eval("obj.tag");
+		EXPECT_EQ(output_of(c.remove), "");
+		EXPECT_EQ(eval("table.concat(log, ', ')"), "SubFin " + tag + ", Fin IAPIData, BaseClass");
+		EXPECT_EQ(eval("rawequal(kept, obj)"), "true");
+		EXPECT_EQ(error_of("return obj.tag"), "[string \"chunk\"]:2: attempt to index global 'obj' (a userdata value)");
+		EXPECT_EQ(error_of("return kept:get_type()"), "[string \"chunk\"]:2: attempt to index global 'kept' (a userdata value)");
+		EXPECT_EQ(error_of("return IObj.get_type(obj)"), "[string \"chunk\"]:2: error in function 'get_type'.\n     argument #1 is 'userdata'; 'const IObj' expected.\n");
+	}
+}
+
+// Lua collects a Lua-owned instance when the state closes (the registry
+// reference of its object keeps it until then): the same finalize, with the
+// instance whole.
+TEST_F(BootstrapTest, CollectedObjectFinalizesTheWholeInstance) {
+	ASSERT_EQ(run(std::string(finalize_log_classes) + "log = {}\n" + lua_owned_instance +
+				  "local logging_finalize = class.BaseClass.__finalize__\n"
+				  "function class.BaseClass.__finalize__(o) logging_finalize(o) print(table.concat(log, ', ')) end\n"),
+			OK);
+	testing::internal::CaptureStdout();
+	lua_close(L);
+	L = nullptr;
+	EXPECT_EQ(testing::internal::GetCapturedStdout(), "SubFin owned, Fin IAPIData, BaseClass\n");
+}
+
+// A hook that deletes its own object, or calls the collector on it, while
+// the object is being destroyed: the object is destroyed once, its hooks
+// run once, and the second delete reports.
+TEST_F(BootstrapTest, HookThatRemovesItsOwnObjectLeavesOneDestruction) {
+	ASSERT_EQ(run(finalize_log_classes), OK);
+	struct Case {
+		const char *hook;
+		std::vector<std::string> reports;
+	};
+	const Case cases[] = {
+		{ "self:delete()", { "delete of an object that is being destroyed: it is destroyed once" } },
+		{ "Lua__IAPIData['.collector'](self)", {} },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.hook);
+		ASSERT_EQ(run(std::string("log = {}\n") + lua_owned_instance + "function SubFin:__finalize__() " + c.hook + " table.insert(log, 'SubFin') end\n"), OK);
+		ReportRecorder recorder;
+		EXPECT_EQ(output_of("obj:delete()"), "");
+		EXPECT_EQ(recorder.messages(), c.reports);
+		EXPECT_EQ(eval("table.concat(log, ', ')"), "SubFin, Fin IAPIData, BaseClass");
+	}
+}
+
+// delete leaves an object that handles hold to them, finalizing nothing;
+// the last handle destroys it, and that finalizes the instance.
+TEST_F(BootstrapTest, HeldObjectIsFinalizedByItsLastHandle) {
+	ASSERT_EQ(run(std::string(finalize_log_classes) + "log = {} obj = SubFin:new() obj.tag = 'held'\n"), OK);
+	{
+		IObjRef handle(global_iapi(L, "obj"));
+		ReportRecorder recorder;
+		EXPECT_EQ(output_of("obj:delete()"), "");
+		EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "delete of an object that handles hold: the last handle deletes it" });
+		EXPECT_EQ(eval("#log .. ' ' .. obj.tag"), "0 held");
+		testing::internal::CaptureStdout();
+	}
+	EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+	EXPECT_EQ(eval("table.concat(log, ', ')"), "SubFin held, Fin IAPIData, BaseClass");
+}

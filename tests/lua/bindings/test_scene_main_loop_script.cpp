@@ -94,6 +94,21 @@ TEST_F(SceneLoopScriptTest, ScriptsDriveTheLoopThroughItsBoundOperations) {
 	EXPECT_EQ(SceneMainLoop::get_singleton()->get_process_flags(), 1);
 }
 
+// The script that made its loop deletes it: the loop's __finalize__ still
+// reaches the loop, its Lua fields and its engine members, nothing raises,
+// and the loop gives up the singleton.
+TEST_F(SceneLoopScriptTest, ALoopDeletedByItsScriptIsFinalizedWhole) {
+	ASSERT_EQ(run("class('ClosingLoop', Lua__SceneMainLoop)\n"
+				  "function ClosingLoop:__finalize__() closed = self.name .. ' ' .. self:get_process_flags() end\n"
+				  "loop = ClosingLoop:new()\n"
+				  "loop.name = 'main'\n"
+				  "loop:set_process_flags(1)\n"),
+			OK);
+	EXPECT_EQ(output_of("loop:delete()"), "");
+	EXPECT_EQ(eval("closed"), "main 1");
+	EXPECT_EQ(SceneMainLoop::get_singleton(), nullptr);
+}
+
 TEST_F(SceneLoopScriptTest, APlainSceneMainLoopNeverCallsItsLuaMethods) {
 	// Only the script subclass routes hooks into Lua: a class derived from
 	// the engine class itself gets its fields, and the engine's hooks.
