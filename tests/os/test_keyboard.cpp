@@ -93,8 +93,9 @@ TEST(KeyTable, EveryKeyButTheFirstComesBackFromItsKeysym) {
 	// Keysyms rise with the keys, so no two keys share one but the first two.
 	for (int key = KEY_FIRST; key < KEY_MAX; key++) {
 		ASSERT_EQ(key_of_sdl_keysym(sdl_keysym_of_key(key)), key) << key;
-		if (key > KEY_FIRST)
+		if (key > KEY_FIRST) {
 			ASSERT_GT(sdl_keysym_of_key(key), sdl_keysym_of_key(key - 1)) << key;
+		}
 	}
 	EXPECT_EQ(sdl_keysym_of_key(KEY_UNKNOWN), 0);
 	EXPECT_EQ(sdl_keysym_of_key(-1), -1);
