@@ -26,6 +26,29 @@ static Button *centred_button(const String &p_text, CenterContainer **r_centre) 
 	return button;
 }
 
+// The root frame of the number and text dialogs: a group labelled p_label
+// holding p_field and, below it, a centred "Ok" button that runs p_accept.
+// Null when the pool refused the group, which deletes p_field; a part it
+// refused is left out.
+static MarginGroup *field_group(Window *p_dialog, const char *p_label, Frame *p_field, const Method &p_accept) {
+	MarginGroup *group = pool_new(MarginGroup(p_label));
+	if (!group) {
+		if (p_field)
+			pool_delete(p_field);
+		return nullptr;
+	}
+	p_dialog->set_root_frame(group);
+	if (p_field)
+		group->add_frame(p_field, 0);
+	CenterContainer *centre = nullptr;
+	Button *ok = centred_button("Ok", &centre);
+	if (centre)
+		group->add_frame(centre, 0);
+	if (ok)
+		ok->pressed_signal.connect(p_accept);
+	return group;
+}
+
 // ---- Numeric ----
 
 void NumericInputDialog::accept() {
@@ -58,24 +81,15 @@ void NumericInputDialog::show(const String &p_text, double p_min, double p_max, 
 
 NumericInputDialog::NumericInputDialog(Window *p_parent) :
 		Window(p_parent, MODE_POPUP, SIZE_CENTER) {
-	// A part the pool refuses is left out (the pool has reported).
-	group = pool_new(MarginGroup("Enter a Number:"));
-	if (!group)
-		return;
-	set_root_frame(group);
 	spin_box = pool_new(SpinBox);
-	if (spin_box) {
-		group->add_frame(spin_box, 0);
-		// After the spin box's own handler, which commits the typed number.
-		if (spin_box->get_line_edit())
-			spin_box->get_line_edit()->text_enter_signal.connect(Method1<String>(this, &NumericInputDialog::text_entered));
+	group = field_group(this, "Enter a Number:", spin_box, Method(this, &NumericInputDialog::accept));
+	if (!group) {
+		spin_box = nullptr;
+		return;
 	}
-	CenterContainer *centre = nullptr;
-	Button *ok = centred_button("Ok", &centre);
-	if (centre)
-		group->add_frame(centre, 0);
-	if (ok)
-		ok->pressed_signal.connect(Method(this, &NumericInputDialog::accept));
+	// After the spin box's own handler, which commits the typed number.
+	if (spin_box && spin_box->get_line_edit())
+		spin_box->get_line_edit()->text_enter_signal.connect(Method1<String>(this, &NumericInputDialog::text_entered));
 }
 
 NumericInputDialog::~NumericInputDialog() {
@@ -105,22 +119,15 @@ void StringInputDialog::show(const String &p_text, const String &p_default) {
 
 StringInputDialog::StringInputDialog(Window *p_parent) :
 		Window(p_parent, MODE_POPUP, SIZE_CENTER) {
-	// Labelled as the numeric dialog is until show gives it its prompt.
-	group = pool_new(MarginGroup("Enter a Number:"));
-	if (!group)
-		return;
-	set_root_frame(group);
 	line_edit = pool_new(LineEdit(String(), false));
-	if (line_edit) {
-		group->add_frame(line_edit, 0);
-		line_edit->text_enter_signal.connect(Method1<String>(this, &StringInputDialog::text_entered));
+	// Labelled as the numeric dialog is until show gives it its prompt.
+	group = field_group(this, "Enter a Number:", line_edit, Method(this, &StringInputDialog::accept));
+	if (!group) {
+		line_edit = nullptr;
+		return;
 	}
-	CenterContainer *centre = nullptr;
-	Button *ok = centred_button("Ok", &centre);
-	if (centre)
-		group->add_frame(centre, 0);
-	if (ok)
-		ok->pressed_signal.connect(Method(this, &StringInputDialog::accept));
+	if (line_edit)
+		line_edit->text_enter_signal.connect(Method1<String>(this, &StringInputDialog::text_entered));
 }
 
 StringInputDialog::~StringInputDialog() {

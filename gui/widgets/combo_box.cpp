@@ -149,7 +149,7 @@ void ComboBox::set_in_window() {
 	popup->set_root_frame(box);
 	popup_window = popup;
 	popup_container = box;
-	// From here the popup owns the list.
+	// From here the popup owns the list, unless the pool refused its place.
 	box->add_frame(list, 1);
 	list->set_cursor_hint(true);
 	VScrollBar *bar = pool_new(VScrollBar);
@@ -189,11 +189,12 @@ ComboBox::ComboBox(int p_mode) :
 }
 
 ComboBox::~ComboBox() {
-	// The popup holds the list once it exists; before, nothing else does.
+	// The popup holds the list once it has taken it; before (or when the
+	// pool refused the popup its place), nothing else does.
+	if (list && !list->get_parent())
+		pool_delete(list);
 	if (popup_window)
 		pool_delete(popup_window);
-	else if (list)
-		pool_delete(list);
 }
 
 } // namespace GUI

@@ -543,3 +543,50 @@ TEST_F(FileDialogTest, ADialogMayBeDestroyedWhileShownOrByItsAnswer) {
 	EXPECT_EQ(events, Lines({ "activated /home/gone.txt" }));
 	root->check_for_updates();
 }
+
+class FileDialogPoolTest : public InputPoolTest {
+protected:
+	FileSystem::CreateFunc saved_hook = nullptr;
+
+	void SetUp() override {
+		InputPoolTest::SetUp();
+		saved_hook = FileSystem::instance_func;
+		FileSystem::instance_func = &make_memory_file_system;
+	}
+	void TearDown() override {
+		FileSystem::instance_func = saved_hook;
+		InputPoolTest::TearDown();
+	}
+};
+
+TEST_F(FileDialogPoolTest, PartsThePoolRefusesAreLeftOut) {
+	int runs = refuse_each<FileDialog>(
+			[this] {
+				made = nullptr;
+				FileDialog *d = make<FileDialog>(root);
+				if (d)
+					d->add_filter("Text", "*.txt");
+				return d;
+			},
+			[this](FileDialog *d) {
+				if (!d)
+					return;
+				if (made) {
+					made->add_file("/home/a.txt");
+					made->add_dir("/home/docs");
+					made->drives = { "/" };
+				}
+				d->set_dir("/home");
+				d->show(FileDialog::MODE_SAVE);
+				root->check_for_updates();
+				hit(stroke(KEY_DOWN));
+				hit(stroke(KEY_RETURN));
+				type("x");
+				hit(stroke(KEY_RETURN));
+				d->show(FileDialog::MODE_OPEN_MULTI);
+				EXPECT_EQ(utf8_of(d->get_file(0)), "");
+				d->clear_filter_list();
+				pool_delete(d);
+			});
+	EXPECT_GT(runs, 10);
+}

@@ -305,3 +305,94 @@ TEST_F(InputDialogTest, ADialogMayBeDestroyedWhileShownOrByItsOwnAnswer) {
 		root->check_for_updates();
 	}
 }
+
+class InputWidgetPoolTest : public InputPoolTest {
+protected:
+	// Answers whatever dialog is on top, every way it can be answered.
+	void answer() {
+		root->check_for_updates();
+		type("5");
+		hit(stroke(KEY_RETURN));
+		press(Point(320, 240));
+		release(Point(320, 240));
+		root->check_for_updates();
+	}
+};
+
+TEST_F(InputWidgetPoolTest, PartsThePoolRefusesAreLeftOut) {
+	int runs = refuse_each<SpinBox>([this] { return make<SpinBox>(); },
+			[this](SpinBox *spin) {
+				if (!spin)
+					return;
+				put(spin, Rect(10, 10, 100, 0));
+				click(spin);
+				type("7");
+				hit(stroke(KEY_RETURN));
+				spin->set_range(nullptr);
+				pool_delete(spin);
+			});
+	EXPECT_GT(runs, 3);
+	runs = refuse_each<ComboBox>([this] { return make<ComboBox>(ComboBox::MODE_SELECT); },
+			[this](ComboBox *combo) {
+				if (!combo)
+					return;
+				for (const char *entry : { "a", "b", "c" })
+					combo->add_string(entry);
+				put(combo, Rect(10, 10, 100, 0));
+				click(combo);
+				hit(stroke(KEY_DOWN));
+				combo->select(2);
+				combo->set_string("x", 2);
+				combo->erase(0);
+				combo->clear();
+				pool_delete(combo);
+			});
+	EXPECT_GT(runs, 3);
+	// Each dialog is built under refusals, then shown and answered.
+	runs = refuse_each<NumericInputDialog>([this] { return make<NumericInputDialog>(root); },
+			[this](NumericInputDialog *d) {
+				if (!d)
+					return;
+				d->show("n", 0, 10, 1, 3);
+				answer();
+				pool_delete(d);
+			});
+	EXPECT_GT(runs, 3);
+	runs = refuse_each<StringInputDialog>([this] { return make<StringInputDialog>(root); },
+			[this](StringInputDialog *d) {
+				if (!d)
+					return;
+				d->show("s", "abc");
+				answer();
+				pool_delete(d);
+			});
+	EXPECT_GT(runs, 3);
+	runs = refuse_each<QuestionInputDialog>(
+			[this] {
+				QuestionInputDialog *d = make<QuestionInputDialog>(root);
+				if (d)
+					d->add_button(1, "Yes");
+				return d;
+			},
+			[this](QuestionInputDialog *d) {
+				if (!d)
+					return;
+				d->show("q");
+				answer();
+				d->clear();
+				d->add_button(2, "No");
+				pool_delete(d);
+			});
+	EXPECT_GT(runs, 3);
+	runs = refuse_each<OptionInputDialog>([this] { return make<OptionInputDialog>(root); },
+			[this](OptionInputDialog *d) {
+				if (!d)
+					return;
+				d->add_option("one");
+				d->show("o");
+				answer();
+				d->clear();
+				pool_delete(d);
+			});
+	EXPECT_GT(runs, 3);
+}
