@@ -45,24 +45,25 @@ void ComboBox::show_selected() {
 		line_edit->set_text(list->get_selected_string());
 }
 
-void ComboBox::add_string(const String &p_string, int p_at) {
+void ComboBox::insert(const String &p_string, int p_at, bool p_sorted) {
 	if (!list)
 		return;
 	if (list->get_size() == 0 && line_edit)
 		line_edit->set_text(p_string);
-	list->add_string(p_string, p_at);
+	if (p_sorted)
+		list->add_sorted_string(p_string);
+	else
+		list->add_string(p_string, p_at);
 	if (list->get_size() == 1)
 		list->select(0);
 }
 
+void ComboBox::add_string(const String &p_string, int p_at) {
+	insert(p_string, p_at, false);
+}
+
 void ComboBox::add_sorted_string(const String &p_string) {
-	if (!list)
-		return;
-	if (list->get_size() == 0 && line_edit)
-		line_edit->set_text(p_string);
-	list->add_sorted_string(p_string);
-	if (list->get_size() == 1)
-		list->select(0);
+	insert(p_string, -1, true);
 }
 
 void ComboBox::set_string(const String &p_string, int p_index) {

@@ -58,6 +58,8 @@ private:
 	List *list = nullptr; // owned here until the popup holds it
 	LifeWatch life; // over selections, whose handlers may destroy the combo box
 
+	// The first entry of an empty list is shown and selected.
+	void insert(const String &p_string, int p_at, bool p_sorted);
 	void drop_down();
 	void chosen(int p_index);
 	void text_entered(String p_text);
