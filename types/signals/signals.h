@@ -30,11 +30,21 @@
 // Both sides keep links: a connection knows its receiver (a SignalTarget), and
 // the receiver keeps a counted back-reference per signal, so destroying
 // either side disconnects the other.
+//
+// A signal may hold very many connections (every processing node of a scene
+// on the main loop's signals), so connecting and disconnecting one of them
+// must not walk the others: the list is doubly linked with its last record
+// at hand, the duplicate test only walks when the receiver already holds a
+// connection of this signal, and a signal of more than ID_INDEX_FROM records
+// finds a connection by id through a private table. With no emission
+// running, a disconnected record is unlinked and freed on its own; only an
+// emission's deferred purge walks the whole list.
 #pragma once
 
 #include "os/memory.h"
 #include "types/signals/method.h"
 #include "types/signals/signal_target.h"
+#include "types/table.h"
 
 // What a receiver can be disconnected through without knowing the signal's
 // type.
@@ -64,6 +74,7 @@ public:
 	struct Connection {
 		SignalTarget *target = nullptr; // the receiver; null once it died
 		Connection *next = nullptr;
+		Connection *prev = nullptr; // null for the first record
 		M method; // this connection's own copy (its own adapter, if bound)
 		int id = -1;
 		bool removed = false; // skipped, and freed by the next purge
@@ -79,7 +90,18 @@ private:
 		Connection *orphans; // the dead signal's records, for the outermost call
 	};
 
+	enum {
+		ID_INDEX_FROM = 16, // the id index is made once the list holds more records than this
+	};
+
 	Connection *first = nullptr; // in connection order
+	Connection *last = nullptr; // null exactly when first is
+	int record_count = 0; // records in the list, marked ones included
+	// id -> record, for every record of the list while set; made past
+	// ID_INDEX_FROM records, dropped when the list empties. Lookups that
+	// miss it (a table entry the pool refused) walk the list.
+	Table<int, Connection *> *id_index = nullptr;
+	bool id_index_refused = false; // the pool refused the index: walk instead
 	int depth = 0; // emissions running now
 	bool pending_removal = false; // a connection was marked while depth > 0
 	bool pending_fresh = false; // a connection was added while depth > 0
@@ -107,6 +129,78 @@ private:
 		}
 	}
 
+	// Links a new record after the last one.
+	void link_last(Connection *p_connection) {
+		p_connection->prev = last;
+		p_connection->next = nullptr;
+		if (last)
+			last->next = p_connection;
+		else
+			first = p_connection;
+		last = p_connection;
+		record_count++;
+		if (id_index) {
+			id_index->set(p_connection->id, p_connection);
+		} else if (record_count > ID_INDEX_FROM && !id_index_refused) {
+			id_index = pool_new((Table<int, Connection *>));
+			id_index_refused = !id_index;
+			for (Connection *c = first; c && id_index; c = c->next)
+				id_index->set(c->id, c);
+		}
+	}
+
+	// Takes a record out of the list (and the index); its own links are
+	// left as they were.
+	void unlink(Connection *p_connection) {
+		if (p_connection->prev)
+			p_connection->prev->next = p_connection->next;
+		else
+			first = p_connection->next;
+		if (p_connection->next)
+			p_connection->next->prev = p_connection->prev;
+		else
+			last = p_connection->prev;
+		record_count--;
+		if (id_index) {
+			Connection **indexed = id_index->getptr(p_connection->id);
+			if (indexed && *indexed == p_connection)
+				id_index->erase(p_connection->id);
+		}
+		if (!first)
+			drop_id_index();
+	}
+
+	void drop_id_index() {
+		if (id_index)
+			pool_delete(id_index);
+		id_index = nullptr;
+	}
+
+	// The record of the connection with this id, marked or not; null when
+	// there is none.
+	Connection *find_id(int p_id) const {
+		if (id_index) {
+			Connection *const *indexed = id_index->getptr(p_id);
+			if (indexed)
+				return *indexed;
+		}
+		for (Connection *c = first; c; c = c->next) {
+			if (c->id == p_id)
+				return c;
+		}
+		return nullptr;
+	}
+
+	// Drops a record already unlinked: its receiver's back-reference, its
+	// method (whose datum may run code that uses this signal again), its
+	// block.
+	void release(Connection *p_connection) {
+		if (p_connection->target)
+			p_connection->target->remove_connection(this);
+		p_connection->method.clear();
+		pool_delete(p_connection);
+	}
+
 	// Frees the connections marked removed and drops their receivers'
 	// back-references; private, so that it only ever runs with no emission
 	// walking the list. They are unlinked first and released afterwards:
@@ -115,26 +209,33 @@ private:
 		pending_removal = false;
 		Connection *dead = nullptr;
 		Connection **dead_tail = &dead;
-		Connection **link = &first;
-		while (*link) {
-			Connection *c = *link;
-			if (!c->removed) {
-				link = &c->next;
-				continue;
+		for (Connection *c = first; c;) {
+			Connection *next = c->next;
+			if (c->removed) {
+				unlink(c);
+				c->next = nullptr;
+				*dead_tail = c;
+				dead_tail = &c->next;
 			}
-			*link = c->next;
-			c->next = nullptr;
-			*dead_tail = c;
-			dead_tail = &c->next;
+			c = next;
 		}
 		while (dead) {
 			Connection *c = dead;
 			dead = c->next;
-			if (c->target)
-				c->target->remove_connection(this);
-			c->method.clear();
-			pool_delete(c);
+			release(c);
 		}
+	}
+
+	// p_connection was just marked removed. With no emission running no
+	// other record is marked (each marking outside emissions is purged at
+	// once), so it goes alone, without a walk.
+	void remove_marked(Connection *p_connection) {
+		if (depth > 0) {
+			pending_removal = true;
+			return;
+		}
+		unlink(p_connection);
+		release(p_connection);
 	}
 
 	void purge_or_defer() {
@@ -159,6 +260,9 @@ private:
 		}
 		outermost->orphans = first;
 		first = nullptr;
+		last = nullptr;
+		record_count = 0;
+		drop_id_index();
 		emission = nullptr;
 	}
 
@@ -171,11 +275,13 @@ public:
 		SignalTarget *target = p_method.get_instance();
 		FAIL_IF_V(!target, -1);
 
-		Connection *last = nullptr;
-		for (Connection *c = first; c; c = c->next) {
-			if (!c->removed && c->method == p_method)
-				return -1;
-			last = c;
+		// Only a plain method can equal another, and only one whose receiver
+		// already holds a connection of this signal.
+		if (!p_method.is_bound() && target->get_connection_count(this) > 0) {
+			for (Connection *c = first; c; c = c->next) {
+				if (!c->removed && c->method == p_method)
+					return -1;
+			}
 		}
 
 		bool registered = target->add_connection(this);
@@ -190,10 +296,7 @@ public:
 		c->fresh = depth > 0;
 		if (c->fresh)
 			pending_fresh = true;
-		if (last)
-			last->next = c;
-		else
-			first = c;
+		link_last(c);
 		return c->id;
 	}
 
@@ -231,14 +334,17 @@ public:
 	}
 
 	void disconnect(int p_id) override {
-		for (Connection *c = first; c; c = c->next) {
-			if (c->id == p_id) {
-				c->removed = true;
-				purge_or_defer();
-				return;
-			}
+		Connection *c = find_id(p_id);
+		if (!c) {
+			REPORT("Invalid connection count.");
+			return;
 		}
-		REPORT("Invalid connection count.");
+		if (c->removed) {
+			purge_or_defer();
+			return;
+		}
+		c->removed = true;
+		remove_marked(c);
 	}
 
 	// Called by a receiver that is dying (or clearing its connections): it
@@ -262,10 +368,20 @@ public:
 	// Disconnects the first connection equal to p_method (a plain method);
 	// nothing matching is no error.
 	void disconnect(const M &p_method) {
+		// A receiver that holds no connection of this signal has none to
+		// find; a bound method equals none.
+		SignalTarget *target = p_method.get_instance();
+		if (p_method.is_bound() || !target || target->get_connection_count(this) == 0) {
+			purge_or_defer();
+			return;
+		}
 		for (Connection *c = first; c; c = c->next) {
 			if (c->method == p_method) {
+				if (c->removed)
+					break;
 				c->removed = true;
-				break;
+				remove_marked(c);
+				return;
 			}
 		}
 		purge_or_defer();
@@ -282,12 +398,7 @@ public:
 	}
 
 	// Records in the list, marked ones included.
-	int get_connection_count() const {
-		int n = 0;
-		for (const Connection *c = first; c; c = c->next)
-			n++;
-		return n;
-	}
+	int get_connection_count() const { return record_count; }
 
 	Signal() {}
 	// A signal belongs to its owner; a copy would share the records.
@@ -300,5 +411,6 @@ public:
 		clear();
 		if (depth > 0)
 			hand_to_emissions();
+		drop_id_index();
 	}
 };

@@ -2,7 +2,9 @@
 // few receivers, lets some of them act when they are called with a given
 // value, emits, and compares the calls, the connection ids, the reports and
 // what is left connected. Everything lives in the static pool, so the
-// sanitizer build sees any record read after it was freed.
+// sanitizer build sees any record read after it was freed. Every case runs
+// twice: alone, and in a crowd of silent receivers connected around it, so
+// that the signal finds its records through its id index.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -41,6 +43,12 @@ struct Step {
 
 struct Harness;
 
+// A silent receiver of the crowd.
+struct Filler : SignalTarget {
+	int calls = 0;
+	void on_emit(int p_v) { calls++; }
+};
+
 // Owns the signal, and may be one of its receivers too (handler "O").
 struct Owner : SignalTarget {
 	Harness *harness;
@@ -69,6 +77,9 @@ struct Harness {
 	std::vector<std::string> datum_errors;
 	std::map<std::string, int> ids;
 	int first_id = -1;
+	int crowd = 0; // silent receivers connected around the case's own
+	int crowd_ids_from = -1; // the ids the crowd took after the case's receivers
+	int crowd_ids = 0; // are left out of the logged ids
 
 	Actor *actor(const std::string &p_token) { return actors[p_token[0] - 'A']; }
 
@@ -89,7 +100,8 @@ struct Harness {
 			first_id = id;
 		if (id >= 0)
 			ids[p_token] = id;
-		log.push_back("+" + p_token + std::to_string(id < 0 ? -1 : id - first_id));
+		int skipped = crowd_ids_from >= 0 && id >= crowd_ids_from ? crowd_ids : 0;
+		log.push_back("+" + p_token + std::to_string(id < 0 ? -1 : id - first_id - skipped));
 	}
 
 	void run(const Step &p_step, int p_value) {
@@ -126,7 +138,7 @@ struct Harness {
 				actor(arg)->clear_connections();
 				break;
 			case COUNT:
-				log.push_back("#" + std::to_string(owner->signal.get_connection_count()));
+				log.push_back("#" + std::to_string(owner->signal.get_connection_count() - crowd));
 				break;
 		}
 	}
@@ -182,10 +194,19 @@ struct Case {
 class SignalEmission : public SignalPoolTest {
 protected:
 	void run_cases(const std::vector<Case> &p_cases) {
-		for (const Case &c : p_cases) {
+		for (int crowd : { 0, 40 }) {
+			SCOPED_TRACE(crowd ? "in a crowd" : "alone");
+			for (const Case &c : p_cases)
+				run_case(c, crowd);
+		}
+	}
+
+	void run_case(const Case &c, int p_crowd) {
+		{
 			SCOPED_TRACE(c.what);
 			int base_blocks = blocks();
 			Harness h;
+			h.crowd = p_crowd;
 			h.owner = pool_new(Owner);
 			h.owner->harness = &h;
 			for (int i = 0; i < 4; i++) {
@@ -194,9 +215,22 @@ protected:
 				h.actors[i]->name = char('A' + i);
 			}
 			h.steps = c.steps;
+			// Half of the crowd before the case's receivers, half after.
+			std::vector<Filler> fillers(static_cast<size_t>(p_crowd));
+			auto connect_fillers = [&](int p_from, int p_to) {
+				for (int i = p_from; i < p_to; i++) {
+					int id = h.owner->signal.connect(Method1<int>(&fillers[i], &Filler::on_emit));
+					ASSERT_GE(id, 0);
+					if (i == p_from && p_from > 0)
+						h.crowd_ids_from = id;
+				}
+			};
+			connect_fillers(0, p_crowd / 2);
 			ReportRecorder recorder;
 			for (const char *token : c.connected)
 				h.connect(token);
+			connect_fillers(p_crowd / 2, p_crowd);
+			h.crowd_ids = p_crowd - p_crowd / 2;
 			for (int v = 1; v <= c.emissions && h.owner; v++)
 				h.owner->signal.call(v);
 
@@ -206,7 +240,15 @@ protected:
 			if (h.owner) {
 				// Every record is live again, and the receivers' back-reference
 				// counts add up to exactly those records.
-				EXPECT_EQ(h.owner->signal.get_connection_count(), c.live);
+				// A case that clears the signal clears the crowd with it.
+				bool clears = false;
+				for (const Step &s : c.steps)
+					clears = clears || s.what == CLEAR;
+				int crowd_left = clears ? 0 : p_crowd;
+				EXPECT_EQ(h.owner->signal.get_connection_count() - crowd_left, c.live);
+				for (const Filler &f : fillers) {
+					EXPECT_EQ(f.get_connection_count(&h.owner->signal), clears ? 0 : 1);
+				}
 				int refs = 0;
 				for (Actor *a : h.actors) {
 					if (a)
@@ -220,6 +262,9 @@ protected:
 					if (a) {
 						EXPECT_EQ(a->get_signal_count(), 0);
 					}
+				}
+				for (const Filler &f : fillers) {
+					EXPECT_EQ(f.get_signal_count(), 0);
 				}
 			}
 			for (Actor *a : h.actors) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -183,4 +184,117 @@ TEST_F(SignalTest, ConnectOnFailingPool) {
 		EXPECT_EQ(l.get_signal_count(), 0);
 		EXPECT_EQ(blocks(), base);
 	}
+}
+
+// Scenes connect thousands of receivers to one signal; whatever order they
+// leave in, the others keep theirs, and every record and back-reference
+// goes with its connection. 40 receivers put the signal well past the size
+// where it finds records through its id index.
+TEST_F(SignalTest, ManyReceiversLeaveInAnyOrder) {
+	const int N = 40;
+	struct Case {
+		const char *what;
+		std::vector<int> order; // receivers, by index, in the order they leave
+	};
+	std::vector<int> forward, backward, alternate, middle_out;
+	for (int i = 0; i < N; i++) {
+		forward.push_back(i);
+		backward.push_back(N - 1 - i);
+		alternate.push_back(i % 2 ? N - 1 - i / 2 : i / 2);
+		middle_out.push_back(i % 2 ? N / 2 + i / 2 + 1 : N / 2 - i / 2);
+	}
+	middle_out.pop_back(); // the walk outwards ends past the last receiver and never reaches 0,
+	middle_out.push_back(0); // which leaves last
+	const Case cases[] = {
+		{ "first to last", forward },
+		{ "last to first", backward },
+		{ "both ends inwards", alternate },
+		{ "middle outwards", middle_out },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		int base = blocks();
+		std::vector<Listener> listeners(static_cast<size_t>(N));
+		Signal<Method1<int>> sig;
+		std::vector<int> ids;
+		for (Listener &l : listeners)
+			ids.push_back(sig.connect(Method1<int>(&l, &Listener::on_int)));
+		std::vector<bool> connected(static_cast<size_t>(N), true);
+		ReportRecorder recorder;
+		for (size_t step = 0; step < c.order.size(); step++) {
+			int leaving = c.order[step];
+			// Every other one leaves by method, the rest by id.
+			if (step % 2)
+				sig.disconnect(Method1<int>(&listeners[leaving], &Listener::on_int));
+			else
+				sig.disconnect(ids[leaving]);
+			connected[leaving] = false;
+			EXPECT_EQ(listeners[leaving].get_signal_count(), 0);
+
+			sig.call(int(step));
+			int remaining = 0;
+			for (int i = 0; i < N; i++) {
+				size_t calls = listeners[i].log.size();
+				EXPECT_EQ(calls, connected[i] ? step + 1 : size_t(std::find(c.order.begin(), c.order.end(), i) - c.order.begin())) << "receiver " << i;
+				remaining += connected[i];
+			}
+			EXPECT_EQ(sig.get_connection_count(), remaining);
+
+			// Halfway, the ids gone stay gone, and one that left can come back.
+			if (step == c.order.size() / 2) {
+				EXPECT_TRUE(recorder.messages().empty());
+				sig.disconnect(ids[c.order[0]]);
+				sig.disconnect(ids[c.order[step]]);
+				EXPECT_EQ(recorder.messages(), std::vector<std::string>(2, "Invalid connection count."));
+				recorder.clear();
+				EXPECT_EQ(sig.connect(Method1<int>(&listeners[c.order.back()], &Listener::on_int)), -1);
+				Listener back;
+				int id = sig.connect(Method1<int>(&back, &Listener::on_int));
+				sig.call(-1);
+				EXPECT_EQ(back.log, std::vector<std::string>({ "int-1" }));
+				sig.disconnect(id);
+				EXPECT_EQ(back.get_signal_count(), 0);
+				for (int i = 0; i < N; i++) {
+					if (connected[i])
+						listeners[i].log.pop_back();
+				}
+			}
+		}
+		EXPECT_TRUE(recorder.messages().empty());
+		sig.clear();
+		EXPECT_EQ(blocks(), base);
+	}
+}
+
+// The id index is an allocation like any other: refused, the signal finds
+// its records by walking them, and never asks again.
+TEST_F(SignalTest, AnIndexThePoolRefusesLeavesTheSignalWorking) {
+	const int N = 40;
+	int base = blocks();
+	std::vector<Listener> listeners(static_cast<size_t>(N));
+	{
+		Signal<Method1<int>> sig;
+		std::vector<int> ids;
+		for (int i = 0; i < N; i++) {
+			// The 17th connect makes the index after its back-reference and
+			// connection records.
+			if (i == 16)
+				fail_after(2);
+			ids.push_back(sig.connect(Method1<int>(&listeners[i], &Listener::on_int)));
+			stop_failing();
+			ASSERT_GE(ids.back(), 0);
+		}
+		int blocks_connected = blocks();
+		ReportRecorder recorder;
+		sig.disconnect(ids[30]);
+		sig.disconnect(Method1<int>(&listeners[3], &Listener::on_int));
+		EXPECT_EQ(sig.connect(Method1<int>(&listeners[5], &Listener::on_int)), -1);
+		sig.call(1);
+		EXPECT_TRUE(recorder.messages().empty());
+		EXPECT_EQ(sig.get_connection_count(), N - 2);
+		EXPECT_TRUE(listeners[30].log.empty() && listeners[3].log.empty());
+		EXPECT_EQ(listeners[39].log, std::vector<std::string>({ "int1" }));
+		EXPECT_EQ(blocks(), blocks_connected - 4); // two records and two back-references
+	}
+	EXPECT_EQ(blocks(), base);
 }
