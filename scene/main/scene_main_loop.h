@@ -19,14 +19,21 @@
 // the float nearest 1/30, a little above it, so an elapsed time that is a
 // multiple of 1/30 often runs one step fewer and keeps just under a step.
 //
+// Nodes tell the loop when they enter or leave the scene, through its two
+// node signals, and connect to its process signals while they are inside.
+//
 // One loop exists at a time: the first one made is the singleton until it is
 // destroyed. A second one, while the first lives, is refused: it stays
-// without a physics world and is never the singleton.
+// without a physics world and is never the singleton. The destructor clears
+// the singleton, so nodes that still change afterwards find no loop and
+// never reach a dead one.
 #pragma once
 
 #include "scene/main/main_loop.h"
+#include "types/iapi/iref.h"
 #include "types/signals/signals.h"
 
+class Node;
 class Physics;
 
 class SceneMainLoop : public MainLoop {
@@ -56,6 +63,8 @@ public:
 	Signal<Method1<float>> frame_process_signal; // once per processed call: the steps' whole time
 	Signal<Method1<float>> physics_process_signal; // once per step: the step
 	Signal<Method1<float>> post_frame_process_signal; // once per processed call, after the steps
+	Signal<Method1<IRef<Node>>> node_enter_scene_signal; // a node entered the scene (its children before it)
+	Signal<Method1<IRef<Node>>> node_exit_scene_signal; // a node left the scene (its children before it)
 
 	// The loop, or null while none exists.
 	static SceneMainLoop *get_singleton();
