@@ -6,6 +6,7 @@
 
 #include "lua/lua_variant.h"
 #include "lua/script_api.h"
+#include "lua/script_lua.h"
 #include "os/file_access.h"
 #include "os/memory.h"
 #include "types/iapi/iapi_persist.h"
@@ -265,14 +266,13 @@ Error LuaManager::load_buffer(const DVector<Uint8> &p_buffer, lua_State *p_state
 	return run_chunk(p_state, status, p_results, r_error, p_env_index, p_keep_error);
 }
 
-// The name under which the script `require` caches a script: what it is
-// given, with "res://" in front unless it is absolute ("/x", "C:x") or a
-// resource path already. The same rule as script_name in lua/globals.lua:
-// a change to one is a change to both.
-static String script_require_name(const char *p_name) {
-	if (p_name[0] == '/' || (p_name[0] && p_name[1] == ':') || strncmp(p_name, "res://", 6) == 0)
-		return String(p_name);
-	return String("res://") + String(p_name);
+// The same rule as script_name in lua/globals.lua: a change to one is a
+// change to both.
+String script_require_name(const String &p_name) {
+	int len = p_name.length();
+	if ((len > 0 && p_name[0] == '/') || (len > 1 && p_name[1] == ':') || p_name.find("res://") == 0)
+		return p_name;
+	return String("res://") + p_name;
 }
 
 Error LuaManager::require(const String &p_path, String *r_error) {
@@ -300,7 +300,7 @@ Error LuaManager::require(const String &p_path, String *r_error) {
 	// whose traceback is printed already.
 	int first = lua_gettop(lua_state) - 1;
 	if (lua_type(lua_state, first) == LUA_TSTRING && lua_objlen(lua_state, first) > 0) {
-		String::Shared cache_name = script_require_name(name.get_data()).ascii();
+		String::Shared cache_name = script_require_name(String(name.get_data())).ascii();
 		lua_getglobal(lua_state, "_global_scripts");
 		bool cached = false;
 		if (lua_istable(lua_state, -1)) {
@@ -333,9 +333,14 @@ LuaManager *LuaManager::get_singleton() {
 }
 
 IAPIRef create_script_lua(const String &p_type, const Table<String, Variant> &p_params) {
-	// Scripts attached to engine objects are not part of this runtime yet:
-	// there is no object to make.
-	return IAPIRef();
+	FAIL_IF_V(!MemoryPoolStatic::get_singleton(), IAPIRef());
+	ScriptLua *script = pool_new(ScriptLua);
+	FAIL_IF_V(!script, IAPIRef());
+	IAPIRef ref(script);
+	// A script no slot took is nobody else's.
+	if (ref.is_null())
+		pool_delete(script);
+	return ref;
 }
 
 LuaManager::LuaManager() :

@@ -21,6 +21,7 @@
 // The state belongs to the main thread and is never closed.
 #pragma once
 
+#include "lua/lua_iapi_factory.h"
 #include "types/dvector.h"
 #include "types/iapi/iapi.h"
 #include "types/table.h"
@@ -38,9 +39,14 @@ struct lua_State;
 int lua_dbcall(lua_State *p_state, int p_args, int p_results, const String &p_handler = "print_traceback");
 
 // The instance function of the persistent type "ScriptLua" (a script
-// resource): a new script object, or a null handle when none can be made.
-// Script objects do not exist yet, so for now it is always null.
+// resource): a new, empty script object, or a null handle when none can be
+// made.
 IAPIRef create_script_lua(const String &p_type, const Table<String, Variant> &p_params);
+
+// The name the script `require` loads and caches a script under: p_name
+// itself when it is absolute ("/x", "C:x") or a resource path already,
+// else p_name below "res://".
+String script_require_name(const String &p_name);
 
 class LuaManager {
 	static LuaManager *singleton;
@@ -49,6 +55,8 @@ class LuaManager {
 	LuaManager *previous = nullptr;
 
 	lua_State *lua_state = nullptr; // made on first need, never closed
+	// Script-defined object types; its registrations end with the manager.
+	LuaIAPIFactory iapi_factory;
 	int load_mode;
 
 	// Runs a chunk that lua_load left (status p_status) on the stack: the

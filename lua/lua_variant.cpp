@@ -405,6 +405,9 @@ void push_iobj(lua_State *p_state, IObj *p_obj, const char *p_type) {
 int is_iobj(lua_State *p_state, int p_index, int p_default, tolua_Error *r_error) {
 	if (p_default && !has_value(p_state, p_index))
 		return 1;
+	// tolua++'s check pushes values of its own and then reads the index
+	// again: a relative one would name something else.
+	p_index = absolute_index(p_state, p_index);
 	if (lua_isnil(p_state, p_index))
 		return 1;
 	if (tolua_isusertype(p_state, p_index, "IObj", 0, r_error))

@@ -32,6 +32,16 @@ int lua_signal_handler_connect_signal(LuaSignalHandler *p_self, lua_State *p_sta
 	return p_self->connect_signal(p_state, signal, p_type, p_slot);
 }
 
+void lua_iapi_factory_register_type(LuaIAPIFactory *p_self, lua_State *p_state, const String &p_type, int p_constructor, bool p_shared) {
+	if (p_constructor) {
+		p_self->register_type(p_state, p_type, p_constructor, p_shared);
+		return;
+	}
+	lua_pushnil(p_state);
+	p_self->register_type(p_state, p_type, lua_gettop(p_state), p_shared);
+	lua_pop(p_state, 1);
+}
+
 void main_get_mouse_pos(Main *p_self, int &r_x, int &r_y) {
 	p_self->get_mouse_pos(&r_x, &r_y);
 }

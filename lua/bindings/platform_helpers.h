@@ -3,6 +3,7 @@
 // behind its userdata, a Lua value by stack position.
 #pragma once
 
+#include "lua/lua_iapi_factory.h"
 #include "lua/lua_manager.h"
 #include "lua/lua_signal_handler.h"
 
@@ -18,6 +19,11 @@ void lua_manager_load_args(LuaManager *p_self, int p_argc, char **p_argv, lua_St
 // one of another signature than the signal's own (reported), or when
 // nothing connects.
 int lua_signal_handler_connect_signal(LuaSignalHandler *p_self, lua_State *p_state, int p_signal, const String &p_type, int p_slot);
+
+// factory:register_type(name, constructor, shared): the constructor at
+// stack position p_constructor (0: the call had none, which registers a nil
+// constructor).
+void lua_iapi_factory_register_type(LuaIAPIFactory *p_self, lua_State *p_state, const String &p_type, int p_constructor, bool p_shared);
 
 class Main;
 

@@ -18,7 +18,8 @@
 // (PerformanceMetrics keeps its areas for the life of the process) and the
 // main loop operations that time themselves into them (iteration, draw), a
 // main object made by a script (it registers the engine's types for the
-// life of the process), reading a settings file, and writing an element
+// life of the process), the factory of script-defined types (a type it
+// registers stays registered for the life of the process), reading a settings file, and writing an element
 // through [i] (a list or Variant hands out a shared fail value for a bad
 // index).
 //
@@ -51,7 +52,7 @@ enum { MAX_ARGUMENTS = 6 };
 const double edge_numbers[] = { NAN, INFINITY, -INFINITY, -0.0, 0.5, -1.5, 1e300, 4294967296.0, -2147483648.0, 2147483647.0 };
 
 const std::set<std::string> left_out_classes = {
-	"PerformanceMetrics", "LuaManager", "LuaManager.retop", "LuaManager.ptop", "Lua__Main",
+	"PerformanceMetrics", "LuaManager", "LuaManager.retop", "LuaManager.ptop", "Lua__Main", "LuaIAPIFactory",
 };
 const std::set<std::string> left_out_members = {
 	"new", "delete", "get_singleton", "load_from_file", ".seti", "iteration", "draw",

@@ -21,10 +21,17 @@ TEST_F(LuaManagerRegistry, ManagerRegistersTheScriptResourceType) {
 		ASSERT_EQ(types.size(), 1);
 		EXPECT_TRUE(types.begin()->get() == "ScriptLua");
 		EXPECT_TRUE(persist->get_creation_param_hints("ScriptLua").name == "");
-		// Script objects cannot be made yet: a null handle, no report.
+		// An empty script on the manager's state, in file mode.
 		ReportRecorder reports;
-		EXPECT_TRUE(persist->instance_type("ScriptLua").is_null());
+		IAPIRef script = persist->instance_type("ScriptLua");
+		ASSERT_FALSE(script.is_null());
+		EXPECT_TRUE(script->get_type() == "ScriptLua");
+		EXPECT_TRUE(script->is_type("Script"));
+		EXPECT_EQ(script->get("storage_mode").get_int(), 0);
+		EXPECT_TRUE(script->get("file").get_string().empty());
 		EXPECT_TRUE(reports.messages().empty());
+		script = IAPIRef();
+		lua_close(manager.get_lua_state());
 	}
 	pool_delete(persist);
 	// Without a registry there is nothing to register into.

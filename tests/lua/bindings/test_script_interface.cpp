@@ -133,6 +133,7 @@ const std::pair<const char *, const char *> platform_and_scene_classes[] = {
 	{ "LuaManager.ptop", "LuaManager::ptop" },
 	{ "LuaSignalHandler", "LuaSignalHandler" },
 	{ "Lua__LuaSignalHandler", "Lua__LuaSignalHandler" },
+	{ "LuaIAPIFactory", "LuaIAPIFactory" },
 	{ "SceneMainLoop", "SceneMainLoop" },
 	{ "Lua__SceneMainLoop", "Lua__SceneMainLoop" },
 };
@@ -246,11 +247,11 @@ TEST_F(ScriptInterfaceTest, WalkFindsEveryClassUnderItsNameAndType) {
 		ASSERT_EQ(found.classes.count(c.first), 1u);
 		EXPECT_EQ(found.classes[c.first], c.second);
 	}
-	// Nothing else: 46 of the core, 17 of the platform and 2 of the scene
+	// Nothing else: 46 of the core, 18 of the platform and 2 of the scene
 	// at the top level, 14 + 2 nested, of which 9 + 2 + 1 are script
 	// subclasses.
 	EXPECT_EQ(found.classes.size(), std::size(core_classes) + std::size(platform_and_scene_classes));
-	EXPECT_EQ(found.top_level_classes().size(), 46u + 17u + 2u);
+	EXPECT_EQ(found.top_level_classes().size(), 46u + 18u + 2u);
 	EXPECT_EQ(found.classes.size() - found.top_level_classes().size(), 14u + 2u);
 	EXPECT_EQ(found.script_subclasses().size(), 9u + 2u + 1u);
 }
