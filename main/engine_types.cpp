@@ -9,6 +9,8 @@
 #include "collision/plane_volume.h"
 #include "collision/sphere_volume.h"
 #include "collision/triangle_mesh_volume.h"
+#include "scene/nodes/camera_node.h"
+#include "scene/nodes/dummy_node.h"
 
 IAPIRef new_object_ref(IAPI *p_object) {
 	IAPIRef ref(p_object);
@@ -28,10 +30,12 @@ void register_engine_types() {
 	persist->register_type("ConvexPolygonVolume", ConvexPolygonVolume::instance_func, shared);
 	persist->register_type("TriangleMeshVolume", TriangleMeshVolume::instance_func, shared);
 
-	// The node types join here, in this order, none shared: the camera,
-	// follow-camera and first-person camera nodes, the collision and
-	// rigid-body nodes, the dummy, mesh, primitive-list, particle-system
-	// and skeleton nodes, the scene node, the animation and spline nodes.
+	// The node types, none shared. The follow-camera and first-person
+	// camera nodes, then the collision and rigid-body nodes join after the
+	// camera node; the mesh, primitive-list, particle-system and skeleton
+	// nodes, the scene node, the animation and spline nodes after the dummy.
+	persist->register_type("CameraNode", NEW_OBJECT_INSTANCE_FUNC(CameraNode), !shared);
+	persist->register_type("DummyNode", NEW_OBJECT_INSTANCE_FUNC(DummyNode), !shared);
 
 	persist->register_type("AudioSample", AudioSample::instance_func, shared);
 	persist->register_type("AudioStreamOGGVorbis", NEW_OBJECT_INSTANCE_FUNC(AudioStreamOGGVorbis), !shared, no_hints, "AudioStream");

@@ -4,17 +4,16 @@
 #include <cstring>
 
 #include "os/memory.h"
+#include "scene/nodes/node.h"
 
 typedef LuaSignalHandler__kestrin Handler;
 
 // In comparison order; the first whose name equals the type wins. An
 // untyped pointer is registered as "_userdata": both spellings connect.
-// Signal types of the GUI and the scene join the table with the classes
-// they carry, in these places of the order:
+// Signal types of the GUI join the table with the classes they carry, in
+// these places of the order:
 //   "Signal<Method2<int,GUI::Rect> >"                  after "Signal<Method1<List<IAPI::PropertyInfo>*> >"
-//   "Signal<Method1<Node::EventType> >"                after "Signal<Method1<double> >"
 //   "Signal<Method2<GUI::MenuButton*,bool> >"          after "Signal<Method1<String> >"
-//   "Signal<Method1<IRef<Node> > >"                    after "Signal<Method3<const String&,const List<Variant>&,Variant&> >"
 //   "Signal<Method1<GUI::Size> >", "Signal<Method1<GUI::MenuButton*> >",
 //   "Signal<Method1<GUI::ButtonGroup::ButtonList*> >"  after "Signal<Method1<int> >"
 // The GUI's size is a GUI::Point: its signal passes a GUI::Point, which Lua
@@ -29,6 +28,7 @@ static const Handler::Adapter signal_adapters[] = {
 	{ "Signal<Method3<int,bool,_userdata> >", &Handler::connect_slot<int, bool, void *> },
 	{ "Signal<Method1<bool> >", &Handler::connect_slot<bool> },
 	{ "Signal<Method1<double> >", &Handler::connect_slot<double> },
+	{ "Signal<Method1<Node::EventType> >", &Handler::connect_slot<Node::EventType> },
 	{ "Signal<Method1<String> >", &Handler::connect_slot<String> },
 	{ "Signal<Method2<const String&,Variant&> >", &Handler::connect_slot<const String &, Variant &> },
 	{ "Signal<Method2<int,String> >", &Handler::connect_slot<int, String> },
@@ -40,6 +40,7 @@ static const Handler::Adapter signal_adapters[] = {
 	{ "Signal<Method2<const String&,const Variant&> >", &Handler::connect_slot<const String &, const Variant &> },
 	{ "Signal<>", &Handler::connect_slot<> },
 	{ "Signal<Method3<const String&,const List<Variant>&,Variant&> >", &Handler::connect_slot<const String &, const List<Variant> &, Variant &> },
+	{ "Signal<Method1<IRef<Node> > >", &Handler::connect_slot<IRef<Node>> },
 	{ "Signal<Method1<int> >", &Handler::connect_slot<int> },
 	{ "Signal<Method3<String,String,String> >", &Handler::connect_slot<String, String, String> },
 	{ "Signal<Method2<Uint32,float> >", &Handler::connect_slot<Uint32, float> },

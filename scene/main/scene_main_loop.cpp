@@ -2,6 +2,7 @@
 
 #include "physics/physics.h"
 #include "render/renderer.h"
+#include "scene/nodes/camera_node.h"
 #include "types/performance_metrics.h"
 
 SceneMainLoop *SceneMainLoop::singleton = nullptr;
@@ -93,12 +94,23 @@ void SceneMainLoop::draw() {
 	// A loop can run without a renderer (a script driving it by hand, a
 	// window that could not open): then there is nothing to clear.
 	Renderer *renderer = Renderer::get_singleton();
-	if (renderer)
+	if (renderer) {
 		renderer->render_clear(Renderer::CLEAR_COLOR_DEPTH, Color(80, 80, 100, 255), 1.0f);
-	// The current camera renders the scene here, between the clear and the
-	// script's own drawing.
+		// Held for the render: a draw may drop the camera's last handle.
+		IRef<CameraNode> camera = current_camera.get();
+		if (!camera.is_null())
+			camera->render();
+	}
 	draw_user();
 	PerformanceMetrics::end_area(PerformanceMetrics::SECTION_PROCESS, "render");
+}
+
+void SceneMainLoop::set_current_camera(IRef<CameraNode> p_camera) {
+	current_camera = WeakRef<CameraNode>(p_camera);
+}
+
+IRef<CameraNode> SceneMainLoop::get_current_camera() const {
+	return current_camera.get();
 }
 
 SceneMainLoop::SceneMainLoop() {

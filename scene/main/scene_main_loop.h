@@ -33,6 +33,7 @@
 #include "types/iapi/iref.h"
 #include "types/signals/signals.h"
 
+class CameraNode;
 class Node;
 class Physics;
 
@@ -54,6 +55,7 @@ public:
 private:
 	InputEvent event_queue[EVENT_QUEUE_MAX]; // queuing copies a record and allocates nothing
 	int event_count = 0; // 0 to EVENT_QUEUE_MAX
+	WeakRef<CameraNode> current_camera; // drawn by draw() while it lives
 	int process_flags = 0; // MODE_FLAG_* bits; nothing is processed until a script sets a mode
 	Physics *physics = nullptr; // owned; null for a refused loop or when the pool refused it
 	float physics_fps = 30.0f; // fixed steps per second
@@ -76,8 +78,9 @@ public:
 	void init() override;
 	// A p_time below 0 or not a number counts as 0.
 	bool iteration(float p_time) override;
-	// Clears the screen to (80, 80, 100) and calls draw_user; without a
-	// renderer only draw_user runs.
+	// Clears the screen to (80, 80, 100), renders through the current camera
+	// while it lives, and calls draw_user; without a renderer only draw_user
+	// runs.
 	void draw() override;
 	void finish() override;
 
@@ -89,6 +92,11 @@ public:
 	virtual bool iteration_user(float p_time) { return false; }
 	virtual void draw_user() {}
 	virtual void finish_user() {}
+
+	// Kept weakly: the camera may go first. A null handle reports and clears it.
+	void set_current_camera(IRef<CameraNode> p_camera);
+	// Null once the camera is gone.
+	IRef<CameraNode> get_current_camera() const;
 
 	// Replaces the whole mode word, unchecked.
 	void set_process_flags(int p_flags) { process_flags = p_flags; }

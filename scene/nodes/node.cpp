@@ -279,6 +279,27 @@ bool Node::inside_owner_scene() const {
 
 /* Walks of the subtree */
 
+template <class Visit, class GoOn>
+void Node::walk_children(Visit p_visit, GoOn p_go_on) {
+	ChildSnapshot snapshot;
+	if (snapshot.take(children)) {
+		for (int i = 0; i < snapshot.size() && p_go_on(); i++) {
+			Node *child = snapshot.get(i);
+			if (has_child_node(child))
+				p_visit(child);
+		}
+		return;
+	}
+	// No memory for the copy: walk the list itself, as far as it stays
+	// whole (a child that left takes its place in the list with it).
+	ChildLink *link = children.begin();
+	while (link && p_go_on()) {
+		IRef<Node> child = link->get();
+		p_visit(child.ptr());
+		link = has_child_node(child.ptr()) ? child->parent_link->next() : nullptr;
+	}
+}
+
 void Node::emit_event(EventType p_event) {
 	IRef<Node> keep = self_ref();
 	event_signal.call(p_event);
@@ -290,23 +311,7 @@ void Node::set_inside_scene(bool p_inside) {
 	IRef<Node> keep = self_ref();
 	inside_scene = p_inside;
 
-	ChildSnapshot snapshot;
-	if (snapshot.take(children)) {
-		for (int i = 0; i < snapshot.size() && inside_scene == p_inside; i++) {
-			Node *child = snapshot.get(i);
-			if (has_child_node(child))
-				child->set_inside_scene(p_inside);
-		}
-	} else {
-		// No memory for the copy: walk the list itself, as far as it stays
-		// whole (a child that left takes its place in the list with it).
-		ChildLink *link = children.begin();
-		while (link && inside_scene == p_inside) {
-			IRef<Node> child = link->get();
-			child->set_inside_scene(p_inside);
-			link = has_child_node(child.ptr()) ? child->parent_link->next() : nullptr;
-		}
-	}
+	walk_children([p_inside](Node *p_child) { p_child->set_inside_scene(p_inside); }, [this, p_inside]() { return inside_scene == p_inside; });
 
 	// A handler below may have turned this node around; that call did the rest.
 	if (inside_scene != p_inside)
@@ -330,21 +335,7 @@ void Node::invalidate_global_matrix() {
 	IRef<Node> keep = self_ref();
 	matrix_dirty = true;
 
-	ChildSnapshot snapshot;
-	if (snapshot.take(children)) {
-		for (int i = 0; i < snapshot.size(); i++) {
-			Node *child = snapshot.get(i);
-			if (has_child_node(child))
-				child->invalidate_global_matrix();
-		}
-	} else {
-		ChildLink *link = children.begin();
-		while (link) {
-			IRef<Node> child = link->get();
-			child->invalidate_global_matrix();
-			link = has_child_node(child.ptr()) ? child->parent_link->next() : nullptr;
-		}
-	}
+	walk_children([](Node *p_child) { p_child->invalidate_global_matrix(); }, []() { return true; });
 	emit_event(EVENT_MATRIX_CHANGED);
 }
 

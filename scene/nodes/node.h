@@ -106,11 +106,6 @@ private:
 	int physics_connection = -1;
 	int post_connection = -1;
 
-	// The node's handle slot, or null for a node no handle ever took.
-	IObjShared *get_slot() const;
-	// A handle on this node when it has a slot, else null: a walk holds it,
-	// and it is never made by registering the node.
-	IRef<Node> self_ref() const;
 	// The child named p_name, or this node, its parent or its owner for
 	// ".", ".." and "~"; null when there is none.
 	Node *step(const String &p_name) const;
@@ -120,6 +115,10 @@ private:
 	// p_node is one of this node's children now.
 	bool has_child_node(const Node *p_node) const { return p_node->parent_link && p_node->parent.ptr() == this; }
 
+	// p_visit on each child, as the children were when the walk began and
+	// skipping any that left meanwhile, while p_go_on() holds.
+	template <class Visit, class GoOn>
+	void walk_children(Visit p_visit, GoOn p_go_on);
 	void emit_event(EventType p_event);
 	void disconnect_process(SceneMainLoop *p_loop);
 	void frame_process(float p_delta);
@@ -131,6 +130,13 @@ private:
 	void _get(const String &p_path, Variant &r_value);
 	void _get_property_list(List<PropertyInfo> *p_list);
 	void _get_property_hint(const String &p_path, PropertyHint &r_hint);
+
+protected:
+	// The node's handle slot, or null for a node no handle ever took.
+	IObjShared *get_slot() const;
+	// A handle on this node when it has a slot, else null: a walk holds it,
+	// and it is never made by registering the node.
+	IRef<Node> self_ref() const;
 
 public:
 	Signal<Method1<EventType>> event_signal;

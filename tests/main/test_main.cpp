@@ -53,6 +53,8 @@ const char *const engine_types[] = {
 	"SphereVolume",
 	"ConvexPolygonVolume",
 	"TriangleMeshVolume",
+	"CameraNode",
+	"DummyNode",
 	"AudioSample",
 	"AudioStreamOGGVorbis",
 	"AudioStreamXM",
@@ -192,13 +194,18 @@ TEST_F(MainTest, NewObjectCreatorsDescribeTheirClass) {
 
 	// The engine's own new-object types are described by their class too.
 	TestMain main;
-	for (const char *type : { "AudioStreamOGGVorbis", "AudioStreamXM", "AnimationSet" }) {
+	for (const char *type : { "CameraNode", "DummyNode", "AudioStreamOGGVorbis", "AudioStreamXM", "AnimationSet" }) {
 		SCOPED_TRACE(type);
 		ReportRecorder recorder; // a stream without an audio server reports
 		before = pool->descriptions.size();
-		EXPECT_FALSE(persist->instance_type(type).is_null());
+		IAPIRef made_by_name = persist->instance_type(type);
+		ASSERT_FALSE(made_by_name.is_null());
+		EXPECT_EQ(made_by_name->get_type(), type);
 		EXPECT_EQ(blocks_of(before, type), 1);
 	}
+	// Both nodes are nodes.
+	for (const char *type : { "CameraNode", "DummyNode" })
+		EXPECT_TRUE(persist->instance_type(type)->is_type("Node")) << type;
 }
 
 TEST_F(MainTest, WithoutAPoolTheCreatorGivesNoObject) {

@@ -7,34 +7,13 @@
 #include <vector>
 
 #include "render/default_indexer.h"
-#include "tests/render/support/recording_renderer.h"
+#include "tests/render/support/indexing_renderer.h"
 #include "tests/render/support/resource_fixture.h"
 #include "tests/render/support/scene_stand_ins.h"
 #include "tests/support/report_recorder.h"
 #include "types/math/math_funcs.h"
 
 namespace {
-
-// The recording renderer with the indexer it owns, keeping the lights of
-// every render_set_lights call as well.
-class IndexingRenderer : public RecordingRenderer {
-public:
-	DefaultIndexer *indexer = pool_new(DefaultIndexer);
-	std::vector<std::vector<Light *>> light_sets;
-
-	SpatialIndexer *get_spatial_indexer() override {
-		RecordingRenderer::get_spatial_indexer();
-		return indexer;
-	}
-	void render_set_lights(const IRef<Light> *p_lights, int p_count) override {
-		RecordingRenderer::render_set_lights(p_lights, p_count);
-		std::vector<Light *> set;
-		for (int i = 0; i < p_count; i++)
-			set.push_back(p_lights[i].ptr());
-		light_sets.push_back(set);
-	}
-	~IndexingRenderer() override { pool_delete(indexer); }
-};
 
 // A receiver for visible callbacks and the scene signal.
 class Listener : public SignalTarget {

@@ -74,6 +74,17 @@ std::string NodeTest::tree(const IRef<Node> &p_node) {
 	return text + ")";
 }
 
+void DrawingTest::SetUp() {
+	NodeTest::SetUp();
+	renderer = pool_new(IndexingRenderer);
+}
+
+void DrawingTest::TearDown() {
+	if (renderer)
+		pool_delete(renderer);
+	NodeTest::TearDown();
+}
+
 Matrix4 translated(const Vector3 &p_by) {
 	Matrix4 m;
 	m.set_translation(p_by);

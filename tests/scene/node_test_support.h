@@ -11,6 +11,10 @@
 //   "process a 16 0.0333333"                       (the node's process_signal)
 // with `on_line`, when set, run after each line (a test reacts there).
 //
+// DrawingTest: NodeTest with `renderer`, the recording renderer and its
+// real DefaultIndexer (the renderer singleton), made before each test and
+// deleted after it, unless the test already did (and left it null).
+//
 // SceneNodeStandIn: a node that answers "SceneNode", which set_owner asks
 // of an owner.
 #pragma once
@@ -20,6 +24,7 @@
 #include <vector>
 
 #include "scene/nodes/node.h"
+#include "tests/render/support/indexing_renderer.h"
 #include "tests/scene/scene_test_support.h"
 #include "tests/support/test_text.h"
 
@@ -57,6 +62,14 @@ protected:
 	static IRef<Node> add(const IRef<Node> &p_parent, const char *p_name);
 	static std::string tree(const IRef<Node> &p_node);
 	static std::string name_of(const IRef<Node> &p_node) { return p_node.is_null() ? "null" : utf8_of(p_node->get_name()); }
+};
+
+class DrawingTest : public NodeTest {
+protected:
+	IndexingRenderer *renderer = nullptr;
+
+	void SetUp() override;
+	void TearDown() override;
 };
 
 Matrix4 translated(const Vector3 &p_by);

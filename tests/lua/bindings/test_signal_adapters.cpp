@@ -4,9 +4,13 @@
 
 #include "fileio/iapi_data.h"
 #include "lua/bindings/lua_signal_handler_kestrin.h"
+#include "lua/lua_variant.h"
+#include "physics/broad_phase_basic.h"
+#include "scene/nodes/node.h"
 #include "tests/lua/bindings/bootstrap_test_support.h"
 #include "tests/support/report_recorder.h"
 #include "types/iapi/iapi_persist.h"
+#include "types/performance_metrics.h"
 
 #include <tolua++.h>
 
@@ -87,6 +91,7 @@ TEST_F(SignalAdapterTest, EachSignalTypePushesItsArguments) {
 				"1:2,false,light" },
 		{ "Signal<Method1<bool> >", [&] { return emit_through<Method1<bool>>("Signal<Method1<bool> >", "", false); }, "1:false" },
 		{ "Signal<Method1<double> >", [&] { return emit_through<Method1<double>>("Signal<Method1<double> >", "", 0.1); }, "1:0.10000000000000001" },
+		{ "Signal<Method1<Node::EventType> >", [&] { return emit_through<Method1<Node::EventType>>("Signal<Method1<Node::EventType> >", "", Node::EVENT_EXIT_SCENE); }, "1:5" },
 		{ "Signal<Method1<String> >", [&] { return emit_through<Method1<String>>("Signal<Method1<String> >", "", String::from_utf8("t\xc3\xa9xt")); }, "1:t\xc3\xa9xt" },
 		{ "Signal<Method2<const String&,Variant&> >",
 				[&] { return emit_through<Method2<const String &, Variant &>>("Signal<Method2<const String&,Variant&> >", "", String("path"), result); }, "1:path,7" },
@@ -111,6 +116,7 @@ TEST_F(SignalAdapterTest, EachSignalTypePushesItsArguments) {
 							String("m"), params, result);
 				},
 				"1:m,const List<Variant>,7" },
+		{ "Signal<Method1<IRef<Node> > >", [&] { return emit_through<Method1<IRef<Node>>>("Signal<Method1<IRef<Node> > >", "", IRef<Node>()); }, "1:nil" },
 		{ "Signal<Method1<int> >", [&] { return emit_through<Method1<int>>("Signal<Method1<int> >", "", -1); }, "1:-1" },
 		{ "Signal<Method3<String,String,String> >",
 				[&] { return emit_through<Method3<String, String, String>>("Signal<Method3<String,String,String> >", "", String("a"), String("b"), String("c")); },
@@ -383,4 +389,39 @@ TEST_F(SignalFormTest, AnObjectHandleKeepsTheObjectWhileLuaHoldsIt) {
 	}
 	EXPECT_EQ(eval("tolua.type(kept[1])"), "IAPIData");
 	EXPECT_EQ(eval("variant_tostring(kept[1]:get('n'))"), "4");
+}
+
+// A node's events reach Lua as their numbers, and the loop's node signals
+// hand Lua the node itself, which converts back to the same object.
+TEST_F(SignalAdapterTest, NodesTellLuaOfTheScene) {
+	BroadPhaseBasic::register_driver(); // the loop makes its physics world
+	{
+		SceneMainLoop loop;
+		IRef<Node> root = pool_new(Node);
+		IRef<Node> node = pool_new(Node);
+		ASSERT_FALSE(root->add_child(node));
+
+		set_signal(&node->event_signal, "Signal<Method1<Node::EventType> >");
+		ASSERT_EQ(eval("sig:connect(o, record) >= 0"), "true");
+		set_signal(&loop.node_enter_scene_signal, "Signal<Method1<IRef<Node> > >");
+		ASSERT_EQ(run("entered = {}\n"
+					  "function note(self, n) table.insert(entered, n) end\n"
+					  "assert(sig:connect(o, note) >= 0)\n"
+					  "sig = nil\n"),
+				OK);
+
+		root->set_inside_scene(true);
+		EXPECT_EQ(calls(), "1:4");
+		ASSERT_EQ(eval("#entered"), "2"); // the child first, then the root
+		EXPECT_EQ(eval("type(entered[1])"), "userdata");
+		lua_getglobal(L, "entered");
+		lua_rawgeti(L, -1, 1);
+		EXPECT_EQ(to_iobj(L, -1, nullptr).ptr(), static_cast<IObj *>(node.ptr()));
+		lua_rawgeti(L, -2, 2);
+		EXPECT_EQ(to_iobj(L, -1, nullptr).ptr(), static_cast<IObj *>(root.ptr()));
+		lua_pop(L, 3);
+		ASSERT_EQ(run("entered = nil collectgarbage()"), OK);
+	}
+	BroadPhase::create_func = nullptr;
+	PerformanceMetrics::reset_for_tests();
 }
