@@ -39,6 +39,17 @@ struct Point {
 // A point used as a width and a height.
 typedef Point Size;
 
+// Pixel and row arithmetic that can leave the int range (a script's far
+// index, the rows of a long list) is done in 64 bits and brought back here,
+// held within -(2^31 - 1)..2^31 - 1.
+inline int saturate(Sint64 p_value) {
+	if (p_value > 0x7FFFFFFF)
+		return 0x7FFFFFFF;
+	if (p_value < -0x7FFFFFFF)
+		return -0x7FFFFFFF;
+	return int(p_value);
+}
+
 // A position and a size. Edges count inclusively when two rectangles are
 // compared: rectangles that share only an edge still touch.
 struct Rect {

@@ -15,15 +15,6 @@ enum {
 	MAX_NUMBER_DIGITS = 32,
 };
 
-// Row arithmetic is done in 64 bits and brought back here.
-static int saturate(Sint64 p_value) {
-	if (p_value > 0x7FFFFFFF)
-		return 0x7FFFFFFF;
-	if (p_value < -0x7FFFFFFF)
-		return -0x7FFFFFFF;
-	return int(p_value);
-}
-
 static String::CharType fold_case(String::CharType p_char) {
 	return p_char >= 'a' && p_char <= 'z' ? String::CharType(p_char - ('a' - 'A')) : p_char;
 }

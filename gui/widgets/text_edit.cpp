@@ -6,16 +6,6 @@
 
 namespace GUI {
 
-// Row and page arithmetic is done in 64 bits and brought back here; a
-// result this far out is clamped to the rows anyway.
-static int saturate(Sint64 p_value) {
-	if (p_value > 0x7FFFFFFF)
-		return 0x7FFFFFFF;
-	if (p_value < -0x7FFFFFFF)
-		return -0x7FFFFFFF;
-	return int(p_value);
-}
-
 int TextEdit::get_line_count() const {
 	int count = lines.size();
 	return count > 0 ? count : 1;

@@ -6,15 +6,6 @@
 
 namespace GUI {
 
-// Pixel arithmetic is done in 64 bits and brought back here.
-static int saturate(Sint64 p_value) {
-	if (p_value > 0x7FFFFFFF)
-		return 0x7FFFFFFF;
-	if (p_value < -0x7FFFFFFF)
-		return -0x7FFFFFFF;
-	return int(p_value);
-}
-
 // A character's advance; an unknown font measures nothing rather than
 // something negative.
 static int char_width(Painter *p_painter, FontID p_font, String::CharType p_char) {
