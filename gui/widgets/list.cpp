@@ -486,10 +486,10 @@ void List::search(String::CharType p_char) {
 		search_string = String();
 		return;
 	}
-	Timer *timer = get_timer();
 	if (search_timer != INVALID_TIMER_ID)
-		timer->remove_timer(search_timer);
-	search_timer = timer->create_timer(Method(this, &List::search_timeout), SEARCH_TIMEOUT_MS);
+		search_timer_owner->remove_timer(search_timer);
+	search_timer_owner = get_timer();
+	search_timer = search_timer_owner->create_timer(Method(this, &List::search_timeout), SEARCH_TIMEOUT_MS);
 	if (multi_mode) {
 		cursor = found;
 		update();
@@ -501,9 +501,8 @@ void List::search(String::CharType p_char) {
 
 void List::search_timeout() {
 	search_string = String();
-	Timer *timer = get_timer();
-	if (timer && search_timer != INVALID_TIMER_ID)
-		timer->remove_timer(search_timer);
+	if (search_timer != INVALID_TIMER_ID)
+		search_timer_owner->remove_timer(search_timer);
 	search_timer = INVALID_TIMER_ID;
 }
 
@@ -582,12 +581,10 @@ List::List() {
 }
 
 List::~List() {
-	// A pending search would call into freed memory.
-	if (search_timer != INVALID_TIMER_ID && get_window()) {
-		Timer *timer = get_timer();
-		if (timer)
-			timer->remove_timer(search_timer);
-	}
+	// A pending search would call into freed memory, also after the list
+	// left the window whose timer runs it.
+	if (search_timer != INVALID_TIMER_ID)
+		search_timer_owner->remove_timer(search_timer);
 	if (editor_window)
 		pool_delete(editor_window);
 }

@@ -68,6 +68,7 @@ class List : public RangeOwner {
 	int edit_index = 0;
 	bool incremental_search = true;
 	TimerID search_timer = INVALID_TIMER_ID;
+	Timer *search_timer_owner = nullptr; // the timer search_timer runs on, kept should the list leave its window
 	String search_string;
 	LifeWatch life; // over every emission
 

@@ -379,13 +379,18 @@ TEST_F(ListTest, MultiModeSearchMovesTheCursorOnly) {
 }
 
 TEST_F(ListTest, AListDestroyedWhileSearchingLeavesNoTimer) {
-	OpenList *list = list_of({ "apple" });
-	int before = timer->active_count();
-	hit(typed("a"));
-	EXPECT_EQ(timer->active_count(), before + 1);
-	pool_delete(list);
-	EXPECT_EQ(timer->active_count(), before);
-	timer->advance(2000);
+	for (bool leave_window : { false, true }) {
+		SCOPED_TRACE(leave_window ? "out of its window first" : "in its window");
+		OpenList *list = list_of({ "apple" });
+		int before = timer->active_count();
+		hit(typed("a"));
+		EXPECT_EQ(timer->active_count(), before + 1);
+		if (leave_window)
+			list->set_window(nullptr);
+		pool_delete(list);
+		EXPECT_EQ(timer->active_count(), before);
+		timer->advance(2000);
+	}
 }
 
 TEST_F(ListTest, AnEditableListEditsInAPopup) {
