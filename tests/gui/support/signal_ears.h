@@ -1,7 +1,7 @@
 // Test support: writes what signals emit into a log, one line per emission,
 // "<name>" followed by the values: "menu selected 5", "menu checked 3 1 0x2".
 // Integers and bools are written as numbers, doubles shortest, texts as
-// they are, pointers as %p (null as "(nil)").
+// they are, rectangles as (x,y,w,h), pointers as %p (null as "(nil)").
 //
 //   SignalEars ears;
 //   ears.log = &events;
@@ -29,6 +29,7 @@ class SignalEars {
 			return buffer;
 		}
 		static std::string text(const String &p_value) { return utf8_of(p_value); }
+		static std::string text(const GUI::Rect &p_value) { return GUI::to_text(p_value); }
 		static std::string text(void *p_value) {
 			char buffer[32];
 			snprintf(buffer, sizeof(buffer), "%p", p_value);
