@@ -11,6 +11,7 @@
 #include "gui/widgets/tree.h"
 #include "os/keyboard.h"
 #include "tests/gui/support/menu_fixture.h"
+#include "tests/gui/support/tree_items.h"
 #include "tests/support/report_recorder.h"
 #include "tests/support/test_text.h"
 
@@ -74,22 +75,12 @@ protected:
 		settle();
 		return tree;
 	}
-	// Every signal of the item, written as "<name> <signal> <values>"; the
-	// name is the item's first text unless given.
-	void hear(TreeItem *p_item, std::string p_name = std::string()) {
-		std::string name = p_name.empty() ? utf8_of(p_item->get_text(0)) : p_name;
-		ears.listen(p_item->double_click_signal, name + " double_click");
-		ears.listen(p_item->selected_signal, name + " selected");
-		ears.listen(p_item->deselected_signal, name + " deselected");
-		ears.listen(p_item->edited_signal, name + " edited");
-		ears.listen(p_item->custom_popup_signal, name + " custom_popup");
-		ears.listen(p_item->collapsed_signal, name + " collapsed");
+	// The item's signals but changed_signal; the name is the item's first
+	// text unless given.
+	void hear(TreeItem *p_item, const std::string &p_name = std::string()) {
+		hear_item(ears, p_item, p_name.empty() ? utf8_of(p_item->get_text(0)) : p_name, false);
 	}
-	TreeItem *add(TreeItem *p_parent, const char *p_text) {
-		TreeItem *made = tree->create_item(p_parent);
-		made->set_text(0, p_text);
-		return made;
-	}
+	TreeItem *add(TreeItem *p_parent, const char *p_text) { return add_item(tree, p_parent, p_text); }
 	// A point of row p_row (from the top of the rows shown), p_x from where
 	// clicks are measured and p_y into the row, in root coordinates.
 	Point at(int p_row, int p_x, int p_y = ROW / 2) {

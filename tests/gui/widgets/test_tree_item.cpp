@@ -6,6 +6,7 @@
 #include "gui/widgets/tree.h"
 #include "tests/gui/support/gui_test_text.h"
 #include "tests/gui/support/signal_ears.h"
+#include "tests/gui/support/tree_items.h"
 #include "tests/support/report_recorder.h"
 #include "tests/support/test_text.h"
 
@@ -31,16 +32,7 @@ protected:
 		tree = make<Tree>(p_columns);
 		return tree;
 	}
-	// Every signal of the item, written as "<name> <signal> <values>".
-	void hear(TreeItem *p_item, const std::string &p_name) {
-		ears.listen(p_item->double_click_signal, p_name + " double_click");
-		ears.listen(p_item->selected_signal, p_name + " selected");
-		ears.listen(p_item->deselected_signal, p_name + " deselected");
-		ears.listen(p_item->changed_signal, p_name + " changed");
-		ears.listen(p_item->edited_signal, p_name + " edited");
-		ears.listen(p_item->custom_popup_signal, p_name + " custom_popup");
-		ears.listen(p_item->collapsed_signal, p_name + " collapsed");
-	}
+	void hear(TreeItem *p_item, const std::string &p_name) { hear_item(ears, p_item, p_name, true); }
 	// The items below p_item in pre-order, by their column-0 texts, children
 	// in brackets: "r[a[c] b]".
 	static std::string shape(TreeItem *p_item) {
@@ -53,11 +45,7 @@ protected:
 		}
 		return text;
 	}
-	TreeItem *item(TreeItem *p_parent, const char *p_text) {
-		TreeItem *made = tree->create_item(p_parent);
-		made->set_text(0, p_text);
-		return made;
-	}
+	TreeItem *item(TreeItem *p_parent, const char *p_text) { return add_item(tree, p_parent, p_text); }
 	// Every selected cell, from get_selected: "a:0 b:1".
 	std::string selection() {
 		std::string text;
