@@ -71,7 +71,7 @@ void ColorPicker::slider_changed(double p_value) {
 	if (updating)
 		return;
 	Color picked(channel_of(r_slider), channel_of(g_slider), channel_of(b_slider));
-	set_color(picked, a_slider ? channel_of(a_slider) : -1);
+	set_color(picked, with_alpha && a_slider ? channel_of(a_slider) : -1);
 	color_changed_signal.call();
 }
 

@@ -355,3 +355,32 @@ TEST_F(TreeItemTest, AHandlerMayDestroyItemsDuringTheWalk) {
 	a->select(0);
 	EXPECT_EQ(tree->get_root_item(), nullptr);
 }
+
+class TreeItemPoolTest : public FailingPoolTest {};
+
+TEST_F(TreeItemPoolTest, WhatThePoolRefusesIsLeftOut) {
+	// The cells of 255 columns are the one block past 4 KiB: the item is
+	// made, its cells are not, and so no item is.
+	Tree *tree = pool_new(Tree(300));
+	int before = blocks();
+	pool->fail_above = 4096;
+	{
+		ReportRecorder reports;
+		EXPECT_EQ(tree->create_item(), nullptr);
+		EXPECT_EQ(gui_messages(reports), std::vector<std::string>({ "Can't create new TreeItem" }));
+	}
+	pool->fail_above = -1;
+	EXPECT_EQ(blocks(), before);
+	EXPECT_EQ(tree->get_root_item(), nullptr);
+
+	// A range cell whose range was refused has none.
+	TreeItem *row = tree->create_item();
+	ASSERT_TRUE(row);
+	pool->fail_from = pool->allocations;
+	row->set_cell_mode(0, TreeItem::CELL_MODE_RANGE);
+	pool->fail_from = -1;
+	EXPECT_EQ(row->get_cell_mode(0), TreeItem::CELL_MODE_RANGE);
+	EXPECT_EQ(row->get_range(0), nullptr);
+	row->set_editable(0, true);
+	pool_delete(tree);
+}
