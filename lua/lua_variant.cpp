@@ -360,6 +360,18 @@ static void ensure_box(lua_State *p_state, const IObjRef &p_obj) {
 			tolua_pushusertype(p_state, box, "IRef<IObj>");
 			tolua_register_gc(p_state, lua_gettop(p_state));
 			lua_rawset(p_state, boxes);
+			// From here on handles own the object, and the box keeps one
+			// for as long as the userdata lives: a userdata Lua owned
+			// (made by new_local) gives its ownership up. Lua finalizes
+			// the two in no fixed order, and the box's may free the object
+			// before the userdata's collector would look at it.
+			lua_pushstring(p_state, "tolua_gc");
+			lua_rawget(p_state, LUA_REGISTRYINDEX);
+			if (lua_istable(p_state, -1)) {
+				lua_pushlightuserdata(p_state, *static_cast<void **>(lua_touserdata(p_state, userdata)));
+				lua_pushnil(p_state);
+				lua_rawset(p_state, -3);
+			}
 		}
 	}
 	lua_settop(p_state, userdata);

@@ -65,6 +65,29 @@ TEST_F(OwnershipTest, CollectorLeavesAnObjectToItsHandles) {
 	EXPECT_EQ(live_blocks("(IAPIData)()"), 0); // the last handle deleted it
 }
 
+// A Lua-owned object that the script hands to an engine handle is the
+// handles' from then on: its userdata's box keeps it alive, and Lua's
+// collectors, in whatever order they run, free it once.
+TEST_F(OwnershipTest, ALuaOwnedObjectGivenToAHandleIsFreedOnceByItsHandles) {
+	const char *const cases[] = {
+		"d = IAPIData() l = List_IAPIRef_() l:push_back(d)", // a handle in a list Lua owns
+		"d = IAPIData() l = List_IAPIRef_() l:push_back(d) l = nil", // the list goes first
+		"d = IAPIData() List_IAPIRef_():push_back(d)", // a handle for the length of a call
+		"d = IAPIData() v = Variant(d) d = nil", // a Variant's handle outlives the userdata
+	};
+	for (const char *c : cases) {
+		SCOPED_TRACE(c);
+		ASSERT_EQ(run(c), OK);
+		ASSERT_EQ(run("collectgarbage() collectgarbage()"), OK);
+		EXPECT_EQ(live_blocks("(IAPIData)()"), int(global_nil("d") && global_nil("v") ? 0 : 1));
+		lua_close(L); // finalizes what is left, in Lua's own order
+		L = nullptr;
+		EXPECT_EQ(live_blocks("(IAPIData)()"), 0);
+		L = LuaManager::create_lua_state();
+		ASSERT_NE(L, nullptr);
+	}
+}
+
 TEST_F(OwnershipTest, DeleteOfAnObjectThatHandlesHoldReportsAndLeavesIt) {
 	ASSERT_EQ(run("d = IAPIData:new()"), OK);
 	IAPIData *data = static_cast<IAPIData *>(global_object("d"));
