@@ -6,13 +6,24 @@
 // and none is ever removed.
 #pragma once
 
+#include "types/dvector.h"
+#include "types/image/image.h"
 #include "types/string/rstring.h"
 
 class FileAccess;
-class Image;
-// A reader that gives a picture one scan line at a time. No loader offers
-// one yet; the interface keeps its place for those that will.
-class ImageScanLineLoader;
+
+// A reader that gives a picture one scan line at a time: its size and
+// format, then its lines from the top. No loader offers one yet; the
+// interface keeps its place for those that will.
+class ImageScanLineLoader {
+public:
+	virtual int get_width() = 0;
+	virtual int get_height() = 0;
+	virtual Image::Format get_format() = 0;
+	// The next line's pixels into r_line; ERR_FILE_EOF after the last.
+	virtual Error get_scanline(DVector<Uint8> &r_line) = 0;
+	virtual ~ImageScanLineLoader() {}
+};
 
 class ImageFormatLoader {
 public:

@@ -42,3 +42,27 @@ String SQL_Client::hex_bytes(const Uint8 *p_data, int p_len, const char *p_digit
 	Memory::free_static(text);
 	return result;
 }
+
+Error SQL_Client::escape_string(const String &p_text, String &r_escaped) {
+	int quotes = 0;
+	for (int i = 0; i < p_text.length(); i++)
+		quotes += p_text[i] == '\'';
+	if (quotes == 0) {
+		r_escaped = p_text;
+		return OK;
+	}
+	FAIL_IF_V(p_text.length() > 0x3FFFFFFF - quotes, ERR_OUT_OF_MEMORY);
+	int len = p_text.length() + quotes;
+	String::CharType *units = static_cast<String::CharType *>(Memory::alloc_static(int((len + 1) * sizeof(String::CharType)), "SQL text with its apostrophes doubled"));
+	FAIL_IF_V(!units, ERR_OUT_OF_MEMORY);
+	int at = 0;
+	for (int i = 0; i < p_text.length(); i++) {
+		units[at++] = p_text[i];
+		if (p_text[i] == '\'')
+			units[at++] = '\'';
+	}
+	units[len] = 0;
+	r_escaped = String(units);
+	Memory::free_static(units);
+	return OK;
+}

@@ -54,7 +54,10 @@ public:
 	// the driver's own quoting rules. Every value that comes from a caller
 	// or from content goes through here before it is pasted into SQL. On an
 	// error r_escaped is left as it was and the statement must not be sent.
-	virtual Error escape_string(const String &p_text, String &r_escaped) = 0;
+	// This form doubles every apostrophe, the SQL standard's own rule, for a
+	// client that knows no other (one a script writes); drivers put their
+	// server's rules in its place.
+	virtual Error escape_string(const String &p_text, String &r_escaped);
 
 	// Bracket statements that only read and belong together (the reads of
 	// one object load), so that a client may run them in one read
