@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <set>
+#include <string>
 
 void script_forget_userdata(lua_State *p_state, void *p_object) {
 	int top = lua_gettop(p_state);
@@ -176,4 +178,18 @@ void *script_pointer_result(lua_State *p_state, const char *p_method, const char
 		return tolua_tousertype(p_state, top, nullptr);
 	report_result(p_method, p_type, "null");
 	return nullptr;
+}
+
+const char *script_lasting_text(const char *p_text) {
+	if (!p_text)
+		return nullptr;
+	// Never destroyed: the pools keep these pointers in their records until
+	// the process ends, past every static destructor. A set's elements stay
+	// where they are as it grows.
+	static std::set<std::string> *kept = new std::set<std::string>;
+	return kept->insert(p_text).first->c_str();
+}
+
+const char *script_lasting_text(lua_State *p_state, int p_index) {
+	return script_lasting_text(lua_tostring(p_state, p_index));
 }

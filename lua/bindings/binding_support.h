@@ -157,6 +157,25 @@ struct ScriptNumber {
 	}
 };
 
+// The count that goes with a pointer to one number of a script (see
+// bindings_generator.lua): at most 1, so the engine reads or writes no more
+// than that one value.
+template <class T>
+T script_one_value_count(T p_count) {
+	return p_count < T(1) ? p_count : T(1);
+}
+
+/* Text that outlives the script's */
+
+// A copy of the text, kept for the rest of the process: for an engine that
+// keeps the pointer it is given (the description of a pool block) or is
+// handed text that Lua is about to free (the result of an override). Equal
+// texts share one copy, so what is kept grows only with the distinct texts
+// a game's scripts use.
+const char *script_lasting_text(const char *p_text);
+// The same for the text of the Lua value at p_index (null for nil).
+const char *script_lasting_text(lua_State *p_state, int p_index);
+
 /* Object handles */
 
 #define tolua_isIRef(m_state, m_index, m_default, m_error) is_iobj(m_state, m_index, m_default, m_error)

@@ -15,7 +15,9 @@
 -- What a package may say besides plain tolua++:
 --   tolua_handwritten <cfunction> [@ <lua name>];
 --       registers a lua_CFunction written by hand, in declaration order, so
---       that a generated overload declared after it falls back to it.
+--       that a generated overload declared after it falls back to it. A Lua
+--       name that is no identifier (an operator's, ".const _userdata") is
+--       written between double quotes.
 --   tolua_script_subclass <Class>;
 --       declares the script subclass Lua__<Class> right here (its
 --       registration follows the class's): its constructors, delete,
@@ -25,6 +27,10 @@
 --       the Part's table of script subclasses (-E subclasses=<file>).
 --   tolua_usertype "<type name>";
 --       registers a type name that no declaration of the package uses.
+--   tolua_enum <type name>;
+--       an enumeration that another Part's package declares (Error,
+--       Variant::Type): its values cross as numbers here too, where tolua++
+--       would take an unknown name for a class.
 --
 -- Conventions the packages follow, because tolua++ reads them so:
 --   - numbers, String and IRef<...> parameters are declared by value: a
@@ -89,6 +95,47 @@ function classDeclaration:outchecktype(narg)
 				'(tolua_S,' .. narg .. ',"' .. self.type .. '",0,&tolua_err))'
 	end
 	return tolua_outchecktype(self, narg)
+end
+
+---------------------------------------------------------------------------
+-- A pointer to one number with a count after it
+
+-- tolua++ reads a pointer to a number (`const Uint8 *p_data`) as one number
+-- that the script passes and gets back, and hands the engine the address of
+-- that one value. Where the count of the values behind the pointer follows
+-- it (`const Uint8 *p_data, int p_len`; a count is named p_len, p_length,
+-- p_count or p_size), the engine would read or write that many: the count
+-- it is given is at most 1, so no count a script passes can reach past its
+-- one value.
+local function is_number_pointer(arg)
+	return arg.ret == '*' and isbasic(arg.type) == 'number'
+end
+
+local count_names = { p_len = true, p_length = true, p_count = true, p_size = true }
+
+local function is_count(arg)
+	return arg and count_names[arg.name] and arg.ret == '' and arg.ptr == '' and arg.dim == '' and isbasic(arg.type) == 'number'
+end
+
+local tolua_function_supcode = classFunction.supcode
+function classFunction:supcode(local_constructor)
+	local i = 1
+	while self.args[i] do
+		if is_number_pointer(self.args[i]) and is_count(self.args[i + 1]) then
+			self.args[i + 1].one_value_count = true
+		end
+		i = i + 1
+	end
+	return tolua_function_supcode(self, local_constructor)
+end
+
+local tolua_passpar = classDeclaration.passpar
+function classDeclaration:passpar()
+	if self.one_value_count then
+		write('script_one_value_count(' .. self.name .. ')')
+	else
+		tolua_passpar(self)
+	end
 end
 
 ---------------------------------------------------------------------------
@@ -285,7 +332,7 @@ local subclass_code = {} -- C++ class definitions, in declaration order
 -- declaration parser so that typedefs and nested names resolve as they do
 -- for the generated wrappers.
 local function read_declaration(text)
-	local d = Declaration(text, 'var', true)
+	local d = Declaration(preprocess_types(text), 'var', true)
 	local const = string.find(d.mod or '', 'const') ~= nil
 	local info = { name = d.name, text = text, const = const }
 	local basic = isbasic(d.type)
@@ -374,8 +421,12 @@ local function push_code(p)
 		return 'if (' .. p.name .. ') lua_pushnumber(tolua_S, (lua_Number)*' .. p.name .. '); else lua_pushnil(tolua_S);'
 	elseif p.basic == 'number' then
 		return 'lua_pushnumber(tolua_S, (lua_Number)' .. p.name .. ');'
+	elseif p.basic == 'boolean' and p.ptr == '*' then
+		return 'if (' .. p.name .. ') lua_pushboolean(tolua_S, *' .. p.name .. ' ? 1 : 0); else lua_pushnil(tolua_S);'
 	elseif p.basic == 'boolean' then
 		return 'lua_pushboolean(tolua_S, ' .. p.name .. ' ? 1 : 0);'
+	elseif p.basic == 'userdata' then
+		return 'lua_pushlightuserdata(tolua_S, (void *)' .. p.name .. ');'
 	elseif p.basic == 'String' then
 		return 'tolua_pushString(tolua_S, ' .. p.name .. ');'
 	elseif p.basic == 'string' then
@@ -434,6 +485,12 @@ local function override_code(class, m)
 		add('\t\t\tString tolua_ret = lua_to_string(tolua_S, -1);')
 	elseif r.basic == 'IRef' then
 		add('\t\t\t' .. r.type .. ' tolua_ret = ' .. r.type .. '(to_iobj(tolua_S, -1, nullptr));')
+	elseif r.basic == 'userdata' then
+		add('\t\t\t' .. m.ret .. ' tolua_ret = lua_touserdata(tolua_S, -1);')
+	elseif r.basic == 'string' then
+		-- The Lua text goes with the value popped below: the caller gets a
+		-- copy that lasts.
+		add('\t\t\t' .. m.ret .. ' tolua_ret = script_lasting_text(tolua_S, -1);')
 	elseif r.basic then
 		fail('no script conversion for the result of "' .. m.name .. '"')
 	elseif r.ptr == '*' then
@@ -576,6 +633,9 @@ end
 function parser_hook(s)
 	local b, e, cfunction, lname = string.find(s, '^%s*tolua_handwritten%s+([%w_]+)%s*@%s*([%w_]+)%s*;')
 	if not b then
+		b, e, cfunction, lname = string.find(s, '^%s*tolua_handwritten%s+([%w_]+)%s*@%s*"([^"]+)"%s*;')
+	end
+	if not b then
 		b, e, cfunction = string.find(s, '^%s*tolua_handwritten%s+([%w_]+)%s*;')
 		lname = cfunction
 	end
@@ -594,6 +654,12 @@ function parser_hook(s)
 	b, e, name = string.find(s, '^%s*tolua_usertype%s+"([^"]+)"%s*;')
 	if b then
 		_usertype[name] = name
+		return string.sub(s, e + 1)
+	end
+
+	b, e, name = string.find(s, '^%s*tolua_enum%s+([%w_:]+)%s*;')
+	if b then
+		_basic[name] = 'number'
 		return string.sub(s, e + 1)
 	end
 
