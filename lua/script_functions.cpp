@@ -6,6 +6,7 @@
 
 #include "lua/lua_manager.h"
 #include "lua/lua_variant.h"
+#include "os/http_client.h"
 #include "types/iapi/iapi.h"
 #include "types/signals/signals.h"
 
@@ -59,6 +60,30 @@ int IAPI_call_changed_signal(lua_State *p_state) {
 		tolua_error(p_state, "invalid 'self' in function 'IAPI_call_changed_signal'", nullptr);
 	self->call_changed_signal(path);
 	return 0;
+}
+
+int HTTPClient_read(lua_State *p_state) {
+	tolua_Error error;
+	if (!tolua_isusertype(p_state, 1, "HTTPClient", 0, &error) || !tolua_isnumber(p_state, 2, 0, &error) || !tolua_isnoobj(p_state, 3, &error))
+		return raise_argument_error(p_state, "#ferror in function 'read'.", &error);
+
+	HTTPClient *self = static_cast<HTTPClient *>(tolua_tousertype(p_state, 1, nullptr));
+	// Truncated toward zero and kept within the buffer; a count below 1
+	// (NaN included) asks for nothing.
+	double count = tolua_tonumber(p_state, 2, 0);
+	enum { READ_MAX = 256 };
+	int size = !(count >= 1) ? 0 : count >= READ_MAX ? int(READ_MAX) : int(count);
+	if (!self)
+		tolua_error(p_state, "invalid 'self' in function 'read'", nullptr);
+
+	Uint8 buffer[READ_MAX];
+	int got = self->get_data(buffer, size);
+	if (got < 0) {
+		lua_pushnil(p_state);
+		return 1;
+	}
+	lua_pushlstring(p_state, reinterpret_cast<const char *>(buffer), size_t(got));
+	return 1;
 }
 
 /* Bitwise operations */

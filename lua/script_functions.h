@@ -20,6 +20,12 @@ int IAPI_call(lua_State *p_state);
 // IAPI:call_changed_signal(path): emits the object's property_changed_signal.
 int IAPI_call_changed_signal(lua_State *p_state);
 
+// HTTPClient:read(count): the body bytes that have arrived, at most 256 and
+// at most count (truncated; below 1 asks for none), as a string of exactly
+// that length ("" while none has come), or nil when the client can give no
+// more (get_data answered -1: no reply ready, or the body has ended).
+int HTTPClient_read(lua_State *p_state);
+
 // bw_and(...) and bw_or(...): the bitwise and / or of the low 32 bits of all
 // the arguments, each truncated toward zero to a 64-bit integer (NaN,
 // infinities and values beyond 64 bits count as 0), as a signed 32-bit

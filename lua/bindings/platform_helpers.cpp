@@ -1,5 +1,6 @@
 #include "lua/bindings/platform_helpers.h"
 
+#include "lua/bindings/binding_support.h"
 #include "lua/bindings/lua_signal_handler_kestrin.h"
 #include "main/main.h"
 #include "lua/script_functions.h"
@@ -44,4 +45,24 @@ void lua_iapi_factory_register_type(LuaIAPIFactory *p_self, lua_State *p_state, 
 
 void main_get_mouse_pos(Main *p_self, int &r_x, int &r_y) {
 	p_self->get_mouse_pos(&r_x, &r_y);
+}
+
+static const char *lasting_description(const String &p_description) {
+	return script_lasting_text(p_description.utf8().get_data());
+}
+
+void *memory_alloc_static(int p_bytes, const String &p_description) {
+	return Memory::alloc_static(p_bytes, lasting_description(p_description));
+}
+
+MID memory_alloc_dynamic(int p_bytes, const String &p_description, int p_pool_index) {
+	return Memory::alloc_dynamic(p_bytes, lasting_description(p_description), p_pool_index);
+}
+
+void *memory_pool_static_alloc(MemoryPoolStatic *p_self, int p_bytes, const String &p_description) {
+	return p_self->alloc(p_bytes, lasting_description(p_description));
+}
+
+MID memory_pool_dynamic_alloc_mem(MemoryPoolDynamic *p_self, int p_bytes, const String &p_description) {
+	return p_self->alloc_mem(p_bytes, lasting_description(p_description));
 }

@@ -1,11 +1,13 @@
-// Script forms of the script runtime's own operations whose engine form
-// takes what a script cannot give as such: an argument vector, a signal
-// behind its userdata, a Lua value by stack position.
+// Script forms of engine operations whose engine form takes what a script
+// cannot give as such (an argument vector, a signal behind its userdata, a
+// Lua value by stack position, text the engine keeps) or gives what a
+// script cannot take (results through pointers).
 #pragma once
 
 #include "lua/lua_iapi_factory.h"
 #include "lua/lua_manager.h"
 #include "lua/lua_signal_handler.h"
+#include "os/memory.h"
 
 struct lua_State;
 
@@ -24,6 +26,15 @@ int lua_signal_handler_connect_signal(LuaSignalHandler *p_self, lua_State *p_sta
 // stack position p_constructor (0: the call had none, which registers a nil
 // constructor).
 void lua_iapi_factory_register_type(LuaIAPIFactory *p_self, lua_State *p_state, const String &p_type, int p_constructor, bool p_shared);
+
+// The pools keep a block's description for as long as the block lives, and
+// print it in their reports; a script's text goes when Lua collects it. So
+// these take the description as text and hand the pools a copy that lasts
+// (script_lasting_text).
+void *memory_alloc_static(int p_bytes, const String &p_description);
+MID memory_alloc_dynamic(int p_bytes, const String &p_description, int p_pool_index);
+void *memory_pool_static_alloc(MemoryPoolStatic *p_self, int p_bytes, const String &p_description);
+MID memory_pool_dynamic_alloc_mem(MemoryPoolDynamic *p_self, int p_bytes, const String &p_description);
 
 class Main;
 

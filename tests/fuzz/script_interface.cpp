@@ -19,9 +19,13 @@
 // main loop operations that time themselves into them (iteration, draw), a
 // main object made by a script (it registers the engine's types for the
 // life of the process), the factory of script-defined types (a type it
-// registers stays registered for the life of the process), reading a settings file, and writing an element
-// through [i] (a list or Variant hands out a shared fail value for a bad
-// index).
+// registers stays registered for the life of the process), reading a
+// settings file, and writing an element through [i] (a list or Variant hands
+// out a shared fail value for a bad index). Left out as well: what reaches
+// the machine itself, where a script's word is law: files, folders and
+// databases on disk, the loader registries (they keep what they are given
+// for the life of the process), the memory pools and raw addresses, the
+// shell, and sockets.
 //
 // Input: a byte picking the class, a byte picking the member, a byte
 // choosing how it is used and on what, then values, each a kind byte and its
@@ -53,6 +57,11 @@ const double edge_numbers[] = { NAN, INFINITY, -INFINITY, -0.0, 0.5, -1.5, 1e300
 
 const std::set<std::string> left_out_classes = {
 	"PerformanceMetrics", "LuaManager", "LuaManager.retop", "LuaManager.ptop", "Lua__Main", "LuaIAPIFactory",
+	"DirAccess", "Lua__DirAccess", "FileAccess", "Lua__FileAccess", "FileHelpers", "MD5Checksum",
+	"IAPI_DB_File", "Lua__IAPI_DB_File", "SQL_Client_SQLite", "Lua__SQL_Client_SQLite",
+	"SQL_Client_Postgres", "Lua__SQL_Client_Postgres", "ImageLoader", "AudioLoader",
+	"Memory", "MemoryPoolStatic", "Lua__MemoryPoolStatic", "MemoryPoolDynamic", "Lua__MemoryPoolDynamic",
+	"Shell", "Lua__Shell", "TCP_Client", "Lua__TCP_Client",
 };
 const std::set<std::string> left_out_members = {
 	"new", "delete", "get_singleton", "load_from_file", ".seti", "iteration", "draw",

@@ -130,6 +130,15 @@ std::string LuaTest::error_of(const std::string &p_code) {
 	return global_string("raised");
 }
 
+std::string LuaTest::raised(const std::string &p_code) {
+	std::string text = error_of(p_code);
+	static const char prefix[] = "[string \"chunk\"]:";
+	size_t colon = text.find(": ");
+	if (text.compare(0, sizeof(prefix) - 1, prefix) == 0 && colon != std::string::npos)
+		text = text.substr(colon + 2);
+	return text;
+}
+
 int count_of(const std::string &p_text, const std::string &p_what) {
 	int count = 0;
 	for (size_t at = p_text.find(p_what); at != std::string::npos; at = p_text.find(p_what, at + 1))

@@ -76,6 +76,8 @@ protected:
 	// The error that the statements p_code raise inside a protected call,
 	// "" when they raise none.
 	std::string error_of(const std::string &p_code);
+	// The same without the position Lua puts in front ('[string "chunk"]:2: ').
+	std::string raised(const std::string &p_code);
 };
 
 int count_of(const std::string &p_text, const std::string &p_what);

@@ -63,12 +63,3 @@ void *BindingsTest::global_object(const char *p_name) {
 	lua_pop(L, 1);
 	return object;
 }
-
-std::string BindingsTest::raised(const std::string &p_code) {
-	std::string text = error_of(p_code);
-	static const char prefix[] = "[string \"chunk\"]:";
-	size_t colon = text.find(": ");
-	if (text.compare(0, sizeof(prefix) - 1, prefix) == 0 && colon != std::string::npos)
-		text = text.substr(colon + 2);
-	return text;
-}

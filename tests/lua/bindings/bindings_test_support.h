@@ -2,8 +2,7 @@
 // generated interface (as every LuaTest state has) and, beside it, the test
 // classes of test_classes.pkg, with an IAPI_Persist as the slot owner of the
 // handles that scripts make; and helpers that count the static pool's live
-// blocks by what they hold, reach the object behind a script value and read
-// the text a script error carries.
+// blocks by what they hold and reach the object behind a script value.
 #pragma once
 
 #include <map>
@@ -42,8 +41,4 @@ protected:
 	// The object behind the global p_name, a userdata of a bound type (null
 	// for anything else).
 	void *global_object(const char *p_name);
-	// The text of the error the statements p_code raise, without the
-	// position Lua puts in front ('[string "chunk"]:2: '); "" when they
-	// raise none.
-	std::string raised(const std::string &p_code);
 };

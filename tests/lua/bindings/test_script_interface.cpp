@@ -21,6 +21,11 @@ namespace {
 struct Census {
 	std::map<std::string, std::string> classes;
 	std::map<std::string, double> constants;
+	// Class path -> its own variables (not those of its bases), each with
+	// whether scripts can write it; arrays are not variables.
+	std::map<std::string, std::map<std::string, bool>> variables;
+	// The class paths whose class has a collector.
+	std::set<std::string> collectors;
 
 	std::set<std::string> top_level_classes() const {
 		std::set<std::string> names;
@@ -47,8 +52,7 @@ struct Census {
 	}
 };
 
-// The classes of the core types, object model and math, then those of the
-// platform, input and script runtime and of the scene, by Lua path and
+// The classes of the core types, object model and math, by Lua path and
 // engine type.
 const std::pair<const char *, const char *> core_classes[] = {
 	{ "Variant", "Variant" },
@@ -113,7 +117,14 @@ const std::pair<const char *, const char *> core_classes[] = {
 	{ "Lua__IAPIData", "Lua__IAPIData" },
 };
 
-const std::pair<const char *, const char *> platform_and_scene_classes[] = {
+// The classes of the platform, input, persistence and script runtime, in
+// registration order.
+const std::pair<const char *, const char *> platform_classes[] = {
+	{ "DirAccess", "DirAccess" },
+	{ "Lua__DirAccess", "Lua__DirAccess" },
+	{ "FileAccess", "FileAccess" },
+	{ "Lua__FileAccess", "Lua__FileAccess" },
+	{ "HTTPClient", "HTTPClient" },
 	{ "InputModifierStatus", "InputModifierStatus" },
 	{ "InputEventKey", "InputEventKey" },
 	{ "InputEventMouse", "InputEventMouse" },
@@ -124,16 +135,88 @@ const std::pair<const char *, const char *> platform_and_scene_classes[] = {
 	{ "InputEvent", "InputEvent" },
 	{ "Keyboard", "Keyboard" },
 	{ "KeycodeTranslator", "KeycodeTranslator" },
+	{ "Memory", "Memory" },
+	{ "MemoryPoolStatic", "MemoryPoolStatic" },
+	{ "Lua__MemoryPoolStatic", "Lua__MemoryPoolStatic" },
+	{ "MemoryPoolDynamic_Handle", "MemoryPoolDynamic_Handle" },
+	{ "MemoryPoolDynamic", "MemoryPoolDynamic" },
+	{ "Lua__MemoryPoolDynamic", "Lua__MemoryPoolDynamic" },
+	{ "Mutex", "Mutex" },
+	{ "Lua__Mutex", "Lua__Mutex" },
+	{ "Semaphore", "Semaphore" },
+	{ "Lua__Semaphore", "Lua__Semaphore" },
+	{ "TCP_Client", "TCP_Client" },
+	{ "Lua__TCP_Client", "Lua__TCP_Client" },
+	{ "Thread", "Thread" },
+	{ "Thread.Settings", "Thread::Settings" },
+	{ "Shell", "Shell" },
+	{ "Lua__Shell", "Lua__Shell" },
 	{ "VideoMode", "VideoMode" },
 	{ "Main", "Main" },
 	{ "Lua__Main", "Lua__Main" },
 	{ "MainLoop", "MainLoop" },
+	{ "Lua__MainLoop", "Lua__MainLoop" },
+	{ "PainterRenderer", "PainterRenderer" },
+	{ "GUI_EventTranslator", "GUI_EventTranslator" },
+	{ "GUI_Timer", "GUI_Timer" },
+	{ "SQL_Client", "SQL_Client" },
+	{ "Lua__SQL_Client", "Lua__SQL_Client" },
+	{ "SQL_Client_SQLite", "SQL_Client_SQLite" },
+	{ "Lua__SQL_Client_SQLite", "Lua__SQL_Client_SQLite" },
+	{ "SQL_Client_Postgres", "SQL_Client_Postgres" },
+	{ "Lua__SQL_Client_Postgres", "Lua__SQL_Client_Postgres" },
+	{ "IAPI_DB_SQL", "IAPI_DB_SQL" },
+	{ "Lua__IAPI_DB_SQL", "Lua__IAPI_DB_SQL" },
+	{ "ImageLoader", "ImageLoader" },
+	{ "ImageScanLineLoader", "ImageScanLineLoader" },
+	{ "Lua__ImageScanLineLoader", "Lua__ImageScanLineLoader" },
+	{ "ImageFormatLoader", "ImageFormatLoader" },
+	{ "Lua__ImageFormatLoader", "Lua__ImageFormatLoader" },
+	{ "IAPI_DB_File", "IAPI_DB_File" },
+	{ "Lua__IAPI_DB_File", "Lua__IAPI_DB_File" },
+	{ "ConfigFile", "ConfigFile" },
+	{ "ConfigApi", "ConfigApi" },
+	{ "Lua__ConfigApi", "Lua__ConfigApi" },
+	{ "AudioFormatLoader", "AudioFormatLoader" },
+	{ "Lua__AudioFormatLoader", "Lua__AudioFormatLoader" },
+	{ "AudioLoader", "AudioLoader" },
+	{ "PNG_MemCompress", "PNG_MemCompress" },
+	{ "Serializer", "Serializer" },
+	{ "Lua__Serializer", "Lua__Serializer" },
+	{ "Deserializer", "Deserializer" },
+	{ "Lua__Deserializer", "Lua__Deserializer" },
+	{ "Serializer_File", "Serializer_File" },
+	{ "Lua__Serializer_File", "Lua__Serializer_File" },
+	{ "Deserializer_File", "Deserializer_File" },
+	{ "Lua__Deserializer_File", "Lua__Deserializer_File" },
+	{ "MD5Checksum", "MD5Checksum" },
+	{ "MD5Checksum.Digest", "MD5Checksum::Digest" },
+	{ "FileHelpers", "FileHelpers" },
 	{ "LuaManager", "LuaManager" },
 	{ "LuaManager.retop", "LuaManager::retop" },
 	{ "LuaManager.ptop", "LuaManager::ptop" },
 	{ "LuaSignalHandler", "LuaSignalHandler" },
 	{ "Lua__LuaSignalHandler", "Lua__LuaSignalHandler" },
 	{ "LuaIAPIFactory", "LuaIAPIFactory" },
+};
+
+// What the whole table of the platform, input, persistence and script
+// runtime brings: its classes, those at the top level, the script
+// subclasses, the constants inside its classes, and its variables besides
+// the script subclasses' _signal_handler, those scripts can write and the
+// read-only ones.
+struct PartFigures {
+	int classes;
+	int top_level;
+	int script_subclasses;
+	int class_constants;
+	int writable_variables;
+	int read_only_variables;
+};
+const PartFigures platform_figures = { 78, 74, 24, 29, 36, 6 };
+
+// The classes of the scene graph so far.
+const std::pair<const char *, const char *> scene_classes[] = {
 	{ "SceneMainLoop", "SceneMainLoop" },
 	{ "Lua__SceneMainLoop", "Lua__SceneMainLoop" },
 };
@@ -189,7 +272,7 @@ const char *const signal_types[] = {
 class ScriptInterfaceTest : public LuaTest {
 protected:
 	Census census() {
-		EXPECT_EQ(run("census_classes, census_constants = {}, {}\n"
+		EXPECT_EQ(run("census_classes, census_constants, census_variables, census_collectors = {}, {}, {}, {}\n"
 					  "local function walk(t, prefix)\n"
 					  "	for k, v in pairs(t) do\n"
 					  "		if type(k) == 'string' and type(v) == 'number' then\n"
@@ -197,6 +280,12 @@ protected:
 					  "		elseif type(k) == 'string' and type(v) == 'table' and v ~= t\n"
 					  "				and string.sub(tolua.type(v), 1, 6) == 'class ' then\n"
 					  "			census_classes[prefix .. k] = string.sub(tolua.type(v), 7)\n"
+					  "			local vars, set = {}, rawget(v, '.set') or {}\n"
+					  "			for name, get in pairs(rawget(v, '.get') or {}) do\n"
+					  "				if type(get) == 'function' then vars[name] = rawget(set, name) ~= nil end\n"
+					  "			end\n"
+					  "			census_variables[prefix .. k] = vars\n"
+					  "			census_collectors[prefix .. k] = rawget(v, '.collector') ~= nil\n"
 					  "			walk(v, prefix .. k .. '.')\n"
 					  "		end\n"
 					  "	end\n"
@@ -214,6 +303,18 @@ protected:
 		lua_getglobal(L, "census_constants");
 		for (lua_pushnil(L); lua_next(L, -2); lua_pop(L, 1))
 			result.constants[lua_tostring(L, -2)] = lua_tonumber(L, -1);
+		lua_pop(L, 1);
+		lua_getglobal(L, "census_variables");
+		for (lua_pushnil(L); lua_next(L, -2); lua_pop(L, 1)) {
+			std::map<std::string, bool> &vars = result.variables[lua_tostring(L, -2)];
+			for (lua_pushnil(L); lua_next(L, -2); lua_pop(L, 1))
+				vars[lua_tostring(L, -2)] = lua_toboolean(L, -1);
+		}
+		lua_pop(L, 1);
+		lua_getglobal(L, "census_collectors");
+		for (lua_pushnil(L); lua_next(L, -2); lua_pop(L, 1))
+			if (lua_toboolean(L, -1))
+				result.collectors.insert(lua_tostring(L, -2));
 		lua_pop(L, 1);
 		return result;
 	}
@@ -242,18 +343,88 @@ TEST_F(ScriptInterfaceTest, WalkFindsEveryClassUnderItsNameAndType) {
 		ASSERT_EQ(found.classes.count(c.first), 1u);
 		EXPECT_EQ(found.classes[c.first], c.second);
 	}
-	for (const auto &c : platform_and_scene_classes) {
+	for (const auto &c : platform_classes) {
 		SCOPED_TRACE(c.first);
 		ASSERT_EQ(found.classes.count(c.first), 1u);
 		EXPECT_EQ(found.classes[c.first], c.second);
 	}
-	// Nothing else: 46 of the core, 18 of the platform and 2 of the scene
-	// at the top level, 14 + 2 nested, of which 9 + 2 + 1 are script
+	for (const auto &c : scene_classes) {
+		SCOPED_TRACE(c.first);
+		ASSERT_EQ(found.classes.count(c.first), 1u);
+		EXPECT_EQ(found.classes[c.first], c.second);
+	}
+	// Nothing else: 46 of the core, the platform's and 2 of the scene at
+	// the top level, 14 + 4 nested, of which 9 + 24 + 1 are script
 	// subclasses.
-	EXPECT_EQ(found.classes.size(), std::size(core_classes) + std::size(platform_and_scene_classes));
-	EXPECT_EQ(found.top_level_classes().size(), 46u + 18u + 2u);
-	EXPECT_EQ(found.classes.size() - found.top_level_classes().size(), 14u + 2u);
-	EXPECT_EQ(found.script_subclasses().size(), 9u + 2u + 1u);
+	EXPECT_EQ(found.classes.size(), std::size(core_classes) + std::size(platform_classes) + std::size(scene_classes));
+	EXPECT_EQ(found.top_level_classes().size(), 46u + platform_figures.top_level + 2u);
+	EXPECT_EQ(found.classes.size() - found.top_level_classes().size(), 14u + 4u);
+	EXPECT_EQ(found.script_subclasses().size(), 9u + 24u + 1u);
+}
+
+TEST_F(ScriptInterfaceTest, PlatformTableHasItsFigures) {
+	Census found = census();
+	PartFigures counted = {};
+	std::set<std::string> without_collector;
+	for (const auto &c : platform_classes) {
+		SCOPED_TRACE(c.first);
+		ASSERT_EQ(found.classes.count(c.first), 1u);
+		std::string path = c.first;
+		bool subclass = path.compare(0, 5, "Lua__") == 0;
+		counted.classes++;
+		counted.top_level += path.find('.') == std::string::npos;
+		counted.script_subclasses += subclass;
+		for (const auto &k : found.constants)
+			counted.class_constants += k.first.compare(0, path.size() + 1, path + ".") == 0 && k.first.find('.', path.size() + 1) == std::string::npos;
+		for (const auto &v : found.variables[path]) {
+			if (v.first == "_signal_handler") {
+				EXPECT_TRUE(subclass);
+				EXPECT_FALSE(v.second) << "_signal_handler is read-only";
+				continue;
+			}
+			(v.second ? counted.writable_variables : counted.read_only_variables)++;
+		}
+		if (subclass) {
+			EXPECT_EQ(found.variables[path].count("_signal_handler"), 1u);
+		}
+		if (!found.collectors.count(path))
+			without_collector.insert(path);
+	}
+	EXPECT_EQ(counted.classes, platform_figures.classes);
+	EXPECT_EQ(counted.top_level, platform_figures.top_level);
+	EXPECT_EQ(counted.script_subclasses, platform_figures.script_subclasses);
+	EXPECT_EQ(counted.class_constants, platform_figures.class_constants);
+	EXPECT_EQ(counted.writable_variables, platform_figures.writable_variables);
+	EXPECT_EQ(counted.read_only_variables, platform_figures.read_only_variables);
+	// The classes of static functions only have no collector.
+	EXPECT_EQ(without_collector, (std::set<std::string>{ "Memory", "AudioLoader", "PNG_MemCompress", "MD5Checksum", "FileHelpers" }));
+
+	const std::pair<const char *, double> constants[] = {
+		{ "FileAccess.READ_WRITE", 3 },
+		{ "HTTPClient.STATUS_WAITING_DATA", 4 },
+		{ "HTTPClient.STATUS_ERROR", 6 },
+		{ "Memory.MAX_MEMORY_POOLS", 16 },
+		{ "Memory.DEFAULT_MEMORY_POOL", 0 },
+		{ "MemoryPoolStatic.LEVEL_SUMMARY", 1 },
+		{ "Thread.PRIORITY_NORMAL", 1 },
+		{ "SQL_Client.CUSTOM_CURRENT_TIMESTAMP", 0 },
+	};
+	for (const auto &c : constants) {
+		SCOPED_TRACE(c.first);
+		ASSERT_EQ(found.constants.count(c.first), 1u);
+		EXPECT_EQ(found.constants[c.first], c.second);
+	}
+	const std::pair<const char *, std::set<std::string>> read_only[] = {
+		{ "ConfigApi", { "read_entry_signal", "read_section_begin_signal", "read_section_end_signal", "read_finished_signal", "write_entry_signal" } },
+		{ "MD5Checksum.Digest", { "ZERO" } },
+	};
+	for (const auto &r : read_only) {
+		for (const std::string &name : r.second) {
+			SCOPED_TRACE(std::string(r.first) + "." + name);
+			ASSERT_EQ(found.variables[r.first].count(name), 1u);
+			EXPECT_FALSE(found.variables[r.first][name]);
+		}
+	}
 }
 
 TEST_F(ScriptInterfaceTest, ConstantsHaveTheirValues) {
@@ -282,8 +453,8 @@ TEST_F(ScriptInterfaceTest, ConstantsHaveTheirValues) {
 		key_codes += c.first.compare(0, 4, "KEY_") == 0 && c.first.compare(0, 9, "KEY_MASK_") != 0 && c.first != "KEY_CODE_MASK";
 	EXPECT_EQ(key_codes, 234);
 	EXPECT_EQ(found.global_constants(), int(std::size(global_constants)) + 1 + 234 + 5); // 39 + 240
-	// 62 in the classes of the core Part, 6 in InputEvent, 3 in LuaManager.
-	EXPECT_EQ(int(found.constants.size()) - found.global_constants(), 62 + 6 + 3);
+	// 62 in the classes of the core, those of the platform's.
+	EXPECT_EQ(int(found.constants.size()) - found.global_constants(), 62 + platform_figures.class_constants);
 
 	const std::pair<const char *, double> in_classes[] = {
 		{ "IAPI.PropertyInfo.USAGE_SERIALIZE", 11 },

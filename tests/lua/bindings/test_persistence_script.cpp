@@ -1,0 +1,224 @@
+// Persistence from scripts: configuration files read and written through
+// their signals, MD5 digests, an SQLite database through the client's
+// cursor, objects saved and loaded through the file database, SQL clients
+// and byte streams written in Lua, the byte stream over real files, PNG
+// coding, whole-file helpers and the loader registries.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <sys/stat.h>
+
+#include "drivers/posix/dir_access_posix.h"
+#include "tests/lua/bindings/bootstrap_test_support.h"
+#include "tests/support/report_recorder.h"
+
+namespace {
+
+// The file database lists its folder through the directory driver.
+class PersistenceScriptTest : public BootstrapTest {
+protected:
+	void SetUp() override {
+		BootstrapTest::SetUp();
+		DirAccessPosix::register_driver();
+	}
+	void TearDown() override {
+		BootstrapTest::TearDown();
+		DirAccess::create_func = nullptr;
+	}
+};
+
+TEST_F(PersistenceScriptTest, AConfigFileReadsThroughItsSignalsAndWritesInItsSaveOnly) {
+	res.write_file("audio.cfg", "[audio]\nsw_bits = 8\n");
+	ASSERT_EQ(run("f = FileAccess:create()\n"
+				  "cfg = ConfigFile(f)\n"
+				  "cfg:set_path('res://audio.cfg')\n"
+				  "events = {}\n"
+				  "listener = {}\n"
+				  "function listener:section(name) table.insert(events, 'section ' .. name) end\n"
+				  "function listener:entry(section, key, value) table.insert(events, section .. ' ' .. key .. ' ' .. value) end\n"
+				  "function listener:finished() table.insert(events, 'finished') end\n"
+				  "cfg.read_section_begin_signal:connect(listener, 'section')\n"
+				  "cfg.read_entry_signal:connect(listener, 'entry')\n"
+				  "cfg.read_finished_signal:connect(listener, 'finished')\n"
+				  "loaded = cfg:load()\n"),
+			OK);
+	EXPECT_EQ(eval("loaded"), "0");
+	EXPECT_EQ(eval("table.concat(events, ', ')"), "section audio, audio sw_bits 8, finished");
+	// A ConfigFile is a ConfigApi.
+	EXPECT_EQ(eval("ConfigApi.load(cfg)"), "0");
+
+	ASSERT_EQ(run("out = ConfigFile(f)\n"
+				  "out:set_path('res://out.cfg')\n"
+				  "writer = {}\n"
+				  "function writer:write() out:add_entry('k', 'v', 'note') end\n"
+				  "out.write_entry_signal:connect(writer, 'write')\n"
+				  "saved = out:save()\n"),
+			OK);
+	EXPECT_EQ(eval("saved"), "0");
+	EXPECT_EQ(res.read_file("out.cfg"), "k=v ; note\n");
+
+	ReportRecorder recorder;
+	ASSERT_EQ(run("out:add_entry('late', 'x', '')"), OK);
+	EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "Condition ' !file->is_open() ' failed." });
+	EXPECT_EQ(res.read_file("out.cfg"), "k=v ; note\n");
+}
+
+TEST_F(PersistenceScriptTest, DigestsOfBuffersTextsAndFiles) {
+	res.write_file("abc.txt", "abc");
+	ReportRecorder recorder;
+	const std::string abc = "v = DVector_Uint8_() v:push_back(97) v:push_back(98) v:push_back(99)\n";
+	expect_cases({
+			{ "of a buffer", "", "MD5Checksum:compute(v):as_string()", "900150983cd24fb0d6963f7d28e17f72" },
+			{ "of a file", "", "MD5Checksum:compute('res://abc.txt') == MD5Checksum:compute(v)", "true" },
+			{ "from its text", "", "MD5Checksum.Digest('900150983cd24fb0d6963f7d28e17f72') == MD5Checksum:compute(v)", "true" },
+			{ "of one byte, whatever the count", "", "MD5Checksum:compute(97, 50):as_string()", "0cc175b9c0f1b6a831c399e269772661" },
+			{ "a copy", "", "MD5Checksum.Digest(MD5Checksum:compute(v)):as_string()", "900150983cd24fb0d6963f7d28e17f72" },
+			{ "its bytes", "", "string.byte(MD5Checksum:compute(v).digest, 1) .. ',' .. #MD5Checksum:compute(v).digest", "144,16" },
+			{ "written as bytes", "d = MD5Checksum.Digest() d.digest = '0123456789abcdef'\n", "d:as_string()", "30313233343536373839616263646566" },
+			{ "cleared", "d = MD5Checksum:compute(v) d:clear()\n", "tostring(d:is_zero()) .. ',' .. tostring(d == MD5Checksum.Digest())", "true,true" },
+			{ "its address", "d = MD5Checksum:compute(v)\n", "type(d['.const _userdata'](d))", "userdata" },
+	},
+			abc);
+	EXPECT_EQ(recorder.messages(), std::vector<std::string>{});
+
+	// A text of 31 digits is refused and leaves the digest zero.
+	ASSERT_EQ(run(abc + "d = MD5Checksum:compute(v) d:from_string('900150983cd24fb0d6963f7d28e17f7')"), OK);
+	EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "Condition ' p_str.size() != 32 ' failed." });
+	EXPECT_EQ(eval("d:is_zero()"), "true");
+	EXPECT_EQ(raised("d.digest = 'short'"), "a digest is 16 bytes");
+	EXPECT_EQ(raised("d.digest = 7"), "invalid type in variable assignment.\n     value is 'number'; 'string' expected.\n");
+	EXPECT_EQ(eval("d:is_zero()"), "true");
+	EXPECT_EQ(eval("MD5Checksum.Digest.ZERO:is_zero()"), "true");
+}
+
+TEST_F(PersistenceScriptTest, AScriptKeepsATableInSQLite) {
+	ASSERT_EQ(run("db = SQL_Client_SQLite('res://script.db')\n"
+				  "results = {}\n"
+				  "table.insert(results, db:query('CREATE TABLE maps (id INTEGER PRIMARY KEY, name TEXT, size REAL)'))\n"
+				  "table.insert(results, db:query(\"INSERT INTO maps (name, size) VALUES ('cave', 1.5)\"))\n"
+				  "first = db:get_last_insert_ID('maps', 'id')\n"
+				  "table.insert(results, db:query(\"INSERT INTO maps (name, size) VALUES ('tower', 2.5)\"))\n"
+				  "table.insert(results, db:transaction_begin())\n"
+				  "table.insert(results, db:query(\"INSERT INTO maps (name, size) VALUES ('lost', 0)\"))\n"
+				  "table.insert(results, db:transaction_cancel())\n"
+				  "table.insert(results, db:query('SELECT id, name, size FROM maps ORDER BY id'))\n"
+				  "rows = {}\n"
+				  "while not db:cursor_is_at_end() do\n"
+				  "	local name, size = Variant(), Variant()\n"
+				  "	db:cursor_get_column(1, name) db:cursor_get_column(2, size)\n"
+				  "	table.insert(rows, db:cursor_get_column_name(1) .. '=' .. name:get_string() .. ' ' .. size:get_real()\n"
+				  "		.. ' ' .. db:cursor_get_column_type(2))\n"
+				  "	db:cursor_next()\n"
+				  "end\n"
+				  "db:cursor_close()\n"),
+			OK);
+	EXPECT_EQ(eval("table.concat(results, ',')"), "0,0,0,0,0,0,0");
+	EXPECT_EQ(eval("first"), "1");
+	EXPECT_EQ(eval("table.concat(rows, '; ')"), "name=cave 1.5 3; name=tower 2.5 3");
+	EXPECT_EQ(eval("db:get_custom_string(SQL_Client.CUSTOM_CURRENT_TIMESTAMP)"), "current_timestamp");
+	// A blob of the one byte the script passes, whatever the count.
+	EXPECT_EQ(eval("db:make_blob(255, 40)"), "x'FF'");
+	EXPECT_EQ(eval("SQL_Client.query(db, 'SELECT 1')"), "0");
+}
+
+TEST_F(PersistenceScriptTest, AnObjectIsSavedAndLoadedThroughTheFileDatabase) {
+	ASSERT_EQ(mkdir((res.get_path() + "/objects").c_str(), 0755), 0);
+	ASSERT_EQ(run("store = IAPI_DB_File('res://objects')\n"
+				  "persist = IAPI_Persist:get_singleton()\n"
+				  "persist:set_db(store)\n"
+				  "obj = IAPIData()\n"
+				  "obj:set('level', Variant(3)) obj:set('name', Variant('cave'))\n"
+				  "saved = persist:save('maps/first', obj)\n"
+				  "loaded = persist:load('maps/first')\n"
+				  "level = loaded:get('level'):get_int() name = loaded:get('name'):get_string()\n"
+				  "stored_type = select(2, store:get_type(store:get_ID('maps/first'), ''))\n"
+				  "persist:set_db(nil)\n"),
+			OK);
+	EXPECT_EQ(eval("saved"), "0");
+	EXPECT_EQ(eval("level .. ' ' .. name"), "3 cave");
+	EXPECT_EQ(eval("stored_type"), "IAPIData");
+	EXPECT_EQ(eval("store:get_path(store:get_ID('maps/first'))"), "maps/first");
+}
+
+// A client written in Lua under the SQL database: what the database asks of
+// it, with a caller's text quoted by the SQL standard's rule.
+TEST_F(PersistenceScriptTest, AnSQLClientWrittenInLuaServesTheDatabase) {
+	ASSERT_EQ(run("class('LoggingClient', Lua__SQL_Client)\n"
+				  "function LoggingClient:query(q) table.insert(self.log, q) return OK end\n"
+				  "function LoggingClient:cursor_is_at_end() return true end\n"
+				  "function LoggingClient:cursor_next() return false end\n"
+				  "function LoggingClient:cursor_close() end\n"
+				  "client = LoggingClient:new() client.log = {}\n"
+				  "db = IAPI_DB_SQL(client)\n"
+				  "id = db:get_ID(\"it's\")\n"),
+			OK);
+	EXPECT_EQ(eval("id"), "-1");
+	EXPECT_EQ(eval("client.log[1]"), "SELECT \"id\" FROM \"objects\" WHERE \"path\"='/it''s';");
+	EXPECT_EQ(raised("db:save(IAPIData(), 'x')"), "pure-virtual method SQL_Client::transaction_begin not implemented.");
+	ASSERT_EQ(run("db = nil collectgarbage() client:delete() client = nil"), OK);
+}
+
+TEST_F(PersistenceScriptTest, TheByteStreamOverFilesAndWrittenInLua) {
+	ASSERT_EQ(run("f = FileAccess:create()\n"
+				  "f:open('res://stream.bin', FileAccess.WRITE)\n"
+				  "s = Serializer_File(f)\n"
+				  "s:add_int32(-5) s:add_string('cave') s:add_uint8_array(9, 100) s:add_variant(Variant(2.5))\n"
+				  "s:add_vector3(Vector3(1, 2, 3))\n"
+				  "f:close()\n"
+				  "f:open('res://stream.bin', FileAccess.READ)\n"
+				  "d = Deserializer_File(f)\n"
+				  "n = d:get_int32() text = d:get_string() byte = d:get_uint8_array(0, 100) at = f:get_pos()\n"
+				  "v = Variant() got = d:get_variant(v) vec = d:get_vector3()\n"
+				  "f:close()\n"),
+			OK);
+	// The array held the script's one byte: 4 + 4 + 4 + 1 bytes before the
+	// variant, and the reader took one byte back.
+	EXPECT_EQ(eval("n .. ' ' .. text .. ' ' .. byte .. ' ' .. at"), "-5 cave 9 13");
+	EXPECT_EQ(eval("got .. ' ' .. v:get_real() .. ' ' .. vec.x .. vec.y .. vec.z"), "0 2.5 123");
+
+	// A writer in Lua gets the compound values through its element slots.
+	ASSERT_EQ(run("class('ListWriter', Lua__Serializer)\n"
+				  "function ListWriter:add_float(x) table.insert(self.out, x) end\n"
+				  "w = ListWriter:new() w.out = {}\n"
+				  "w:add_vector3(Vector3(4, 5, 6))\n"),
+			OK);
+	EXPECT_EQ(eval("table.concat(w.out, ',')"), "4,5,6");
+	EXPECT_EQ(raised("w:add_color(Color(1, 2, 3))"), "pure-virtual method Serializer::add_uint8 not implemented.");
+	// A reader in Lua feeds the engine's compound reads.
+	ASSERT_EQ(run("class('CountingReader', Lua__Deserializer)\n"
+				  "function CountingReader:get_float() self.n = self.n + 1 return self.n end\n"
+				  "r = CountingReader:new() r.n = 0\n"
+				  "p = r:get_vector3()\n"),
+			OK);
+	EXPECT_EQ(eval("p.x .. p.y .. p.z"), "123");
+	ASSERT_EQ(run("w:delete() r:delete()"), OK);
+}
+
+TEST_F(PersistenceScriptTest, PicturesFilesAndLoaders) {
+	res.write_file("five.txt", "hello");
+	expect_cases({
+			{ "a picture round trip",
+					"img = Image(2, 3, Image.FORMAT_RGB) img:put_pixel(1, 2, Color(10, 20, 30))\n"
+					"bytes = PNG_MemCompress:compress(img) back = PNG_MemCompress:uncompress(bytes)\n",
+					"back:get_width() .. 'x' .. back:get_height() .. ' ' .. back:get_pixel(1, 2).g", "2x3 20" },
+			{ "damaged bytes give an empty picture", "", "PNG_MemCompress:uncompress(DVector_Uint8_()):empty()", "true" },
+			{ "a file as text", "", "FileHelpers:read_file_to_string('res://five.txt')", "hello" },
+			{ "a file as bytes", "buf = DVector_Uint8_() got = FileHelpers:read_file_to_buffer('res://five.txt', buf)\n",
+					"got .. ' ' .. buf:size() .. ' ' .. buf:get(0)", "0 5 104" },
+			{ "bytes to a file", "FileHelpers:write_buffer_to_file('res://copy.txt', buf)\n",
+					"FileHelpers:read_file_to_string('res://copy.txt')", "hello" },
+			{ "text to a file", "written = FileHelpers:write_string_to_file('res://note.txt', 'a note')\n",
+					"written .. ' ' .. FileHelpers:read_file_to_string('res://note.txt')", "0 a note" },
+			{ "no picture loader takes it", "", "ImageLoader:load_image('res://five.txt', Image())", "15" },
+			{ "nor a line reader", "", "tostring(ImageLoader:open_image('res://five.txt'))", "nil" },
+			{ "no sound loader takes it", "", "AudioLoader:load_sample('res://five.txt')", "-1" },
+	});
+}
+
+TEST_F(PersistenceScriptTest, RequireAnswersItsErrorCodeAsANumber) {
+	res.write_file("module.lua", "return 1\n");
+	ASSERT_EQ(run("code, text = LuaManager:get_singleton():require('res://module.lua', '')"), OK);
+	EXPECT_EQ(eval("type(code) .. ' ' .. code"), "number 0");
+}
+
+} // namespace

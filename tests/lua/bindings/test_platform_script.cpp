@@ -1,0 +1,360 @@
+// The platform from scripts: files and directories, the HTTP client, memory
+// and its pools, threads, locks and the shell, main loops written in Lua,
+// and the GUI's bridges; what a wrapper of these does with bad arguments.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+#include "drivers/posix/dir_access_posix.h"
+#include "drivers/posix/tcp_client_posix.h"
+#include "os/dir_access.h"
+#include "os/keyboard.h"
+#include "os/resolver.h"
+#include "scene/main/main_loop.h"
+#include "tests/lua/bindings/bootstrap_test_support.h"
+#include "tests/support/loopback_server.h"
+#include "tests/support/report_recorder.h"
+
+#include <tolua++.h>
+
+namespace {
+
+class PlatformScriptTest : public BootstrapTest {
+protected:
+	void TearDown() override {
+		DirAccess::create_func = nullptr;
+		TCP_Client::create_func = nullptr;
+		BootstrapTest::TearDown();
+	}
+
+	// The object behind the global p_name (null when it is none).
+	void *global_object(const char *p_name) {
+		lua_getglobal(L, p_name);
+		void *object = lua_type(L, -1) == LUA_TUSERDATA ? tolua_tousertype(L, -1, nullptr) : nullptr;
+		lua_pop(L, 1);
+		return object;
+	}
+
+	// Whether a value of the type p_type passes where p_expected is asked for.
+	bool passes_as(const char *p_type, const char *p_expected) {
+		int value = 0;
+		tolua_pushusertype(L, &value, p_type);
+		tolua_Error error;
+		bool passes = tolua_isusertype(L, lua_gettop(L), p_expected, 0, &error) != 0;
+		lua_pop(L, 1);
+		return passes;
+	}
+};
+
+TEST_F(PlatformScriptTest, AFileAccessWrittenInLuaServesTheEnginesWiderReads) {
+	// Its get_8 gives 1, 2, 3, 4 from the position it was set to.
+	ASSERT_EQ(run("class('ByteFile', Lua__FileAccess)\n"
+				  "function ByteFile:seek(p) self.at = p end\n"
+				  "function ByteFile:get_8() self.at = self.at + 1 return self.at end\n"
+				  "function ByteFile:eof_reached() return false end\n"
+				  "class('SevenFile', 'ByteFile')\n"
+				  "function SevenFile:get_32() return 7 end\n"),
+			OK);
+	const std::string fresh = "if f then f:delete() end\n";
+	expect_cases({
+			{ "the engine's get_32 over the Lua get_8", "f = ByteFile:new() f:seek(0)\n", "f:get_32()", "67305985" },
+			{ "big-endian once swapped", "f = ByteFile:new() f:set_endian_swap(true) f:seek(0)\n", "f:get_32()", "16909060" },
+			{ "an engine reader over it", "f = ByteFile:new() f:seek(0) d = Deserializer_File(f)\n", "d:get_uint32()", "67305985" },
+			{ "a Lua get_32 comes first", "f = SevenFile:new() f:seek(0)\n", "f:get_32()", "7" },
+			{ "also for the engine's callers", "f = SevenFile:new() f:seek(0) d = Deserializer_File(f)\n", "d:get_uint32()", "7" },
+			{ "the base call reaches the engine's", "f = SevenFile:new() f:seek(0)\n", "f:FileAccess__get_32()", "67305985" },
+			{ "a buffer of one byte", "f = ByteFile:new() f:seek(4)\n", "f:get_buffer(0, 100)", "5" },
+			{ "the engine's get_16 reads two", "f = ByteFile:new() f:seek(0) f:get_16()\n", "f.at", "2" },
+	},
+			fresh);
+	EXPECT_EQ(raised("f:open('x', 1)"), "pure-virtual method FileAccess::open not implemented.");
+	ASSERT_EQ(run("f:delete() f = nil d = nil"), OK);
+}
+
+TEST_F(PlatformScriptTest, FilesAndDirectoriesThroughTheDrivers) {
+	DirAccessPosix::register_driver();
+	res.write_file("three.bin", std::string("\x01\x02\x03", 3));
+	const std::string dir = res.get_path();
+	ASSERT_EQ(run("dir = '" + dir + "'\n"
+				  "f = FileAccess:create()\n"
+				  "opened = f:open(dir .. '/three.bin', FileAccess.READ)\n"
+				  "first = f:get_8() second = f:get_16() len = f:get_len()\n"
+				  "f:close()\n"
+				  "w = FileAccess:create()\n"
+				  "w:open(dir .. '/out.bin', FileAccess.WRITE) w:store_32(0x04030201) w:store_buffer(9, 100) w:close()\n"
+				  "d = DirAccess:create()\n"
+				  "d:change_dir(dir)\n"
+				  "made = d:make_dir('sub')\n"
+				  "names = {}\n"
+				  "d:list_dir_begin()\n"
+				  "while true do\n"
+				  "	local name, is_dir = d:get_next(false)\n"
+				  "	if name == '' then break end\n"
+				  "	names[name] = is_dir\n"
+				  "end\n"
+				  "d:list_dir_end()\n"
+				  "copied = d:copy(dir .. '/three.bin', dir .. '/copy.bin')\n"),
+			OK);
+	EXPECT_EQ(eval("opened"), "0");
+	EXPECT_EQ(eval("first .. ',' .. second .. ',' .. len"), "1,770,3");
+	// store_buffer writes the script's one byte, whatever the count.
+	EXPECT_EQ(res.read_file("out.bin"), std::string("\x01\x02\x03\x04\x09", 5));
+	EXPECT_EQ(eval("made"), "false"); // false: no failure
+	EXPECT_EQ(eval("tostring(names['sub']) .. ',' .. tostring(names['three.bin'])"), "true,false");
+	EXPECT_EQ(eval("copied"), "0");
+	EXPECT_EQ(res.read_file("copy.bin"), std::string("\x01\x02\x03", 3));
+}
+
+TEST_F(PlatformScriptTest, ADirectoryAccessWrittenInLuaCopiesThroughTheEngine) {
+	res.write_file("from.txt", "payload");
+	ASSERT_EQ(run("class('ListedDir', Lua__DirAccess)\n"
+				  "function ListedDir:file_exists(p) return true end\n"
+				  "d = ListedDir:new()\n"
+				  "copied = d:DirAccess__copy('res://from.txt', 'res://to.txt')\n"
+				  "exists = d:file_exists('anything')\n"
+				  "d:delete()\n"),
+			OK);
+	EXPECT_EQ(eval("copied"), "0");
+	EXPECT_EQ(eval("exists"), "true");
+	EXPECT_EQ(res.read_file("to.txt"), "payload");
+}
+
+// A loopback server that answers any request with a 300-byte body.
+class HttpScriptTest : public PlatformScriptTest {
+protected:
+	Resolver *resolver = nullptr;
+
+	void SetUp() override {
+		PlatformScriptTest::SetUp();
+		TcpClientPosix::register_driver();
+		resolver = pool_new(Resolver);
+	}
+	void TearDown() override {
+		if (L) {
+			EXPECT_EQ(run("c = nil collectgarbage()"), OK);
+		}
+		pool_delete(resolver);
+		PlatformScriptTest::TearDown();
+	}
+
+	static std::string body() {
+		std::string text;
+		for (int i = 0; i < 300; i++)
+			text += char('a' + i % 26);
+		return text;
+	}
+
+	// Polls c (bounded) until its reply is in or it failed.
+	void poll_until_ready() {
+		for (int i = 0; i < 5000; i++) {
+			if (eval("c:get_status() == HTTPClient.STATUS_DATA_READY or c:get_status() == HTTPClient.STATUS_ERROR") == "true")
+				return;
+			ASSERT_EQ(run("c:poll()"), OK);
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		}
+	}
+};
+
+TEST_F(HttpScriptTest, ReadHandsOutTheBodyInPiecesOfAtMost256Bytes) {
+	LoopbackServer server([](LoopbackServer &p_server, int p_fd) {
+		p_server.set_received(p_server.read_request(p_fd));
+		LoopbackServer::send_all(p_fd, "HTTP/1.1 200 OK\r\nContent-Length: 300\r\n\r\n" + body());
+	});
+	ReportRecorder recorder;
+	ASSERT_EQ(run("c = HTTPClient()\n"
+				  "never_connected = c:read(10)\n"
+				  "connected = c:connect('127.0.0.1', " +
+				  std::to_string(server.get_port()) + ")\n"
+													  "c:get('/map')\n"
+													  "too_early = c:read(1000)\n"),
+			OK);
+	EXPECT_TRUE(global_nil("never_connected"));
+	EXPECT_EQ(eval("connected"), "0");
+	EXPECT_TRUE(global_nil("too_early"));
+	poll_until_ready();
+	ASSERT_EQ(eval("c:get_status()"), "5");
+	EXPECT_EQ(eval("c:read(-5)"), "");
+
+	// The body, as it comes.
+	std::string got;
+	std::vector<size_t> pieces;
+	for (int i = 0; i < 5000 && got.size() < 300; i++) {
+		ASSERT_EQ(run("piece = c:read(1000)"), OK);
+		ASSERT_FALSE(global_nil("piece"));
+		std::string piece = global_string("piece");
+		if (piece.empty()) {
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+			continue;
+		}
+		pieces.push_back(piece.size());
+		got += piece;
+	}
+	EXPECT_EQ(got, body());
+	EXPECT_EQ(pieces, (std::vector<size_t>{ 256, 44 }));
+	EXPECT_EQ(raised("c:read(1, 2)"), "error in function 'read'.\n     argument #3 is 'number'; '[no object]' expected.\n");
+	EXPECT_EQ(raised("HTTPClient.read(nil, 1)"), "invalid 'self' in function 'read'");
+	EXPECT_EQ(raised("c:read('many')"), "error in function 'read'.\n     argument #2 is 'string'; 'number' expected.\n");
+	EXPECT_EQ(server.get_received().compare(0, 16, "GET /map HTTP/1."), 0);
+	// The never-connected client's read was reported by get_data.
+	EXPECT_EQ(recorder.messages(), std::vector<std::string>(2, "Condition ' connection.status != STATUS_DATA_READY ' failed. returned: -1"));
+}
+
+TEST_F(HttpScriptTest, AClientForHttpsSendsNothing) {
+	LoopbackServer server([](LoopbackServer &p_server, int) { p_server.set_received("accepted"); });
+	ReportRecorder recorder;
+	ASSERT_EQ(run("c = HTTPClient('u', 'p', true)\n"
+				  "result = c:connect('127.0.0.1', " +
+				  std::to_string(server.get_port()) + ")\n"),
+			OK);
+	EXPECT_EQ(eval("result"), "1");
+	EXPECT_EQ(eval("c:get_status()"), "0");
+	server.release();
+	EXPECT_EQ(server.get_received(), "");
+	EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "https is not supported" });
+}
+
+TEST_F(PlatformScriptTest, MemoryAndItsPoolsFromAScript) {
+	expect_cases({
+			{ "a null handle", "h = MemoryPoolDynamic_Handle()\n", "tolua.type(h) .. ' ' .. tostring(h:is_null())", "MemoryPoolDynamic_Handle true" },
+			{ "null handles are equal", "", "MemoryPoolDynamic_Handle() == MemoryPoolDynamic_Handle()", "true" },
+			{ "a block of the default pool",
+					"m = Memory:alloc_dynamic(64, 'scratch')\n"
+					"locked = Memory:lock(m) address = Memory:get(m) Memory:unlock(m)\n"
+					"size = Memory:get_size(m) valid = Memory:is_valid(m) Memory:free_dynamic(m)\n",
+					"locked .. ',' .. type(address) .. ',' .. size .. ',' .. tostring(valid) .. ',' .. tostring(Memory:is_valid(m))", "0,userdata,64,true,false" },
+			{ "a static block", "p = Memory:alloc_static(32, 'scratch') used = Memory:get_static_mem_usage() Memory:free_static(p)\n",
+					"type(p) .. ',' .. tostring(used > 32)", "userdata,true" },
+			{ "the pool count", "", "Memory.MAX_MEMORY_POOLS .. ',' .. Memory.DEFAULT_MEMORY_POOL", "16,0" },
+	});
+}
+
+// The pools keep the description a block was made with: a script's text
+// must outlive the script's string.
+TEST_F(PlatformScriptTest, ABlockKeepsTheDescriptionItsScriptGave) {
+	ASSERT_EQ(run("local n = 7\n"
+				  "p = Memory:alloc_static(24, 'scratch block ' .. n)\n"
+				  "q = MemoryPoolStatic:get_singleton():alloc(40, table.concat({ 'pool', 'block' }, ' '))\n"
+				  "collectgarbage() collectgarbage()\n"
+				  "local junk = {} for i = 1, 1000 do junk[i] = string.rep('x', 13) .. i end\n"),
+			OK);
+	testing::internal::CaptureStderr();
+	ASSERT_EQ(run("MemoryPoolStatic:get_singleton():debug_print_all_memory()"), OK);
+	std::string listing = testing::internal::GetCapturedStderr();
+	ASSERT_EQ(run("Memory:free_static(p) MemoryPoolStatic:get_singleton():free(q)"), OK);
+	EXPECT_NE(listing.find(" - 24 bytes - scratch block 7\n"), std::string::npos) << listing.substr(0, 2000);
+	EXPECT_NE(listing.find(" - 40 bytes - pool block\n"), std::string::npos);
+}
+
+TEST_F(PlatformScriptTest, ThreadsLocksAndTheShell) {
+	ReportRecorder recorder;
+	expect_cases({
+			{ "settings start at normal priority", "s = Thread.Settings()\n", "s.priority == Thread.PRIORITY_NORMAL", "true" },
+			{ "a thread id without a driver", "", "Thread:get_thread_ID()", "0" },
+			{ "no lock without a driver", "", "tostring(Mutex:create()) .. ',' .. tostring(Semaphore:create())", "nil,nil" },
+			{ "no shell until one is made", "", "tostring(Shell:get_singleton())", "nil" },
+			{ "a shell written in Lua is the shell while it lives",
+					"shell = Lua__Shell()\n"
+					"shell:tolua__set_instance({ execute = function(self, p) executed = p end })\n"
+					"Shell:get_singleton():execute('res://manual.txt')\n"
+					"shell = nil collectgarbage()\n",
+					"executed .. ',' .. tostring(Shell:get_singleton())", "res://manual.txt,nil" },
+	});
+	EXPECT_EQ(recorder.messages(), std::vector<std::string>(2, "Condition ' !create_func ' failed. returned: 0"));
+	// The script's own client, through the driver, not yet connected.
+	TcpClientPosix::register_driver();
+	EXPECT_EQ(eval("TCP_Client:create():is_connected()"), "false");
+}
+
+TEST_F(PlatformScriptTest, AMainLoopWrittenInLuaTakesTheEnginesCalls) {
+	ASSERT_EQ(run("class('LuaLoop', Lua__MainLoop)\n"
+				  "log = {}\n"
+				  "function LuaLoop:event(e) table.insert(log, tolua.type(e) .. ' ' .. e.key.scancode) end\n"
+				  "function LuaLoop:iteration(t) table.insert(log, string.format('iteration %.2f', t)) return t > 1 end\n"
+				  "function LuaLoop:set_main_loop(other) table.insert(log, 'offered ' .. tolua.type(other)) end\n"
+				  "loop = LuaLoop:new()\n"
+				  "other = Lua__MainLoop()\n"),
+			OK);
+	MainLoop *loop = static_cast<MainLoop *>(global_object("loop"));
+	ASSERT_NE(loop, nullptr);
+	InputEvent event;
+	event.type = InputEvent::KEY;
+	event.key.scancode = KEY_ESCAPE;
+	loop->event(event);
+	EXPECT_FALSE(loop->iteration(0.5f));
+	EXPECT_TRUE(loop->iteration(2.0f));
+	loop->set_main_loop(static_cast<MainLoop *>(global_object("other")));
+	EXPECT_EQ(eval("table.concat(log, ', ')"), "const InputEvent 7, iteration 0.50, iteration 2.00, offered Lua__MainLoop");
+	// The base call keeps the engine's own (which ignores the offer), and a
+	// hook the class lacks raises into the script.
+	EXPECT_EQ(run("loop:MainLoop__set_main_loop(other)"), OK);
+	EXPECT_EQ(eval("#log"), "4");
+	EXPECT_EQ(raised("loop:draw()"), "pure-virtual method MainLoop::draw not implemented.");
+	ASSERT_EQ(run("loop:delete() loop = nil"), OK);
+}
+
+TEST_F(PlatformScriptTest, AnUnboundScriptMainLoopEndsTheProcess) {
+	ASSERT_EQ(run("loop = Lua__MainLoop:new()"), OK);
+	MainLoop *loop = static_cast<MainLoop *>(global_object("loop"));
+	ASSERT_NE(loop, nullptr);
+	// The text goes to standard output; the child sends it to stderr, where
+	// the death test reads.
+	EXPECT_DEATH(
+			{
+				dup2(2, 1);
+				loop->event(InputEvent());
+			},
+			"pure-virtual method MainLoop::event called with no lua_state. Aborting");
+	ASSERT_EQ(run("loop:delete()"), OK);
+}
+
+TEST_F(PlatformScriptTest, TheBridgesAreTheGUIsPainterAndTimer) {
+	EXPECT_TRUE(passes_as("PainterRenderer", "GUI::Painter"));
+	EXPECT_TRUE(passes_as("GUI_Timer", "GUI::Timer"));
+	EXPECT_FALSE(passes_as("GUI_Timer", "GUI::Painter"));
+	ReportRecorder recorder;
+	ASSERT_EQ(run("timer = GUI_Timer()\n"
+				  "timer:poll()\n"),
+			OK);
+	// Without the engine clock (read when the timer is made and when it
+	// polls) nothing fires.
+	EXPECT_EQ(recorder.messages(), std::vector<std::string>(2, "Condition ' !time ' failed. returned: 0"));
+	EXPECT_EQ(raised("GUI_EventTranslator(nil)"), "error in function 'new'.\n     argument #2 is 'nil'; 'value' expected.\n");
+}
+
+// Wrong argument types, too many arguments and a nil self raise their text
+// into the script and change nothing.
+TEST_F(PlatformScriptTest, BadArgumentsRaiseAndChangeNothing) {
+	DirAccessPosix::register_driver();
+	ASSERT_EQ(run("f = FileAccess:create()\n"
+				  "d = DirAccess:create()\n"
+				  "c = HTTPClient()\n"
+				  "h = MemoryPoolDynamic_Handle()\n"),
+			OK);
+	const std::pair<const char *, const char *> cases[] = {
+		{ "f:open({}, 1)", "error in function 'open'.\n     argument #2 is 'table'; 'string' expected.\n" },
+		{ "f:open('x', 1, 2)", "error in function 'open'.\n     argument #4 is 'number'; '[no object]' expected.\n" },
+		{ "FileAccess.get_32(nil)", "invalid 'self' in function 'get_32'" },
+		{ "f:store_buffer('x', 1)", "error in function 'store_buffer'.\n     argument #2 is 'string'; 'number' expected.\n" },
+		{ "d:make_dir()", "error in function 'make_dir'.\n     argument #2 is '[no object]'; 'string' expected.\n" },
+		{ "DirAccess.remove(nil, 'x')", "invalid 'self' in function 'remove'" },
+		{ "c:connect('127.0.0.1')", "error in function 'connect'.\n     argument #3 is '[no object]'; 'number' expected.\n" },
+		{ "c:post('/x', {})", "error in function 'post'.\n     argument #3 is 'table'; 'const Table<String,Variant>' expected.\n" },
+		{ "HTTPClient.close(nil)", "invalid 'self' in function 'close'" },
+		{ "Memory:free_dynamic(7)", "error in function 'free_dynamic'.\n     argument #2 is 'number'; 'MemoryPoolDynamic_Handle' expected.\n" },
+		{ "Memory:alloc_static(8)", "error in function 'alloc_static'.\n     argument #3 is '[no object]'; 'string' expected.\n" },
+		{ "h:is_null(1)", "error in function 'is_null'.\n     argument #2 is 'number'; '[no object]' expected.\n" },
+		{ "Thread:wait_to_finish(nil)", "error in function 'wait_to_finish'.\n     argument #2 is 'nil'; 'value' expected.\n" },
+		{ "Lua__MainLoop.MainLoop__set_main_loop(nil, Lua__MainLoop())", "invalid 'self' in function 'MainLoop__set_main_loop'" },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.first);
+		EXPECT_EQ(raised(c.first), c.second);
+	}
+	EXPECT_EQ(eval("f:is_open()"), "false");
+	EXPECT_EQ(eval("c:get_status()"), "0");
+}
+
+} // namespace
