@@ -319,6 +319,19 @@ end
 ---------------------------------------------------------------------------
 -- Script subclasses
 
+-- For the Parts' tables, which build their lists of methods from shared
+-- parts: the elements of a, then those of b.
+function join_lists(a, b)
+	local t = {}
+	for _, v in ipairs(a) do
+		table.insert(t, v)
+	end
+	for _, v in ipairs(b) do
+		table.insert(t, v)
+	end
+	return t
+end
+
 -- The Part's table: engine class name -> { constructors = {...},
 -- overrides = {...}, base_calls = {...} } (see core_types_subclasses.lua).
 local subclass_table

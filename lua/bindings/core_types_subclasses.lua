@@ -12,17 +12,8 @@
 --   base_calls    the methods declared in the class itself that scripts
 --                 reach, bypassing any override, as <Class>__<method>, in
 --                 the order the class declares them
-
-local function concat(a, b)
-	local t = {}
-	for _, v in ipairs(a) do
-		table.insert(t, v)
-	end
-	for _, v in ipairs(b) do
-		table.insert(t, v)
-	end
-	return t
-end
+--
+-- The generator gives the tables join_lists(a, b): a's elements, then b's.
 
 -- "pure " for the names in the set p_pure.
 local function marker(p_pure)
@@ -50,7 +41,7 @@ end
 -- Those of IAPI: IObj's, then its own.
 local function iapi_overrides(p_pure)
 	local p = marker(p_pure)
-	return concat(iobj_overrides({}), {
+	return join_lists(iobj_overrides({}), {
 		p('set') .. 'void set(String p_path, const Variant &p_value)',
 		p('get') .. 'Variant get(String p_path)',
 		p('get_property_list') .. 'void get_property_list(List<IAPI::PropertyInfo> *p_list)',
@@ -78,7 +69,7 @@ return {
 
 	IAPI_Layer = {
 		constructors = { '()' },
-		overrides = concat(iobj_overrides({}), { 'void get_dependency_list(List<ObjID> *p_list)' }),
+		overrides = join_lists(iobj_overrides({}), { 'void get_dependency_list(List<ObjID> *p_list)' }),
 		base_calls = { 'predelete', 'init' },
 	},
 
@@ -110,7 +101,7 @@ return {
 
 	Script = {
 		constructors = { '()' },
-		overrides = concat(iapi_overrides(pure_property_access), {
+		overrides = join_lists(iapi_overrides(pure_property_access), {
 			'pure Error parse(String p_code)',
 			'pure Error load(String p_path)',
 			'pure IRef<ScriptInstance> instance(IRef<IAPI> p_owner)',

@@ -1,18 +1,7 @@
 -- The script subclasses of persistence.pkg, read by bindings_generator.lua
 -- (the format is described in core_types_subclasses.lua).
 
-local function concat(a, b)
-	local t = {}
-	for _, v in ipairs(a) do
-		table.insert(t, v)
-	end
-	for _, v in ipairs(b) do
-		table.insert(t, v)
-	end
-	return t
-end
-
--- Each signature of p_list with "pure " in front, or with it taken off.
+-- Each signature of p_list marked pure.
 local function all_pure(p_list)
 	local t = {}
 	for _, v in ipairs(p_list) do
@@ -187,25 +176,25 @@ return {
 
 	Serializer = {
 		constructors = { '()' },
-		overrides = concat(all_pure(serializer_elements), serializer_compounds),
+		overrides = join_lists(all_pure(serializer_elements), serializer_compounds),
 		base_calls = names(serializer_compounds),
 	},
 
 	Deserializer = {
 		constructors = { '()' },
-		overrides = concat(all_pure(deserializer_elements), deserializer_compounds),
+		overrides = join_lists(all_pure(deserializer_elements), deserializer_compounds),
 		base_calls = names(deserializer_compounds),
 	},
 
 	Serializer_File = {
 		constructors = { '(FileAccess *p_file)' },
-		overrides = concat(serializer_elements, serializer_compounds),
+		overrides = join_lists(serializer_elements, serializer_compounds),
 		base_calls = names(serializer_elements),
 	},
 
 	Deserializer_File = {
 		constructors = { '(FileAccess *p_fa)' },
-		overrides = concat(deserializer_elements, deserializer_compounds),
+		overrides = join_lists(deserializer_elements, deserializer_compounds),
 		base_calls = names(deserializer_elements),
 	},
 }

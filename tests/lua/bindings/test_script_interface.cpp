@@ -338,21 +338,16 @@ protected:
 
 TEST_F(ScriptInterfaceTest, WalkFindsEveryClassUnderItsNameAndType) {
 	Census found = census();
-	for (const auto &c : core_classes) {
-		SCOPED_TRACE(c.first);
-		ASSERT_EQ(found.classes.count(c.first), 1u);
-		EXPECT_EQ(found.classes[c.first], c.second);
-	}
-	for (const auto &c : platform_classes) {
-		SCOPED_TRACE(c.first);
-		ASSERT_EQ(found.classes.count(c.first), 1u);
-		EXPECT_EQ(found.classes[c.first], c.second);
-	}
-	for (const auto &c : scene_classes) {
-		SCOPED_TRACE(c.first);
-		ASSERT_EQ(found.classes.count(c.first), 1u);
-		EXPECT_EQ(found.classes[c.first], c.second);
-	}
+	auto expect_found = [&found](const auto &p_classes) {
+		for (const auto &c : p_classes) {
+			SCOPED_TRACE(c.first);
+			ASSERT_EQ(found.classes.count(c.first), 1u);
+			EXPECT_EQ(found.classes[c.first], c.second);
+		}
+	};
+	expect_found(core_classes);
+	expect_found(platform_classes);
+	expect_found(scene_classes);
 	// Nothing else: 46 of the core, the platform's and 2 of the scene at
 	// the top level, 14 + 4 nested, of which 9 + 24 + 1 are script
 	// subclasses.
@@ -399,21 +394,6 @@ TEST_F(ScriptInterfaceTest, PlatformTableHasItsFigures) {
 	// The classes of static functions only have no collector.
 	EXPECT_EQ(without_collector, (std::set<std::string>{ "Memory", "AudioLoader", "PNG_MemCompress", "MD5Checksum", "FileHelpers" }));
 
-	const std::pair<const char *, double> constants[] = {
-		{ "FileAccess.READ_WRITE", 3 },
-		{ "HTTPClient.STATUS_WAITING_DATA", 4 },
-		{ "HTTPClient.STATUS_ERROR", 6 },
-		{ "Memory.MAX_MEMORY_POOLS", 16 },
-		{ "Memory.DEFAULT_MEMORY_POOL", 0 },
-		{ "MemoryPoolStatic.LEVEL_SUMMARY", 1 },
-		{ "Thread.PRIORITY_NORMAL", 1 },
-		{ "SQL_Client.CUSTOM_CURRENT_TIMESTAMP", 0 },
-	};
-	for (const auto &c : constants) {
-		SCOPED_TRACE(c.first);
-		ASSERT_EQ(found.constants.count(c.first), 1u);
-		EXPECT_EQ(found.constants[c.first], c.second);
-	}
 	const std::pair<const char *, std::set<std::string>> read_only[] = {
 		{ "ConfigApi", { "read_entry_signal", "read_section_begin_signal", "read_section_end_signal", "read_finished_signal", "write_entry_signal" } },
 		{ "MD5Checksum.Digest", { "ZERO" } },
@@ -475,6 +455,14 @@ TEST_F(ScriptInterfaceTest, ConstantsHaveTheirValues) {
 		{ "LuaManager.MODE_FILESYSTEM_DATABASE", 2 },
 		{ "InputEvent.NONE", 0 },
 		{ "InputEvent.JOYSTICK_BUTTON", 5 },
+		{ "FileAccess.READ_WRITE", 3 },
+		{ "HTTPClient.STATUS_WAITING_DATA", 4 },
+		{ "HTTPClient.STATUS_ERROR", 6 },
+		{ "Memory.MAX_MEMORY_POOLS", 16 },
+		{ "Memory.DEFAULT_MEMORY_POOL", 0 },
+		{ "MemoryPoolStatic.LEVEL_SUMMARY", 1 },
+		{ "Thread.PRIORITY_NORMAL", 1 },
+		{ "SQL_Client.CUSTOM_CURRENT_TIMESTAMP", 0 },
 	};
 	for (const auto &c : in_classes) {
 		SCOPED_TRACE(c.first);
