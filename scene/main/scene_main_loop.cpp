@@ -3,6 +3,7 @@
 #include "physics/physics.h"
 #include "render/renderer.h"
 #include "scene/nodes/camera_node.h"
+#include "scene/nodes/scene_node.h"
 #include "types/performance_metrics.h"
 
 SceneMainLoop *SceneMainLoop::singleton = nullptr;
@@ -113,6 +114,23 @@ IRef<CameraNode> SceneMainLoop::get_current_camera() const {
 	return current_camera.get();
 }
 
+void SceneMainLoop::set_scene_tree(IRef<SceneNode> p_root) {
+	if (p_root.get_shared() == scene_tree.get_shared())
+		return;
+	// Held for the walk: the root leaving may be the last thing holding it
+	// once it is replaced.
+	IRef<SceneNode> old_root = scene_tree;
+	if (!old_root.is_null())
+		old_root->set_inside_scene(false);
+	scene_tree = p_root;
+	if (!p_root.is_null())
+		p_root->set_inside_scene(true);
+}
+
+IRef<SceneNode> SceneMainLoop::get_scene_tree() const {
+	return scene_tree;
+}
+
 SceneMainLoop::SceneMainLoop() {
 	FAIL_IF(singleton && singleton!=this);
 	singleton = this;
@@ -120,6 +138,9 @@ SceneMainLoop::SceneMainLoop() {
 }
 
 SceneMainLoop::~SceneMainLoop() {
+	// The root goes first, without leaving the scene: its nodes may still
+	// hold bodies in the world and connections to the signals.
+	scene_tree = IRef<SceneNode>();
 	if (physics)
 		pool_delete(physics);
 	// The next loop made may become the singleton: nodes look the loop up

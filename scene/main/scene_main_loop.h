@@ -21,6 +21,8 @@
 //
 // Nodes tell the loop when they enter or leave the scene, through its two
 // node signals, and connect to its process signals while they are inside.
+// The loop holds the scene's root; its subtree is inside the scene. The
+// destructor releases the root without taking it out of the scene.
 //
 // One loop exists at a time: the first one made is the singleton until it is
 // destroyed. A second one, while the first lives, is refused: it stays
@@ -36,6 +38,7 @@
 class CameraNode;
 class Node;
 class Physics;
+class SceneNode;
 
 class SceneMainLoop : public MainLoop {
 	static SceneMainLoop *singleton;
@@ -56,6 +59,7 @@ private:
 	InputEvent event_queue[EVENT_QUEUE_MAX]; // queuing copies a record and allocates nothing
 	int event_count = 0; // 0 to EVENT_QUEUE_MAX
 	WeakRef<CameraNode> current_camera; // drawn by draw() while it lives
+	IRef<SceneNode> scene_tree; // the root, inside the scene while it is the root
 	int process_flags = 0; // MODE_FLAG_* bits; nothing is processed until a script sets a mode
 	Physics *physics = nullptr; // owned; null for a refused loop or when the pool refused it
 	float physics_fps = 30.0f; // fixed steps per second
@@ -103,6 +107,13 @@ public:
 	int get_process_flags() const { return process_flags; }
 	// The world stepped by iteration; nodes register their bodies in it.
 	Physics *get_physics() { return physics; }
+
+	// Makes p_root the root: the old root leaves the scene with its
+	// subtree, then the new one enters (both told through the nodes' events
+	// and the loop's node signals). The current root again, or null for
+	// none, changes nothing.
+	void set_scene_tree(IRef<SceneNode> p_root);
+	IRef<SceneNode> get_scene_tree() const;
 
 	SceneMainLoop();
 	SceneMainLoop(const SceneMainLoop &) = delete;

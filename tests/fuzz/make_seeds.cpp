@@ -273,6 +273,77 @@ void collada_seeds() {
 	}
 }
 
+// Stored scenes in the stored-object form, written field by field (the
+// seeds need no scene classes): owned nodes travel inside the data as
+// objects of "Node" and "SceneNode", the way the database stores them.
+class StoredSceneWriter {
+	SerializerArray writer;
+
+public:
+	// An object travelling inside a value, with the properties given.
+	StoredSceneWriter &object(const char *p_path, const char *p_type, const StoredSceneWriter &p_properties) {
+		writer.add_string(p_path);
+		writer.add_uint8(Uint8(Variant::IOBJ));
+		writer.add_uint8(2);
+		writer.add_string(p_type);
+		writer.add_string(""); // no creation parameters
+		writer.add_string(p_type);
+		const DVector<Uint8> &inner = p_properties.writer.get_array();
+		inner.lock();
+		for (int i = 0; i < inner.size(); i++)
+			writer.add_uint8(inner.data()[i]);
+		inner.unlock();
+		writer.add_string("");
+		return *this;
+	}
+	StoredSceneWriter &value(const char *p_path, const Variant &p_value) {
+		writer.add_string(p_path);
+		writer.add_variant(p_value);
+		return *this;
+	}
+	// The whole input: the kind byte, the creation parameters, then the
+	// scene's own data.
+	std::string input(const StoredSceneWriter &p_params) const {
+		SerializerArray end;
+		end.add_string("");
+		std::string params_bytes = array_bytes(p_params.writer) + array_bytes(end);
+		std::string data = array_bytes(writer);
+		SerializerArray head;
+		head.add_string("SceneNode");
+		SerializerArray tail;
+		tail.add_string("");
+		uint32_t size = uint32_t(params_bytes.size());
+		return std::string(1, '\0') + std::string(reinterpret_cast<const char *>(&size), 4) + params_bytes + array_bytes(head) + data + array_bytes(tail);
+	}
+};
+
+void scene_seeds() {
+	const StoredSceneWriter none;
+	StoredSceneWriter b;
+	b.value("name", "b");
+	StoredSceneWriter a;
+	a.value("name", "a");
+	StoredSceneWriter level;
+	level.value("name", "level").object("_childs_/a", "Node", a).object("_childs_/a/b", "Node", b).value("script", Variant(IObjRef()));
+	write_seed("scene_restore", "level-with-a-and-b", level.input(none));
+
+	StoredSceneWriter x;
+	x.value("name", "x");
+	StoredSceneWriter inner;
+	inner.value("name", "inner").object("_childs_/x", "Node", x);
+	StoredSceneWriter house;
+	house.value("name", "house").object("_childs_/inner", "SceneNode", inner).object("_childs_/inner/x/y", "Node", b);
+	write_seed("scene_restore", "scene-inside-a-scene", house.input(none));
+
+	StoredSceneWriter refused;
+	refused.object("_childs_/../out", "Node", a).object("_childs_/missing/y", "Node", b).value("_childs_/n", Variant(5)).object("_childs_/~/z", "Node", x);
+	write_seed("scene_restore", "refused-paths", refused.input(none));
+
+	StoredSceneWriter from;
+	from.value("instance_from", Variant(3));
+	write_seed("scene_restore", "instance-of-a-missing-scene", none.input(from));
+}
+
 } // namespace
 
 int main(int p_argc, char **p_argv) {
@@ -292,5 +363,6 @@ int main(int p_argc, char **p_argv) {
 	wav_seeds();
 	config_seeds();
 	xm_seeds();
+	scene_seeds();
 	return 0;
 }

@@ -55,6 +55,7 @@ const char *const engine_types[] = {
 	"TriangleMeshVolume",
 	"CameraNode",
 	"DummyNode",
+	"SceneNode",
 	"AudioSample",
 	"AudioStreamOGGVorbis",
 	"AudioStreamXM",

@@ -44,6 +44,9 @@ std::string ScriptObjectTest::take_events() {
 }
 
 void ScriptObjectTest::collect() {
-	lua_gc(L, LUA_GCCOLLECT, 0);
-	lua_gc(L, LUA_GCCOLLECT, 0);
+	// An engine object's userdata has a finalizer, so it goes a cycle after
+	// it became unreachable, its box (held in a weak-keyed table) a cycle
+	// after that, and the box's collector releases the object in a third.
+	for (int i = 0; i < 4; i++)
+		lua_gc(L, LUA_GCCOLLECT, 0);
 }

@@ -30,6 +30,6 @@ protected:
 	IAPIRef new_owner();
 	// `events` joined with ",", and emptied.
 	std::string take_events();
-	// Runs a full collection.
+	// Collects until engine objects that only Lua held are released.
 	void collect();
 };

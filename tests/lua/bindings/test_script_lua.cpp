@@ -279,8 +279,10 @@ TEST_F(ScriptObjectTest, AnInstanceOutlivingItsOwnerOrScript) {
 	take_events();
 
 	// Without its owner the hooks get the instance table itself.
+	WeakRef<IAPI> weak_owner(owner);
 	owner = IAPIRef();
 	collect();
+	EXPECT_TRUE(weak_owner.is_null());
 	EXPECT_EQ(instance->get("speed").get_real(), 3.0);
 
 	// Without its script, nothing can be constructed.
