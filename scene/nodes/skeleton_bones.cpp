@@ -30,7 +30,7 @@ int SkeletonBones::add_bone(int p_index, const String &p_name, const Matrix4 &p_
 	bone.rest = p_rest;
 	bones[p_index] = bone;
 	compute_rest_global_inverse(p_index);
-	dirty = true;
+	changes++;
 	return p_index;
 }
 
@@ -65,7 +65,7 @@ void SkeletonBones::set_bone_parent(int p_bone, int p_parent) {
 	FAIL_IF(p_parent >= p_bone);
 	bones[p_bone].parent = p_parent;
 	compute_rest_global_inverse(p_bone);
-	dirty = true;
+	changes++;
 }
 
 Matrix4 SkeletonBones::get_bone_rest(int p_bone) const {
@@ -76,7 +76,7 @@ Matrix4 SkeletonBones::get_bone_rest(int p_bone) const {
 void SkeletonBones::set_bone_rest(int p_bone, const Matrix4 &p_rest) {
 	FAIL_INDEX(p_bone, bones.size());
 	bones[p_bone].rest = p_rest;
-	dirty = true;
+	changes++;
 }
 
 Matrix4 SkeletonBones::get_bone_pose(int p_bone) const {
@@ -87,7 +87,7 @@ Matrix4 SkeletonBones::get_bone_pose(int p_bone) const {
 void SkeletonBones::set_bone_pose(int p_bone, const Matrix4 &p_pose) {
 	FAIL_INDEX(p_bone, bones.size());
 	bones[p_bone].pose = p_pose;
-	dirty = true;
+	changes++;
 }
 
 bool SkeletonBones::is_bone_enabled(int p_bone) const {
@@ -106,6 +106,7 @@ bool SkeletonBones::parent_in_list(int parent) const {
 }
 
 void SkeletonBones::update_finals() {
+	computed = changes;
 	int count = bones.size();
 	for (int i = 0; i < count; i++) {
 		Bone &bone = bones[i];
@@ -115,7 +116,6 @@ void SkeletonBones::update_finals() {
 			parent = -1;
 		bone.final = parent == -1 ? local : bones[parent].final * local;
 	}
-	dirty = false;
 }
 
 Matrix4 SkeletonBones::get_skinning_matrix(int p_bone) const {

@@ -17,10 +17,12 @@
 // outside the list counts as a root, reported at every pass. No pass
 // recurses, whatever the indices say.
 //
-// `dirty` means the finals no longer follow the bones. Setting a rest, a
-// pose or a parent, or adding a bone, sets it; names, enabled flags and the
-// count do not (a changed enabled flag shows at the next pass something
-// else causes).
+// The bones are dirty when the finals no longer follow them. Setting a
+// rest, a pose or a parent, or adding a bone, makes them dirty; names,
+// enabled flags and the count do not (a changed enabled flag shows at the
+// next pass something else causes). Changes are counted rather than
+// flagged, so a change made while the owner is still busy with a pass (by
+// a handler of a node it moves) is never taken for part of that pass.
 #pragma once
 
 #include "types/math/matrix4.h"
@@ -41,7 +43,8 @@ public:
 
 private:
 	Vector<Bone> bones;
-	bool dirty = true;
+	Uint32 changes = 1; // counts what made the finals stale; wraps
+	Uint32 computed = 0; // `changes` when the finals were last computed
 
 	// inverse(rest) for a root, else inverse(inverse(rest_global_inverse(parent)) x rest).
 	void compute_rest_global_inverse(int p_bone);
@@ -82,9 +85,9 @@ public:
 	bool is_bone_enabled(int p_bone) const;
 	void set_bone_enabled(int p_bone, bool p_enabled);
 
-	bool is_dirty() const { return dirty; }
-	void set_dirty() { dirty = true; }
-	// Computes every final and clears dirty.
+	bool is_dirty() const { return changes != computed; }
+	void set_dirty() { changes++; }
+	// Computes every final; the bones are clean until the next change.
 	void update_finals();
 	// final x rest_global_inverse of a bone inside the list.
 	Matrix4 get_skinning_matrix(int p_bone) const;
