@@ -9,9 +9,11 @@
 #include "collision/plane_volume.h"
 #include "collision/sphere_volume.h"
 #include "collision/triangle_mesh_volume.h"
+#include "scene/nodes/animation_node.h"
 #include "scene/nodes/camera_node.h"
 #include "scene/nodes/dummy_node.h"
 #include "scene/nodes/scene_node.h"
+#include "scene/nodes/skeleton_node.h"
 
 IAPIRef new_object_ref(IAPI *p_object) {
 	IAPIRef ref(p_object);
@@ -33,12 +35,14 @@ void register_engine_types() {
 
 	// The node types, none shared. The follow-camera and first-person
 	// camera nodes, then the collision and rigid-body nodes join after the
-	// camera node; the mesh, primitive-list, particle-system and skeleton
-	// nodes between the dummy and the scene node; the animation and spline
-	// nodes after the scene node.
+	// camera node; the mesh, primitive-list and particle-system nodes
+	// between the dummy and the skeleton node; the spline node after the
+	// animation node.
 	persist->register_type("CameraNode", NEW_OBJECT_INSTANCE_FUNC(CameraNode), !shared);
 	persist->register_type("DummyNode", NEW_OBJECT_INSTANCE_FUNC(DummyNode), !shared);
+	persist->register_type("SkeletonNode", NEW_OBJECT_INSTANCE_FUNC(SkeletonNode), !shared);
 	persist->register_type("SceneNode", SceneNode::IAPI_DEFAULT_INSTANCE_FUNC, !shared);
+	persist->register_type("AnimationNode", NEW_OBJECT_INSTANCE_FUNC(AnimationNode), !shared);
 
 	persist->register_type("AudioSample", AudioSample::instance_func, shared);
 	persist->register_type("AudioStreamOGGVorbis", NEW_OBJECT_INSTANCE_FUNC(AudioStreamOGGVorbis), !shared, no_hints, "AudioStream");

@@ -55,7 +55,9 @@ const char *const engine_types[] = {
 	"TriangleMeshVolume",
 	"CameraNode",
 	"DummyNode",
+	"SkeletonNode",
 	"SceneNode",
+	"AnimationNode",
 	"AudioSample",
 	"AudioStreamOGGVorbis",
 	"AudioStreamXM",
@@ -193,9 +195,10 @@ TEST_F(MainTest, NewObjectCreatorsDescribeTheirClass) {
 	EXPECT_EQ(InitCounter::inits, 1);
 	EXPECT_EQ(blocks_of(before, "InitCounter"), 1);
 
-	// The engine's own new-object types are described by their class too.
+	// The engine's own new-object types are described by their class too;
+	// nodes are made with no main loop present.
 	TestMain main;
-	for (const char *type : { "CameraNode", "DummyNode", "AudioStreamOGGVorbis", "AudioStreamXM", "AnimationSet" }) {
+	for (const char *type : { "CameraNode", "DummyNode", "SkeletonNode", "AnimationNode", "AudioStreamOGGVorbis", "AudioStreamXM", "AnimationSet" }) {
 		SCOPED_TRACE(type);
 		ReportRecorder recorder; // a stream without an audio server reports
 		before = pool->descriptions.size();
@@ -204,8 +207,8 @@ TEST_F(MainTest, NewObjectCreatorsDescribeTheirClass) {
 		EXPECT_EQ(made_by_name->get_type(), type);
 		EXPECT_EQ(blocks_of(before, type), 1);
 	}
-	// Both nodes are nodes.
-	for (const char *type : { "CameraNode", "DummyNode" })
+	// The nodes are nodes.
+	for (const char *type : { "CameraNode", "DummyNode", "SkeletonNode", "AnimationNode" })
 		EXPECT_TRUE(persist->instance_type(type)->is_type("Node")) << type;
 }
 
