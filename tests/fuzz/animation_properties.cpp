@@ -23,7 +23,6 @@
 #include "animation/animation.h"
 #include "animation/animation_set.h"
 #include "fileio/iapi_data.h"
-#include "fileio/serializer_array.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/stored_object_input.h"
 #include "types/iapi/iapi_persist.h"
@@ -39,29 +38,6 @@ extern "C" int LLVMFuzzerInitialize(int *p_argc, char ***p_argv) {
 	return 0;
 }
 
-static std::string bytes_of(const SerializerArray &p_writer) {
-	DVector<Uint8> array = p_writer.get_array();
-	std::string bytes(size_t(array.size()), '\0');
-	array.lock();
-	if (array.data())
-		std::copy(array.data(), array.data() + array.size(), bytes.begin());
-	array.unlock();
-	return bytes;
-}
-
-// The object as an input of this target: what a save stores of it.
-static std::string store(uint8_t p_kind, IAPIRef p_obj) {
-	SerializerArray creation, properties;
-	p_obj->serialize_creation_params(&creation);
-	p_obj->serialize(&properties, IAPI::PropertyInfo::USAGE_SERIALIZE);
-	std::string params = bytes_of(creation);
-	uint32_t size = uint32_t(params.size());
-	std::string input(1, char(p_kind));
-	for (int i = 0; i < 4; i++)
-		input += char((size >> (8 * i)) & 0xFF);
-	return input + params + bytes_of(properties);
-}
-
 // As the object database loads it: the creator, then the stored properties.
 static IAPIRef load(const uint8_t *p_data, size_t p_size) {
 	StoredObjectInput input;
@@ -74,20 +50,10 @@ static IAPIRef load(const uint8_t *p_data, size_t p_size) {
 	return obj;
 }
 
-// "path=<byte form>" of every listed property, sorted: two objects that
-// hold the same give the same lines (the blend times of a set list in the
-// order they were set in, hence the sort).
+// The property state, sorted: the blend times of a set list in the order
+// they were set in.
 static std::vector<std::string> state_of(IAPIRef p_obj) {
-	List<IAPI::PropertyInfo> list;
-	p_obj->get_property_list(&list);
-	std::vector<std::string> state;
-	for (const List<IAPI::PropertyInfo>::Iterator *I = list.begin(); I; I = I->next()) {
-		Variant value = p_obj->get(I->get().path);
-		FUZZ_CHECK(value.get_type() != Variant::NIL);
-		SerializerArray writer;
-		writer.add_variant(value);
-		state.push_back(std::string(I->get().path.utf8().get_data()) + "=" + bytes_of(writer));
-	}
+	std::vector<std::string> state = property_state(p_obj);
 	std::sort(state.begin(), state.end());
 	return state;
 }
@@ -168,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	}
 
 	if (stable) {
-		std::string stored = store(p_data[0], obj);
+		std::string stored = stored_input(p_data[0], obj);
 		IAPIRef again = load(reinterpret_cast<const uint8_t *>(stored.data()), stored.size());
 		FUZZ_CHECK(!again.is_null());
 		FUZZ_CHECK(state_of(again) == state);

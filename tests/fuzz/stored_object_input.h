@@ -7,12 +7,20 @@
 //   then the property data: a type name and (path, value)* "".
 // Header-only, kept apart from fuzz_support.h so targets that do not restore
 // objects see none of the object model's names.
+//
+// stored_input() writes an object back in that form, and property_state()
+// gives what two objects must share to count as equal, for the targets that
+// store what they loaded and load it again.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "fileio/deserializer_buffer.h"
+#include "fileio/serializer_array.h"
+#include "tests/fuzz/fuzz_support.h"
 #include "types/iapi/iapi.h"
 
 struct StoredObjectInput {
@@ -48,3 +56,44 @@ struct StoredObjectInput {
 		p_object->deserialize(&reader);
 	}
 };
+
+// The bytes p_writer holds.
+inline std::string bytes_of(const SerializerArray &p_writer) {
+	DVector<Uint8> array = p_writer.get_array();
+	std::string bytes(size_t(array.size()), '\0');
+	array.lock();
+	if (array.data())
+		memcpy(&bytes[0], array.data(), size_t(array.size()));
+	array.unlock();
+	return bytes;
+}
+
+// What a save stores of p_obj, as an input whose first byte is p_kind.
+inline std::string stored_input(uint8_t p_kind, IAPIRef p_obj) {
+	SerializerArray creation, properties;
+	p_obj->serialize_creation_params(&creation);
+	p_obj->serialize(&properties, IAPI::PropertyInfo::USAGE_SERIALIZE);
+	std::string params = bytes_of(creation);
+	uint32_t size = uint32_t(params.size());
+	std::string input(1, char(p_kind));
+	for (int i = 0; i < 4; i++)
+		input += char((size >> (8 * i)) & 0xFF);
+	return input + params + bytes_of(properties);
+}
+
+// "path=<byte form>" of every listed property, in list order: two objects
+// that hold the same give the same lines. A listed property without a value
+// fails the input.
+inline std::vector<std::string> property_state(IAPIRef p_obj) {
+	List<IAPI::PropertyInfo> list;
+	p_obj->get_property_list(&list);
+	std::vector<std::string> state;
+	for (const List<IAPI::PropertyInfo>::Iterator *I = list.begin(); I; I = I->next()) {
+		Variant value = p_obj->get(I->get().path);
+		FUZZ_CHECK(value.get_type() != Variant::NIL);
+		SerializerArray writer;
+		writer.add_variant(value);
+		state.push_back(std::string(I->get().path.utf8().get_data()) + "=" + bytes_of(writer));
+	}
+	return state;
+}
