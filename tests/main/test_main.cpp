@@ -54,6 +54,8 @@ const char *const engine_types[] = {
 	"ConvexPolygonVolume",
 	"TriangleMeshVolume",
 	"CameraNode",
+	"CollisionNode",
+	"RigidBodyNode",
 	"DummyNode",
 	"SkeletonNode",
 	"SceneNode",
@@ -198,7 +200,7 @@ TEST_F(MainTest, NewObjectCreatorsDescribeTheirClass) {
 	// The engine's own new-object types are described by their class too;
 	// nodes are made with no main loop present.
 	TestMain main;
-	for (const char *type : { "CameraNode", "DummyNode", "SkeletonNode", "AnimationNode", "AudioStreamOGGVorbis", "AudioStreamXM", "AnimationSet" }) {
+	for (const char *type : { "CameraNode", "CollisionNode", "RigidBodyNode", "DummyNode", "SkeletonNode", "AnimationNode", "AudioStreamOGGVorbis", "AudioStreamXM", "AnimationSet" }) {
 		SCOPED_TRACE(type);
 		ReportRecorder recorder; // a stream without an audio server reports
 		before = pool->descriptions.size();

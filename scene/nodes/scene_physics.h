@@ -1,0 +1,25 @@
+// How the body nodes (collision and rigid body) meet the scene's physics
+// world: a node's body is in the world of the running SceneMainLoop exactly
+// while the node is inside the scene. The world is looked up each time and
+// never kept, and a body leaves the world that registered it, whichever
+// loop runs now.
+#pragma once
+
+#include "physics/physics.h"
+#include "scene/main/scene_main_loop.h"
+
+// Registers p_body with the running loop's world; nothing without a loop
+// or a world, or when the body is already in one.
+inline void scene_physics_register(PhysicsBody *p_body) {
+	SceneMainLoop *loop = SceneMainLoop::get_singleton();
+	Physics *world = loop ? loop->get_physics() : nullptr;
+	if (world && !p_body->get_world())
+		world->register_body(p_body);
+}
+
+// Takes p_body out of the world it is registered in, if any.
+inline void scene_physics_remove(PhysicsBody *p_body) {
+	Physics *world = p_body->get_world();
+	if (world)
+		world->remove_body(p_body);
+}
