@@ -12,6 +12,7 @@
 #include "scene/nodes/camera_node.h"
 #include "scene/nodes/collision_node.h"
 #include "scene/nodes/rigid_body_node.h"
+#include "scene/nodes/scene_node.h"
 #include "tests/scene/body_test_support.h"
 #include "tests/scene/node_test_support.h"
 #include "tests/support/report_recorder.h"
@@ -230,7 +231,7 @@ struct Drop {
 
 	Drop() {
 		loop.set_process_flags(SceneMainLoop::MODE_FLAG_GAME);
-		root = pool_new(SceneNodeStandIn);
+		root = pool_new(SceneNode);
 		root->set_name("root");
 		root->set_inside_scene(true);
 		floor = pool_new(CollisionNode);
@@ -302,7 +303,7 @@ TEST_F(CollisionNodeTest, AFloorWithoutAnOwnerTakesContactsSilently) {
 }
 
 TEST_F(CollisionNodeTest, AnOwnerGivenAfterTheVolumeDoesNotReachTheBody) {
-	IRef<Node> scene = pool_new(SceneNodeStandIn);
+	IRef<Node> scene = pool_new(SceneNode);
 	IRef<CollisionNode> node = collision_node("wall");
 	node->set_volume(box_volume(Vector3(1, 1, 1)));
 	node->set_owner(scene);
