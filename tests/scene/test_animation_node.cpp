@@ -167,6 +167,36 @@ TEST_F(AnimationNodeTest, AnIncomingAnimationBlendsFromWhatWasWrittenLast) {
 	EXPECT_TRUE(near(body->get_global_matrix(), want));
 }
 
+// A rebinding starts the track's blend memory afresh: the incoming
+// animation then blends from zero, not from what was written before.
+TEST_F(AnimationNodeTest, RebindingClearsTheBlendMemory) {
+	IRef<Animation> still = make_animation(2, true);
+	add_location_track(still, "Body", { { 0, Vector3(4, 0, 0) } });
+	IRef<Animation> idle = make_animation(2, true);
+	add_location_track(idle, "Skel", { { 0, Vector3() } });
+	IRef<Animation> away = make_animation(2, true);
+	add_location_track(away, "Body", { { 0, Vector3(2, 0, 0) } });
+	set->add_animation("still", still);
+	set->add_animation("idle", idle);
+	set->add_animation("away", away);
+	set->add_blend_time("idle", "away", 0.5f);
+
+	for (bool rebind : { false, true }) {
+		SCOPED_TRACE(rebind ? "rebound" : "as bound");
+		player->play("still");
+		steps(1);
+		player->play("idle");
+		steps(2);
+		ASSERT_EQ(utf8_of(player->get_animation_name()), "idle");
+		if (rebind)
+			player->redo_animation_link("away");
+		player->play("away");
+		steps(1);
+		EXPECT_TRUE(near(body->get_global_matrix(), translated(Vector3(rebind ? 1 : 3, 0, 0))));
+		player->clear_queue();
+	}
+}
+
 TEST_F(AnimationNodeTest, ValueKeysSetPropertiesOfTheirTargets) {
 	IRef<Animation> keys = make_animation(1, true);
 	int to_node = keys->add_track("Body");

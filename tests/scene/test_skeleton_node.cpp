@@ -309,10 +309,14 @@ TEST_F(SkeletonNodeTest, TheDebugDisplayDrawsEveryBoneInsideTheScene) {
 	IRef<Material> material = made_materials()[0];
 	EXPECT_TRUE(material->get("flags/visible").get_bool());
 	EXPECT_TRUE(material->get("flags/double_sided").get_bool());
+	EXPECT_FALSE(material->get("flags/invert_normals").get_bool());
 	EXPECT_FALSE(material->get("flags/shaded").get_bool());
 	EXPECT_FALSE(material->get("flags/draw_z").get_bool());
 	EXPECT_FALSE(material->get("flags/test_z").get_bool());
+	EXPECT_FALSE(material->get("flags/wireframe").get_bool());
 	EXPECT_EQ(material->get("layer").get_int(), 1);
+	EXPECT_EQ(material->get("vars/transparency").get_real(), 0.0);
+	EXPECT_EQ(material->get("vars/shininess").get_real(), 0.0);
 	EXPECT_EQ(material->get("vars/line_thickness").get_real(), 1.0);
 	bool world_set = false;
 	for (const std::string &call : renderer->calls)
