@@ -22,7 +22,9 @@
 // The debug display draws every bone as lines through a spatial object of
 // the renderer's indexer; the object stays while "display" is on (with the
 // empty box outside the scene) and goes when it is switched off or the
-// node is destroyed.
+// node is destroyed. The node uses it only while that indexer is still
+// the renderer's: a renderer that went took its objects with it, and
+// "display" switched on again then makes one in the new renderer.
 #pragma once
 
 #include "render/material.h"
@@ -60,8 +62,9 @@ private:
 	void read_bone_path(const String &p_path, int &r_bone, String &r_variable) const;
 
 	void set_display(bool p_display);
-	// Takes visual_debug out of the indexer that made it, while that
-	// indexer is still the renderer's.
+	// visual_debug while the indexer that made it is still the renderer's;
+	// otherwise it is forgotten (it went with its renderer) and null.
+	SpatialObject *get_visual_debug();
 	void remove_visual_debug();
 	void update_debug_box();
 	void draw_debug(const SpatialRenderData &p_data);

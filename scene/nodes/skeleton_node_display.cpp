@@ -8,9 +8,19 @@
 
 static const float CROSS_HALF_SIZE = 0.02f;
 
+SpatialObject *SkeletonNode::get_visual_debug() {
+	Renderer *renderer = Renderer::get_singleton();
+	if (visual_debug && (!renderer || renderer->get_spatial_indexer() != debug_indexer)) {
+		// That indexer went with its renderer, and the object with it.
+		visual_debug = nullptr;
+		debug_indexer = nullptr;
+	}
+	return visual_debug;
+}
+
 void SkeletonNode::set_display(bool p_display) {
 	display = p_display;
-	if (visual_debug) {
+	if (get_visual_debug()) {
 		if (!p_display)
 			remove_visual_debug();
 		return;
@@ -30,19 +40,15 @@ void SkeletonNode::set_display(bool p_display) {
 }
 
 void SkeletonNode::remove_visual_debug() {
-	if (!visual_debug)
+	if (!get_visual_debug())
 		return;
-	// An indexer that is no longer the renderer's went with its renderer,
-	// and its objects with it.
-	Renderer *renderer = Renderer::get_singleton();
-	if (renderer && renderer->get_spatial_indexer() == debug_indexer)
-		debug_indexer->remove_spatial_object(visual_debug);
+	debug_indexer->remove_spatial_object(visual_debug);
 	visual_debug = nullptr;
 	debug_indexer = nullptr;
 }
 
 void SkeletonNode::update_debug_box() {
-	if (!visual_debug)
+	if (!get_visual_debug())
 		return;
 	Rect3 box;
 	if (is_inside_scene_tree()) {

@@ -268,6 +268,49 @@ TEST_F(SkeletonNodeTest, AStoredNodeComesBackWithItsBones) {
 	persist->set_db(nullptr);
 }
 
+// An indexer that remembers the objects it made.
+class KeepingIndexer : public DefaultIndexer {
+public:
+	std::vector<SpatialObject *> made;
+	SpatialObject *create_spatial_object() override {
+		made.push_back(DefaultIndexer::create_spatial_object());
+		return made.back();
+	}
+};
+
+TEST_F(SkeletonNodeTest, TheDebugDisplayLeavesAGoneIndexerAlone) {
+	pool_delete(renderer->indexer);
+	KeepingIndexer *first = pool_new(KeepingIndexer);
+	renderer->indexer = first;
+	IRef<Node> root = make("root");
+	IRef<SkeletonNode> skel = make_skeleton("skel", { { "hip", -1 } });
+	ASSERT_FALSE(root->add_child(skel));
+	root->set_inside_scene(true);
+	skel->set("display", true);
+	ASSERT_EQ(objects_crossed(Vector3(-5, 0, 0), Vector3(5, 0, 0)), 1);
+
+	// The indexer goes (the test takes the object out first, so that any
+	// later touch of it is a use after free); the next one is made first,
+	// so that it cannot take the address of the one that goes. Moves and
+	// leaving the scene touch nothing of the old.
+	DefaultIndexer *next = pool_new(DefaultIndexer);
+	ASSERT_EQ(first->made.size(), 1u);
+	first->remove_spatial_object(first->made[0]);
+	pool_delete(first);
+	renderer->indexer = next;
+	root->set_local_matrix(translated(Vector3(0, 3, 0)));
+	root->set_inside_scene(false);
+
+	// On again: a new object in the new indexer.
+	root->set_inside_scene(true);
+	EXPECT_EQ(objects_crossed(Vector3(-5, 3, 0), Vector3(5, 3, 0)), 0);
+	skel->set("display", true);
+	EXPECT_EQ(objects_crossed(Vector3(-5, 3, 0), Vector3(5, 3, 0)), 1);
+	skel->set("display", false);
+	EXPECT_EQ(objects_crossed(Vector3(-5, 3, 0), Vector3(5, 3, 0)), 0);
+	root->set_inside_scene(false);
+}
+
 TEST_F(SkeletonNodeTest, TheDebugDisplayDrawsEveryBoneInsideTheScene) {
 	RecordingLoop loop;
 	IRef<Node> root = make("root");
