@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "scene/nodes/animation_links.h"
-#include "tests/support/pool_fixture.h"
+#include "tests/scene/node_test_support.h"
 
 static Animation::TrackState sample(const Vector3 *p_location, const Quat *p_rotation, const Vector3 *p_scale) {
 	Animation::TrackState state;
@@ -22,10 +22,6 @@ static Animation::TrackState sample(const Vector3 *p_location, const Quat *p_rot
 		state.has_scale = true;
 	}
 	return state;
-}
-
-static bool near(const Vector3 &p_a, const Vector3 &p_b) {
-	return std::fabs(p_a.x - p_b.x) < 1e-5f && std::fabs(p_a.y - p_b.y) < 1e-5f && std::fabs(p_a.z - p_b.z) < 1e-5f;
 }
 
 class AnimationLinksTest : public PoolTest {};

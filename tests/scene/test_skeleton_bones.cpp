@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "scene/nodes/skeleton_bones.h"
-#include "tests/support/pool_fixture.h"
+#include "tests/scene/node_test_support.h"
 #include "tests/support/report_recorder.h"
 #include "tests/support/test_text.h"
 #include "types/math/quat.h"
@@ -20,16 +20,6 @@ static Matrix4 placed(const Vector3 &p_at, const Vector3 &p_axis = Vector3(0, 0,
 	m.load_rotate(p_axis, p_angle);
 	m.set_translation(p_at);
 	return m;
-}
-
-static ::testing::AssertionResult near(const Matrix4 &p_got, const Matrix4 &p_want) {
-	for (int c = 0; c < 4; c++) {
-		for (int r = 0; r < 4; r++) {
-			if (!(std::fabs(p_got.get(c, r) - p_want.get(c, r)) <= 1e-4f))
-				return ::testing::AssertionFailure() << "element (" << c << ", " << r << ") is " << p_got.get(c, r) << ", not " << p_want.get(c, r);
-		}
-	}
-	return ::testing::AssertionSuccess();
 }
 
 static std::string text_of(const Matrix4 &p_m) {
