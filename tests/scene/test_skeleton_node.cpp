@@ -139,6 +139,29 @@ TEST_F(SkeletonNodeTest, ABindingThatCannotBeFollowedStopsTheChildrenAfterItAtEv
 	EXPECT_EQ(recorder.messages(), (Lines{ "Index bone out of size (bone_count).", "Index bone out of size (bone_count)." }));
 }
 
+// A handler of a bound child that changes the skeleton while the pass
+// moves the child: the change is not taken for part of that pass.
+TEST_F(SkeletonNodeTest, AChangeMadeWhileChildrenMoveShowsAtTheNextPass) {
+	IRef<SkeletonNode> skel = make_skeleton("skel", { { "hip", -1 } });
+	IRef<Node> held = add(skel, "held");
+	skel->bind_child_to_bone(held, 0);
+	const Matrix4 P = translated(Vector3(0, 0, 7));
+	TreeLog log;
+	log.watch(held.ptr());
+	bool once = true;
+	log.on_line = [&](const std::string &p_line) {
+		if (p_line == "matrix held" && once) {
+			once = false;
+			skel->set_bone_pose(0, P);
+		}
+	};
+	skel->process();
+	EXPECT_TRUE(near(held->get_pose_matrix(), translated(Vector3(0, 1, 0))));
+	skel->process();
+	EXPECT_TRUE(near(held->get_pose_matrix(), translated(Vector3(0, 1, 0)) * P));
+	EXPECT_TRUE(near(skel->get_skeleton()->get_bone_matrix(0), translated(Vector3(0, 1, 0)) * P * translated(Vector3(0, -1, 0))));
+}
+
 TEST_F(SkeletonNodeTest, WithoutARendererBonesAndChildrenStillMove) {
 	go_headless();
 	IRef<SkeletonNode> skel = make_skeleton("skel", { { "hip", -1 } });
