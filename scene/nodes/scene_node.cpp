@@ -119,16 +119,43 @@ void SceneNode::collect_owned_nodes(List<OwnedNode> *p_list) {
 	}
 }
 
+// The child of p_parent whose own name is p_name. Node lookups read ".",
+// ".." and "~" as the node, its parent and its owner, but here they are
+// names like any other: a node may be called so, and a path of owned
+// nodes only ever goes down.
+static IRef<Node> child_named(const Node *p_parent, const String &p_name) {
+	if (p_name != "." && p_name != ".." && p_name != "~")
+		return p_parent->get_child(p_name);
+	for (int i = 0; i < p_parent->get_child_count(); i++) {
+		IRef<Node> child = p_parent->get_child_by_index(i);
+		if (!child.is_null() && child->get_name() == p_name)
+			return child;
+	}
+	return IRef<Node>();
+}
+
+IRef<Node> SceneNode::get_owned_node(const String &p_rel) {
+	IRef<Node> node = WeakRef<Node>(this).get();
+	int from = 0;
+	while (!node.is_null() && from <= p_rel.length()) {
+		int slash = p_rel.find("/", from);
+		int end = slash < 0 ? p_rel.length() : slash;
+		node = child_named(node.ptr(), p_rel.substr(from, end - from));
+		if (slash < 0)
+			break;
+		from = slash + 1;
+	}
+	return node;
+}
+
 void SceneNode::set_owned_node(const String &p_rel, const Variant &p_value) {
 	IRef<Node> node = p_value.get_IOBJ();
 	FAIL_IF(node.is_null());
+	// Stored paths are outside input. Read name by name, they only lead
+	// down from this node: nothing is ever built outside the scene.
 	int slash = p_rel.find_last("/");
-	String parent_path = slash < 0 ? String() : p_rel.left(slash);
-	IRef<Node> parent_node = parent_path.empty() ? IRef<Node>(WeakRef<Node>(this).get()) : get_node(parent_path);
+	IRef<Node> parent_node = slash < 0 ? IRef<Node>(WeakRef<Node>(this).get()) : get_owned_node(p_rel.left(slash));
 	FAIL_IF(parent_node.is_null());
-	// Stored paths are outside input: "..", "~" or a leading "/" lead out of
-	// this scene, and nothing is ever built there.
-	FAIL_IF(parent_node.ptr() != this && !is_ancestor_of(parent_node.ptr()));
 	// A refused node (one that has a parent already, this node, one of its
 	// ancestors) is not made this scene's either.
 	if (parent_node->add_child(node))
@@ -234,7 +261,7 @@ void SceneNode::_get(const String &p_path, Variant &r_value) {
 		return;
 	}
 	if (p_path.find(CHILDS_PREFIX) == 0) {
-		r_value = IObjRef(get_node(p_path.right(p_path.find("/"))));
+		r_value = IObjRef(get_owned_node(p_path.right(p_path.find("/"))));
 		return;
 	}
 	if (script_instance.is_null())

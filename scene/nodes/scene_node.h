@@ -6,8 +6,9 @@
 // its properties "_childs_/" + their path below it, object values listed
 // parents first, so a load that sets the properties in list order rebuilds
 // the subtree top down. A node owned by another scene node is left to that
-// one, but the walk goes on below it. A value whose parent path leads
-// nowhere, or anywhere but into this subtree, is refused with a report.
+// one, but the walk goes on below it. The paths are read name by name, so
+// they only lead down (".", ".." and "~" are names here like any other); a
+// value whose parent path leads nowhere is refused with a report.
 //
 // Instancing: the creator given "instance_from" makes a scene instance,
 // filled from that stored scene; an instance lists "instance_from" in
@@ -43,6 +44,9 @@ class SceneNode : public Node {
 	// The nodes this scene node owns, depth first, children in order, each
 	// before its own children.
 	void collect_owned_nodes(List<OwnedNode> *p_list);
+	// The node at p_rel below this one, name by name ("a/b"); null when a
+	// step finds no child of that name.
+	IRef<Node> get_owned_node(const String &p_rel);
 	// The "_childs_/" property: p_node under its parent path, owned here.
 	void set_owned_node(const String &p_rel, const Variant &p_value);
 	// The call "set_script": a new "ScriptLua" loaded from p_path.

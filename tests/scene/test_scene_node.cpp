@@ -194,10 +194,10 @@ TEST_F(SceneNodeTest, StoredChildPathsBuildNothingOutsideTheScene) {
 		{ "the scene itself", "_childs_/x", "scene", { "Condition ' !p_child->get_parent().is_null() ' failed. returned: true" } },
 		{ "an ancestor", "_childs_/a/x", "root", { "Condition ' p_child->is_ancestor_of(this) ' failed. returned: true" } },
 		{ "a node with a parent", "_childs_/x", "a", { "Condition ' !p_child->get_parent().is_null() ' failed. returned: true" } },
-		{ "up and out", "_childs_/../x", "new", { "Condition ' parent_node.ptr() != this && !is_ancestor_of(parent_node.ptr()) ' failed." } },
-		{ "up twice", "_childs_/a/../../x", "new", { "Condition ' parent_node.ptr() != this && !is_ancestor_of(parent_node.ptr()) ' failed." } },
+		{ "up and out", "_childs_/../x", "new", { "Condition ' parent_node.is_null() ' failed." } },
+		{ "up twice", "_childs_/a/../../x", "new", { "Condition ' parent_node.is_null() ' failed." } },
 		{ "to the owner", "_childs_/~/x", "new", { "Condition ' parent_node.is_null() ' failed." } },
-		{ "from the top", "_childs_//elsewhere/x", "new", { "Condition ' parent_node.ptr() != this && !is_ancestor_of(parent_node.ptr()) ' failed." } },
+		{ "from the top", "_childs_//elsewhere/x", "new", { "Condition ' parent_node.is_null() ' failed." } },
 	};
 	Lines calls;
 	for (const Case &c : cases) {
@@ -228,6 +228,27 @@ TEST_F(SceneNodeTest, StoredChildPathsBuildNothingOutsideTheScene) {
 		EXPECT_EQ(tree(root), "root(scene(a),elsewhere)");
 		EXPECT_EQ(root->get_owner().is_null(), true);
 		EXPECT_EQ(scene->get_owner().is_null(), true);
+	}
+
+	// Names that paths elsewhere read as steps are only names here: a scene
+	// node stores and rebuilds nodes called so, and nothing else.
+	{
+		IRef<SceneNode> scene = make_scene("scene");
+		IRef<Node> up = owned(scene, "..", scene);
+		owned(up, "~", scene);
+		owned(scene, ".", scene);
+		EXPECT_EQ(scene_properties(scene.ptr()), (Lines{ "_childs_/.. 100 2", "_childs_/../~ 100 2", "_childs_/. 100 2", "script 100 7" }));
+		EXPECT_EQ(scene->get("_childs_/..").get_IOBJ().ptr(), up.ptr());
+		EXPECT_EQ(scene->get("_childs_/../~").get_IOBJ().ptr(), up->get_child_by_index(0).ptr());
+		IRef<SceneNode> rebuilt = make_scene("rebuilt");
+		ReportRecorder recorder;
+		for (const char *path : { "_childs_/..", "_childs_/../~", "_childs_/." }) {
+			IRef<Node> node = make("x");
+			node->set_name(String(path).right(String(path).find_last("/")));
+			rebuilt->set(path, IObjRef(node));
+		}
+		EXPECT_EQ(recorder.messages(), Lines{});
+		EXPECT_EQ(tree(rebuilt), "rebuilt(..(~),.)");
 	}
 
 	// A long path whose parents are missing is one report.
