@@ -61,6 +61,31 @@ void MapDataTest::TearDown() {
 	NodeTest::TearDown();
 }
 
+std::string text_of(const Variant &p_value) {
+	if (p_value.get_type() == Variant::NIL)
+		return "nil";
+	if (p_value.get_type() == Variant::STRING)
+		return "\"" + utf8_of(p_value.get_string()) + "\"";
+	return utf8_of(p_value.get_string());
+}
+
+void LoggedItem::on_set(const String &p_path, const Variant &p_value) {
+	if (log)
+		log->push_back(utf8_of(get_name()) + " set " + utf8_of(p_path) + "=" + text_of(p_value));
+}
+
+void LoggedItem::on_call(const String &p_method, const List<Variant> &p_params, Variant &r_result) {
+	if (log)
+		log->push_back(utf8_of(get_name()) + " call " + utf8_of(p_method));
+	if (on_call_heard)
+		on_call_heard(p_method);
+}
+
+LoggedItem::LoggedItem() {
+	set_signal.connect(Method2<const String &, const Variant &>(this, &LoggedItem::on_set));
+	call_signal.connect(Method3<const String &, const List<Variant> &, Variant &>(this, &LoggedItem::on_call));
+}
+
 void MapTest::SetUp() {
 	MapDataTest::SetUp();
 	map_data = pool_new(Corvelle::MapData);
@@ -70,4 +95,25 @@ void MapTest::TearDown() {
 	if (map_data)
 		pool_delete(map_data);
 	MapDataTest::TearDown();
+}
+
+IRef<LoggedItem> MapTest::make_item(const char *p_name) {
+	IRef<LoggedItem> item = pool_new(LoggedItem);
+	item->set_name(p_name);
+	item->log = &log;
+	return item;
+}
+
+Corvelle::Item MapTest::item_of(const IRef<Corvelle::MapItemScene> &p_scene, int p_points, int p_orientation) {
+	Corvelle::Item item;
+	item.node = p_scene;
+	item.points = p_points;
+	item.orientation = p_orientation;
+	return item;
+}
+
+std::vector<std::string> MapTest::take_log() {
+	std::vector<std::string> taken;
+	taken.swap(log);
+	return taken;
 }

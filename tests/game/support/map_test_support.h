@@ -10,10 +10,23 @@
 // singleton) and deleted after it. A MapData a test leaves behind fails it.
 //
 // MapTest: MapDataTest with `map_data`, the MapData singleton, made before
-// each test and deleted after it.
+// each test and deleted after it, and helpers for maps and items:
+//   LoggedItem  an item scene that logs, into the test's `log`, every
+//               property set on it and every call it hears, as
+//               "a set script=\"\""  "a set script=nil"  "a call edit_mode_changed"
+//   make_item   a named LoggedItem, held as the engine holds nodes
+//   item_of     an Item for a scene, with its points and orientation
+//   ShapeNode   the simplest visual node: it draws nothing
 #pragma once
 
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "game/map.h"
 #include "game/map_data.h"
+#include "game/map_item_scene.h"
+#include "scene/nodes/visual_node.h"
 #include "tests/render/support/indexing_renderer.h"
 #include "tests/scene/node_test_support.h"
 
@@ -30,10 +43,35 @@ protected:
 	void TearDown() override;
 };
 
+class LoggedItem : public Corvelle::MapItemScene {
+	void on_set(const String &p_path, const Variant &p_value);
+	void on_call(const String &p_method, const List<Variant> &p_params, Variant &r_result);
+
+public:
+	std::vector<std::string> *log = nullptr;
+	std::function<void(const String &)> on_call_heard; // after logging a call
+
+	LoggedItem();
+};
+
+class ShapeNode : public VisualNode {
+public:
+	void draw(const SpatialRenderData &p_data) override {}
+};
+
+// A value as the logs show it: nil, "text", or its text form.
+std::string text_of(const Variant &p_value);
+
 class MapTest : public MapDataTest {
 protected:
 	Corvelle::MapData *map_data = nullptr;
+	std::vector<std::string> log; // what LoggedItems heard
 
 	void SetUp() override;
 	void TearDown() override;
+
+	IRef<LoggedItem> make_item(const char *p_name);
+	static Corvelle::Item item_of(const IRef<Corvelle::MapItemScene> &p_scene, int p_points = 0, int p_orientation = 0);
+	// The lines of `log` so far, and an empty log.
+	std::vector<std::string> take_log();
 };
