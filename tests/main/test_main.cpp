@@ -57,6 +57,7 @@ const char *const engine_types[] = {
 	"CollisionNode",
 	"RigidBodyNode",
 	"DummyNode",
+	"MeshNode",
 	"SkeletonNode",
 	"SceneNode",
 	"AnimationNode",
@@ -200,7 +201,7 @@ TEST_F(MainTest, NewObjectCreatorsDescribeTheirClass) {
 	// The engine's own new-object types are described by their class too;
 	// nodes are made with no main loop present.
 	TestMain main;
-	for (const char *type : { "CameraNode", "CollisionNode", "RigidBodyNode", "DummyNode", "SkeletonNode", "AnimationNode", "AudioStreamOGGVorbis", "AudioStreamXM", "AnimationSet" }) {
+	for (const char *type : { "CameraNode", "CollisionNode", "RigidBodyNode", "DummyNode", "MeshNode", "SkeletonNode", "AnimationNode", "AudioStreamOGGVorbis", "AudioStreamXM", "AnimationSet" }) {
 		SCOPED_TRACE(type);
 		ReportRecorder recorder; // a stream without an audio server reports
 		before = pool->descriptions.size();
