@@ -51,12 +51,6 @@ std::vector<std::string> TreeLog::take() {
 	return taken;
 }
 
-IRef<Node> NodeTest::make(const char *p_name) {
-	IRef<Node> node = pool_new(Node);
-	node->set_name(p_name);
-	return node;
-}
-
 IRef<Node> NodeTest::add(const IRef<Node> &p_parent, const char *p_name) {
 	IRef<Node> child = make(p_name);
 	EXPECT_FALSE(p_parent->add_child(child)) << p_name;

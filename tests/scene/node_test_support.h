@@ -2,7 +2,8 @@
 // loop tell, and the stand-ins the tests need for classes of other parts.
 //
 // NodeTest: SceneTest (pools, registry, broad-phase hook, metrics emptied)
-// plus `make(name)`, a new node held by a handle as the engine holds nodes,
+// plus `make(name)` (or `make<Type>(name)`), a new node held by a handle as
+// the engine holds nodes,
 // and `tree(node)`, the subtree as text: "root(a(b),c)".
 //
 // TreeLog: a receiver that appends what it hears to `lines`:
@@ -17,6 +18,8 @@
 //
 // SceneNodeStandIn: a node that answers "SceneNode", which set_owner asks
 // of an owner.
+//
+// ChangeLog: the paths an object's property_changed_signal carries.
 #pragma once
 
 #include <functional>
@@ -32,6 +35,13 @@ class SceneNodeStandIn : public Node {
 public:
 	String get_type() const override { return "SceneNode"; }
 	bool is_type(const String &p_type) const override { return p_type == "SceneNode" || Node::is_type(p_type); }
+};
+
+class ChangeLog : public SignalTarget {
+public:
+	std::vector<std::string> paths;
+	void on_changed(const String &p_path) { paths.push_back(utf8_of(p_path)); }
+	void watch(IAPI *p_obj) { p_obj->property_changed_signal.connect(Method1<const String &>(this, &ChangeLog::on_changed)); }
 };
 
 class TreeLog : public SignalTarget {
@@ -57,7 +67,12 @@ public:
 
 class NodeTest : public SceneTest {
 protected:
-	static IRef<Node> make(const char *p_name);
+	template <class T = Node>
+	static IRef<T> make(const char *p_name) {
+		IRef<T> node = pool_new(T);
+		node->set_name(p_name);
+		return node;
+	}
 	// p_child added under p_parent, which must accept it.
 	static IRef<Node> add(const IRef<Node> &p_parent, const char *p_name);
 	static std::string tree(const IRef<Node> &p_node);

@@ -21,12 +21,6 @@ typedef std::vector<std::string> Lines;
 
 class CollisionNodeTest : public NodeTest {
 protected:
-	static IRef<CollisionNode> collision_node(const char *p_name) {
-		IRef<CollisionNode> node = pool_new(CollisionNode);
-		node->set_name(p_name);
-		return node;
-	}
-
 	// The body the segment from (x, 10, z) straight down meets, or null.
 	static PhysicsBody *hit_from_above(Physics *p_world, real_t p_x, real_t p_z) {
 		Vector3 point, normal;
@@ -35,7 +29,7 @@ protected:
 };
 
 TEST_F(CollisionNodeTest, PropertiesAreListedWithTheirHints) {
-	IRef<CollisionNode> node = collision_node("wall");
+	IRef<CollisionNode> node = make<CollisionNode>("wall");
 	List<IAPI::PropertyInfo> list;
 	node->get_property_list(&list);
 	std::vector<std::string> mine;
@@ -92,7 +86,7 @@ TEST_F(CollisionNodeTest, PropertiesTakeOnlyTheirTypesAndReachTheBody) {
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
-		IRef<CollisionNode> node = collision_node("wall");
+		IRef<CollisionNode> node = make<CollisionNode>("wall");
 		IRef<Volume> box = box_volume(Vector3(1, 1, 1));
 		node->set_volume(box);
 		ReportRecorder recorder;
@@ -110,7 +104,7 @@ TEST_F(CollisionNodeTest, PropertiesTakeOnlyTheirTypesAndReachTheBody) {
 }
 
 TEST_F(CollisionNodeTest, ANewBodyTakesTheNodesValuesAndPlace) {
-	IRef<CollisionNode> node = collision_node("ledge");
+	IRef<CollisionNode> node = make<CollisionNode>("ledge");
 	node->set_global_matrix(translated(Vector3(0, 3, 0)));
 	node->set_friction(0.5f);
 	node->set_bounce(0.75f);
@@ -140,7 +134,7 @@ TEST_F(CollisionNodeTest, TheBodyIsInTheWorldExactlyWhileTheNodeIsInTheScene) {
 	RecordingLoop loop;
 	Physics *world = loop.get_physics();
 	IRef<Node> root = make("root");
-	IRef<CollisionNode> node = collision_node("floor");
+	IRef<CollisionNode> node = make<CollisionNode>("floor");
 	node->set_volume(box_volume(Vector3(1, 1, 1)));
 	StaticBody *body = node->get_static_body();
 	root->add_child(node);
@@ -180,7 +174,7 @@ TEST_F(CollisionNodeTest, MovesWaitForTheStepUnlessTheNodeTeleports) {
 	loop.set_process_flags(SceneMainLoop::MODE_FLAG_GAME);
 	IRef<Node> root = make("root");
 	root->set_inside_scene(true);
-	IRef<CollisionNode> node = collision_node("platform");
+	IRef<CollisionNode> node = make<CollisionNode>("platform");
 	root->add_child(node);
 	node->set_volume(box_volume(Vector3(1, 1, 1)));
 	StaticBody *body = node->get_static_body();
@@ -206,7 +200,7 @@ TEST_F(CollisionNodeTest, MovesWaitForTheStepUnlessTheNodeTeleports) {
 }
 
 TEST_F(CollisionNodeTest, AVolumePropertyThatIsNoVolumeRemovesTheBody) {
-	IRef<CollisionNode> node = collision_node("wall");
+	IRef<CollisionNode> node = make<CollisionNode>("wall");
 	node->set("volume", IObjRef(box_volume(Vector3(1, 1, 1))));
 	ASSERT_NE(node->get_static_body(), nullptr);
 	EXPECT_EQ(utf8_of(IRef<Volume>(node->get("volume").get_IOBJ())->get_type()), "ConvexPolygonVolume");
@@ -304,7 +298,7 @@ TEST_F(CollisionNodeTest, AFloorWithoutAnOwnerTakesContactsSilently) {
 
 TEST_F(CollisionNodeTest, AnOwnerGivenAfterTheVolumeDoesNotReachTheBody) {
 	IRef<Node> scene = pool_new(SceneNode);
-	IRef<CollisionNode> node = collision_node("wall");
+	IRef<CollisionNode> node = make<CollisionNode>("wall");
 	node->set_volume(box_volume(Vector3(1, 1, 1)));
 	node->set_owner(scene);
 	EXPECT_TRUE(node->get_static_body()->get_owner().is_null());
@@ -314,12 +308,6 @@ TEST_F(CollisionNodeTest, AnOwnerGivenAfterTheVolumeDoesNotReachTheBody) {
 
 class CollisionDisplayTest : public DrawingTest {
 protected:
-	static IRef<CollisionNode> collision_node(const char *p_name) {
-		IRef<CollisionNode> node = pool_new(CollisionNode);
-		node->set_name(p_name);
-		return node;
-	}
-
 	// Renders through a camera at the origin looking down -z.
 	static void render() {
 		IRef<CameraNode> camera = pool_new(CameraNode);
@@ -345,7 +333,7 @@ protected:
 TEST_F(CollisionDisplayTest, WithoutARendererTheDisplayStaysOff) {
 	pool_delete(renderer);
 	renderer = nullptr;
-	IRef<CollisionNode> node = collision_node("wall");
+	IRef<CollisionNode> node = make<CollisionNode>("wall");
 	node->set_volume(box_volume(Vector3(1, 1, 1)));
 	ReportRecorder recorder;
 	node->set("display", true);
@@ -359,7 +347,7 @@ TEST_F(CollisionDisplayTest, WithoutARendererTheDisplayStaysOff) {
 TEST_F(CollisionDisplayTest, AConvexVolumeIsDrawnAsFansOfItsFaces) {
 	IRef<Node> root = make("root");
 	root->set_inside_scene(true);
-	IRef<CollisionNode> node = collision_node("crate");
+	IRef<CollisionNode> node = make<CollisionNode>("crate");
 
 	// Shown before it has a volume: nothing is pushed, nothing drawn.
 	ReportRecorder recorder;
@@ -427,7 +415,7 @@ public:
 // A renderer that goes takes the debug object with it: the node forgets it
 // and never touches it again.
 TEST_F(CollisionDisplayTest, TheDisplayGoesWithItsRenderer) {
-	IRef<CollisionNode> node = collision_node("wall");
+	IRef<CollisionNode> node = make<CollisionNode>("wall");
 	node->set_volume(box_volume(Vector3(1, 1, 1)));
 	KeepingIndexer *first = pool_new(KeepingIndexer);
 	pool_delete(renderer->indexer);

@@ -153,31 +153,17 @@ Lines printed(const std::string &p_output, const Lines &p_prefixes) {
 	return lines;
 }
 
-// Records the paths property_changed_signal carries.
-class ChangeLog : public SignalTarget {
-public:
-	Lines paths;
-	void on_changed(const String &p_path) { paths.push_back(utf8_of(p_path)); }
-	void watch(IAPI *p_obj) { p_obj->property_changed_signal.connect(Method1<const String &>(this, &ChangeLog::on_changed)); }
-};
-
 } // namespace
 
 class MeshNodeTest : public DrawingTest {
 protected:
-	static IRef<MeshNode> mesh_node(const char *p_name) {
-		IRef<MeshNode> node = pool_new(MeshNode);
-		node->set_name(p_name);
-		return node;
-	}
-
 	static Variant call(const IRef<MeshNode> &p_node, const char *p_method) {
 		return p_node->call(p_method, List<Variant>());
 	}
 };
 
 TEST_F(MeshNodeTest, PropertiesAndCallsAreListed) {
-	IRef<MeshNode> node = mesh_node("m");
+	IRef<MeshNode> node = make<MeshNode>("m");
 	List<IAPI::PropertyInfo> list;
 	node->get_property_list(&list);
 	Lines paths;
@@ -203,7 +189,7 @@ TEST_F(MeshNodeTest, PropertiesAndCallsAreListed) {
 
 TEST_F(MeshNodeTest, WithoutAMeshTheCallsDoNothing) {
 	IRef<Node> root = pool_new(SceneNode);
-	IRef<MeshNode> node = mesh_node("m");
+	IRef<MeshNode> node = make<MeshNode>("m");
 	root->add_child(node);
 	node->set_owner(root);
 	node->set_global_matrix(translated(Vector3(1, 2, 3)));
@@ -221,7 +207,7 @@ TEST_F(MeshNodeTest, WithoutAMeshTheCallsDoNothing) {
 }
 
 TEST_F(MeshNodeTest, TheBoundsAreTheMeshsBox) {
-	IRef<MeshNode> node = mesh_node("m");
+	IRef<MeshNode> node = make<MeshNode>("m");
 	IRef<Mesh> mesh = mesh_of({ surface_of(box_faces(Vector3(1.5f, 2.5f, 3.5f), 0.5f)) });
 	node->set("mesh", IObjRef(mesh));
 	EXPECT_EQ(node->get_mesh().ptr(), mesh.ptr());
@@ -262,7 +248,7 @@ protected:
 		MeshNodeTest::SetUp();
 		root = make("root");
 		root->set_inside_scene(true);
-		node = mesh_node("m");
+		node = make<MeshNode>("m");
 		root->add_child(node);
 		node->set_mesh(mesh_of({ surface_of(box_faces(Vector3(), 0.5f)) }));
 		// Scaled by 2 and moved in front of the camera.
@@ -373,7 +359,7 @@ TEST_F(MeshDrawTest, ABindingOutlivesItsSkeletonNode) {
 TEST_F(MeshNodeTest, WithoutASkeletonNodeAboveTheFlagTurnsOff) {
 	IRef<Node> root = make("root");
 	root->set_inside_scene(true);
-	IRef<MeshNode> node = mesh_node("m");
+	IRef<MeshNode> node = make<MeshNode>("m");
 	root->add_child(node);
 	ChangeLog changes;
 	changes.watch(node.ptr());
@@ -401,25 +387,49 @@ protected:
 		return printed(p_output, { "makeing nodes", "faces ", "objects ", "added collision node" });
 	}
 
+	// Two separate closed boxes, 24 triangles.
+	static IRef<Mesh> two_boxes() {
+		std::vector<Face3> faces = box_faces(Vector3(-3, 0, 0), 1);
+		std::vector<Face3> second = box_faces(Vector3(3, 0, 0), 1);
+		faces.insert(faces.end(), second.begin(), second.end());
+		return mesh_of({ surface_of(faces) });
+	}
+
 	static IRef<CollisionNode> collision_child(const IRef<MeshNode> &p_node, const char *p_name) {
 		return IRef<CollisionNode>(p_node->get_child(p_name));
+	}
+
+	// Runs the call; its progress lines.
+	static Lines run(const IRef<MeshNode> &p_node, const char *p_method) {
+		testing::internal::CaptureStdout();
+		call(p_node, p_method);
+		return progress(testing::internal::GetCapturedStdout());
+	}
+
+	// "Crate", owned by a scene node, with the mesh of two boxes.
+	IRef<Node> scene;
+	IRef<MeshNode> crate;
+
+	void SetUp() override {
+		MeshNodeTest::SetUp();
+		scene = make<SceneNode>("scene");
+		crate = make<MeshNode>("Crate");
+		scene->add_child(crate);
+		crate->set_owner(scene);
+		crate->set_mesh(two_boxes());
+	}
+
+	void TearDown() override {
+		crate.unref();
+		scene.unref();
+		MeshNodeTest::TearDown();
 	}
 };
 
 TEST_F(MeshCollisionTest, EachSeparatePartBecomesACollisionNode) {
-	IRef<Node> scene = pool_new(SceneNode);
-	IRef<MeshNode> node = mesh_node("Crate");
-	scene->add_child(node);
-	node->set_owner(scene);
-	std::vector<Face3> faces = box_faces(Vector3(-3, 0, 0), 1);
-	std::vector<Face3> second = box_faces(Vector3(3, 0, 0), 1);
-	faces.insert(faces.end(), second.begin(), second.end());
-	node->set_mesh(mesh_of({ surface_of(faces) }));
-
+	IRef<MeshNode> node = crate;
 	ReportRecorder recorder;
-	testing::internal::CaptureStdout();
-	call(node, "make_collision_nodes");
-	EXPECT_EQ(progress(testing::internal::GetCapturedStdout()), (Lines{ "makeing nodes", "faces 24", "objects 2", "added collision node", "added collision node" }));
+	EXPECT_EQ(run(node, "make_collision_nodes"), (Lines{ "makeing nodes", "faces 24", "objects 2", "added collision node", "added collision node" }));
 	EXPECT_EQ(recorder.messages(), Lines{});
 	EXPECT_EQ(tree(node), "Crate(Crate_col_0,Crate_col_1)");
 	for (const char *name : { "Crate_col_0", "Crate_col_1" }) {
@@ -439,12 +449,10 @@ TEST_F(MeshCollisionTest, EachSeparatePartBecomesACollisionNode) {
 }
 
 TEST_F(MeshCollisionTest, ANonConvexPartGetsATriangleMesh) {
-	IRef<MeshNode> node = mesh_node("Crate");
+	IRef<MeshNode> node = make<MeshNode>("Crate");
 	node->set_mesh(mesh_of({ surface_of(l_faces()) }));
 	ReportRecorder recorder;
-	testing::internal::CaptureStdout();
-	call(node, "make_collision_nodes");
-	EXPECT_EQ(progress(testing::internal::GetCapturedStdout()), (Lines{ "makeing nodes", "faces 20", "objects 1", "added collision node" }));
+	EXPECT_EQ(run(node, "make_collision_nodes"), (Lines{ "makeing nodes", "faces 20", "objects 1", "added collision node" }));
 	IRef<CollisionNode> child = collision_child(node, "Crate_col_0");
 	ASSERT_FALSE(child.is_null());
 	EXPECT_EQ(utf8_of(child->get_volume()->get_type()), "TriangleMeshVolume");
@@ -456,19 +464,9 @@ TEST_F(MeshCollisionTest, ANonConvexPartGetsATriangleMesh) {
 }
 
 TEST_F(MeshCollisionTest, ATriangleMeshNodeTakesAllTheFacesAndIsShown) {
-	IRef<Node> scene = pool_new(SceneNode);
-	IRef<MeshNode> node = mesh_node("Crate");
-	scene->add_child(node);
-	node->set_owner(scene);
-	std::vector<Face3> faces = box_faces(Vector3(-3, 0, 0), 1);
-	std::vector<Face3> second = box_faces(Vector3(3, 0, 0), 1);
-	faces.insert(faces.end(), second.begin(), second.end());
-	node->set_mesh(mesh_of({ surface_of(faces) }));
-
+	IRef<MeshNode> node = crate;
 	ReportRecorder recorder;
-	testing::internal::CaptureStdout();
-	call(node, "force_make_trimesh_node");
-	EXPECT_EQ(progress(testing::internal::GetCapturedStdout()), (Lines{ "makeing nodes", "faces 24", "added collision node" }));
+	EXPECT_EQ(run(node, "force_make_trimesh_node"), (Lines{ "makeing nodes", "faces 24", "added collision node" }));
 	EXPECT_EQ(recorder.messages(), Lines{});
 	IRef<CollisionNode> child = collision_child(node, "Crate_trimesh_col");
 	ASSERT_FALSE(child.is_null());
@@ -482,7 +480,7 @@ TEST_F(MeshCollisionTest, ATriangleMeshNodeTakesAllTheFacesAndIsShown) {
 /* Mesh edits */
 
 TEST_F(MeshNodeTest, FlippingTurnsTheWindingOfEveryTriangle) {
-	IRef<MeshNode> node = mesh_node("m");
+	IRef<MeshNode> node = make<MeshNode>("m");
 	const std::vector<double> square = { 0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0 };
 	IRef<Surface> indexed = stored_surface(Surface::FORMAT_ARRAY_VERTEX | Surface::FORMAT_ARRAY_INDEX, square, { 0, 1, 2, 2, 3, 0 });
 
@@ -506,7 +504,7 @@ TEST_F(MeshNodeTest, FlippingTurnsTheWindingOfEveryTriangle) {
 TEST_F(MeshNodeTest, TheGlobalMatrixIsBakedIntoTheVertices) {
 	IRef<Node> parent = make("parent");
 	parent->set_local_matrix(translated(Vector3(4, 0, 0)));
-	IRef<MeshNode> node = mesh_node("m");
+	IRef<MeshNode> node = make<MeshNode>("m");
 	parent->add_child(node);
 	SurfaceTool tool(POSITIONS);
 	tool.set_normal(Vector3(0, 1, 0));
@@ -550,7 +548,7 @@ TEST_F(MeshNodeTest, SurfacesOfOneFormatMergeIntoOne) {
 	square->set_material(material);
 	triangle->set_material(renderer->create_material());
 	IRef<Mesh> mesh = mesh_of({ square, triangle });
-	IRef<MeshNode> node = mesh_node("m");
+	IRef<MeshNode> node = make<MeshNode>("m");
 	node->set_mesh(mesh);
 
 	ReportRecorder recorder;
@@ -589,7 +587,7 @@ TEST_F(MeshNodeTest, SurfacesThatCannotMergeAreLeftAsTheyWere) {
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
 		IRef<Mesh> mesh = mesh_of(c.surfaces);
-		IRef<MeshNode> node = mesh_node("m");
+		IRef<MeshNode> node = make<MeshNode>("m");
 		node->set_mesh(mesh);
 		ReportRecorder recorder;
 		call(node, "merge_surfaces");
@@ -604,7 +602,7 @@ TEST_F(MeshNodeTest, SurfacesThatCannotMergeAreLeftAsTheyWere) {
 	lines->create(Surface::PRIMITIVE_LINES, Surface::FORMAT_ARRAY_VERTEX, 0, 2);
 	lines->set_array(Surface::ARRAY_VERTEX, real_array({ 0, 0, 0, 1, 0, 0 }));
 	IRef<Mesh> mesh = mesh_of({ stored_surface(Surface::FORMAT_ARRAY_VERTEX, triangle, {}), lines });
-	IRef<MeshNode> node = mesh_node("m");
+	IRef<MeshNode> node = make<MeshNode>("m");
 	node->set_mesh(mesh);
 	call(node, "merge_surfaces");
 	EXPECT_EQ(mesh->get_surface_count(), 2);

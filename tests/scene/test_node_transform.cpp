@@ -26,14 +26,6 @@ Matrix4 turned(const Vector3 &p_by) {
 	return m;
 }
 
-// Records every path property_changed_signal carries.
-class ChangeLog : public SignalTarget {
-public:
-	Lines paths;
-	void on_changed(const String &p_path) { paths.push_back(utf8_of(p_path)); }
-	void watch(IAPI *p_obj) { p_obj->property_changed_signal.connect(Method1<const String &>(this, &ChangeLog::on_changed)); }
-};
-
 } // namespace
 
 class NodeTransformTest : public NodeTest {};

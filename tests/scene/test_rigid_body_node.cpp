@@ -15,12 +15,6 @@ typedef std::vector<std::string> Lines;
 
 class RigidBodyNodeTest : public NodeTest {
 protected:
-	static IRef<RigidBodyNode> body_node(const char *p_name) {
-		IRef<RigidBodyNode> node = pool_new(RigidBodyNode);
-		node->set_name(p_name);
-		return node;
-	}
-
 	// The world's bodies, in registration order.
 	static std::vector<PhysicsBody *> bodies(Physics *p_world) {
 		std::vector<PhysicsBody *> found;
@@ -35,7 +29,7 @@ protected:
 };
 
 TEST_F(RigidBodyNodeTest, ANodeIsGlobalAndFollowsThePostCallbackInGameMode) {
-	IRef<RigidBodyNode> node = body_node("crate");
+	IRef<RigidBodyNode> node = make<RigidBodyNode>("crate");
 	EXPECT_EQ(node->get_matrix_mode(), Node::MATRIX_MODE_GLOBAL);
 	EXPECT_EQ(node->get_process_flags(), 33);
 	EXPECT_EQ(node->get_mass(), 1.0f);
@@ -64,7 +58,7 @@ TEST_F(RigidBodyNodeTest, TheBodyTakesTheNodesValuesAndFollowsItsMoves) {
 	Physics *world = loop.get_physics();
 	IRef<Node> root = make("root");
 	root->set_inside_scene(true);
-	IRef<RigidBodyNode> node = body_node("crate");
+	IRef<RigidBodyNode> node = make<RigidBodyNode>("crate");
 	root->add_child(node);
 	node->set_mass(3);
 	node->set_friction(0.5f);
@@ -107,7 +101,7 @@ TEST_F(RigidBodyNodeTest, TheBodyIsInTheWorldExactlyWhileTheNodeIsInTheScene) {
 	RecordingLoop loop;
 	Physics *world = loop.get_physics();
 	IRef<Node> root = make("root");
-	IRef<RigidBodyNode> node = body_node("crate");
+	IRef<RigidBodyNode> node = make<RigidBodyNode>("crate");
 	node->set_volume(sphere_volume(0.5f));
 	root->add_child(node);
 	EXPECT_EQ(world->get_body_list().size(), 0);
@@ -134,7 +128,7 @@ TEST_F(RigidBodyNodeTest, TheBodyIsInTheWorldExactlyWhileTheNodeIsInTheScene) {
 TEST_F(RigidBodyNodeTest, WithoutALoopABodyIsMadeAndWaits) {
 	IRef<Node> root = make("root");
 	root->set_inside_scene(true);
-	IRef<RigidBodyNode> node = body_node("crate");
+	IRef<RigidBodyNode> node = make<RigidBodyNode>("crate");
 	root->add_child(node);
 	ReportRecorder recorder;
 	node->set_volume(sphere_volume(0.5f));
@@ -167,7 +161,7 @@ TEST_F(RigidBodyNodeTest, ABodyFallsAndTheNodeFollows) {
 		loop.set_process_flags(SceneMainLoop::MODE_FLAG_GAME);
 		IRef<Node> root = make("root");
 		root->set_inside_scene(true);
-		IRef<RigidBodyNode> node = body_node("ball");
+		IRef<RigidBodyNode> node = make<RigidBodyNode>("ball");
 		node->set_global_matrix(translated(Vector3(2, 5, 0)));
 		auto give_volume = [&] {
 			if (c.through_property)
@@ -201,7 +195,7 @@ TEST_F(RigidBodyNodeTest, OutsideGameModeTheNodeStaysWhereItIs) {
 	loop.set_process_flags(SceneMainLoop::MODE_FLAG_EDITOR);
 	IRef<Node> root = make("root");
 	root->set_inside_scene(true);
-	IRef<RigidBodyNode> node = body_node("ball");
+	IRef<RigidBodyNode> node = make<RigidBodyNode>("ball");
 	root->add_child(node);
 	node->set_global_matrix(translated(Vector3(0, 5, 0)));
 	node->set_volume(sphere_volume(0.5f));
@@ -211,7 +205,7 @@ TEST_F(RigidBodyNodeTest, OutsideGameModeTheNodeStaysWhereItIs) {
 }
 
 TEST_F(RigidBodyNodeTest, TheVolumePropertyTakesOnlyObjects) {
-	IRef<RigidBodyNode> node = body_node("ball");
+	IRef<RigidBodyNode> node = make<RigidBodyNode>("ball");
 	ReportRecorder recorder;
 	node->set("volume", Variant(2));
 	node->set("volume", Variant(String("sphere")));
