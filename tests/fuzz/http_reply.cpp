@@ -7,52 +7,12 @@
 // used up the peer has closed. The client must settle in a bounded number
 // of polls, never hand out more body than it was asked for or than the
 // header promised, and keep its counts sane.
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "os/http_client.h"
-#include "os/memory.h"
-#include "os/tcp_client.h"
 #include "tests/fuzz/fuzz_support.h"
-
-namespace {
-
-class InputPeer : public TCP_Client {
-public:
-	static const Uint8 *data;
-	static size_t size;
-	static size_t pos;
-	static size_t piece;
-	static bool closed;
-
-	Error connect_to_host(String p_host, int p_port) override { return OK; }
-	int send_data(const Uint8 *p_data, int p_length, bool p_block) override { return closed ? -1 : p_length; }
-	Error poll_data() override { return closed ? FAILED : OK; }
-	int read(Uint8 *p_buffer, int p_size, bool p_block) override {
-		if (pos >= size) {
-			closed = true;
-			return -1;
-		}
-		size_t n = std::min(std::min(size_t(p_size), size - pos), piece);
-		memcpy(p_buffer, data + pos, n);
-		pos += n;
-		return int(n);
-	}
-	void disconnect() override { closed = true; }
-	bool is_connected() const override { return !closed; }
-	int get_local_port() const override { return 1; }
-
-	static TCP_Client *create() { return pool_new(InputPeer); }
-};
-
-const Uint8 *InputPeer::data = nullptr;
-size_t InputPeer::size = 0;
-size_t InputPeer::pos = 0;
-size_t InputPeer::piece = 0;
-bool InputPeer::closed = false;
-
-} // namespace
+#include "tests/fuzz/input_peer.h"
 
 extern "C" int LLVMFuzzerInitialize(int *p_argc, char ***p_argv) {
 	start_engine();
@@ -64,11 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	if (p_size == 0)
 		return 0;
 	PoolBalance balance;
-	InputPeer::piece = p_data[0] ? p_data[0] : p_size;
-	InputPeer::data = p_data + 1;
-	InputPeer::size = p_size - 1;
-	InputPeer::pos = 0;
-	InputPeer::closed = false;
+	InputPeer::serve(p_data + 1, p_size - 1, p_data[0]);
 
 	HTTPClient client;
 	FUZZ_CHECK(client.connect("127.0.0.1", 80) == OK);
