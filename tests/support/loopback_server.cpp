@@ -11,8 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-// A socket bound to 127.0.0.1 on a port the system picks; its port in r_port.
-static int bind_loopback(int &r_port) {
+int bind_loopback(int &r_port) {
 	int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
 	if (fd < 0)
 		return -1;
@@ -31,11 +30,9 @@ static int bind_loopback(int &r_port) {
 	return fd;
 }
 
-// Waits up to 50 ms for bytes on p_fd and appends what came to r_got; false
-// once the peer has closed or the read failed.
-static bool receive_some(int p_fd, std::string &r_got) {
+bool receive_some(int p_fd, std::string &r_got, int p_wait_msec) {
 	struct pollfd ready = { p_fd, POLLIN, 0 };
-	if (poll(&ready, 1, 50) <= 0)
+	if (poll(&ready, 1, p_wait_msec) <= 0)
 		return true;
 	char buffer[4096];
 	ssize_t n = recv(p_fd, buffer, sizeof(buffer), 0);

@@ -11,6 +11,13 @@
 #include <string>
 #include <thread>
 
+// A socket bound to 127.0.0.1 on a port the system picks, not yet
+// listening; its port in r_port. -1 when it cannot be had.
+int bind_loopback(int &r_port);
+// Waits up to p_wait_msec for bytes on p_fd and appends what came to r_got;
+// false once the peer has closed or the read failed.
+bool receive_some(int p_fd, std::string &r_got, int p_wait_msec = 50);
+
 class LoopbackServer {
 public:
 	// Runs on the server thread with the accepted connection; the server
