@@ -1,0 +1,264 @@
+#include "game/map_server.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "os/tcp_client.h"
+#include "types/global_vars.h"
+
+namespace Corvelle {
+
+enum {
+	READ_PIECE_MAX = 1023, // bytes a poll asks the HTTP client for at once
+};
+
+// The service's folder on its server, read at each request; a missing
+// setting puts the service at the server root.
+static String get_base_path() {
+	GlobalVars *vars = GlobalVars::get_singleton();
+	if (!vars)
+		return String();
+	Variant path = vars->get("http_base_path");
+	return path.get_type() == Variant::NIL ? String() : path.get_string();
+}
+
+static bool is_unreserved(String::CharType p_char) {
+	return (p_char >= 'A' && p_char <= 'Z') || (p_char >= 'a' && p_char <= 'z') || (p_char >= '0' && p_char <= '9') ||
+			p_char == '-' || p_char == '.' || p_char == '_' || p_char == '~';
+}
+
+// Percent-encoding for a query value: each character as "%" and two
+// lower-case hex digits of its code, or, with p_keep_unreserved, only those
+// outside A-Z, a-z, 0-9 and "-._~". The service reads back the 8-bit codes
+// it was given; a character above 255 has none, and makes the encoding fail.
+static bool percent_encode(const String &p_text, bool p_keep_unreserved, String &r_encoded) {
+	static const char digits[] = "0123456789abcdef";
+	String encoded;
+	for (int i = 0; i < p_text.length(); i++) {
+		String::CharType c = p_text[i];
+		if (c > 255)
+			return false;
+		if (p_keep_unreserved && is_unreserved(c)) {
+			encoded += c;
+			continue;
+		}
+		encoded += String::CharType('%');
+		encoded += String::CharType(digits[c >> 4]);
+		encoded += String::CharType(digits[c & 15]);
+	}
+	r_encoded = encoded;
+	return true;
+}
+
+MapServer::MapServer(String p_host, int p_port, String p_username, String p_password) :
+		host(p_host), port(p_port), username(p_username), password(p_password) {
+}
+
+void MapServer::clear() {
+	request_client.close();
+	request_type = REQUEST_NONE;
+	status = STATUS_NONE;
+}
+
+Error MapServer::open_request() {
+	clear();
+	request_client.set_username_password(username, password);
+	FAIL_IF_V(request_client.connect(host, port) != 0, FAILED);
+	return OK;
+}
+
+void MapServer::begin_response(int p_request_type) {
+	response.clear();
+	received = 0;
+	response_text = String();
+	request_type = p_request_type;
+	status = STATUS_IN_PROGRESS;
+}
+
+Error MapServer::request_path(const String &p_path, int p_request_type) {
+	Error err = open_request();
+	if (err != OK)
+		return err;
+	String url = get_base_path() + p_path;
+	FAIL_IF_V(request_client.get(url, -1, -1, false) != OK, FAILED);
+	begin_response(p_request_type);
+	return OK;
+}
+
+Error MapServer::request_map(int p_id) {
+	return request_path("/get_map.php?mid=" + String::num(p_id), REQUEST_DOWNLOAD_MAP);
+}
+
+Error MapServer::request_get(String p_path) {
+	return request_path(p_path, REQUEST_GET);
+}
+
+Error MapServer::request_listing(int p_playlist, int p_sort, int p_filter_col, String p_filter, bool p_desc, int p_page_size, int p_page) {
+	String filter;
+	if (!percent_encode(p_filter, true, filter)) {
+		// Like any request that fails to start, it leaves no request behind.
+		clear();
+		REPORT("listing filter refused: it holds a character above 255");
+		return FAILED;
+	}
+	String path = "/get_listing.php?sort=" + String::num(p_sort);
+	path += "&filter_col=" + String::num(p_filter_col);
+	path += "&filter=" + filter;
+	path += "&desc=" + String(p_desc ? "1" : "0");
+	path += "&page_size=" + String::num(p_page_size);
+	path += "&page=" + String::num(p_page);
+	path += "&playlist=" + String::num(p_playlist);
+	return request_get(path);
+}
+
+Error MapServer::fail_request() {
+	status = STATUS_ERROR;
+	request_client.close();
+	return FAILED;
+}
+
+Error MapServer::poll() {
+	if (status != STATUS_IN_PROGRESS)
+		return OK;
+	request_client.poll();
+	if (request_client.get_status() == HTTPClient::STATUS_ERROR) {
+		// The script may ask for credentials and start again; until then
+		// the request stays where it is.
+		if (request_client.get_http_status() == 401)
+			return ERR_UNAUTHORIZED;
+		status = STATUS_ERROR;
+		return FAILED;
+	}
+	if (request_client.get_status() != HTTPClient::STATUS_DATA_READY)
+		return OK;
+	if (request_type != REQUEST_GET && request_type != REQUEST_UPLOAD_MAP && request_type != REQUEST_DOWNLOAD_MAP)
+		return OK;
+
+	// The length is the server's claim: a buffer it names that cannot be
+	// had ends the request, and nothing is read into a smaller one.
+	int size = request_client.get_total_file_size();
+	if (size < 0) {
+		REPORT("reply body refused: its length is negative");
+		return fail_request();
+	}
+	if (response.size() == 0 && size > 0 && response.resize(size) != OK) {
+		REPORT("reply body refused: no buffer for its length");
+		return fail_request();
+	}
+
+	// Each read asks for what is still missing at most, so bytes a server
+	// sends past its length stay unread and never reach the buffer.
+	while (received < size) {
+		int wanted = size - received < READ_PIECE_MAX ? size - received : int(READ_PIECE_MAX);
+		response.write_lock();
+		Uint8 *to = response.data();
+		int n = to ? request_client.get_data(to + received, wanted) : -1;
+		response.unlock();
+		if (n < 0)
+			return fail_request();
+		if (n == 0)
+			break;
+		received += n;
+	}
+	if (received == size)
+		status = STATUS_READY;
+	return OK;
+}
+
+float MapServer::get_progress() const {
+	return request_client.get_progress(0.5f, 0.5f);
+}
+
+int MapServer::get_request_size() const {
+	if (request_client.get_status() != HTTPClient::STATUS_DATA_READY)
+		return -1;
+	return request_client.get_total_file_size();
+}
+
+String MapServer::get_request_response() {
+	FAIL_IF_V(status != STATUS_READY, "");
+	if (response_text.empty()) {
+		// One character per byte, no decoding: the service's texts are
+		// 8-bit, and a byte keeps its code.
+		String text;
+		response.lock();
+		const Uint8 *bytes = response.data();
+		for (int i = 0; bytes && i < response.size(); i++)
+			text += String::CharType(bytes[i]);
+		response.unlock();
+		response_text = text;
+	}
+	return response_text;
+}
+
+DVector<Uint8> MapServer::get_request_response_vector() const {
+	FAIL_IF_V(status != STATUS_READY, DVector<Uint8>());
+	return response;
+}
+
+int MapServer::get_last_upload_id() {
+	FAIL_IF_V(status != STATUS_READY, -1);
+	String text = get_request_response();
+	if (text.find("OK") != 0)
+		return -1;
+	// "OK", one separator, the id, then an optional line end.
+	int end = text.find("\r", 3);
+	if (end == -1)
+		end = text.find("\n", 3);
+	if (end == -1)
+		end = text.length();
+	return text.substr(3, end - 3).to_int();
+}
+
+String MapServer::create_user(String p_user, String p_pass, String p_email, int p_avatar) {
+	HTTPClient client;
+	FAIL_IF_V(client.connect(host, port) != 0, "");
+
+	// Password and e-mail go fully encoded; the user name only where it
+	// would otherwise change the request. None of them is ever printed.
+	String pass, email, user;
+	if (!percent_encode(p_pass, false, pass) || pass.empty())
+		return "ERROR";
+	if (!percent_encode(p_email, false, email) || email.empty())
+		return "ERROR";
+	if (!percent_encode(p_user, true, user))
+		return "ERROR";
+	String url = get_base_path() + "/create_user.php?user=" + user + "&pass=" + pass + "&email=" + email + "&avatar=" + String::num(p_avatar);
+
+	Error err = client.get(url, -1, -1, true);
+	if (err != OK || client.get_status() != HTTPClient::STATUS_DATA_READY) {
+		printf("http status: %d\n", client.get_http_status());
+		FAIL_IF_V(client.get_http_status() != 401, "");
+		return "ERR_UNAUTHORIZED";
+	}
+
+	int size = client.get_total_file_size();
+	FAIL_IF_V(size <= 0, "");
+	// One byte at a time, each awaited up to the blocking time limit; the
+	// client's count of bytes left tells a byte that came from none yet.
+	String text;
+	Uint8 byte = 0;
+	Uint8 *chr = &byte;
+	auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TCP_Client::block_timeout_msec);
+	for (int taken = 0; taken < size;) {
+		int left = client.data_left();
+		FAIL_IF_V(client.get_data(chr, 1) == -1, "");
+		if (client.data_left() == left) {
+			if (std::chrono::steady_clock::now() >= deadline) {
+				REPORT("create_user: the reply's body stopped arriving");
+				return "";
+			}
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+			continue;
+		}
+		taken++;
+		deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TCP_Client::block_timeout_msec);
+		if (byte != 0)
+			text += String::CharType(byte);
+	}
+	return text;
+}
+
+} // namespace Corvelle

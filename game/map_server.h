@@ -1,0 +1,111 @@
+// Corvelle::MapServer: the game's client of its map service, a web service
+// over plain HTTP, and the local cache of maps the player keeps.
+//
+// Every request but user creation is non-blocking, over one HTTPClient:
+//
+//   request_map / request_get / request_listing / request_upload_map
+//     clear, credentials, connect, send          -> STATUS_IN_PROGRESS
+//   poll, once per frame:
+//     reply header of a 200                      -> the body is read as it
+//                                                   arrives, then STATUS_READY
+//     a 401                                      -> ERR_UNAUTHORIZED at every
+//                                                   poll, still IN_PROGRESS
+//     any other failure                          -> STATUS_ERROR
+//   the getters read the body once STATUS_READY.
+//
+// A new request (or clear) abandons the current one: its connection is
+// closed first. create_user blocks, on a client of its own.
+//
+// The reply is the server's word, not ours: the body buffer is sized from
+// the reply's length before anything is read into it, no read asks for more
+// than is still missing, so bytes past the length never land, and a length
+// that cannot be had fails the request. Values that go into a URL's query
+// (a listing's filter, a user name) are percent-encoded, so they cannot add
+// parameters or lines of their own. The credentials go out only as the
+// HTTP client's Basic authorization to the connected host; no report or
+// print carries them.
+#pragma once
+
+#include "os/http_client.h"
+#include "types/dvector.h"
+#include "types/string/rstring.h"
+
+namespace Corvelle {
+
+class MapServer {
+public:
+	enum Status {
+		STATUS_NONE = 0, // no request, or it was cleared or failed to start
+		STATUS_IN_PROGRESS = 1, // sent; the reply is not complete
+		STATUS_READY = 2, // the whole reply body is in the response
+		STATUS_ERROR = 3,
+	};
+
+	enum RequestType {
+		REQUEST_NONE = 0,
+		REQUEST_GET = 1, // request_get and request_listing
+		REQUEST_UPLOAD_MAP = 2,
+		REQUEST_DOWNLOAD_MAP = 3,
+	};
+
+	// Listing columns and playlists: passed to the service as numbers.
+	enum Column {
+		COLUMN_NONE = 0,
+		COLUMN_NAME = 1,
+		COLUMN_RATING = 2,
+		COLUMN_AUTHOR = 3,
+		COLUMN_DOWNLOADS = 4,
+	};
+
+	enum Playlist {
+		PLAYLIST_ALL = 0,
+		PLAYLIST_OWN = 1,
+		PLAYLIST_NEW = 2,
+		PLAYLIST_STARRED = 3,
+	};
+
+private:
+	String host;
+	int port;
+	String username; // sent with every non-blocking request
+	String password;
+	HTTPClient request_client;
+	String response_text; // the body as text, built on first demand
+	DVector<Uint8> response; // the body, sized from the reply's length
+	int received = 0; // bytes of the body in `response` so far, 0..response.size()
+	int request_type = REQUEST_NONE;
+	int status = STATUS_NONE;
+
+	// The first steps of every non-blocking request: clear, credentials,
+	// connect. FAILED (reported) when the connection cannot be opened.
+	Error open_request();
+	// The last step of a request that was sent.
+	void begin_response(int p_request_type);
+	Error request_path(const String &p_path, int p_request_type);
+	// Ends the current request in STATUS_ERROR with its connection closed.
+	Error fail_request();
+
+public:
+	Error request_map(int p_id);
+	// p_path is the script's own, below the service's base path, as written.
+	Error request_get(String p_path);
+	Error request_listing(int p_playlist, int p_sort, int p_filter_col, String p_filter, bool p_desc, int p_page_size, int p_page);
+
+	Error poll();
+	int get_status() const { return status; }
+	float get_progress() const;
+	int get_request_size() const;
+	String get_request_response();
+	DVector<Uint8> get_request_response_vector() const;
+	int get_last_upload_id();
+	void clear();
+
+	// Blocking, on a connection of its own. The service's answer, or
+	// "ERR_UNAUTHORIZED", "ERROR" (a value that cannot be encoded) or ""
+	// (any other failure).
+	String create_user(String p_user, String p_pass, String p_email, int p_avatar);
+
+	MapServer(String p_host, int p_port, String p_username, String p_password);
+};
+
+} // namespace Corvelle

@@ -1,0 +1,93 @@
+// The map-service client's reading of replies: the body gathered by poll
+// into the response buffer, the text and upload id made from it, and the
+// blocking user creation, all fed by a peer that sends the input as the
+// service's reply.
+//
+// The first byte says how many bytes each read may give at most (0: all
+// that are left), the second which request is made; the rest is the reply.
+// The request must settle in a bounded number of polls, a complete body
+// must be exactly as long as the reply said, and nothing may grow past the
+// input.
+#include <cmath>
+
+#include "game/map_server.h"
+#include "tests/fuzz/fuzz_support.h"
+#include "tests/fuzz/input_peer.h"
+
+using Corvelle::MapServer;
+
+extern "C" int LLVMFuzzerInitialize(int *p_argc, char ***p_argv) {
+	start_engine();
+	TCP_Client::create_func = InputPeer::create;
+	return 0;
+}
+
+// Whether the input names a length whose buffer the client would take and
+// the fuzzer's allocation limit would not. The client sizes its buffer from
+// the reply's length by design (a body larger than any input is no fault of
+// the reader); longer lengths than any buffer can be are refused, and are
+// left in.
+static bool names_a_huge_buffer(const uint8_t *p_data, size_t p_size) {
+	for (size_t i = 0; i < p_size; i++) {
+		if (p_data[i] < '0' || p_data[i] > '9')
+			continue;
+		uint64_t value = 0;
+		while (i < p_size && p_data[i] >= '0' && p_data[i] <= '9' && value <= 0xFFFFFFFFu)
+			value = value * 10 + (p_data[i++] - '0');
+		if (value >= (1u << 24) && value <= 0x7FFFFFF7u)
+			return true;
+	}
+	return false;
+}
+
+static void check_progress(const MapServer &p_server) {
+	float progress = p_server.get_progress();
+	FUZZ_CHECK(std::isfinite(progress) && progress >= 0.0f && progress <= 1.0f);
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
+	if (p_size < 2 || names_a_huge_buffer(p_data, p_size))
+		return 0;
+	PoolBalance balance;
+	InputPeer::serve(p_data + 2, p_size - 2, p_data[0]);
+	size_t reply_size = p_size - 2;
+	MapServer server("127.0.0.1", 80, "user", "pass");
+
+	switch (p_data[1] % 3) {
+		case 0:
+		case 1: {
+			FUZZ_CHECK((p_data[1] % 3 == 0 ? server.request_map(7) : server.request_get("/x")) == OK);
+			// Every poll takes what the peer hands out, and it hands out at
+			// least one byte a read until it closes.
+			for (size_t i = 0; i <= reply_size + 2 && server.get_status() == MapServer::STATUS_IN_PROGRESS; i++) {
+				Error err = server.poll();
+				FUZZ_CHECK(err == OK || err == FAILED || err == ERR_UNAUTHORIZED);
+				check_progress(server);
+				if (err == ERR_UNAUTHORIZED)
+					break;
+			}
+			int status = server.get_status();
+			FUZZ_CHECK(status != MapServer::STATUS_NONE);
+			if (status == MapServer::STATUS_READY) {
+				DVector<Uint8> body = server.get_request_response_vector();
+				FUZZ_CHECK(body.size() == server.get_request_size());
+				FUZZ_CHECK(size_t(body.size()) <= reply_size);
+				FUZZ_CHECK(server.get_request_response().length() == body.size());
+				server.get_last_upload_id();
+				// Polling a finished request changes nothing.
+				FUZZ_CHECK(server.poll() == OK && server.get_status() == MapServer::STATUS_READY);
+			}
+			break;
+		}
+		case 2: {
+			String answer = server.create_user("user", "pass", "mail", 1);
+			FUZZ_CHECK(size_t(answer.length()) <= reply_size || answer == "ERR_UNAUTHORIZED");
+			FUZZ_CHECK(server.get_status() == MapServer::STATUS_NONE);
+			break;
+		}
+	}
+	server.clear();
+	FUZZ_CHECK(server.get_status() == MapServer::STATUS_NONE);
+	FUZZ_CHECK(server.get_request_size() == -1);
+	return 0;
+}

@@ -1,0 +1,535 @@
+// Corvelle::MapServer against the fake map service on 127.0.0.1: the
+// requests it sends, how it follows a reply through poll, what the getters
+// give before and after, user creation, and what never reaches any output.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "drivers/posix/tcp_client_posix.h"
+#include "game/map_server.h"
+#include "os/memory.h"
+#include "os/resolver.h"
+#include "os/tcp_client.h"
+#include "tests/game/fake_map_service.h"
+#include "tests/support/byte_vectors.h"
+#include "tests/support/loopback_server.h"
+#include "tests/support/pool_fixture.h"
+#include "tests/support/report_recorder.h"
+#include "tests/support/test_text.h"
+#include "types/global_vars.h"
+
+using Corvelle::MapServer;
+
+namespace {
+
+const int POLL_LIMIT = 5000; // polls of 1 ms at most: every wait is bounded
+
+class MapServerTest : public PoolTest {
+protected:
+	Resolver *resolver = nullptr;
+	GlobalVars *vars = nullptr;
+	FakeMapService service;
+	MapServer *server = nullptr;
+
+	void SetUp() override {
+		PoolTest::SetUp();
+		TcpClientPosix::register_driver();
+		TCP_Client::block_timeout_msec = FakeMapService::WAIT_MSEC;
+		resolver = pool_new(Resolver);
+		vars = pool_new(GlobalVars);
+		vars->set("http_base_path", "/svc");
+		ASSERT_NE(service.get_port(), 0);
+		server = make_server("pass");
+	}
+	void TearDown() override {
+		pool_delete(server);
+		service.stop();
+		pool_delete(vars);
+		pool_delete(resolver);
+		TCP_Client::create_func = nullptr;
+		TCP_Client::block_timeout_msec = TCP_Client::BLOCK_TIMEOUT_MSEC_DEFAULT;
+		PoolTest::TearDown();
+	}
+
+	MapServer *make_server(const char *p_password, int p_port = 0) {
+		return pool_new(MapServer("127.0.0.1", p_port ? p_port : service.get_port(), "user", p_password));
+	}
+
+	// Polls until the request is no longer in progress, or a poll answers
+	// ERR_UNAUTHORIZED; the last poll's result.
+	Error poll_settled(MapServer *p_server = nullptr) {
+		MapServer *polled = p_server ? p_server : server;
+		Error last = OK;
+		for (int i = 0; i < POLL_LIMIT && polled->get_status() == MapServer::STATUS_IN_PROGRESS; i++) {
+			last = polled->poll();
+			if (last == ERR_UNAUTHORIZED)
+				break;
+			if (polled->get_status() == MapServer::STATUS_IN_PROGRESS)
+				std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		}
+		return last;
+	}
+
+	// Polls until p_done holds (bounded); whether it came to hold.
+	bool poll_until(const std::function<bool()> &p_done) {
+		for (int i = 0; i < POLL_LIMIT; i++) {
+			if (p_done())
+				return true;
+			server->poll();
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		}
+		return p_done();
+	}
+
+	// The body of a GET of p_path, served with p_body.
+	std::string fetch(const std::string &p_path, const std::string &p_body) {
+		service.set_resource(p_path, p_body);
+		EXPECT_EQ(server->request_get(String::from_utf8(p_path.c_str())), OK);
+		EXPECT_EQ(poll_settled(), OK);
+		EXPECT_EQ(server->get_status(), MapServer::STATUS_READY);
+		DVector<Uint8> bytes = server->get_request_response_vector();
+		std::vector<Uint8> got = to_vector(bytes);
+		return std::string(got.begin(), got.end());
+	}
+};
+
+String text_of(std::initializer_list<unsigned> p_units) {
+	String text;
+	for (unsigned unit : p_units)
+		text += String::CharType(unit);
+	return text;
+}
+
+} // namespace
+
+TEST_F(MapServerTest, RequestsGoBelowTheBasePath) {
+	struct Case {
+		const char *what;
+		std::function<Error(MapServer &)> call;
+		std::string target;
+	};
+	const Case cases[] = {
+		{ "map -1", [](MapServer &s) { return s.request_map(-1); }, "/svc/get_map.php?mid=-1" },
+		{ "script's own path", [](MapServer &s) { return s.request_get("/x?y=1"); }, "/svc/x?y=1" },
+		{ "listing", [](MapServer &s) { return s.request_listing(MapServer::PLAYLIST_OWN, MapServer::COLUMN_RATING, MapServer::COLUMN_NAME, "abc", true, 20, 3); },
+				"/svc/get_listing.php?sort=2&filter_col=1&filter=abc&desc=1&page_size=20&page=3&playlist=1" },
+		{ "filter with a space and &", [](MapServer &s) { return s.request_listing(0, 0, 0, "a b&c", false, 10, 0); },
+				"/svc/get_listing.php?sort=0&filter_col=0&filter=a%20b%26c&desc=0&page_size=10&page=0&playlist=0" },
+		// Line ends, "#", "=" and "%" cannot end the value or the line; the
+		// unreserved characters stay, and a Latin-1 code is one byte.
+		{ "filter with line ends", [](MapServer &s) { return s.request_listing(-1, -2, 4, text_of({ '\r', '\n', '#', '=', '%', '-', '.', '_', '~', 'Z', '9', 233, 9 }), false, -5, 0); },
+				"/svc/get_listing.php?sort=-2&filter_col=4&filter=%0d%0a%23%3d%25-._~Z9%e9%09&desc=0&page_size=-5&page=0&playlist=-1" },
+	};
+	size_t count = 0;
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		ASSERT_EQ(c.call(*server), OK);
+		EXPECT_EQ(server->get_status(), MapServer::STATUS_IN_PROGRESS);
+		poll_settled();
+		ASSERT_TRUE(service.wait_for_requests(++count));
+		ServiceRequest request = service.get_request(count - 1);
+		EXPECT_EQ(request.request_line, "GET " + c.target + " HTTP/1.1");
+		EXPECT_EQ(request.header("Host"), "127.0.0.1");
+		EXPECT_EQ(request.header("Authorization"), "Basic dXNlcjpwYXNz");
+		EXPECT_EQ(request.header("Connection"), "close");
+	}
+}
+
+TEST_F(MapServerTest, WithoutABasePathTheServiceIsAtTheRoot) {
+	FakeMapService root_service("");
+	MapServer *at_root = make_server("pass", root_service.get_port());
+	for (bool absent : { true, false }) {
+		SCOPED_TRACE(absent ? "setting absent" : "setting empty");
+		GlobalVars fresh;
+		if (!absent)
+			fresh.set("http_base_path", "");
+		root_service.set_map(5, "five");
+		ASSERT_EQ(at_root->request_map(5), OK);
+		EXPECT_EQ(poll_settled(at_root), OK);
+		EXPECT_EQ(utf8_of(at_root->get_request_response()), "five");
+	}
+	std::vector<ServiceRequest> requests = root_service.get_requests();
+	ASSERT_EQ(requests.size(), 2u);
+	for (const ServiceRequest &request : requests)
+		EXPECT_EQ(request.target, "/get_map.php?mid=5");
+	pool_delete(at_root);
+}
+
+TEST_F(MapServerTest, AFilterWithACharacterAbove255SendsNothing) {
+	ASSERT_EQ(fetch("/first", "first"), "first");
+	ReportRecorder recorder;
+	EXPECT_EQ(server->request_listing(0, 0, 0, text_of({ 'a', 0x141 }), false, 10, 0), FAILED);
+	EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "listing filter refused: it holds a character above 255" });
+	EXPECT_EQ(server->get_status(), MapServer::STATUS_NONE);
+	EXPECT_EQ(server->poll(), OK);
+
+	ASSERT_EQ(fetch("/second", "second"), "second");
+	std::vector<ServiceRequest> requests = service.get_requests();
+	ASSERT_EQ(requests.size(), 2u);
+	EXPECT_EQ(requests[1].path, "/svc/second");
+}
+
+TEST_F(MapServerTest, EachRequestClosesThePreviousConnectionFirst) {
+	service.set_fault(FakeMapService::FAULT_HOLD);
+	ASSERT_EQ(server->request_get("/held"), OK);
+	ASSERT_TRUE(poll_until([&] { return service.get_requests().size() == 1; }));
+	EXPECT_EQ(server->poll(), OK);
+	EXPECT_EQ(server->get_status(), MapServer::STATUS_IN_PROGRESS);
+
+	// The service, holding the first connection, takes the second only once
+	// the first was closed by the client.
+	service.set_fault(FakeMapService::FAULT_NONE);
+	EXPECT_EQ(fetch("/next", "next"), "next");
+	std::vector<ServiceRequest> requests = service.get_requests();
+	ASSERT_EQ(requests.size(), 2u);
+	EXPECT_EQ(requests[0].path, "/svc/held");
+	EXPECT_TRUE(requests[0].closed_by_client);
+	EXPECT_EQ(requests[1].path, "/svc/next");
+}
+
+TEST_F(MapServerTest, APortWithoutListenerFailsWithinBoundedPolls) {
+	RefusingPort refusing;
+	MapServer *refused = make_server("pass", refusing.get_port());
+	ReportRecorder recorder;
+	Error err = refused->request_map(1);
+	if (err == OK) {
+		// The refusal came after the call: a later poll tells it.
+		EXPECT_EQ(poll_settled(refused), FAILED);
+		EXPECT_EQ(refused->get_status(), MapServer::STATUS_ERROR);
+	} else {
+		EXPECT_EQ(err, FAILED);
+		EXPECT_TRUE(recorder.has("Condition ' request_client.connect(host, port) != 0 ' failed. returned: FAILED"));
+		EXPECT_EQ(refused->get_status(), MapServer::STATUS_NONE);
+	}
+	pool_delete(refused);
+}
+
+TEST_F(MapServerTest, AnEmptyBodyIsReadyAtTheFirstPollThatSeesTheHeader) {
+	service.set_fault(FakeMapService::FAULT_EMPTY_BODY);
+	service.set_resource("/empty", "not sent");
+	ASSERT_EQ(server->request_get("/empty"), OK);
+	bool header_seen_before = false;
+	for (int i = 0; i < POLL_LIMIT && server->get_status() == MapServer::STATUS_IN_PROGRESS; i++) {
+		header_seen_before = server->get_request_size() != -1;
+		ASSERT_EQ(server->poll(), OK);
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	}
+	EXPECT_EQ(server->get_status(), MapServer::STATUS_READY);
+	EXPECT_FALSE(header_seen_before);
+	EXPECT_EQ(server->get_request_size(), 0);
+	EXPECT_EQ(server->get_request_response(), String());
+	EXPECT_EQ(server->get_request_response_vector().size(), 0);
+}
+
+TEST_F(MapServerTest, ABodyInPiecesTakesSeveralPollsAndShowsItsProgress) {
+	std::string body;
+	for (int i = 0; i < 1200; i++)
+		body += char('a' + i % 26);
+	service.set_resource("/big", body);
+	service.set_fault(FakeMapService::FAULT_SLOW_PIECES);
+	ASSERT_EQ(server->request_get("/big"), OK);
+
+	// Sent, and the header awaited.
+	ASSERT_TRUE(poll_until([&] { return service.get_requests().size() == 1; }));
+	EXPECT_EQ(server->poll(), OK);
+	EXPECT_FLOAT_EQ(server->get_progress(), 0.5f);
+	EXPECT_EQ(server->get_request_size(), -1);
+
+	service.release_piece(); // the header
+	ASSERT_TRUE(poll_until([&] { return server->get_request_size() == 1200; }));
+	EXPECT_FLOAT_EQ(server->get_progress(), 0.5f);
+	EXPECT_EQ(server->get_status(), MapServer::STATUS_IN_PROGRESS);
+
+	service.release_piece(); // the first half
+	ASSERT_TRUE(poll_until([&] { return server->get_progress() >= 0.75f; }));
+	EXPECT_FLOAT_EQ(server->get_progress(), 0.75f);
+	EXPECT_EQ(server->get_status(), MapServer::STATUS_IN_PROGRESS);
+
+	service.release_piece(); // the second half
+	EXPECT_EQ(poll_settled(), OK);
+	EXPECT_EQ(server->get_status(), MapServer::STATUS_READY);
+	EXPECT_FLOAT_EQ(server->get_progress(), 1.0f);
+	EXPECT_EQ(utf8_of(server->get_request_response()), body);
+}
+
+TEST_F(MapServerTest, FailedReplies) {
+	struct Case {
+		FakeMapService::Fault fault;
+		Error result;
+		int status;
+		const char *report; // one the HTTP client makes, or null
+	};
+	const Case cases[] = {
+		{ FakeMapService::FAULT_NOT_FOUND, FAILED, MapServer::STATUS_ERROR, nullptr },
+		{ FakeMapService::FAULT_CLOSE_MID_BODY, FAILED, MapServer::STATUS_ERROR, "Error reading data" },
+		// The script may ask for credentials: the request stays in progress.
+		{ FakeMapService::FAULT_UNAUTHORIZED, ERR_UNAUTHORIZED, MapServer::STATUS_IN_PROGRESS, nullptr },
+	};
+	service.set_resource("/page", std::string(3000, 'p'));
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.fault);
+		service.set_fault(c.fault);
+		ReportRecorder recorder;
+		ASSERT_EQ(server->request_get("/page"), OK);
+		EXPECT_EQ(poll_settled(), c.result);
+		EXPECT_EQ(server->get_status(), c.status);
+		if (c.report) {
+			EXPECT_TRUE(recorder.has(c.report));
+		}
+		// Every later poll says the same, and the client's connection is
+		// gone: there is no reply size to tell.
+		for (int i = 0; i < 3; i++)
+			EXPECT_EQ(server->poll(), c.status == MapServer::STATUS_ERROR ? OK : c.result);
+		EXPECT_EQ(server->get_status(), c.status);
+		EXPECT_EQ(server->get_request_size(), -1);
+		EXPECT_EQ(server->get_request_response_vector().size(), 0);
+		server->clear();
+		EXPECT_EQ(server->get_status(), MapServer::STATUS_NONE);
+	}
+}
+
+TEST_F(MapServerTest, BytesPastTheLengthNeverReachTheBody) {
+	service.set_fault(FakeMapService::FAULT_EXTRA_BYTES);
+	std::string body(2500, 'b'); // more than two reads' worth
+	EXPECT_EQ(fetch("/long", body), body);
+	EXPECT_EQ(server->get_request_size(), 2500);
+}
+
+TEST_F(MapServerTest, HostileReplies) {
+	struct Case {
+		const char *what;
+		std::string reply;
+		int status;
+		std::string body;
+	};
+	const Case cases[] = {
+		{ "garbage", "\x01\xfe garbage\r\n\r\n", MapServer::STATUS_ERROR, "" },
+		{ "nothing at all", "", MapServer::STATUS_ERROR, "" },
+		{ "closed inside the header", "HTTP/1.1 200 OK\r\nContent-Le", MapServer::STATUS_ERROR, "" },
+		{ "no length", "HTTP/1.1 200 OK\r\n\r\nbody", MapServer::STATUS_ERROR, "" },
+		// A length no buffer can hold fails the request before any read.
+		{ "length of 2147483647", "HTTP/1.1 200 OK\r\nContent-Length: 2147483647\r\n\r\nabc", MapServer::STATUS_ERROR, "" },
+		{ "closed after 3 of 10 bytes", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", MapServer::STATUS_ERROR, "" },
+		{ "more than the length", "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabcdef", MapServer::STATUS_READY, "abc" },
+		{ "a 206 with a length", "HTTP/1.1 206 Partial\r\nContent-Range: bytes 0-1/2\r\nContent-Length: 2\r\n\r\nxy", MapServer::STATUS_READY, "xy" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		service.set_raw_reply(c.reply);
+		ReportRecorder recorder;
+		ASSERT_EQ(server->request_get("/raw"), OK);
+		Error err = poll_settled();
+		EXPECT_EQ(server->get_status(), c.status);
+		EXPECT_EQ(err, c.status == MapServer::STATUS_READY ? OK : FAILED);
+		if (c.status == MapServer::STATUS_READY) {
+			EXPECT_EQ(utf8_of(server->get_request_response()), c.body);
+		}
+	}
+	ReportRecorder recorder;
+	service.set_raw_reply("HTTP/1.1 200 OK\r\nContent-Length: 2147483647\r\n\r\n");
+	ASSERT_EQ(server->request_get("/raw"), OK);
+	EXPECT_EQ(poll_settled(), FAILED);
+	EXPECT_TRUE(recorder.has("reply body refused: no buffer for its length"));
+}
+
+TEST_F(MapServerTest, PollingAFinishedRequestChangesNothing) {
+	ASSERT_EQ(fetch("/done", "done"), "done");
+	for (int i = 0; i < 3; i++)
+		EXPECT_EQ(server->poll(), OK);
+	EXPECT_EQ(server->get_status(), MapServer::STATUS_READY);
+	EXPECT_EQ(utf8_of(server->get_request_response()), "done");
+	EXPECT_EQ(server->get_request_size(), 4);
+}
+
+TEST_F(MapServerTest, EachReplyReplacesTheLastAndABytePassesAsItsCode) {
+	ASSERT_EQ(fetch("/one", "first reply, read as text"), "first reply, read as text");
+	EXPECT_EQ(utf8_of(server->get_request_response()), "first reply, read as text");
+	ASSERT_EQ(fetch("/two", "caf\xe9"), "caf\xe9");
+	EXPECT_EQ(units_of(server->get_request_response()), (std::vector<unsigned>{ 'c', 'a', 'f', 0xe9 }));
+}
+
+TEST_F(MapServerTest, GettersBeforeTheReplyIsComplete) {
+	struct Case {
+		const char *what;
+		std::function<bool(MapServer &)> neutral;
+		std::string report;
+	};
+	const Case cases[] = {
+		{ "text", [](MapServer &s) { return s.get_request_response() == String(); }, "Condition ' status != STATUS_READY ' failed. returned: \"\"" },
+		{ "bytes", [](MapServer &s) { return s.get_request_response_vector().size() == 0; }, "Condition ' status != STATUS_READY ' failed. returned: DVector<Uint8>()" },
+		{ "upload id", [](MapServer &s) { return s.get_last_upload_id() == -1; }, "Condition ' status != STATUS_READY ' failed. returned: -1" },
+	};
+	service.set_fault(FakeMapService::FAULT_HOLD);
+	for (int state = 0; state < 3; state++) {
+		// A fresh object, a request in progress, a cleared one.
+		if (state == 1) {
+			ASSERT_EQ(server->request_get("/held"), OK);
+		}
+		if (state == 2)
+			server->clear();
+		for (const Case &c : cases) {
+			SCOPED_TRACE(std::string(c.what) + " in state " + std::to_string(state));
+			ReportRecorder recorder;
+			EXPECT_TRUE(c.neutral(*server));
+			EXPECT_EQ(recorder.messages(), std::vector<std::string>{ c.report });
+		}
+	}
+}
+
+TEST_F(MapServerTest, UploadIdsFromTheReplyText) {
+	struct Case {
+		std::string reply;
+		int id;
+	};
+	const Case cases[] = {
+		{ "OK 123\n", 123 },
+		{ "OK -5", -5 },
+		{ "OKAY", 0 },
+		{ "ok 5", -1 },
+		{ "OK 42\r\n", 42 },
+		{ "OK:17", 17 },
+		{ "ERROR", -1 },
+		{ "OK\r\n", 0 },
+		{ "", -1 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.reply);
+		ASSERT_EQ(fetch("/id", c.reply), c.reply);
+		EXPECT_EQ(server->get_last_upload_id(), c.id);
+	}
+}
+
+TEST_F(MapServerTest, CreateUserEncodesItsValuesAndSendsNoCredentials) {
+	service.set_resource("/create_user.php", "OK new user\n");
+	// An earlier reply stays as it was: user creation has a client of its own.
+	ASSERT_EQ(fetch("/before", "before"), "before");
+	EXPECT_EQ(utf8_of(server->create_user("a b&c", "pa\nss", "x@y.z", 3)), "OK new user\n");
+	EXPECT_EQ(server->get_status(), MapServer::STATUS_READY);
+	EXPECT_EQ(utf8_of(server->get_request_response()), "before");
+
+	ASSERT_TRUE(service.wait_for_requests(2));
+	ServiceRequest request = service.get_request(1);
+	EXPECT_EQ(request.request_line, "GET /svc/create_user.php?user=a%20b%26c&pass=%70%61%0a%73%73&email=%78%40%79%2e%7a&avatar=3 HTTP/1.1");
+	EXPECT_FALSE(request.has_header("Authorization"));
+
+	// Latin-1 codes go as themselves; plain names are unchanged.
+	EXPECT_EQ(utf8_of(server->create_user(text_of({ 'J', 'o', 233 }), text_of({ 255, '1' }), "e", -1)), "OK new user\n");
+	ASSERT_TRUE(service.wait_for_requests(3));
+	EXPECT_EQ(service.get_request(2).target, "/svc/create_user.php?user=Jo%e9&pass=%ff%31&email=%65&avatar=-1");
+}
+
+TEST_F(MapServerTest, CreateUserAnswers) {
+	struct Case {
+		const char *what;
+		FakeMapService::Fault fault;
+		std::string body;
+		std::string answer;
+		std::string report; // "" for none of ours
+		std::string printed; // a line on standard output, or ""
+	};
+	const Case cases[] = {
+		{ "the body without its zero bytes", FakeMapService::FAULT_NONE, std::string("A\0B\0", 4), "AB", "", "" },
+		{ "401", FakeMapService::FAULT_UNAUTHORIZED, "x", "ERR_UNAUTHORIZED", "", "http status: 401\n" },
+		{ "404", FakeMapService::FAULT_NOT_FOUND, "x", "", "Condition ' client.get_http_status() != 401 ' failed. returned: \"\"", "http status: 404\n" },
+		{ "empty body", FakeMapService::FAULT_EMPTY_BODY, "x", "", "Condition ' size <= 0 ' failed. returned: \"\"", "" },
+		{ "closed mid-body", FakeMapService::FAULT_CLOSE_MID_BODY, "0123456789", "", "Condition ' client.get_data(chr, 1) == -1 ' failed. returned: \"\"", "" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		service.set_resource("/create_user.php", c.body);
+		service.set_fault(c.fault);
+		ReportRecorder recorder;
+		testing::internal::CaptureStdout();
+		String answer = server->create_user("u", "p", "e", 0);
+		std::string out = testing::internal::GetCapturedStdout();
+		EXPECT_EQ(units_of(answer), units_of(String::from_utf8(c.answer.c_str())));
+		if (!c.report.empty()) {
+			EXPECT_TRUE(recorder.has(c.report));
+		}
+		if (!c.printed.empty()) {
+			EXPECT_NE(out.find(c.printed), std::string::npos);
+		}
+	}
+}
+
+TEST_F(MapServerTest, CreateUserRefusesValuesItCannotEncode) {
+	struct Case {
+		const char *what;
+		String user, pass, email;
+	};
+	const Case cases[] = {
+		{ "empty password", "u", "", "e" },
+		{ "password above 255", "u", text_of({ 'p', 0x20ac }), "e" },
+		{ "empty e-mail", "u", "p", "" },
+		{ "e-mail above 255", "u", "p", text_of({ 0x100 }) },
+		{ "user above 255", text_of({ 0xffff }), "p", "e" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		EXPECT_EQ(utf8_of(server->create_user(c.user, c.pass, c.email, 1)), "ERROR");
+	}
+	// None of them was sent: the next request is the first the service sees.
+	EXPECT_EQ(utf8_of(server->create_user("u", "p", "e", 1)), "OK\n");
+	std::vector<ServiceRequest> requests = service.get_requests();
+	ASSERT_EQ(requests.size(), 1u);
+	EXPECT_EQ(requests[0].target, "/svc/create_user.php?user=u&pass=%70&email=%65&avatar=1");
+}
+
+TEST_F(MapServerTest, CreateUserWithoutAListenerGivesTheEmptyText) {
+	RefusingPort refusing;
+	MapServer *refused = make_server("pass", refusing.get_port());
+	ReportRecorder recorder;
+	testing::internal::CaptureStdout();
+	EXPECT_EQ(refused->create_user("u", "p", "e", 0), String());
+	testing::internal::GetCapturedStdout();
+	// Refused at once, or once the request was on its way.
+	EXPECT_TRUE(recorder.has("Condition ' client.connect(host, port) != 0 ' failed. returned: \"\"") ||
+			recorder.has("Condition ' client.get_http_status() != 401 ' failed. returned: \"\""));
+	pool_delete(refused);
+}
+
+TEST_F(MapServerTest, SecretsReachNoOutput) {
+	const char *secret = "s3cr3t-PW";
+	MapServer *client = make_server(secret);
+	std::vector<std::string> forms = {
+		secret,
+		utf8_of(String("user:s3cr3t-PW").base64_encode()),
+		"%73%33%63%72%33%74%2d%50%57",
+	};
+	ReportRecorder recorder;
+	testing::internal::CaptureStdout();
+	testing::internal::CaptureStderr();
+	service.set_map(7, "map bytes");
+	client->request_map(7);
+	poll_settled(client);
+	client->request_listing(0, 0, 0, "f", true, 1, 1);
+	poll_settled(client);
+	for (FakeMapService::Fault fault : { FakeMapService::FAULT_UNAUTHORIZED, FakeMapService::FAULT_NOT_FOUND, FakeMapService::FAULT_CLOSE_MID_BODY }) {
+		service.set_fault(fault);
+		client->request_get("/x");
+		poll_settled(client);
+		client->create_user("user", secret, "e", 0);
+	}
+	service.set_raw_reply("garbage\r\n\r\n");
+	client->create_user("user", secret, "e", 0);
+	client->request_get("/x");
+	poll_settled(client);
+	std::string out = testing::internal::GetCapturedStdout();
+	std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_NE(out.find("http status: 401"), std::string::npos); // the outputs were seen
+	for (const std::string &form : forms) {
+		SCOPED_TRACE(form);
+		EXPECT_EQ(out.find(form), std::string::npos);
+		EXPECT_EQ(err.find(form), std::string::npos);
+		for (const std::string &message : recorder.messages())
+			EXPECT_EQ(message.find(form), std::string::npos);
+	}
+	// The service did get them.
+	EXPECT_EQ(service.get_request(0).header("Authorization"), "Basic " + forms[1]);
+	pool_delete(client);
+}
