@@ -5,6 +5,9 @@
 #include <cstring>
 #include <thread>
 
+#include "fileio/deserializer_buffer.h"
+#include "fileio/serializer_array.h"
+#include "game/map.h"
 #include "os/tcp_client.h"
 #include "types/global_vars.h"
 
@@ -113,6 +116,29 @@ Error MapServer::request_listing(int p_playlist, int p_sort, int p_filter_col, S
 	return request_get(path);
 }
 
+Error MapServer::request_upload_map(Table<String, Variant> p_extra, IRef<Map> p_map) {
+	FAIL_IF_V(p_map.is_null(), FAILED);
+	Error err = open_request();
+	if (err != OK)
+		return err;
+
+	SerializerArray serializer;
+	p_map->serialize(&serializer, IAPI::PropertyInfo::USAGE_SERIALIZE);
+	Variant data;
+	data.set_byte_array(serializer.get_array());
+	p_extra.set("data", data);
+
+	if (request_client.post(get_base_path() + "/upload_map.php", p_extra) == -1) {
+		// The service's folder is the setting's, read as the other
+		// requests read it (absent counts as the root); the report names
+		// the setting as the check always has.
+		report_error(__FILE__, __LINE__, "Condition ' request_client.post(GlobalVars::get_singleton()->get(\"http_base_path\").get_string() + (String)\"/upload_map.php\", p_extra) == -1 ' failed. returned: FAILED");
+		return FAILED;
+	}
+	begin_response(REQUEST_UPLOAD_MAP);
+	return OK;
+}
+
 Error MapServer::fail_request() {
 	status = STATUS_ERROR;
 	request_client.close();
@@ -196,6 +222,19 @@ String MapServer::get_request_response() {
 DVector<Uint8> MapServer::get_request_response_vector() const {
 	FAIL_IF_V(status != STATUS_READY, DVector<Uint8>());
 	return response;
+}
+
+Error MapServer::load_map_response(IRef<Map> p_map) {
+	FAIL_IF_V(status != STATUS_READY, FAILED);
+	FAIL_IF_V(p_map.is_null(), FAILED);
+	// The map's loading may run scripts that start another request: the
+	// bytes read stay those of this reply, held by a copy of their own.
+	DVector<Uint8> bytes = response;
+	bytes.lock();
+	DeserializerBuffer deserializer(bytes.data(), bytes.size());
+	Error err = p_map->deserialize(&deserializer);
+	bytes.unlock();
+	return err;
 }
 
 int MapServer::get_last_upload_id() {

@@ -28,9 +28,14 @@
 
 #include "os/http_client.h"
 #include "types/dvector.h"
+#include "types/iapi/iref.h"
 #include "types/string/rstring.h"
+#include "types/table.h"
+#include "types/variant.h"
 
 namespace Corvelle {
+
+class Map;
 
 class MapServer {
 public:
@@ -90,6 +95,10 @@ public:
 	// p_path is the script's own, below the service's base path, as written.
 	Error request_get(String p_path);
 	Error request_listing(int p_playlist, int p_sort, int p_filter_col, String p_filter, bool p_desc, int p_page_size, int p_page);
+	// Posts p_extra's fields with the map's bytes as the file field "data"
+	// (in place of any "data" of the script's). A null map is refused
+	// before anything is sent.
+	Error request_upload_map(Table<String, Variant> p_extra, IRef<Map> p_map);
 
 	Error poll();
 	int get_status() const { return status; }
@@ -97,6 +106,9 @@ public:
 	int get_request_size() const;
 	String get_request_response();
 	DVector<Uint8> get_request_response_vector() const;
+	// Reads the reply into the map, over what it holds: the map is not
+	// cleared first.
+	Error load_map_response(IRef<Map> p_map);
 	int get_last_upload_id();
 	void clear();
 

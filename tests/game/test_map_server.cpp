@@ -11,25 +11,30 @@
 #include <vector>
 
 #include "drivers/posix/tcp_client_posix.h"
+#include "fileio/serializer_array.h"
+#include "game/map.h"
 #include "game/map_server.h"
 #include "os/memory.h"
 #include "os/resolver.h"
 #include "os/tcp_client.h"
 #include "tests/game/fake_map_service.h"
+#include "tests/game/support/map_test_support.h"
 #include "tests/support/byte_vectors.h"
 #include "tests/support/loopback_server.h"
-#include "tests/support/pool_fixture.h"
 #include "tests/support/report_recorder.h"
 #include "tests/support/test_text.h"
 #include "types/global_vars.h"
 
+using Corvelle::Map;
 using Corvelle::MapServer;
 
 namespace {
 
 const int POLL_LIMIT = 5000; // polls of 1 ms at most: every wait is bounded
 
-class MapServerTest : public PoolTest {
+// The client over the POSIX TCP driver and a resolver that answers IP
+// literals in the call, the service at "/svc", and the map fixtures.
+class MapServerTest : public MapTest {
 protected:
 	Resolver *resolver = nullptr;
 	GlobalVars *vars = nullptr;
@@ -37,7 +42,7 @@ protected:
 	MapServer *server = nullptr;
 
 	void SetUp() override {
-		PoolTest::SetUp();
+		MapTest::SetUp();
 		TcpClientPosix::register_driver();
 		TCP_Client::block_timeout_msec = FakeMapService::WAIT_MSEC;
 		resolver = pool_new(Resolver);
@@ -53,7 +58,7 @@ protected:
 		pool_delete(resolver);
 		TCP_Client::create_func = nullptr;
 		TCP_Client::block_timeout_msec = TCP_Client::BLOCK_TIMEOUT_MSEC_DEFAULT;
-		PoolTest::TearDown();
+		MapTest::TearDown();
 	}
 
 	MapServer *make_server(const char *p_password, int p_port = 0) {
@@ -98,7 +103,42 @@ protected:
 	}
 };
 
-String text_of(std::initializer_list<unsigned> p_units) {
+IRef<Map> make_map(int p_floors = 1, int p_columns = 3, int p_rows = 4) {
+	return IRef<Map>(pool_new(Map(2, 2, p_floors, p_columns, p_rows)));
+}
+
+// A map with a few cells set, the kind a player uploads.
+IRef<Map> make_filled_map() {
+	IRef<Map> map = make_map(2, 3, 4);
+	Corvelle::Cell cell;
+	cell.floor_theme = 0;
+	cell.floor_flags = 5;
+	cell.floor_orientation = 3;
+	map->get_floor(0)->set_cell(1, 2, &cell);
+	map->get_floor(1)->set_cell(0, 0, &cell);
+	map->set_id(9);
+	return map;
+}
+
+// The map's bytes as an upload carries them.
+std::string map_bytes(const IRef<Map> &p_map) {
+	SerializerArray serializer;
+	p_map->serialize(&serializer, IAPI::PropertyInfo::USAGE_SERIALIZE);
+	std::vector<Uint8> bytes = to_vector(serializer.get_array());
+	return std::string(bytes.begin(), bytes.end());
+}
+
+// Every property of the map as "path=value", in its list's order.
+std::vector<std::string> property_text(const IRef<Map> &p_map) {
+	List<IAPI::PropertyInfo> list;
+	p_map->get_property_list(&list);
+	std::vector<std::string> out;
+	for (const List<IAPI::PropertyInfo>::Iterator *e = list.begin(); e; e = e->next())
+		out.push_back(utf8_of(e->get().path) + "=" + utf8_of(p_map->get(e->get().path).get_string()));
+	return out;
+}
+
+String units_text(std::initializer_list<unsigned> p_units) {
 	String text;
 	for (unsigned unit : p_units)
 		text += String::CharType(unit);
@@ -122,7 +162,7 @@ TEST_F(MapServerTest, RequestsGoBelowTheBasePath) {
 				"/svc/get_listing.php?sort=0&filter_col=0&filter=a%20b%26c&desc=0&page_size=10&page=0&playlist=0" },
 		// Line ends, "#", "=" and "%" cannot end the value or the line; the
 		// unreserved characters stay, and a Latin-1 code is one byte.
-		{ "filter with line ends", [](MapServer &s) { return s.request_listing(-1, -2, 4, text_of({ '\r', '\n', '#', '=', '%', '-', '.', '_', '~', 'Z', '9', 233, 9 }), false, -5, 0); },
+		{ "filter with line ends", [](MapServer &s) { return s.request_listing(-1, -2, 4, units_text({ '\r', '\n', '#', '=', '%', '-', '.', '_', '~', 'Z', '9', 233, 9 }), false, -5, 0); },
 				"/svc/get_listing.php?sort=-2&filter_col=4&filter=%0d%0a%23%3d%25-._~Z9%e9%09&desc=0&page_size=-5&page=0&playlist=-1" },
 	};
 	size_t count = 0;
@@ -163,7 +203,7 @@ TEST_F(MapServerTest, WithoutABasePathTheServiceIsAtTheRoot) {
 TEST_F(MapServerTest, AFilterWithACharacterAbove255SendsNothing) {
 	ASSERT_EQ(fetch("/first", "first"), "first");
 	ReportRecorder recorder;
-	EXPECT_EQ(server->request_listing(0, 0, 0, text_of({ 'a', 0x141 }), false, 10, 0), FAILED);
+	EXPECT_EQ(server->request_listing(0, 0, 0, units_text({ 'a', 0x141 }), false, 10, 0), FAILED);
 	EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "listing filter refused: it holds a character above 255" });
 	EXPECT_EQ(server->get_status(), MapServer::STATUS_NONE);
 	EXPECT_EQ(server->poll(), OK);
@@ -359,8 +399,10 @@ TEST_F(MapServerTest, GettersBeforeTheReplyIsComplete) {
 		std::function<bool(MapServer &)> neutral;
 		std::string report;
 	};
+	IRef<Map> map = make_map();
 	const Case cases[] = {
 		{ "text", [](MapServer &s) { return s.get_request_response() == String(); }, "Condition ' status != STATUS_READY ' failed. returned: \"\"" },
+		{ "map", [map](MapServer &s) { return s.load_map_response(map) == FAILED; }, "Condition ' status != STATUS_READY ' failed. returned: FAILED" },
 		{ "bytes", [](MapServer &s) { return s.get_request_response_vector().size() == 0; }, "Condition ' status != STATUS_READY ' failed. returned: DVector<Uint8>()" },
 		{ "upload id", [](MapServer &s) { return s.get_last_upload_id() == -1; }, "Condition ' status != STATUS_READY ' failed. returned: -1" },
 	};
@@ -418,7 +460,7 @@ TEST_F(MapServerTest, CreateUserEncodesItsValuesAndSendsNoCredentials) {
 	EXPECT_FALSE(request.has_header("Authorization"));
 
 	// Latin-1 codes go as themselves; plain names are unchanged.
-	EXPECT_EQ(utf8_of(server->create_user(text_of({ 'J', 'o', 233 }), text_of({ 255, '1' }), "e", -1)), "OK new user\n");
+	EXPECT_EQ(utf8_of(server->create_user(units_text({ 'J', 'o', 233 }), units_text({ 255, '1' }), "e", -1)), "OK new user\n");
 	ASSERT_TRUE(service.wait_for_requests(3));
 	EXPECT_EQ(service.get_request(2).target, "/svc/create_user.php?user=Jo%e9&pass=%ff%31&email=%65&avatar=-1");
 }
@@ -464,10 +506,10 @@ TEST_F(MapServerTest, CreateUserRefusesValuesItCannotEncode) {
 	};
 	const Case cases[] = {
 		{ "empty password", "u", "", "e" },
-		{ "password above 255", "u", text_of({ 'p', 0x20ac }), "e" },
+		{ "password above 255", "u", units_text({ 'p', 0x20ac }), "e" },
 		{ "empty e-mail", "u", "p", "" },
-		{ "e-mail above 255", "u", "p", text_of({ 0x100 }) },
-		{ "user above 255", text_of({ 0xffff }), "p", "e" },
+		{ "e-mail above 255", "u", "p", units_text({ 0x100 }) },
+		{ "user above 255", units_text({ 0xffff }), "p", "e" },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
@@ -532,4 +574,98 @@ TEST_F(MapServerTest, SecretsReachNoOutput) {
 	// The service did get them.
 	EXPECT_EQ(service.get_request(0).header("Authorization"), "Basic " + forms[1]);
 	pool_delete(client);
+}
+
+TEST_F(MapServerTest, AnUploadedMapComesBackAsItWent) {
+	IRef<Map> map = make_filled_map();
+	Table<String, Variant> extra;
+	extra.set("name", "T");
+	extra.set("data", 1); // the map's bytes take its place
+	ASSERT_EQ(server->request_upload_map(extra, map), OK);
+	EXPECT_EQ(server->get_status(), MapServer::STATUS_IN_PROGRESS);
+	EXPECT_EQ(poll_settled(), OK);
+	ASSERT_EQ(server->get_status(), MapServer::STATUS_READY);
+	int id = server->get_last_upload_id();
+	EXPECT_EQ(id, 123);
+
+	ServiceRequest request = service.get_request(0);
+	EXPECT_EQ(request.request_line, "POST /svc/upload_map.php HTTP/1.1");
+	EXPECT_EQ(request.header("Host"), "127.0.0.1");
+	EXPECT_EQ(request.header("Authorization"), "Basic dXNlcjpwYXNz");
+	ASSERT_EQ(request.parts.size(), 2u);
+	const ServiceFormPart *data = request.part("data");
+	ASSERT_NE(data, nullptr);
+	EXPECT_EQ(data->filename, "data");
+	EXPECT_EQ(data->content_type, "application/octet-stream");
+	EXPECT_EQ(data->body, map_bytes(map));
+	const ServiceFormPart *name = request.part("name");
+	ASSERT_NE(name, nullptr);
+	EXPECT_EQ(name->body, "T");
+	EXPECT_EQ(name->filename, "");
+
+	// Down again, into a cleared map.
+	ASSERT_EQ(server->request_map(id), OK);
+	EXPECT_EQ(poll_settled(), OK);
+	ASSERT_EQ(server->get_status(), MapServer::STATUS_READY);
+	EXPECT_EQ(service.get_request(1).target, "/svc/get_map.php?mid=123");
+	IRef<Map> loaded = make_map();
+	loaded->clear();
+	EXPECT_EQ(server->load_map_response(loaded), OK);
+	EXPECT_EQ(property_text(loaded), property_text(map));
+	EXPECT_EQ(map_bytes(loaded), map_bytes(map));
+}
+
+TEST_F(MapServerTest, UploadsThatAreRefusedSendNothing) {
+	ASSERT_EQ(fetch("/before", "before"), "before");
+	struct Case {
+		const char *what;
+		bool null_map;
+		const char *field_bytes; // a file field the script adds, or null
+		int status; // after the refusal
+		const char *report;
+	};
+	const Case cases[] = {
+		// A caller error: the request in hand is left as it was.
+		{ "null map", true, nullptr, MapServer::STATUS_READY, "Condition ' p_map.is_null() ' failed. returned: FAILED" },
+		{ "a field holding the form's boundary", false, "x----------YvEVPKsYKTikMhHmd4ZFHAx", MapServer::STATUS_NONE,
+				"Condition ' request_client.post(GlobalVars::get_singleton()->get(\"http_base_path\").get_string() + (String)\"/upload_map.php\", p_extra) == -1 ' failed. returned: FAILED" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		Table<String, Variant> extra;
+		extra.set("name", "T");
+		if (c.field_bytes) {
+			Variant bytes;
+			bytes.set_byte_array(to_dvector(std::string(c.field_bytes)));
+			extra.set("screenshot", bytes);
+		}
+		ReportRecorder recorder;
+		EXPECT_EQ(server->request_upload_map(extra, c.null_map ? IRef<Map>() : make_map()), FAILED);
+		EXPECT_TRUE(recorder.has(c.report));
+		EXPECT_EQ(server->get_status(), c.status);
+	}
+	ASSERT_EQ(fetch("/after", "after"), "after");
+	std::vector<ServiceRequest> requests = service.get_requests();
+	ASSERT_EQ(requests.size(), 2u);
+	EXPECT_EQ(requests[1].path, "/svc/after");
+}
+
+TEST_F(MapServerTest, AFormActionNeverTakesTheCredentialsToAnotherHost) {
+	Table<String, Variant> extra;
+	extra.set("action", "http://elsewhere.example/steal.php");
+	ReportRecorder recorder;
+	ASSERT_EQ(server->request_upload_map(extra, make_map()), OK);
+	poll_settled();
+	ASSERT_TRUE(service.wait_for_requests(1));
+	ServiceRequest request = service.get_request(0);
+	EXPECT_EQ(request.request_line, "POST /steal.php HTTP/1.1");
+	EXPECT_EQ(request.header("Host"), "127.0.0.1");
+	EXPECT_TRUE(recorder.has("the form's action names another host: the request keeps the connected host"));
+}
+
+TEST_F(MapServerTest, AReplyLoadsOnlyIntoAMap) {
+	ASSERT_EQ(fetch("/bytes", "not a map"), "not a map");
+	ReportRecorder recorder;
+	EXPECT_EQ(server->load_map_response(IRef<Map>()), FAILED);
+	EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "Condition ' p_map.is_null() ' failed. returned: FAILED" });
 }
