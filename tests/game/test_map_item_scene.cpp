@@ -2,6 +2,7 @@
 
 #include "game/map.h"
 #include "scene/nodes/collision_node.h"
+#include "scene/nodes/mesh_node.h"
 #include "tests/game/support/map_test_support.h"
 #include "tests/support/report_recorder.h"
 
@@ -12,9 +13,9 @@ namespace {
 class MapItemSceneTest : public MapTest {
 protected:
 	IRef<MapItemScene> item;
-	// Below the item: shape a (with shape b below it), collision c (with
-	// shape d below it), a plain node e (with shape f below it).
-	IRef<ShapeNode> a, b, d, f;
+	// Below the item: mesh a (with mesh b below it), collision c (with
+	// mesh d below it), a plain node e (with mesh f below it).
+	IRef<MeshNode> a, b, d, f;
 	IRef<CollisionNode> c;
 	IRef<Material> material;
 
@@ -30,27 +31,27 @@ protected:
 		MapTest::SetUp();
 		item = pool_new(MapItemScene);
 		item->set_name("item");
-		a = attach<ShapeNode>(item, "a");
-		b = attach<ShapeNode>(a, "b");
+		a = attach<MeshNode>(item, "a");
+		b = attach<MeshNode>(a, "b");
 		c = attach<CollisionNode>(item, "c");
-		d = attach<ShapeNode>(c, "d");
+		d = attach<MeshNode>(c, "d");
 		IRef<Node> e = add(item, "e");
-		f = attach<ShapeNode>(e, "f");
+		f = attach<MeshNode>(e, "f");
 		material = renderer->create_material();
 	}
 	void TearDown() override {
 		item = IRef<MapItemScene>();
-		a = b = d = f = IRef<ShapeNode>();
+		a = b = d = f = IRef<MeshNode>();
 		c = IRef<CollisionNode>();
 		material = IRef<Material>();
 		MapTest::TearDown();
 	}
 
-	// Each shape as "name:shown" or "name:hidden", with "+m" when it carries
-	// `material`.
+	// Each mesh node as "name:shown" or "name:hidden", with "+m" when it
+	// carries `material`.
 	std::string looks() const {
 		std::string text;
-		for (const IRef<ShapeNode> &shape : { a, b, d, f }) {
+		for (const IRef<MeshNode> &shape : { a, b, d, f }) {
 			text += text.empty() ? "" : " ";
 			text += utf8_of(shape->get_name()) + (shape->is_visible() ? ":shown" : ":hidden");
 			if (!shape->get_extra_material().is_null())
@@ -127,10 +128,10 @@ TEST_F(MapItemSceneTest, ANodeThatWentEndsTheWalk) {
 	place();
 	// b goes: a, listed before it, changes; d and f, after it, do not.
 	IRef<Node> gone = b;
-	b = IRef<ShapeNode>();
+	b = IRef<MeshNode>();
 	a->remove_child(gone);
 	gone = IRef<Node>();
-	b = attach<ShapeNode>(item, "b2"); // not listed: added after the gathering
+	b = attach<MeshNode>(item, "b2"); // not listed: added after the gathering
 
 	ReportRecorder recorder;
 	item->set_nodes_state(false);
@@ -150,7 +151,7 @@ TEST_F(MapItemSceneTest, EventsGatherAgainOnlyForAPlacedItemOfAMapInEditMode) {
 	IRef<Map> map = IRef<Map>(pool_new(Map(2, 2, 1, 4, 4)));
 	item->set_map(map);
 	place();
-	IRef<ShapeNode> late = attach<ShapeNode>(item, "late");
+	IRef<MeshNode> late = attach<MeshNode>(item, "late");
 	auto late_hidden = [&]() {
 		item->set_nodes_state(false);
 		bool hidden = !late->is_visible();
@@ -167,13 +168,13 @@ TEST_F(MapItemSceneTest, EventsGatherAgainOnlyForAPlacedItemOfAMapInEditMode) {
 	item->event_signal.call(Node::EVENT_CONFIGURE);
 	EXPECT_TRUE(late_hidden());
 
-	IRef<ShapeNode> later = attach<ShapeNode>(item, "later");
+	IRef<MeshNode> later = attach<MeshNode>(item, "later");
 	item->set_inside_scene(true);
 	item->set_nodes_state(false);
 	EXPECT_FALSE(later->is_visible()) << "entering the scene gathered it";
 
 	// Without its map the item gathers nothing more.
-	IRef<ShapeNode> last = attach<ShapeNode>(item, "last");
+	IRef<MeshNode> last = attach<MeshNode>(item, "last");
 	map = IRef<Map>();
 	item->event_signal.call(Node::EVENT_CONFIGURE);
 	item->set_nodes_state(false);
@@ -209,7 +210,7 @@ TEST_F(MapItemSceneTest, InEditModeEachFloorTakesItsLook) {
 	for (const Case &k : cases) {
 		SCOPED_TRACE(k.floor);
 		IRef<MapItemScene> scene = pool_new(MapItemScene);
-		IRef<ShapeNode> shape = attach<ShapeNode>(scene, "shape");
+		IRef<MeshNode> shape = attach<MeshNode>(scene, "shape");
 		shape->set_extra_material(IRef<IAPI>(renderer->create_material())); // a look replaces it
 		scene->set_map(map);
 		scene->set_position(k.floor, 0, 0, 0);

@@ -3,7 +3,6 @@
 #include "fileio/iapi_db_sql.h"
 #include "game/map.h"
 #include "game/map_item_scene.h"
-#include "scene/nodes/collision_node.h"
 #include "tests/game/support/test_content_pack.h"
 #include "tests/support/report_recorder.h"
 
@@ -60,7 +59,7 @@ TEST_F(PackDatabaseTest, AStoredPackAnswersWhatAMapAsks) {
 						   }));
 }
 
-TEST_F(PackDatabaseTest, AnItemSceneLoadsIntoAnItemAndGathersItsBody) {
+TEST_F(PackDatabaseTest, AnItemSceneLoadsIntoAnItemAndGathersItsNodes) {
 	ASSERT_TRUE(store_test_pack());
 	IRef<IAPI> pack = persist->load(String("packs/test"));
 	ObjID id = db->get_ID("packs/test/items/1");
@@ -69,7 +68,7 @@ TEST_F(PackDatabaseTest, AnItemSceneLoadsIntoAnItemAndGathersItsBody) {
 	ReportRecorder recorder;
 	IRef<MapItemScene> scene = pool_new(MapItemScene);
 	ASSERT_FALSE(persist->load(id, scene).is_null());
-	EXPECT_EQ(tree(scene), "item_1(body,marker)");
+	EXPECT_EQ(tree(scene), "item_1(look,body)");
 	EXPECT_EQ(scene->get_ID(), id);
 
 	IRef<Map> map = IRef<Map>(pool_new(Map(2, 2, 2, 8, 8)));
@@ -86,7 +85,8 @@ TEST_F(PackDatabaseTest, AnItemSceneLoadsIntoAnItemAndGathersItsBody) {
 	EXPECT_EQ(std::vector<int>({ floor, col, row }), std::vector<int>({ 1, 4, 2 }));
 
 	scene->set_teleport_mode(true);
-	IRef<Node> body = scene->get_node("body");
-	EXPECT_TRUE(body->get("teleports").get_bool());
+	EXPECT_TRUE(scene->get_node("body")->get("teleports").get_bool());
+	scene->set_nodes_state(false);
+	EXPECT_FALSE(scene->get_node("look")->get("visible").get_bool());
 	EXPECT_EQ(recorder.count(), 0u);
 }

@@ -16,7 +16,6 @@
 //               "a set script=\"\""  "a set script=nil"  "a call edit_mode_changed"
 //   make_item   a named LoggedItem, held as the engine holds nodes
 //   item_of     an Item for a scene, with its points and orientation
-//   ShapeNode   the simplest visual node: it draws nothing
 #pragma once
 
 #include <functional>
@@ -26,7 +25,6 @@
 #include "game/map.h"
 #include "game/map_data.h"
 #include "game/map_item_scene.h"
-#include "scene/nodes/visual_node.h"
 #include "tests/render/support/indexing_renderer.h"
 #include "tests/scene/node_test_support.h"
 
@@ -52,11 +50,6 @@ public:
 	std::function<void(const String &)> on_call_heard; // after logging a call
 
 	LoggedItem();
-};
-
-class ShapeNode : public VisualNode {
-public:
-	void draw(const SpatialRenderData &p_data) override {}
 };
 
 // A value as the logs show it: nil, "text", or its text form.

@@ -4,6 +4,7 @@
 #include "fileio/sql_client_sqlite.h"
 #include "scene/nodes/collision_node.h"
 #include "scene/nodes/dummy_node.h"
+#include "scene/nodes/mesh_node.h"
 #include "scene/nodes/scene_node.h"
 
 using namespace Corvelle;
@@ -122,6 +123,7 @@ void PackDatabaseTest::SetUp() {
 	persist->register_type("SceneNode", SceneNode::IAPI_DEFAULT_INSTANCE_FUNC);
 	persist->register_type("DummyNode", make_node<DummyNode>);
 	persist->register_type("CollisionNode", make_node<CollisionNode>);
+	persist->register_type("MeshNode", make_node<MeshNode>);
 	client = new SQL_Client_SQLite(String::from_utf8((dir / "objects.db").c_str()));
 	db = new IAPI_DB_SQL(client);
 	ASSERT_EQ(db->create_schema(IAPI_DB_SQL::SCHEMA_SQLITE), OK);
@@ -153,8 +155,8 @@ bool PackDatabaseTest::store_test_pack(const char *p_path, int p_floors, int p_i
 		String path = base + "/items/" + String::num(i);
 		IRef<SceneNode> scene = pool_new(SceneNode);
 		scene->set_name(String("item_") + String::num(i));
+		add_owned<MeshNode>(scene, "look", scene);
 		add_owned<CollisionNode>(scene, "body", scene);
-		add_owned<DummyNode>(scene, "marker", scene);
 		if (persist->save(path, scene) != OK)
 			return false;
 		item_scenes.push_back(db->get_path(scene->get_ID()));

@@ -16,14 +16,14 @@
 // is kept in `heard`: "load_map_data", "get_floor_index /packs/test/floors/1".
 //
 // PackDatabaseTest: MapTest with a throwaway SQLite object database in a
-// temporary folder, where "TestContentPack", "SceneNode", "DummyNode" and
-// "CollisionNode" are registered. store_test_pack stores a pack with its
+// temporary folder, where "TestContentPack", "SceneNode", "DummyNode",
+// "CollisionNode" and "MeshNode" are registered. store_test_pack stores a pack with its
 // scenes:
 //   <pack>                 the TestContentPack
 //   <pack>/floors/<k>      a SceneNode "floor_<k>" with a DummyNode "model"
-//   <pack>/items/<i>       a SceneNode "item_<i>" with a CollisionNode "body"
-//                          and a DummyNode "marker", both owned by the scene;
-//                          item i costs 10 x (i + 1) points
+//   <pack>/items/<i>       a SceneNode "item_<i>" with a MeshNode "look" (no
+//                          mesh) and a CollisionNode "body", both owned by
+//                          the scene; item i costs 10 x (i + 1) points
 // Floor model k of the pack gets floor type TYPE_BOX and LOD tile k.
 #pragma once
 
