@@ -1,0 +1,165 @@
+// The spline node: its points as a stored property, the property it lists
+// but never holds, and the control polygon drawn from the indexer's
+// render-scene signal.
+#include <gtest/gtest.h>
+
+#include "scene/nodes/spline_node.h"
+#include "tests/scene/effect_test_support.h"
+#include "tests/support/report_recorder.h"
+
+namespace {
+
+Variant reals(std::initializer_list<double> p_values) {
+	DVector<double> values;
+	for (double v : p_values)
+		values.push_back(v);
+	Variant value;
+	value.set_real_array(values);
+	return value;
+}
+
+std::vector<double> reals_of(const Variant &p_value) {
+	std::vector<double> values;
+	DVector<double> array = p_value.get_real_array();
+	for (int i = 0; i < array.size(); i++)
+		values.push_back(array.get(i));
+	return values;
+}
+
+} // namespace
+
+class SplineNodeTest : public EffectTest {
+protected:
+	// What one emission of the indexer's render-scene signal draws.
+	Lines drawn() {
+		renderer->calls.clear();
+		renderer->indexer->render_scene_signal.call();
+		return renderer->calls;
+	}
+	static IRef<SplineNode> make_spline(std::initializer_list<double> p_points) {
+		IRef<SplineNode> spline = pool_new(SplineNode);
+		spline->set_name("path");
+		if (p_points.size())
+			spline->set("spline_points", reals(p_points));
+		return spline;
+	}
+};
+
+TEST_F(SplineNodeTest, PropertiesAreListedInOrderWithTheirUsages) {
+	IRef<SplineNode> spline = make_spline({});
+	List<IAPI::PropertyInfo> list;
+	spline->get_property_list(&list);
+	Lines mine;
+	bool past_node = false;
+	for (const List<IAPI::PropertyInfo>::Iterator *info = list.begin(); info; info = info->next()) {
+		past_node = past_node || info->get().path == "display";
+		if (past_node)
+			mine.push_back(utf8_of(info->get().path) + " " + std::to_string(info->get().type) + " " + std::to_string(info->get().usage_flags));
+	}
+	EXPECT_EQ(mine, (Lines{ "display 1 4", "display_color 50 4", "spline_points 21 7", "spline_pulls 21 7" }));
+	EXPECT_EQ(spline->get_property_hint("spline_points").type, IAPI::PropertyHint::HINT_NONE);
+	EXPECT_FALSE(spline->get("display").get_bool());
+	EXPECT_TRUE(spline->get("display_color").get_color() == Color(0, 0, 255, 255));
+	EXPECT_EQ(reals_of(spline->get("spline_points")), std::vector<double>{});
+	EXPECT_TRUE(spline->is_type("SplineNode"));
+	EXPECT_TRUE(spline->is_type("Node"));
+	EXPECT_FALSE(spline->is_type("VisualNode"));
+}
+
+TEST_F(SplineNodeTest, PointsComeInWholeTriplesOfReals) {
+	struct Case {
+		const char *what;
+		std::initializer_list<double> set;
+		int points;
+		std::vector<double> got;
+		float length;
+	};
+	const Case cases[] = {
+		{ "three points", { 0, 0, 0, 1, 0, 0, 1, 2, 0 }, 3, { 0, 0, 0, 1, 0, 0, 1, 2, 0 }, 3 },
+		{ "a seventh value makes no point", { 0, 0, 0, 0, 0, 4, 9 }, 2, { 0, 0, 0, 0, 0, 4 }, 4 },
+		{ "two values make none", { 5, 5 }, 0, {}, 0 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		IRef<SplineNode> spline = make_spline({ 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9 });
+		spline->get_spline().get_length(); // cached: the new points must replace it
+		ReportRecorder recorder;
+		spline->set("spline_points", reals(c.set));
+		EXPECT_EQ(recorder.messages(), Lines{});
+		EXPECT_EQ(spline->get_spline().get_point_count(), c.points);
+		EXPECT_EQ(reals_of(spline->get("spline_points")), c.got);
+		EXPECT_FLOAT_EQ(spline->get_spline().get_length(), c.length);
+	}
+}
+
+TEST_F(SplineNodeTest, WrongValuesChangeNothingAndPullsHoldNothing) {
+	IRef<SplineNode> spline = make_spline({ 0, 0, 0, 1, 0, 0 });
+	ReportRecorder recorder;
+	spline->set("spline_points", Variant(3));
+	DVector<int> ints;
+	ints.push_back(1);
+	ints.push_back(2);
+	ints.push_back(3);
+	Variant int_array;
+	int_array.set_int_array(ints);
+	spline->set("spline_points", int_array);
+	EXPECT_EQ(recorder.messages(), (Lines{ "Condition ' p_value.get_type() != Variant::REAL_ARRAY ' failed.",
+										   "Condition ' p_value.get_type() != Variant::REAL_ARRAY ' failed." }));
+	EXPECT_EQ(reals_of(spline->get("spline_points")), (std::vector<double>{ 0, 0, 0, 1, 0, 0 }));
+
+	// Stored scenes may carry "spline_pulls": it takes anything and reads nil.
+	recorder.clear();
+	spline->set("spline_pulls", reals({ 1, 2, 3 }));
+	EXPECT_EQ(recorder.messages(), Lines{});
+	EXPECT_EQ(spline->get("spline_pulls").get_type(), Variant::NIL);
+
+	spline->set("display_color", Variant(Color(1, 2, 3, 4)));
+	EXPECT_TRUE(spline->get("display_color").get_color() == Color(1, 2, 3, 4));
+}
+
+TEST_F(SplineNodeTest, TheControlPolygonIsDrawnWhileDisplayIsOn) {
+	IRef<SplineNode> spline = make_spline({ 0, 0, 0, 1, 0, 0, 1, 2, 0 });
+	spline->set_local_matrix(translated(Vector3(0, 0, -5)));
+	EXPECT_EQ(drawn(), Lines{}) << "display is off";
+
+	// Twice on still draws once; the node is not inside the scene.
+	spline->set("display", true);
+	spline->set("display", true);
+	EXPECT_TRUE(spline->get("display").get_bool());
+	const Lines polygon = {
+		"render_set_matrix(2, [1 0 0 0 | 0 1 0 0 | 0 0 1 0 | 0 0 -5 1])",
+		"render_primitive(2, [(0, 0, 0) (1, 0, 0)], null, null, [(0, 0, 255, 255) (0, 0, 255, 255)], null)",
+		"render_primitive(2, [(1, 0, 0) (1, 2, 0)], null, null, [(0, 0, 255, 255) (0, 0, 255, 255)], null)",
+	};
+	EXPECT_EQ(drawn(), polygon);
+
+	spline->set("display", false);
+	EXPECT_EQ(drawn(), Lines{});
+	EXPECT_FALSE(spline->get("display").get_bool());
+
+	// One point makes no segment: only the matrix.
+	spline->set("spline_points", reals({ 4, 4, 4 }));
+	spline->set("display", true);
+	EXPECT_EQ(drawn(), Lines{ polygon[0] });
+}
+
+TEST_F(SplineNodeTest, WithoutARendererDisplayStaysOff) {
+	pool_delete(renderer);
+	renderer = nullptr;
+	IRef<SplineNode> spline = make_spline({ 0, 0, 0, 1, 0, 0 });
+	ReportRecorder recorder;
+	spline->set("display", true);
+	EXPECT_EQ(recorder.messages(), Lines{ "Condition ' !renderer ' failed." });
+	EXPECT_FALSE(spline->get("display").get_bool());
+	spline->set("display", false);
+	EXPECT_EQ(recorder.count(), 1u);
+}
+
+TEST_F(SplineNodeTest, ANodeThatGoesStopsDrawing) {
+	{
+		IRef<SplineNode> spline = make_spline({ 0, 0, 0, 1, 0, 0 });
+		spline->set("display", true);
+		EXPECT_EQ(drawn().size(), 2u);
+	}
+	EXPECT_EQ(drawn(), Lines{});
+}
