@@ -3,9 +3,12 @@
 // render-scene signal.
 #include <gtest/gtest.h>
 
+#include "fileio/iapi_db_sql.h"
+#include "fileio/sql_client_sqlite.h"
 #include "scene/nodes/spline_node.h"
 #include "tests/scene/effect_test_support.h"
 #include "tests/support/report_recorder.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -162,4 +165,30 @@ TEST_F(SplineNodeTest, ANodeThatGoesStopsDrawing) {
 		EXPECT_EQ(drawn().size(), 2u);
 	}
 	EXPECT_EQ(drawn(), Lines{});
+}
+
+TEST_F(SplineNodeTest, TheStoredNodeComesBackWithItsPointsOnly) {
+	TempDir dir;
+	SQL_Client_SQLite client(String::from_utf8((dir / "objects.db").c_str()));
+	IAPI_DB_SQL db(&client);
+	ASSERT_EQ(db.create_schema(IAPI_DB_SQL::SCHEMA_SQLITE), OK);
+	persist->set_db(&db);
+	persist->register_type("SplineNode", [](const String &, const Table<String, Variant> &) { return IAPIRef(pool_new(SplineNode)); });
+	{
+		IRef<SplineNode> spline = make_spline({ 1, 2, 3, 4, 5, 6 });
+		spline->set("display", true);
+		spline->set("display_color", Variant(Color(9, 8, 7, 6)));
+		ReportRecorder recorder;
+		ASSERT_EQ(persist->save("path", spline), OK);
+		// "spline_pulls" reads nil, which a save reports and leaves out.
+		EXPECT_EQ(recorder.messages(), Lines{ "Condition ' v.get_type() == Variant::NIL ' failed. Continuing..:" });
+	}
+	IRef<SplineNode> loaded = persist->load(String("path"));
+	ASSERT_FALSE(loaded.is_null());
+	EXPECT_EQ(reals_of(loaded->get("spline_points")), (std::vector<double>{ 1, 2, 3, 4, 5, 6 }));
+	EXPECT_FLOAT_EQ(loaded->get_spline().get_length(), 5.196152f);
+	// The display is an editing setting, not stored.
+	EXPECT_FALSE(loaded->get("display").get_bool());
+	EXPECT_TRUE(loaded->get("display_color").get_color() == Color(0, 0, 255, 255));
+	persist->set_db(nullptr);
 }
