@@ -14,6 +14,7 @@
 #include "scene/nodes/collision_node.h"
 #include "scene/nodes/dummy_node.h"
 #include "scene/nodes/mesh_node.h"
+#include "scene/nodes/particle_system_node.h"
 #include "scene/nodes/primitive_list_node.h"
 #include "scene/nodes/rigid_body_node.h"
 #include "scene/nodes/scene_node.h"
@@ -39,14 +40,14 @@ void register_engine_types() {
 	persist->register_type("TriangleMeshVolume", TriangleMeshVolume::instance_func, shared);
 
 	// The node types, none shared. The follow-camera and first-person
-	// camera nodes join after the camera node; the particle-system node
-	// between the primitive-list and the skeleton node.
+	// camera nodes join after the camera node.
 	persist->register_type("CameraNode", NEW_OBJECT_INSTANCE_FUNC(CameraNode), !shared);
 	persist->register_type("CollisionNode", NEW_OBJECT_INSTANCE_FUNC(CollisionNode), !shared);
 	persist->register_type("RigidBodyNode", NEW_OBJECT_INSTANCE_FUNC(RigidBodyNode), !shared);
 	persist->register_type("DummyNode", NEW_OBJECT_INSTANCE_FUNC(DummyNode), !shared);
 	persist->register_type("MeshNode", NEW_OBJECT_INSTANCE_FUNC(MeshNode), !shared);
 	persist->register_type("PrimitiveListNode", NEW_OBJECT_INSTANCE_FUNC(PrimitiveListNode), !shared);
+	persist->register_type("ParticleSystemNode", NEW_OBJECT_INSTANCE_FUNC(ParticleSystemNode), !shared);
 	persist->register_type("SkeletonNode", NEW_OBJECT_INSTANCE_FUNC(SkeletonNode), !shared);
 	persist->register_type("SceneNode", SceneNode::IAPI_DEFAULT_INSTANCE_FUNC, !shared);
 	persist->register_type("AnimationNode", NEW_OBJECT_INSTANCE_FUNC(AnimationNode), !shared);

@@ -59,6 +59,7 @@ const char *const engine_types[] = {
 	"DummyNode",
 	"MeshNode",
 	"PrimitiveListNode",
+	"ParticleSystemNode",
 	"SkeletonNode",
 	"SceneNode",
 	"AnimationNode",
@@ -203,7 +204,7 @@ TEST_F(MainTest, NewObjectCreatorsDescribeTheirClass) {
 	// The engine's own new-object types are described by their class too;
 	// nodes are made with no main loop present.
 	TestMain main;
-	for (const char *type : { "CameraNode", "CollisionNode", "RigidBodyNode", "DummyNode", "MeshNode", "PrimitiveListNode", "SkeletonNode", "AnimationNode", "SplineNode", "AudioStreamOGGVorbis", "AudioStreamXM", "AnimationSet" }) {
+	for (const char *type : { "CameraNode", "CollisionNode", "RigidBodyNode", "DummyNode", "MeshNode", "PrimitiveListNode", "ParticleSystemNode", "SkeletonNode", "AnimationNode", "SplineNode", "AudioStreamOGGVorbis", "AudioStreamXM", "AnimationSet" }) {
 		SCOPED_TRACE(type);
 		ReportRecorder recorder; // a stream without an audio server reports
 		before = pool->descriptions.size();
@@ -213,7 +214,7 @@ TEST_F(MainTest, NewObjectCreatorsDescribeTheirClass) {
 		EXPECT_EQ(blocks_of(before, type), 1);
 	}
 	// The nodes are nodes.
-	for (const char *type : { "CameraNode", "DummyNode", "PrimitiveListNode", "SkeletonNode", "AnimationNode", "SplineNode" })
+	for (const char *type : { "CameraNode", "DummyNode", "PrimitiveListNode", "ParticleSystemNode", "SkeletonNode", "AnimationNode", "SplineNode" })
 		EXPECT_TRUE(persist->instance_type(type)->is_type("Node")) << type;
 }
 
