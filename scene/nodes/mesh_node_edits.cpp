@@ -102,7 +102,7 @@ static void transform_triples(Surface *p_surface, int p_type, const Matrix4 &p_m
 	values.write_lock();
 	double *w = values.data();
 	for (int i = 0; w && i < count; i++) {
-		Vector3 v(real_t(w[i * 3]), real_t(w[i * 3 + 1]), real_t(w[i * 3 + 2]));
+		Vector3 v = Vector3(real_t(w[i * 3]), real_t(w[i * 3 + 1]), real_t(w[i * 3 + 2]));
 		if (p_translate)
 			p_matrix.transform(v);
 		else

@@ -463,6 +463,22 @@ TEST_F(MeshCollisionTest, ANonConvexPartGetsATriangleMesh) {
 	EXPECT_EQ(recorder.messages(), Lines{});
 }
 
+TEST_F(MeshCollisionTest, APartWithoutVolumeIsSkippedAndTheNextKeepsItsNumber) {
+	// Two triangles back to back: closed, flat, "convex", and no volume.
+	Face3 front(Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0));
+	Face3 back(front.vertex[0], front.vertex[2], front.vertex[1]);
+	std::vector<Face3> faces = { front, back };
+	std::vector<Face3> box = box_faces(Vector3(5, 0, 0), 1);
+	faces.insert(faces.end(), box.begin(), box.end());
+	IRef<MeshNode> node = make<MeshNode>("Crate");
+	node->set_mesh(mesh_of({ surface_of(faces) }));
+	ReportRecorder recorder;
+	EXPECT_EQ(run(node, "make_collision_nodes"), (Lines{ "makeing nodes", "faces 14", "objects 2", "added collision node" }));
+	EXPECT_EQ(tree(node), "Crate(Crate_col_1)");
+	// The convex builder's own word on the flat part; the node adds none.
+	EXPECT_EQ(recorder.messages(), Lines{ "Condition ' valid_vertices.size()==0 ' failed." });
+}
+
 TEST_F(MeshCollisionTest, ATriangleMeshNodeTakesAllTheFacesAndIsShown) {
 	IRef<MeshNode> node = crate;
 	ReportRecorder recorder;
