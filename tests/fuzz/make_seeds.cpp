@@ -15,6 +15,7 @@
 #include "fileio/config_file.h"
 #include "fileio/iapi_db_file.h"
 #include "fileio/serializer_array.h"
+#include "game/variant_file.h"
 #include "os/memory.h"
 #include "tests/audio/xm_writer.h"
 #include "tests/fileio/png_fixtures.h"
@@ -344,6 +345,29 @@ void scene_seeds() {
 	write_seed("scene_restore", "instance-of-a-missing-scene", none.input(from));
 }
 
+// Variable files as VariantFile writes them: every sample value under its
+// name, a map cache's kind of file, and one without variables.
+void variant_file_seeds() {
+	TempDir folder;
+	auto save = [&](const char *p_name, const std::vector<std::pair<const char *, Variant>> &p_vars) {
+		Corvelle::VariantFile file;
+		for (const auto &var : p_vars)
+			file.set_var(var.first, var.second);
+		String path = String::from_utf8((folder / p_name).c_str());
+		file.save(path);
+		write_seed("variant_file", p_name, folder.read_file(p_name));
+	};
+	save("every-value", sample_values());
+	DVector<Uint8> map;
+	for (int i = 0; i < 24; i++)
+		map.push_back(Uint8(i * 7));
+	Variant bytes;
+	bytes.set_byte_array(map);
+	save("map-cache-entry", { { "id", Variant(12) }, { "name", Variant("Maze") }, { "map", bytes } });
+	save("one-int", { { "id", Variant(7) } });
+	save("empty", {});
+}
+
 } // namespace
 
 int main(int p_argc, char **p_argv) {
@@ -364,5 +388,6 @@ int main(int p_argc, char **p_argv) {
 	config_seeds();
 	xm_seeds();
 	scene_seeds();
+	variant_file_seeds();
 	return 0;
 }
