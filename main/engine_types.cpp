@@ -10,6 +10,8 @@
 #include "collision/sphere_volume.h"
 #include "collision/triangle_mesh_volume.h"
 #include "scene/nodes/animation_node.h"
+#include "scene/nodes/camera_follow_node.h"
+#include "scene/nodes/camera_fps_node.h"
 #include "scene/nodes/camera_node.h"
 #include "scene/nodes/collision_node.h"
 #include "scene/nodes/dummy_node.h"
@@ -39,9 +41,10 @@ void register_engine_types() {
 	persist->register_type("ConvexPolygonVolume", ConvexPolygonVolume::instance_func, shared);
 	persist->register_type("TriangleMeshVolume", TriangleMeshVolume::instance_func, shared);
 
-	// The node types, none shared. The follow-camera and first-person
-	// camera nodes join after the camera node.
+	// The node types, none shared.
 	persist->register_type("CameraNode", NEW_OBJECT_INSTANCE_FUNC(CameraNode), !shared);
+	persist->register_type("CameraFollowNode", NEW_OBJECT_INSTANCE_FUNC(CameraFollowNode), !shared);
+	persist->register_type("CameraFPSNode", NEW_OBJECT_INSTANCE_FUNC(CameraFPSNode), !shared);
 	persist->register_type("CollisionNode", NEW_OBJECT_INSTANCE_FUNC(CollisionNode), !shared);
 	persist->register_type("RigidBodyNode", NEW_OBJECT_INSTANCE_FUNC(RigidBodyNode), !shared);
 	persist->register_type("DummyNode", NEW_OBJECT_INSTANCE_FUNC(DummyNode), !shared);

@@ -23,3 +23,15 @@ inline void scene_physics_remove(PhysicsBody *p_body) {
 	if (world)
 		world->remove_body(p_body);
 }
+
+// Whether the segment from p_from to p_to meets a static body of the running
+// loop's world, with the first point met in r_point. Without a loop or a
+// world nothing is met.
+inline bool scene_physics_static_hit(const Vector3 &p_from, const Vector3 &p_to, Vector3 &r_point) {
+	SceneMainLoop *loop = SceneMainLoop::get_singleton();
+	Physics *world = loop ? loop->get_physics() : nullptr;
+	if (!world)
+		return false;
+	Vector3 normal;
+	return world->intersect_segment(p_from, p_to, r_point, normal, PhysicsBody::FLAG_STATIC) != nullptr;
+}

@@ -4,6 +4,7 @@
 
 #include "main/engine_types.h"
 #include "main/main.h"
+#include "scene/nodes/node.h"
 #include "tests/support/report_recorder.h"
 #include "tests/types/iapi/persist_test_support.h"
 
@@ -54,6 +55,8 @@ const char *const engine_types[] = {
 	"ConvexPolygonVolume",
 	"TriangleMeshVolume",
 	"CameraNode",
+	"CameraFollowNode",
+	"CameraFPSNode",
 	"CollisionNode",
 	"RigidBodyNode",
 	"DummyNode",
@@ -204,7 +207,7 @@ TEST_F(MainTest, NewObjectCreatorsDescribeTheirClass) {
 	// The engine's own new-object types are described by their class too;
 	// nodes are made with no main loop present.
 	TestMain main;
-	for (const char *type : { "CameraNode", "CollisionNode", "RigidBodyNode", "DummyNode", "MeshNode", "PrimitiveListNode", "ParticleSystemNode", "SkeletonNode", "AnimationNode", "SplineNode", "AudioStreamOGGVorbis", "AudioStreamXM", "AnimationSet" }) {
+	for (const char *type : { "CameraNode", "CameraFollowNode", "CameraFPSNode", "CollisionNode", "RigidBodyNode", "DummyNode", "MeshNode", "PrimitiveListNode", "ParticleSystemNode", "SkeletonNode", "AnimationNode", "SplineNode", "AudioStreamOGGVorbis", "AudioStreamXM", "AnimationSet" }) {
 		SCOPED_TRACE(type);
 		ReportRecorder recorder; // a stream without an audio server reports
 		before = pool->descriptions.size();
@@ -214,8 +217,15 @@ TEST_F(MainTest, NewObjectCreatorsDescribeTheirClass) {
 		EXPECT_EQ(blocks_of(before, type), 1);
 	}
 	// The nodes are nodes.
-	for (const char *type : { "CameraNode", "DummyNode", "PrimitiveListNode", "ParticleSystemNode", "SkeletonNode", "AnimationNode", "SplineNode" })
+	for (const char *type : { "CameraNode", "CameraFollowNode", "CameraFPSNode", "DummyNode", "PrimitiveListNode", "ParticleSystemNode", "SkeletonNode", "AnimationNode", "SplineNode" })
 		EXPECT_TRUE(persist->instance_type(type)->is_type("Node")) << type;
+	// The camera rigs come with their camera as their one child.
+	for (const char *type : { "CameraFollowNode", "CameraFPSNode" }) {
+		IRef<Node> rig = persist->instance_type(type);
+		ASSERT_FALSE(rig.is_null()) << type;
+		ASSERT_EQ(rig->get_child_count(), 1) << type;
+		EXPECT_TRUE(rig->get_child_by_index(0)->is_type("CameraNode")) << type;
+	}
 }
 
 TEST_F(MainTest, WithoutAPoolTheCreatorGivesNoObject) {

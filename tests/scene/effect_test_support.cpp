@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "tests/scene/body_test_support.h"
 #include "types/math/math_funcs.h"
 
 Lines EffectTest::scene_calls(const IRef<CameraNode> &p_camera) {
@@ -18,6 +19,29 @@ Lines EffectTest::scene_calls(const IRef<CameraNode> &p_camera) {
 			inside = true;
 	}
 	return drawn;
+}
+
+void RigTest::SetUp() {
+	NodeTest::SetUp();
+	loop = new RecordingLoop;
+	loop->set_process_flags(SceneMainLoop::MODE_FLAG_GAME);
+	root = make("root");
+	root->set_inside_scene(true);
+}
+
+void RigTest::TearDown() {
+	root->set_inside_scene(false);
+	root = IRef<Node>();
+	delete loop;
+	NodeTest::TearDown();
+}
+
+IRef<CollisionNode> RigTest::add_wall(const Vector3 &p_center, const Vector3 &p_half) {
+	IRef<CollisionNode> wall = make<CollisionNode>("wall");
+	wall->set_local_matrix(translated(p_center));
+	root->add_child(wall);
+	wall->set_volume(box_volume(p_half));
+	return wall;
 }
 
 RandomReplay::RandomReplay() {

@@ -6,6 +6,11 @@
 // the indexer's own render_set_lights lines, so a test sees exactly what
 // the nodes drew, in order.
 //
+// RigTest: NodeTest with a running loop (`loop`, in game mode, with its
+// physics world) and a root inside the scene, for the camera rigs;
+// `add_wall` puts a static box into the scene (a collision node under the
+// root), which the rigs' rays meet.
+//
 // RandomReplay: the engine's generator replayed from the seed in use. Made
 // right before the code under test, it learns the generator's state (from
 // two draws of its own) and then gives the numbers that the next
@@ -16,6 +21,7 @@
 #include <vector>
 
 #include "scene/nodes/camera_node.h"
+#include "scene/nodes/collision_node.h"
 #include "tests/scene/node_test_support.h"
 
 typedef std::vector<std::string> Lines;
@@ -23,6 +29,19 @@ typedef std::vector<std::string> Lines;
 class EffectTest : public DrawingTest {
 protected:
 	Lines scene_calls(const IRef<CameraNode> &p_camera);
+};
+
+class RigTest : public NodeTest {
+protected:
+	RecordingLoop *loop = nullptr;
+	IRef<Node> root;
+
+	void SetUp() override;
+	void TearDown() override;
+	// A box of half widths p_half at p_center, under the root.
+	IRef<CollisionNode> add_wall(const Vector3 &p_center, const Vector3 &p_half);
+	// Where the camera stands.
+	static Vector3 eye_of(const IRef<CameraNode> &p_camera) { return p_camera->get_global_matrix().get_translation(); }
 };
 
 class RandomReplay {
