@@ -7,6 +7,7 @@
 #include "drivers/opengl/skeleton_gl.h"
 #include "drivers/opengl/surface_gl14.h"
 #include "drivers/opengl/texture_gl.h"
+#include "tests/support/test_text.h"
 
 #include <cstdio>
 
@@ -57,11 +58,73 @@ std::vector<std::string> RecordingRenderer::names() const {
 	return result;
 }
 
+std::vector<std::string> RecordingRenderer::calls_of(const IAPI *p_resource) const {
+	std::vector<std::string> lines;
+	for (const ResourceCall &call : resource_calls) {
+		if (call.resource == p_resource)
+			lines.push_back(call.call);
+	}
+	return lines;
+}
+
+Variant RecordingRenderer::last_value(const IAPI *p_resource, const std::string &p_prefix) const {
+	Variant value;
+	for (const ResourceCall &call : resource_calls) {
+		if (call.resource == p_resource && call.call.compare(0, p_prefix.size(), p_prefix) == 0)
+			value = call.value;
+	}
+	return value;
+}
+
+namespace {
+
+// The driver's surface, telling its renderer what it is handed.
+class RecordingSurface : public Surface_GL14 {
+public:
+	RecordingRenderer *renderer = nullptr;
+
+	void create(int p_primitive, int p_format, int p_flags, int p_array_len, int p_index_array_len, int p_custom_array_formats) override {
+		renderer->resource_calls.push_back({ this, "create(" + std::to_string(p_primitive) + ", " + std::to_string(p_format) + ", " + std::to_string(p_flags) + ", " + std::to_string(p_array_len) + ", " + std::to_string(p_index_array_len) + ", " + std::to_string(p_custom_array_formats) + ")", Variant() });
+		Surface_GL14::create(p_primitive, p_format, p_flags, p_array_len, p_index_array_len, p_custom_array_formats);
+	}
+	void set_array(int p_type, const Variant &p_array) override {
+		renderer->resource_calls.push_back({ this, "set_array(" + std::to_string(p_type) + ", " + std::to_string(p_array.size()) + ")", p_array });
+		Surface_GL14::set_array(p_type, p_array);
+	}
+	void set_material(IRef<Material> p_material) override {
+		renderer->resource_calls.push_back({ this, "set_material(" + text_of(p_material) + ")", Variant() });
+		Surface_GL14::set_material(p_material);
+	}
+};
+
+// The driver's material, telling its renderer every property written.
+class RecordingMaterial : public Material_GL {
+public:
+	RecordingRenderer *renderer = nullptr;
+
+	void set(String p_path, const Variant &p_value) override {
+		renderer->resource_calls.push_back({ this, "set(" + utf8_of(p_path) + ")", p_value });
+		Material_GL::set(p_path, p_value);
+	}
+};
+
+} // namespace
+
 // A new driver object in a handle of the interface type.
 template <class Interface, class Driver>
 static IRef<Interface> make() {
 	IRef<Driver> made;
 	made.create();
+	return IRef<Interface>(made);
+}
+
+// The same for a recording driver object, which tells p_renderer.
+template <class Interface, class Driver>
+static IRef<Interface> make_recording(RecordingRenderer *p_renderer) {
+	IRef<Driver> made;
+	made.create();
+	if (!made.is_null())
+		made->renderer = p_renderer;
 	return IRef<Interface>(made);
 }
 
@@ -72,6 +135,8 @@ IRef<Texture> RecordingRenderer::create_texture() {
 
 IRef<Material> RecordingRenderer::create_material() {
 	record("create_material()");
+	if (record_resources)
+		return make_recording<Material, RecordingMaterial>(this);
 	return make<Material, Material_GL>();
 }
 
@@ -92,6 +157,8 @@ IRef<Skeleton> RecordingRenderer::create_skeleton() {
 
 IRef<Surface> RecordingRenderer::create_surface() {
 	record("create_surface()");
+	if (record_resources)
+		return make_recording<Surface, RecordingSurface>(this);
 	return make<Surface, Surface_GL14>();
 }
 

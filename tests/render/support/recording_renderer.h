@@ -18,6 +18,17 @@
 // their arrays in memory), so they work in any test; a texture's storage
 // and a shader's program need a GLTest's window.
 //
+// With `record_resources` set, the surfaces and materials it creates also
+// log what they are handed into `resource_calls` (not into `calls`), each
+// entry naming its resource and keeping the value handed over:
+//
+//   create(4, 261, 0, 36, -1, 0)   set_array(0, 108)   set_material(Material_GL)
+//   set(color/ambient)
+//
+// (set_array gives the array's length, set the property path.) Such
+// resources point back at the renderer: they must not be used after it is
+// gone.
+//
 // Constructing it makes it the renderer singleton (unless one exists).
 #pragma once
 
@@ -32,13 +43,26 @@ class RecordingRenderer : public Renderer {
 	void record(const std::string &p_call) { calls.push_back(p_call); }
 
 public:
+	struct ResourceCall {
+		const IAPI *resource; // the surface or material called
+		std::string call;
+		Variant value; // the array of set_array, the value of set; nil otherwise
+	};
+
 	std::vector<std::string> calls;
+	bool record_resources = false;
+	std::vector<ResourceCall> resource_calls;
 	int viewport_width = 640; // what get_viewport_size gives
 	int viewport_height = 480;
 	bool renders = true; // what can_render answers
 
 	// The slot names of `calls`, in order.
 	std::vector<std::string> names() const;
+	// The lines of `resource_calls` of one resource, in order.
+	std::vector<std::string> calls_of(const IAPI *p_resource) const;
+	// The value of p_resource's last call whose line begins with p_prefix;
+	// nil when there is none.
+	Variant last_value(const IAPI *p_resource, const std::string &p_prefix) const;
 
 	IRef<Texture> create_texture() override;
 	IRef<Material> create_material() override;
