@@ -17,10 +17,14 @@
 // materials, textures, content packs and scripts are shared through handles.
 // Destroying a map releases them without detaching anything from its parent.
 //
+// Render blocks (map_bundles.cpp): the cells grouped into cubes of
+// BUNDLE_SIZE cells a side, each baked into one coarse mesh for distant
+// drawing. Only generate_bundles builds them: cell edits leave the blocks as
+// they were until the next call.
+//
 // The fields filled by the map file (the property list and the three index
-// tables), the render blocks (`bundles`, `bundle_material`) and the gameplay
-// script's loading are declared here for the code that fills them; `set`,
-// `get` and `get_property_list` answer nothing yet.
+// tables) and the gameplay script's loading are declared here for the code
+// that fills them; `set`, `get` and `get_property_list` answer nothing yet.
 //
 // The virtual slots keep their order after IAPI's (scripts derive from the
 // class): get_name.
@@ -137,6 +141,13 @@ private:
 	// made by registering the map.
 	IRef<Map> self_ref();
 
+	// The vertex count of the block whose first cell is (p_floor, p_row,
+	// p_column), or of one cell. With arrays (3, 2 and 3 values a vertex)
+	// the vertices are written from vertex p_base on; with null arrays they
+	// are only counted.
+	int generate_bundle_block(int p_column, int p_floor, int p_row, int p_base, double *r_vertices, double *r_uvs, double *r_normals) const;
+	int generate_bundle_cell(int p_column, int p_floor, int p_row, const Cell &p_cell, int p_base, double *r_vertices, double *r_uvs, double *r_normals) const;
+
 public:
 	IRef<Material> bundle_material; // shared by every block surface
 
@@ -218,6 +229,17 @@ public:
 	int get_id() const { return id; }
 	void set_map_data(MapData *p_map_data) { map_data = p_map_data; }
 	MapData *get_map_data() const { return map_data; }
+
+	// Rebuilds every block mesh and a new block material from the cells as
+	// they are now.
+	void generate_bundles();
+	DVector<BundleBlock> get_bundles() const { return bundles; }
+	// The block of a cell: floors vary slowest, columns fastest. Takes
+	// floor, row, column (unlike the rest of the map) and checks no range.
+	int get_bundle_idx(int p_floor, int p_row, int p_column) const;
+	// Whether a face of a cell of p_own_type is covered by the neighbour of
+	// p_neighbour_type it faces; p_dy is the face's vertical direction.
+	static bool is_face_hidden(int p_neighbour_type, int p_own_type, int p_dy);
 
 	// Empties the map: the gameplay script goes, every cell, every item and
 	// every child of the item parent (items or not), the id, the points,
