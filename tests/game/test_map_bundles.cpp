@@ -495,3 +495,15 @@ TEST_F(BundleTest, TheLargestMapIsBuiltWhereItHasCells) {
 	EXPECT_TRUE(near_point(blocks[last].aabb.pos, Vector3(508, 508, 508)));
 	EXPECT_TRUE(near_point(blocks[last].aabb.size, Vector3(2, 1, 2)));
 }
+
+TEST_F(BundleTest, WithoutMapDataTheBlocksStayEmpty) {
+	IRef<Map> map = make_map(1, 9, 1);
+	put(map, 0, 0, 0, BOX);
+	map->set_map_data(nullptr);
+	ReportRecorder recorder;
+	map->generate_bundles();
+	EXPECT_EQ(recorder.messages(), (std::vector<std::string>{ "Condition ' !map_data ' failed." }));
+	EXPECT_EQ(map->get_bundles().size(), 2);
+	EXPECT_EQ(meshes_in(map), 0);
+	EXPECT_TRUE(map->bundle_material.is_null());
+}

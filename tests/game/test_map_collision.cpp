@@ -281,6 +281,21 @@ TEST_F(MapBodyTest, WithoutAMapOrATableNothingIsTried) {
 		unregistered.collide_volume(sphere_volume_of(0.5f), inside, &handler, friction, bounce);
 		EXPECT_EQ(reports.messages(), (std::vector<std::string>{ "Condition ' !vs ' failed." }));
 	}
+	{
+		// Without a volume or floor models there is nothing to place.
+		MapCollision body(map, map_data);
+		world->register_body(&body);
+		MapCollision modelless(map, nullptr);
+		world->register_body(&modelless);
+		ReportRecorder reports;
+		body.collide_volume(IRef<Volume>(), inside, &handler, friction, bounce);
+		modelless.collide_volume(sphere_volume_of(0.5f), inside, &handler, friction, bounce);
+		Vector3 point, normal;
+		EXPECT_FALSE(modelless.intersect_segment(Vector3(3, 1, -1), Vector3(3, 1, 7), point, normal));
+		EXPECT_EQ(reports.messages(), (std::vector<std::string>{ "Condition ' p_volume.is_null() ' failed.", "Condition ' !map_data ' failed." }));
+		world->remove_body(&modelless);
+		world->remove_body(&body);
+	}
 	MapCollision mapless(IRef<Map>(), map_data);
 	ReportRecorder reports;
 	mapless.collide_volume(sphere_volume_of(0.5f), inside, &handler, friction, bounce);
