@@ -34,12 +34,7 @@ void ParticleSystemNode::start_system(const Vector3 &p_position, int p_descripto
 	first_free_system = slot;
 	if (slot >= MAX_SYSTEMS)
 		return; // every slot is busy: the request is dropped
-	ParticleSystem &s = systems[slot];
-	s.active = true;
-	s.descriptor = p_descriptor;
-	s.position = p_position;
-	s.accumulator = 0;
-	s.life = p_life;
+	systems[slot] = ParticleSystem{ true, p_descriptor, p_position, 0, p_life };
 	active_systems++;
 }
 
@@ -292,12 +287,7 @@ void ParticleSystemNode::set_descriptor_life(int p_descriptor, float p_life) {
 	// every slot of this descriptor runs again with the new life. Loading
 	// sets each descriptor's life in turn, so a loaded node ends with slot
 	// 0 running on descriptor 0.
-	ParticleSystem &first = systems[0];
-	first.active = true;
-	first.descriptor = 0;
-	first.position = Vector3();
-	first.accumulator = 0;
-	first.life = 0;
+	systems[0] = ParticleSystem{ true, 0, Vector3(), 0, 0 };
 	for (int i = 0; i < MAX_SYSTEMS; i++) {
 		if (systems[i].descriptor == p_descriptor) {
 			systems[i].life = p_life;

@@ -39,27 +39,8 @@ public:
 	}
 };
 
-IAPIRef make_skeleton(const String &p_type, const Table<String, Variant> &p_params) {
-	IRef<SmallSkeleton> node;
-	node.create();
-	return node;
-}
-
-IAPIRef make_player(const String &p_type, const Table<String, Variant> &p_params) {
-	IRef<AnimationNode> node;
-	node.create();
-	return node;
-}
-
 IAPIRef load(const uint8_t *p_data, size_t p_size) {
-	StoredObjectInput input;
-	if (!input.read(p_data, p_size))
-		return IAPIRef();
-	String type = input.kind & 1 ? "AnimationNode" : "SkeletonNode";
-	IAPIRef obj = IAPI_Persist::get_singleton()->instance_type(type, input.params);
-	if (!obj.is_null())
-		input.read_properties(obj.ptr());
-	return obj;
+	return restore_stored(p_data, p_size, "SkeletonNode", "AnimationNode");
 }
 
 void run_passes(SkeletonNode *p_node) {
@@ -77,8 +58,8 @@ extern "C" int LLVMFuzzerInitialize(int *p_argc, char ***p_argv) {
 	// Never destroyed, like the pools.
 	IAPI_Persist *persist = pool_new(IAPI_Persist(nullptr));
 	persist->register_type("IAPIData", IAPIData::instance_func);
-	persist->register_type("SkeletonNode", make_skeleton);
-	persist->register_type("AnimationNode", make_player);
+	persist->register_type("SkeletonNode", create_stored<SmallSkeleton>);
+	persist->register_type("AnimationNode", create_stored<AnimationNode>);
 	// Setting a node's matrices makes their metrics areas, once for the
 	// process: make them here, before any input is counted.
 	{

@@ -40,14 +40,7 @@ extern "C" int LLVMFuzzerInitialize(int *p_argc, char ***p_argv) {
 
 // As the object database loads it: the creator, then the stored properties.
 static IAPIRef load(const uint8_t *p_data, size_t p_size) {
-	StoredObjectInput input;
-	if (!input.read(p_data, p_size))
-		return IAPIRef();
-	String type = input.kind & 1 ? "AnimationSet" : "Animation";
-	IAPIRef obj = IAPI_Persist::get_singleton()->instance_type(type, input.params);
-	if (!obj.is_null())
-		input.read_properties(obj.ptr());
-	return obj;
+	return restore_stored(p_data, p_size, "Animation", "AnimationSet");
 }
 
 // The property state, sorted: the blend times of a set list in the order

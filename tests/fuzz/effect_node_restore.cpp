@@ -113,27 +113,8 @@ public:
 	}
 };
 
-IAPIRef make_particles(const String &p_type, const Table<String, Variant> &p_params) {
-	IRef<SmallParticleSystem> node;
-	node.create();
-	return node;
-}
-
-IAPIRef make_spline(const String &p_type, const Table<String, Variant> &p_params) {
-	IRef<SplineNode> node;
-	node.create();
-	return node;
-}
-
 IAPIRef load(const uint8_t *p_data, size_t p_size) {
-	StoredObjectInput input;
-	if (!input.read(p_data, p_size))
-		return IAPIRef();
-	String type = input.kind & 1 ? "SplineNode" : "ParticleSystemNode";
-	IAPIRef obj = IAPI_Persist::get_singleton()->instance_type(type, input.params);
-	if (!obj.is_null())
-		input.read_properties(obj.ptr());
-	return obj;
+	return restore_stored(p_data, p_size, "ParticleSystemNode", "SplineNode");
 }
 
 // "path=<byte form>" of every stored property, in list order.
@@ -188,8 +169,8 @@ extern "C" int LLVMFuzzerInitialize(int *p_argc, char ***p_argv) {
 	// Never destroyed, like the pools.
 	IAPI_Persist *persist = pool_new(IAPI_Persist(nullptr));
 	persist->register_type("IAPIData", IAPIData::instance_func);
-	persist->register_type("ParticleSystemNode", make_particles);
-	persist->register_type("SplineNode", make_spline);
+	persist->register_type("ParticleSystemNode", create_stored<SmallParticleSystem>);
+	persist->register_type("SplineNode", create_stored<SplineNode>);
 	persist->register_type("Material", Material_GL::instance_func);
 	renderer = new CountingRenderer;
 	renderer->get_indicator_material();

@@ -22,6 +22,7 @@
 #include "fileio/serializer_array.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "types/iapi/iapi.h"
+#include "types/iapi/iapi_persist.h"
 
 struct StoredObjectInput {
 	uint8_t kind = 0;
@@ -56,6 +57,30 @@ struct StoredObjectInput {
 		p_object->deserialize(&reader);
 	}
 };
+
+// Restores p_data as the object database loads an object: the creator
+// registered for p_even_type (for an even first byte) or p_odd_type (for an
+// odd one) gets the creation parameters, then the object its properties.
+// Null for an input too short to read or a creator that gives nothing.
+inline IAPIRef restore_stored(const uint8_t *p_data, size_t p_size, const char *p_even_type, const char *p_odd_type) {
+	StoredObjectInput input;
+	if (!input.read(p_data, p_size))
+		return IAPIRef();
+	String type = input.kind & 1 ? p_odd_type : p_even_type;
+	IAPIRef obj = IAPI_Persist::get_singleton()->instance_type(type, input.params);
+	if (!obj.is_null())
+		input.read_properties(obj.ptr());
+	return obj;
+}
+
+// A creator to register for a restored type: a new T, whatever the
+// parameters.
+template <class T>
+IAPIRef create_stored(const String &p_type, const Table<String, Variant> &p_params) {
+	IRef<T> object;
+	object.create();
+	return object;
+}
 
 // The bytes p_writer holds.
 inline std::string bytes_of(const SerializerArray &p_writer) {

@@ -64,6 +64,19 @@ double RandomReplay::random(double p_from, double p_to) {
 	return p_from + Math::rand_from_seed(&seed) * (1.0 / 2147483648.0) * (p_to - p_from);
 }
 
+Lines listed_from(IAPI *p_object, const char *p_first) {
+	List<IAPI::PropertyInfo> list;
+	p_object->get_property_list(&list);
+	Lines listed;
+	bool past = false;
+	for (const List<IAPI::PropertyInfo>::Iterator *info = list.begin(); info; info = info->next()) {
+		past = past || info->get().path == p_first;
+		if (past)
+			listed.push_back(utf8_of(info->get().path) + " " + std::to_string(info->get().type) + " " + std::to_string(info->get().usage_flags));
+	}
+	return listed;
+}
+
 std::string point_text(const Vector3 &p_v) {
 	char text[96];
 	snprintf(text, sizeof(text), "(%g, %g, %g)", p_v.x, p_v.y, p_v.z);

@@ -58,5 +58,9 @@ public:
 	RandomReplay();
 };
 
+// "path type usage" of each property p_object lists, from p_first on: what a
+// class adds after its bases.
+Lines listed_from(IAPI *p_object, const char *p_first);
+
 // "(x, y, z)" with %g numbers, as the recording renderer prints vectors.
 std::string point_text(const Vector3 &p_v);

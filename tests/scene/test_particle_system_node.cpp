@@ -474,16 +474,8 @@ TEST_F(ParticleSystemNodeTest, ColoursBlendFromStartToEndOverTheLife) {
 
 TEST_F(ParticleSystemNodeTest, PropertiesReadAndRefuseAsListed) {
 	IRef<ParticleSystemNode> node = make_system();
-	List<IAPI::PropertyInfo> list;
-	node->get_property_list(&list);
-	Lines mine;
-	bool past = false;
-	for (const List<IAPI::PropertyInfo>::Iterator *info = list.begin(); info; info = info->next()) {
-		past = past || info->get().path == "max_particles";
-		if (past)
-			mine.push_back(utf8_of(info->get().path) + " " + std::to_string(info->get().type) + " " + std::to_string(info->get().usage_flags));
-	}
-	EXPECT_EQ(mine, (Lines{ "max_particles 2 7", "descriptors_number 2 7", "systems/0/life 3 7", "systems/0/spread 3 7",
+	Lines listed = listed_from(node.ptr(), "max_particles");
+	EXPECT_EQ(listed, (Lines{ "max_particles 2 7", "descriptors_number 2 7", "systems/0/life 3 7", "systems/0/spread 3 7",
 							"systems/0/emission_rate 3 7", "systems/0/energy_min 3 7", "systems/0/energy_max 3 7",
 							"systems/0/speed_min 3 7", "systems/0/speed_max 3 7", "systems/0/gravity_min 3 7",
 							"systems/0/gravity_max 3 7", "systems/0/radial_acc_min 3 7", "systems/0/radial_acc_max 3 7",
@@ -513,9 +505,7 @@ TEST_F(ParticleSystemNodeTest, PropertiesReadAndRefuseAsListed) {
 	changes.watch(node.ptr());
 	node->set("descriptors_number", 3);
 	EXPECT_EQ(changes.paths, (Lines{ "", "descriptors_number" }));
-	List<IAPI::PropertyInfo> longer;
-	node->get_property_list(&longer);
-	EXPECT_EQ(longer.size(), list.size() + 42);
+	EXPECT_EQ(listed_from(node.ptr(), "max_particles").size(), listed.size() + 42);
 	EXPECT_FLOAT_EQ(float(node->get("systems/2/speed_max").get_real()), 3.5f);
 
 	struct Refusal {

@@ -50,16 +50,7 @@ protected:
 
 TEST_F(SplineNodeTest, PropertiesAreListedInOrderWithTheirUsages) {
 	IRef<SplineNode> spline = make_spline({});
-	List<IAPI::PropertyInfo> list;
-	spline->get_property_list(&list);
-	Lines mine;
-	bool past_node = false;
-	for (const List<IAPI::PropertyInfo>::Iterator *info = list.begin(); info; info = info->next()) {
-		past_node = past_node || info->get().path == "display";
-		if (past_node)
-			mine.push_back(utf8_of(info->get().path) + " " + std::to_string(info->get().type) + " " + std::to_string(info->get().usage_flags));
-	}
-	EXPECT_EQ(mine, (Lines{ "display 1 4", "display_color 50 4", "spline_points 21 7", "spline_pulls 21 7" }));
+	EXPECT_EQ(listed_from(spline.ptr(), "display"), (Lines{ "display 1 4", "display_color 50 4", "spline_points 21 7", "spline_pulls 21 7" }));
 	EXPECT_EQ(spline->get_property_hint("spline_points").type, IAPI::PropertyHint::HINT_NONE);
 	EXPECT_FALSE(spline->get("display").get_bool());
 	EXPECT_TRUE(spline->get("display_color").get_color() == Color(0, 0, 255, 255));
