@@ -48,6 +48,29 @@ IRef<Texture> MapRenderer::create_texture() {
 	return IRef<Texture>(pool_new(LoggedTexture(this)));
 }
 
+std::string MapRenderer::name_of(const IAPI *p_resource, const char *p_type) const {
+	if (!p_resource)
+		return "null";
+	auto found = resource_names.find(p_resource);
+	return found == resource_names.end() ? p_type : found->second;
+}
+
+void MapRenderer::render_mesh(IRef<Mesh> p_mesh, IRef<Skeleton> p_skeleton, IRef<Material> p_material) {
+	if (resource_names.count(p_mesh.ptr()) == 0 && resource_names.count(p_material.ptr()) == 0) {
+		IndexingRenderer::render_mesh(p_mesh, p_skeleton, p_material);
+		return;
+	}
+	calls.push_back("render_mesh(" + name_of(p_mesh.ptr(), "Mesh") + ", " + name_of(p_skeleton.ptr(), "Skeleton") + ", " + name_of(p_material.ptr(), "Material") + ")");
+}
+
+void MapRenderer::render_primitive_set_material(IRef<Material> p_material) {
+	if (resource_names.count(p_material.ptr()) == 0) {
+		IndexingRenderer::render_primitive_set_material(p_material);
+		return;
+	}
+	calls.push_back("render_primitive_set_material(" + resource_names.at(p_material.ptr()) + ")");
+}
+
 void MapDataTest::SetUp() {
 	NodeTest::SetUp();
 	renderer = pool_new(MapRenderer);

@@ -5,6 +5,10 @@
 // load into the renderer's calls:
 //   "create_texture()"  "load(res://textures/floor_lod.png, 22)"
 //
+// Meshes and materials named in `resource_names` print by that name in
+// render_mesh and render_primitive_set_material lines, so a test can tell
+// which one was drawn: "render_mesh(model 1, null, current floor)".
+//
 // MapDataTest: the pools, the object registry and the broad-phase hook of a
 // scene test, with a MapRenderer made before each test (the renderer
 // singleton) and deleted after it. A MapData a test leaves behind fails it.
@@ -19,6 +23,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -29,8 +34,14 @@
 #include "tests/scene/node_test_support.h"
 
 class MapRenderer : public IndexingRenderer {
+	std::string name_of(const IAPI *p_resource, const char *p_type) const;
+
 public:
+	std::map<const IAPI *, std::string> resource_names;
+
 	IRef<Texture> create_texture() override;
+	void render_mesh(IRef<Mesh> p_mesh, IRef<Skeleton> p_skeleton, IRef<Material> p_material) override;
+	void render_primitive_set_material(IRef<Material> p_material) override;
 };
 
 class MapDataTest : public NodeTest {

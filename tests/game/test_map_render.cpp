@@ -1,0 +1,325 @@
+#include "game/map_render.h"
+
+#include <string>
+#include <vector>
+
+#include "game/map_data.h"
+#include "render/renderer.h"
+#include "scene/main/scene_main_loop.h"
+#include "tests/game/support/map_test_support.h"
+#include "tests/support/report_recorder.h"
+
+using namespace Corvelle;
+
+namespace {
+
+typedef std::vector<std::string> Lines;
+
+// The plane n.p <= d.
+Plane inside(real_t p_x, real_t p_y, real_t p_z, real_t p_d) {
+	return Plane(Vector3(p_x, p_y, p_z), p_d);
+}
+
+// An indexer that has no object to give.
+class RefusingIndexer : public DefaultIndexer {
+public:
+	SpatialObject *create_spatial_object() override { return nullptr; }
+};
+
+} // namespace
+
+class MapRenderTest : public MapTest {
+protected:
+	IRef<Map> map;
+	IRef<MapRender> node;
+
+	// A map of p_floors floors of 8 x 6 cells of size 2, floor height 2.
+	void make_map(int p_floors, int p_columns = 8, int p_rows = 6) {
+		map = IRef<Map>(pool_new(Map(2, 2, p_floors, p_columns, p_rows)));
+		node = IRef<MapRender>(pool_new(MapRender(map, map_data)));
+	}
+	// A floor model whose model (and editor model, when named) print by
+	// name; its slot.
+	int add_model(const std::string &p_name, const std::string &p_editor_name = "") {
+		FloorThemeModel model;
+		model.model = renderer->create_mesh();
+		renderer->resource_names[model.model.ptr()] = p_name;
+		if (!p_editor_name.empty()) {
+			model.editor_model = renderer->create_mesh();
+			renderer->resource_names[model.editor_model.ptr()] = p_editor_name;
+		}
+		return map_data->add_floor(model);
+	}
+	IRef<Material> named_material(const std::string &p_name) {
+		IRef<Material> material = renderer->create_material();
+		renderer->resource_names[material.ptr()] = p_name;
+		return material;
+	}
+	void put(int p_floor, int p_col, int p_row, int p_theme) {
+		Cell cell;
+		cell.floor_theme = Uint16(p_theme);
+		cell.floor_orientation = 0;
+		map->get_floor(p_floor)->set_cell(p_col, p_row, &cell);
+	}
+	// One cell on every floor, at column 0, row 0, drawn as "f<floor>".
+	void mark_floors() {
+		for (int f = 0; f < map->get_floor_count(); f++)
+			put(f, 0, 0, add_model("f" + std::to_string(f)));
+	}
+	void draw(const ConvexGroup &p_planes = ConvexGroup()) {
+		SpatialRenderData data;
+		data.frustum_planes = p_planes;
+		renderer->calls.clear();
+		node->draw_map(data);
+	}
+	// The names of the meshes drawn since the last draw, with their
+	// material when one is given.
+	Lines drawn() const {
+		Lines out;
+		for (const std::string &call : renderer->calls) {
+			if (call.compare(0, 12, "render_mesh(") != 0)
+				continue;
+			std::string args = call.substr(12, call.size() - 13);
+			std::string mesh = args.substr(0, args.find(','));
+			std::string material = args.substr(args.rfind(", ") + 2);
+			out.push_back(material == "null" ? mesh : mesh + " in " + material);
+		}
+		return out;
+	}
+	void TearDown() override {
+		node = IRef<MapRender>();
+		map = IRef<Map>();
+		MapTest::TearDown();
+	}
+};
+
+TEST_F(MapRenderTest, TheWalkStartsAtTheCamerasFloorAndGoesDownThenUp) {
+	make_map(5);
+	mark_floors();
+	SceneMainLoop loop;
+	IRef<CameraNode> camera = make<CameraNode>("camera");
+	camera->set_as_current();
+	struct Case {
+		real_t y;
+		Lines floors;
+	};
+	const Case cases[] = {
+		{ 5.9f, { "f2", "f1", "f0", "f3", "f4" } },
+		{ -3, { "f0", "f1", "f2", "f3", "f4" } },
+		{ 100, { "f4", "f3", "f2", "f1", "f0" } },
+	};
+	int pass = 0;
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.y);
+		camera->set_local_matrix(translated(Vector3(3, c.y, 1)));
+		draw();
+		EXPECT_EQ(drawn(), c.floors);
+		EXPECT_EQ(node->get_pass(), ++pass);
+		EXPECT_TRUE(node->get_camera_pos() == Vector3(3, c.y, 1));
+	}
+}
+
+TEST_F(MapRenderTest, InPlayAFloorOutOfViewEndsTheWalkThatWay) {
+	make_map(5);
+	mark_floors();
+	SceneMainLoop loop;
+	IRef<CameraNode> camera = make<CameraNode>("camera");
+	camera->set_as_current();
+	// y >= 9, widened by two cells to y >= 5: floors 3 and 4 are in view.
+	ConvexGroup planes;
+	planes.push_back(inside(0, -1, 0, -9));
+	struct Case {
+		real_t y;
+		Lines floors;
+	};
+	const Case cases[] = {
+		{ 6.5f, { "f3", "f4" } },
+		{ 0, {} }, // floors 0 and 1 end both walks before floors 3 and 4
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.y);
+		camera->set_local_matrix(translated(Vector3(0, c.y, 0)));
+		draw(planes);
+		EXPECT_EQ(drawn(), c.floors);
+	}
+}
+
+TEST_F(MapRenderTest, PlanesComeIntoMapSpaceWidenedByTwoCells) {
+	make_map(1, 8, 2);
+	for (int col = 1; col <= 5; col++)
+		put(0, col, 0, add_model("c" + std::to_string(col)));
+	node->set_local_matrix(translated(Vector3(10, 0, 0)));
+	ConvexGroup planes;
+	planes.push_back(inside(1, 0, 0, 13)); // world x <= 13: map x <= 3, widened to 7
+	draw(planes);
+	EXPECT_EQ(drawn(), (Lines{ "c1", "c2", "c3" }));
+	// The cells are placed under the node: c1's centre is at map x 3.
+	EXPECT_NE(std::find(renderer->calls.begin(), renderer->calls.end(), "render_set_matrix(2, [1 0 0 0 | 0 1 0 0 | 0 0 1 0 | 13 0 1 1])"), renderer->calls.end());
+}
+
+TEST_F(MapRenderTest, EditModeDrawsTheFloorsAroundTheActiveLevelWithItsAidsOnIt) {
+	make_map(5);
+	mark_floors();
+	map->edit_set_grid_material(named_material("grid"));
+	map->set_edit_mode(true);
+	struct Case {
+		int active, below, above;
+		bool grid;
+		Lines floors;
+		int grid_floor; // -1: no aids
+	};
+	const Case cases[] = {
+		{ 2, 1, 1, true, { "f1", "f2", "f3" }, 2 },
+		{ 2, 1, 1, false, { "f1", "f2", "f3" }, -1 },
+		{ 0, 30, 1, true, { "f0", "f1" }, 0 },
+		{ 4, 2, 30, true, { "f3", "f2", "f4" }, 4 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.active);
+		map->edit_set_active_level(c.active);
+		map->edit_set_floors_visible(c.below, c.above);
+		map->edit_set_grid_visible(c.grid);
+		draw();
+		EXPECT_EQ(drawn(), c.floors);
+		Lines grids;
+		for (const std::string &call : renderer->calls)
+			if (call == "render_primitive_set_material(grid)")
+				grids.push_back(call);
+		EXPECT_EQ(grids.size(), c.grid_floor < 0 ? 0u : 1u);
+		if (c.grid_floor >= 0) {
+			std::string lift = "render_set_matrix(2, [1 0 0 0 | 0 1 0 0 | 0 0 1 0 | 0 " + std::to_string(2 * c.grid_floor) + " 0 1])";
+			auto at = std::find(renderer->calls.begin(), renderer->calls.end(), "render_primitive_set_material(grid)");
+			EXPECT_EQ(*(at - 1), lift);
+		}
+	}
+}
+
+TEST_F(MapRenderTest, TheEditorsMaterialsAndModelsMarkTheCurrentFloorAndCell) {
+	make_map(2);
+	int plain = add_model("plain");
+	int edited = add_model("model", "editor");
+	put(0, 0, 0, plain);
+	put(0, 1, 0, edited);
+	put(1, 0, 0, plain);
+	map->edit_set_current_floor_material(named_material("floor"));
+	map->edit_set_floors_visible(1, 1);
+	struct Case {
+		const char *what;
+		bool edit;
+		int current_floor;
+		bool cell_material;
+		Lines drawn;
+	};
+	const Case cases[] = {
+		{ "play", false, 0, true, { "plain", "model", "plain" } },
+		{ "on the current floor", true, 0, false, { "plain in floor", "editor in floor", "plain" } },
+		{ "with a cell material", true, 0, true, { "plain in floor", "editor in cell", "plain" } },
+		{ "another floor current", true, 1, true, { "plain", "editor", "plain in floor" } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		map->set_edit_mode(c.edit);
+		map->edit_set_current_cell(c.current_floor, 1, 0, 1, 1);
+		map->edit_set_current_cell_material(c.cell_material ? named_material("cell") : IRef<Material>());
+		map->edit_set_grid_visible(false);
+		draw();
+		EXPECT_EQ(drawn(), c.drawn);
+	}
+}
+
+TEST_F(MapRenderTest, BadSpansAndCellsWithoutModelsAreSkipped) {
+	make_map(1);
+	int model = add_model("model");
+	FloorThemeModel bare; // no meshes
+	int empty = map_data->add_floor(bare);
+	put(0, 2, 1, model);
+	put(0, 3, 1, empty);
+	put(0, 6, 1, model);
+
+	ReportRecorder recorder;
+	renderer->calls.clear();
+	node->draw_row_span(0, 6, 0, 7);
+	node->draw_row_span(0, -1, 0, 7);
+	node->draw_row_span(1, 1, 0, 7);
+	node->draw_row_span(0, 1, 3, 5);
+	EXPECT_EQ(recorder.messages(), (Lines{ "Index p_row out of size (row_count).", "Index p_row out of size (row_count).", "Index p_floor out of size (floor_count)." }));
+	EXPECT_EQ(drawn(), Lines{});
+	node->draw_row_span(0, 1, 2, 6);
+	EXPECT_EQ(drawn(), (Lines{ "model", "model" }));
+}
+
+TEST_F(MapRenderTest, EnteringTheSceneMakesTheCursorMaterial) {
+	make_map(1);
+	EXPECT_TRUE(map->get_edit_data().cursor_material.is_null());
+	node->set_inside_scene(true);
+	EXPECT_FALSE(map->get_edit_data().cursor_material.is_null());
+	node->set_inside_scene(false);
+}
+
+class MapRenderIndexerTest : public MapRenderTest {
+protected:
+	IRef<CameraNode> camera;
+
+	// A camera 30 above the middle of a map of 16 x 12, looking down.
+	void SetUp() override {
+		MapRenderTest::SetUp();
+		camera = make<CameraNode>("camera");
+		Matrix4 look;
+		look.set_lookat(Vector3(8, 30, 6), Vector3(8, 0, 6), Vector3(0, 0, -1));
+		camera->set_local_matrix(look);
+		Matrix4 projection;
+		projection.set_projection(60, 1.3333334f, 0.1f, 100);
+		camera->set_projection_matrix(projection);
+	}
+	void TearDown() override {
+		camera = IRef<CameraNode>();
+		MapRenderTest::TearDown();
+	}
+};
+
+TEST_F(MapRenderIndexerTest, TheIndexerDrawsTheMapWhileItIsVisible) {
+	make_map(1);
+	put(0, 3, 3, add_model("model"));
+	EXPECT_EQ(node->get_static_volume().size, Vector3(16, 2, 12));
+	camera->render();
+	EXPECT_EQ(node->get_pass(), 1);
+	EXPECT_EQ(drawn(), Lines{ "model" });
+
+	node->set("visible", false);
+	camera->render();
+	EXPECT_EQ(node->get_pass(), 1);
+	node->set("visible", true);
+	camera->render();
+	EXPECT_EQ(node->get_pass(), 2);
+	node->set("other", false);
+	camera->render();
+	EXPECT_EQ(node->get_pass(), 3);
+}
+
+// The node's object leaves the indexer with the node: a later frame does
+// not call into it (the sanitizer build sees any such call).
+TEST_F(MapRenderIndexerTest, ADestroyedNodeLeavesNothingInTheIndexer) {
+	make_map(1);
+	put(0, 3, 3, add_model("model"));
+	node = IRef<MapRender>();
+	renderer->calls.clear();
+	camera->render();
+	EXPECT_EQ(drawn(), Lines{});
+	EXPECT_EQ(std::count(renderer->calls.begin(), renderer->calls.end(), "render_scene_begin()"), 0);
+}
+
+TEST_F(MapRenderIndexerTest, WithoutASpatialObjectTheNodeNeverDraws) {
+	RefusingIndexer *refusing = pool_new(RefusingIndexer);
+	DefaultIndexer *own = renderer->indexer;
+	renderer->indexer = refusing;
+	ReportRecorder recorder;
+	make_map(1);
+	put(0, 3, 3, add_model("model"));
+	EXPECT_EQ(recorder.messages(), Lines{ "Condition ' !so ' failed." });
+	camera->render();
+	node->set("visible", true);
+	EXPECT_EQ(node->get_pass(), 0);
+	node = IRef<MapRender>();
+	renderer->indexer = own;
+	pool_delete(refusing);
+}
