@@ -188,6 +188,18 @@ void tolua_pushIRef(lua_State *p_state, const IRef<T> &p_ref) {
 	push_iobj(p_state, IObjRef(p_ref), T::get_type_static().ascii().get_data());
 }
 
+// The engine object a script's constructor just made, on the stack top as a
+// value Lua owns, goes over to the handles (tolua_handle_owned): it gets its
+// handle slot, and the userdata the box that keeps it while the userdata
+// lives. Collecting the userdata releases it as before.
+template <class T>
+void script_hand_to_handles(lua_State *p_state, T *p_object) {
+	if constexpr (std::is_base_of<IObj, T>::value) {
+		if (p_object)
+			to_iobj(p_state, lua_gettop(p_state), nullptr);
+	}
+}
+
 // An interpreter state handed to a script (LuaManager:get_lua_state()).
 inline void tolua_pushstate(lua_State *p_state, lua_State *p_value) {
 	lua_pushlightuserdata(p_state, p_value);

@@ -27,6 +27,12 @@
 --       the Part's table of script subclasses (-E subclasses=<file>).
 --   tolua_usertype "<type name>";
 --       registers a type name that no declaration of the package uses.
+--   tolua_handle_owned;
+--       every engine object (IObj) that the package's constructors make
+--       (new, new_local, a call of the class) is handed to the object
+--       handles at once, the userdata keeping one for as long as it lives:
+--       for objects that the engine links to by weak handles (a node and
+--       its parent), which need the object's handle slot from birth.
 --   tolua_enum <type name>;
 --       an enumeration that another Part's package declares (Error,
 --       Variant::Type): its values cross as numbers here too, where tolua++
@@ -117,6 +123,12 @@ local function is_count(arg)
 	return arg and count_names[arg.name] and arg.ret == '' and arg.ptr == '' and arg.dim == '' and isbasic(arg.type) == 'number'
 end
 
+-- Set by `tolua_handle_owned;`: see the directives.
+local handle_owned = false
+-- The line of a constructor's code after which the new object is handed
+-- to the handles.
+local handed_over_after
+
 local tolua_function_supcode = classFunction.supcode
 function classFunction:supcode(local_constructor)
 	local i = 1
@@ -126,7 +138,28 @@ function classFunction:supcode(local_constructor)
 		end
 		i = i + 1
 	end
-	return tolua_function_supcode(self, local_constructor)
+	if not (handle_owned and self.name == 'new') then
+		return tolua_function_supcode(self, local_constructor)
+	end
+	-- The new value goes over to the handles once it is pushed (and, for a
+	-- value Lua owns, after it is registered as such, which the handing
+	-- over undoes). tolua++ writes new_local from within new's supcode:
+	-- only the innermost call's marker counts.
+	local outer_marker = handed_over_after
+	handed_over_after = local_constructor and 'tolua_register_gc%(' or 'tolua_pushusertype%('
+	local tolua_output = output
+	if not outer_marker then
+		output = function(...)
+			tolua_output(...)
+			if string.find(table.concat({ ... }), handed_over_after) then
+				tolua_output('    script_hand_to_handles(tolua_S,tolua_ret);')
+			end
+		end
+	end
+	local result = tolua_function_supcode(self, local_constructor)
+	output = tolua_output
+	handed_over_after = outer_marker
+	return result
 end
 
 local tolua_passpar = classDeclaration.passpar
@@ -667,6 +700,12 @@ function parser_hook(s)
 	b, e, name = string.find(s, '^%s*tolua_usertype%s+"([^"]+)"%s*;')
 	if b then
 		_usertype[name] = name
+		return string.sub(s, e + 1)
+	end
+
+	b, e = string.find(s, '^%s*tolua_handle_owned%s*;')
+	if b then
+		handle_owned = true
 		return string.sub(s, e + 1)
 	end
 

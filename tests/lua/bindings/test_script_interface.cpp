@@ -215,11 +215,26 @@ struct PartFigures {
 };
 const PartFigures platform_figures = { 78, 74, 24, 29, 36, 6 };
 
-// The classes of the scene graph so far.
+// The classes of the scene graph and animation bound so far, in
+// registration order, and their figures.
 const std::pair<const char *, const char *> scene_classes[] = {
+	{ "Node", "Node" },
+	{ "Lua__Node", "Lua__Node" },
+	{ "VisualNode", "VisualNode" },
+	{ "Lua__VisualNode", "Lua__VisualNode" },
+	{ "DummyNode", "DummyNode" },
+	{ "CameraNode", "CameraNode" },
+	{ "MeshNode", "MeshNode" },
+	{ "Lua__MeshNode", "Lua__MeshNode" },
+	{ "SceneNode", "SceneNode" },
+	{ "CollisionNode", "CollisionNode" },
+	{ "SkeletonNode", "SkeletonNode" },
+	{ "RigidBodyNode", "RigidBodyNode" },
+	{ "AnimationNode", "AnimationNode" },
 	{ "SceneMainLoop", "SceneMainLoop" },
 	{ "Lua__SceneMainLoop", "Lua__SceneMainLoop" },
 };
+const PartFigures scene_figures = { 15, 15, 4, 16, 0, 8 };
 
 // The global constants, in registration order.
 const std::pair<const char *, double> global_constants[] = {
@@ -348,30 +363,31 @@ TEST_F(ScriptInterfaceTest, WalkFindsEveryClassUnderItsNameAndType) {
 	expect_found(core_classes);
 	expect_found(platform_classes);
 	expect_found(scene_classes);
-	// Nothing else: 46 of the core, the platform's and 2 of the scene at
-	// the top level, 14 + 4 nested, of which 9 + 24 + 1 are script
-	// subclasses.
+	// Nothing else: 46 of the core, the platform's and the scene's at the
+	// top level, 14 + 4 nested, of which 9 + the platform's + the scene's
+	// are script subclasses.
 	EXPECT_EQ(found.classes.size(), std::size(core_classes) + std::size(platform_classes) + std::size(scene_classes));
-	EXPECT_EQ(found.top_level_classes().size(), 46u + platform_figures.top_level + 2u);
+	EXPECT_EQ(found.top_level_classes().size(), 46u + platform_figures.top_level + scene_figures.top_level);
 	EXPECT_EQ(found.classes.size() - found.top_level_classes().size(), 14u + 4u);
-	EXPECT_EQ(found.script_subclasses().size(), 9u + 24u + 1u);
+	EXPECT_EQ(found.script_subclasses().size(), size_t(9 + platform_figures.script_subclasses + scene_figures.script_subclasses));
 }
 
-TEST_F(ScriptInterfaceTest, PlatformTableHasItsFigures) {
-	Census found = census();
+// The figures of a Part's table counted from what the walk found, with the
+// table's classes that have no collector.
+template <class Table>
+static PartFigures count_figures(Census &p_found, const Table &p_classes, std::set<std::string> *r_without_collector) {
 	PartFigures counted = {};
-	std::set<std::string> without_collector;
-	for (const auto &c : platform_classes) {
+	for (const auto &c : p_classes) {
 		SCOPED_TRACE(c.first);
-		ASSERT_EQ(found.classes.count(c.first), 1u);
+		EXPECT_EQ(p_found.classes.count(c.first), 1u);
 		std::string path = c.first;
 		bool subclass = path.compare(0, 5, "Lua__") == 0;
 		counted.classes++;
 		counted.top_level += path.find('.') == std::string::npos;
 		counted.script_subclasses += subclass;
-		for (const auto &k : found.constants)
+		for (const auto &k : p_found.constants)
 			counted.class_constants += k.first.compare(0, path.size() + 1, path + ".") == 0 && k.first.find('.', path.size() + 1) == std::string::npos;
-		for (const auto &v : found.variables[path]) {
+		for (const auto &v : p_found.variables[path]) {
 			if (v.first == "_signal_handler") {
 				EXPECT_TRUE(subclass);
 				EXPECT_FALSE(v.second) << "_signal_handler is read-only";
@@ -380,17 +396,27 @@ TEST_F(ScriptInterfaceTest, PlatformTableHasItsFigures) {
 			(v.second ? counted.writable_variables : counted.read_only_variables)++;
 		}
 		if (subclass) {
-			EXPECT_EQ(found.variables[path].count("_signal_handler"), 1u);
+			EXPECT_EQ(p_found.variables[path].count("_signal_handler"), 1u);
 		}
-		if (!found.collectors.count(path))
-			without_collector.insert(path);
+		if (!p_found.collectors.count(path))
+			r_without_collector->insert(path);
 	}
-	EXPECT_EQ(counted.classes, platform_figures.classes);
-	EXPECT_EQ(counted.top_level, platform_figures.top_level);
-	EXPECT_EQ(counted.script_subclasses, platform_figures.script_subclasses);
-	EXPECT_EQ(counted.class_constants, platform_figures.class_constants);
-	EXPECT_EQ(counted.writable_variables, platform_figures.writable_variables);
-	EXPECT_EQ(counted.read_only_variables, platform_figures.read_only_variables);
+	return counted;
+}
+
+static void expect_figures(const PartFigures &p_counted, const PartFigures &p_want) {
+	EXPECT_EQ(p_counted.classes, p_want.classes);
+	EXPECT_EQ(p_counted.top_level, p_want.top_level);
+	EXPECT_EQ(p_counted.script_subclasses, p_want.script_subclasses);
+	EXPECT_EQ(p_counted.class_constants, p_want.class_constants);
+	EXPECT_EQ(p_counted.writable_variables, p_want.writable_variables);
+	EXPECT_EQ(p_counted.read_only_variables, p_want.read_only_variables);
+}
+
+TEST_F(ScriptInterfaceTest, PlatformTableHasItsFigures) {
+	Census found = census();
+	std::set<std::string> without_collector;
+	expect_figures(count_figures(found, platform_classes, &without_collector), platform_figures);
 	// The classes of static functions only have no collector.
 	EXPECT_EQ(without_collector, (std::set<std::string>{ "Memory", "AudioLoader", "PNG_MemCompress", "MD5Checksum", "FileHelpers" }));
 
@@ -404,6 +430,37 @@ TEST_F(ScriptInterfaceTest, PlatformTableHasItsFigures) {
 			ASSERT_EQ(found.variables[r.first].count(name), 1u);
 			EXPECT_FALSE(found.variables[r.first][name]);
 		}
+	}
+}
+
+TEST_F(ScriptInterfaceTest, SceneTableHasItsFigures) {
+	Census found = census();
+	std::set<std::string> without_collector;
+	expect_figures(count_figures(found, scene_classes, &without_collector), scene_figures);
+	EXPECT_TRUE(without_collector.empty());
+
+	const std::pair<const char *, std::set<std::string>> read_only[] = {
+		{ "Node", { "event_signal", "process_signal" } },
+		{ "MeshNode", { "about_to_draw_signal" } },
+		{ "SceneMainLoop", { "frame_process_signal", "physics_process_signal", "post_frame_process_signal", "node_enter_scene_signal", "node_exit_scene_signal" } },
+	};
+	for (const auto &r : read_only) {
+		for (const std::string &name : r.second) {
+			SCOPED_TRACE(std::string(r.first) + "." + name);
+			ASSERT_EQ(found.variables[r.first].count(name), 1u);
+			EXPECT_FALSE(found.variables[r.first][name]);
+		}
+	}
+	const std::pair<const char *, double> constants[] = {
+		{ "Node.EVENT_MATRIX_CHANGED", 0 }, { "Node.EVENT_EXIT_SCENE", 5 }, { "Node.MODE_FLAG_GAME", 1 },
+		{ "Node.MODE_FLAG_EDITOR", 4 }, { "Node.MODE_FLAG_ALL", 7 }, { "Node.CALLBACK_FLAG_NORMAL", 8 },
+		{ "Node.CALLBACK_FLAG_POST", 32 }, { "Node.CALLBACK_FLAG_ALL", 56 }, { "Node.MATRIX_MODE_LOCAL", 0 },
+		{ "Node.MATRIX_MODE_GLOBAL", 1 },
+	};
+	for (const auto &c : constants) {
+		SCOPED_TRACE(c.first);
+		ASSERT_EQ(found.constants.count(c.first), 1u);
+		EXPECT_EQ(found.constants[c.first], c.second);
 	}
 }
 
@@ -433,8 +490,8 @@ TEST_F(ScriptInterfaceTest, ConstantsHaveTheirValues) {
 		key_codes += c.first.compare(0, 4, "KEY_") == 0 && c.first.compare(0, 9, "KEY_MASK_") != 0 && c.first != "KEY_CODE_MASK";
 	EXPECT_EQ(key_codes, 234);
 	EXPECT_EQ(found.global_constants(), int(std::size(global_constants)) + 1 + 234 + 5); // 39 + 240
-	// 62 in the classes of the core, those of the platform's.
-	EXPECT_EQ(int(found.constants.size()) - found.global_constants(), 62 + platform_figures.class_constants);
+	// 62 in the classes of the core, those of the platform's and the scene's.
+	EXPECT_EQ(int(found.constants.size()) - found.global_constants(), 62 + platform_figures.class_constants + scene_figures.class_constants);
 
 	const std::pair<const char *, double> in_classes[] = {
 		{ "IAPI.PropertyInfo.USAGE_SERIALIZE", 11 },

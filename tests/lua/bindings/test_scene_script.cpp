@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include "physics/broad_phase_basic.h"
+#include "scene/main/scene_main_loop.h"
+#include "scene/nodes/node.h"
+#include "tests/lua/bindings/bootstrap_test_support.h"
+#include "types/performance_metrics.h"
+
+// The node tree from scripts: the node types, their signals, the script
+// subclasses and the scene main loop's tree and camera.
+
+class SceneScriptTest : public BootstrapTest {
+protected:
+	void SetUp() override {
+		BootstrapTest::SetUp();
+		BroadPhaseBasic::register_driver();
+	}
+	void TearDown() override {
+		// The loop a script made (with new: the script's to free) goes
+		// before the state, as it would at the end of a game.
+		if (SceneMainLoop::get_singleton())
+			pool_delete(SceneMainLoop::get_singleton());
+		BroadPhase::create_func = nullptr;
+		PerformanceMetrics::reset_for_tests();
+		BootstrapTest::TearDown();
+	}
+	// A loop whose root is a scene node named "root", as `loop` and `root`.
+	void make_scene() {
+		ASSERT_EQ(run("loop = SceneMainLoop:new()\n"
+					  "root = SceneNode()\n"
+					  "root:set_name('root')\n"
+					  "loop:set_scene_tree(root)\n"),
+				OK);
+	}
+};
+
+TEST_F(SceneScriptTest, ConstantsAndSignalTypesAreTheEngines) {
+	make_scene();
+	expect_cases({
+			{ "enter", "", "Node.EVENT_ENTER_SCENE", "4" },
+			{ "exit", "", "Node.EVENT_EXIT_SCENE", "5" },
+			{ "callbacks", "", "Node.CALLBACK_FLAG_ALL", "56" },
+			{ "modes", "", "Node.MODE_FLAG_ALL", "7" },
+			{ "global", "", "Node.MATRIX_MODE_GLOBAL", "1" },
+			{ "event", "n = DummyNode()", "tolua.type(n.event_signal)", "Signal<Method1<Node::EventType> >" },
+			{ "process", "n = DummyNode()", "tolua.type(n.process_signal)", "Signal<Method2<Uint32,float> >" },
+			{ "draw", "n = MeshNode()", "tolua.type(n.about_to_draw_signal)", "Signal<Method>" },
+			{ "enter signal", "", "tolua.type(loop.node_enter_scene_signal)", "Signal<Method1<IRef<Node> > >" },
+			{ "exit signal", "", "tolua.type(loop.node_exit_scene_signal)", "Signal<Method1<IRef<Node> > >" },
+	});
+}
+
+TEST_F(SceneScriptTest, ScriptsBuildAndWalkTheTree) {
+	ASSERT_EQ(run("a = DummyNode() a:set_name('a')\n"
+				  "b = CameraNode() b:set_name('b')\n"
+				  "c = SkeletonNode() c:set_name('c')\n"
+				  "refused = a:add_child(b)\n"
+				  "b:add_child(c)\n"),
+			OK);
+	expect_cases({
+			{ "attached", "", "refused", "false" },
+			{ "count", "", "a:get_child_count()", "1" },
+			{ "by name", "", "a:get_child('b') == b", "true" },
+			{ "by index", "", "a:get_child_by_index(0) == b", "true" },
+			{ "out of range", "", "a:get_child_by_index(1)", "nil" },
+			{ "parent", "", "c:get_parent() == b", "true" },
+			{ "parent type", "", "tolua.type(c:get_parent())", "CameraNode" },
+			{ "path", "", "a:get_node('b/c') == c", "true" },
+			{ "up", "", "c:get_node('../..') == a", "true" },
+			{ "node path", "", "Node:get_node_path(c)", "/a/b/c" },
+			{ "node path to", "", "Node:get_node_path(c, a)", "/b/c" },
+			{ "node path with to", "", "Node:get_node_path(c, a, true)", "/a/b/c" },
+			{ "has", "", "b:has_child('c')", "true" },
+			{ "take by name", "t = a:take_child('b')", "t == b and a:get_child_count() == 0 and b:get_parent() == nil", "true" },
+			{ "take by node", "a:add_child(b) t = a:take_child(b)", "t == b and a:get_child_count()", "0" },
+			{ "take a stranger", "", "a:take_child(c)", "nil" },
+			{ "bad name kept", "a:set_name('x/y')", "a:get_name()", "a" },
+	});
+}
+
+TEST_F(SceneScriptTest, MatricesAndFlagsReachTheNode) {
+	ASSERT_EQ(run("a = DummyNode() b = DummyNode() a:add_child(b)\n"
+				  "m = Matrix4() m:set_translation(Vector3(1, 2, 3))\n"
+				  "a:set_local_matrix(m) b:set_local_matrix(m)\n"),
+			OK);
+	expect_cases({
+			{ "global", "", "b:get_global_matrix():get_translation().z", "6" },
+			{ "local", "", "b:get_local_matrix():get_translation().z", "3" },
+			{ "global mode keeps place", "b:set_matrix_mode(Node.MATRIX_MODE_GLOBAL)",
+					"b:get_matrix_mode() .. ' ' .. b:get_global_matrix():get_translation().z", "1 6" },
+			{ "no pose", "", "b:has_pose_matrix()", "false" },
+			{ "pose", "b:set_pose_matrix(m)", "b:has_pose_matrix() and b:get_pose_matrix():get_translation().x", "1" },
+			{ "flags", "b:set_process_flags(Node.MODE_FLAG_GAME + Node.CALLBACK_FLAG_PHYSICS)", "b:get_process_flags()", "17" },
+			{ "callback mode", "b:set_process_callback_mode(Node.CALLBACK_FLAG_POST)",
+					"b:get_process_flags() .. ' ' .. b:get_process_callback_mode()", "33 32" },
+	});
+}
+
+// A handler connected from a script hears the node enter and leave, and the
+// loop's signal hands over the very userdata the script holds.
+TEST_F(SceneScriptTest, SceneSignalsReachScriptHandlers) {
+	make_scene();
+	ASSERT_EQ(run("log = {}\n"
+				  "o = {}\n"
+				  "n = DummyNode()\n"
+				  "n.event_signal:connect(o, function(self, e) table.insert(log, (self == o and 'o ' or '? ') .. e) end)\n"
+				  "loop.node_enter_scene_signal:connect(o, function(self, node) entered = node end)\n"
+				  "loop.node_exit_scene_signal:connect(o, function(self, node) left = node end)\n"
+				  "root:add_child(n)\n"
+				  "inside = n:is_inside_scene_tree()\n"
+				  "root:remove_child(n)\n"),
+			OK);
+	expect_cases({
+			{ "events", "", "table.concat(log, ',')", "o 0,o 4,o 5" },
+			{ "inside", "", "inside", "true" },
+			{ "entered is n", "", "rawequal(entered, n)", "true" },
+			{ "left is n", "", "rawequal(left, n)", "true" },
+			{ "outside", "", "n:is_inside_scene_tree()", "false" },
+			{ "tree", "", "rawequal(loop:get_scene_tree(), root)", "true" },
+			{ "tree type", "", "tolua.type(loop:get_scene_tree())", "SceneNode" },
+			{ "physics", "", "tolua.type(loop:get_physics())", "Physics" },
+	});
+}
+
+TEST_F(SceneScriptTest, TheLoopKeepsItsCurrentCamera) {
+	make_scene();
+	ASSERT_EQ(run("cam = CameraNode() root:add_child(cam) cam:set_as_current()\n"), OK);
+	EXPECT_EQ(eval("rawequal(loop:get_current_camera(), cam)"), "true");
+	ASSERT_EQ(run("other = CameraNode() root:add_child(other) loop:set_current_camera(other)\n"), OK);
+	EXPECT_EQ(eval("rawequal(loop:get_current_camera(), other)"), "true");
+	ASSERT_EQ(run("m = Matrix4() m:set_translation(Vector3(0, 0, 7)) other:set_projection_matrix(m)\n"), OK);
+	EXPECT_EQ(eval("other:get_projection_matrix():get_translation().z"), "7");
+}
+
+TEST_F(SceneScriptTest, NodeTypesKeepWhatScriptsSet) {
+	expect_cases({
+			{ "mass", "r = RigidBodyNode() r:set_mass(3) r:set_friction(0.5) r:set_bounce(0.25)",
+					"r:get_mass() .. ' ' .. r:get_friction() .. ' ' .. r:get_bounce()", "3 0.5 0.25" },
+			{ "no volume", "r = RigidBodyNode()", "r:get_volume()", "nil" },
+			{ "collision", "c = CollisionNode() c:set_friction(0.75) c:set_bounce(0.125)",
+					"c:get_friction() .. ' ' .. c:get_bounce()", "0.75 0.125" },
+			{ "no static body", "c = CollisionNode()", "c:get_static_body()", "nil" },
+			{ "bones", "s = SkeletonNode() s:set_bone_count(2) s:set_bone_name(1, 'arm') s:set_bone_parent(1, 0)",
+					"s:get_bone_count() .. ' ' .. s:get_bone_id('arm') .. ' ' .. s:get_bone_parent(1) .. ' ' .. s:get_bone_name(1)",
+					"2 1 0 arm" },
+			{ "bone enabled", "s = SkeletonNode() s:set_bone_count(1) s:set_bone_enabled(0, false)", "s:is_bone_enabled(0)", "false" },
+			{ "time scale", "a = AnimationNode() a:set_time_scale(2)", "a:get_time_scale() .. ' ' .. tostring(a:is_active())", "2 false" },
+			{ "no animations", "a = AnimationNode()", "a:get_animation_set()", "nil" },
+			{ "visible", "m = MeshNode() m:set_visible(false)", "m:is_visible()", "false" },
+			{ "no mesh", "m = MeshNode()", "m:get_mesh()", "nil" },
+			{ "geometry", "m = MeshNode()", "tolua.type(m:get_visible_geometry())", "DVector<Face3>" },
+			{ "instance", "s = SceneNode(true)", "s:is_scene_instance()", "true" },
+			{ "no script", "s = SceneNode()", "s:get_script()", "nil" },
+			{ "is a node", "s = SceneNode()", "s:get_type() .. ' ' .. tostring(s:is_type('Node'))", "SceneNode true" },
+	});
+}
+
+// A Lua node that refuses children named "bad" and passes the rest on to
+// the node's own add_child.
+TEST_F(SceneScriptTest, ALuaNodeOverridesTheTreeOperations) {
+	ASSERT_EQ(run("class('Picky', Lua__Node)\n"
+				  "function Picky:add_child(c)\n"
+				  "	if c:get_name() == 'bad' then return true end\n"
+				  "	return self:Node__add_child(c)\n"
+				  "end\n"
+				  "function Picky:get_name() return 'picky' end\n"
+				  "p = Picky:new()\n"
+				  "good = DummyNode() good:set_name('good')\n"
+				  "bad = DummyNode() bad:set_name('bad')\n"
+				  "r1 = p:add_child(good) r2 = p:add_child(bad)\n"),
+			OK);
+	expect_cases({
+			{ "results", "", "tostring(r1) .. ' ' .. tostring(r2)", "false true" },
+			{ "kept", "", "p:get_child_count()", "1" },
+			{ "path uses the override", "", "Node:get_node_path(good)", "/picky/good" },
+			{ "base name", "", "p:Node__get_name()", "" },
+	});
+}
+
+TEST_F(SceneScriptTest, ALuaVisualNodeKeepsTheNodesGeometry) {
+	ASSERT_EQ(run("class('Shape', Lua__VisualNode)\n"
+				  "s = Shape:new()\n"),
+			OK);
+	EXPECT_EQ(eval("tolua.type(s:VisualNode__get_visible_geometry())"), "DVector<Face3>");
+}
+
+TEST_F(SceneScriptTest, BadCallsRaiseAndChangeNothing) {
+	make_scene();
+	ASSERT_EQ(run("n = DummyNode() n:set_name('n') c = CameraNode()"), OK);
+	EXPECT_EQ(raised("n:add_child(3)"), "error in function 'add_child'.\n     argument #2 is 'number'; 'IRef<IObj>' expected.\n");
+	EXPECT_EQ(raised("Node.get_name(nil)"), "invalid 'self' in function 'get_name'");
+	EXPECT_EQ(raised("n:set_name('a', 'b')"), "error in function 'set_name'.\n     argument #3 is 'string'; '[no object]' expected.\n");
+	EXPECT_EQ(raised("c:set_projection_matrix(Vector3())"),
+			"error in function 'set_projection_matrix'.\n     argument #2 is 'Vector3'; 'const Matrix4' expected.\n");
+	EXPECT_EQ(raised("loop:set_scene_tree('root')"),
+			"error in function 'set_scene_tree'.\n     argument #2 is 'string'; 'IRef<IObj>' expected.\n");
+	EXPECT_EQ(raised("n:get_child_by_index('x')"),
+			"error in function 'get_child_by_index'.\n     argument #2 is 'string'; 'number' expected.\n");
+	EXPECT_EQ(eval("n:get_name() .. ' ' .. n:get_child_count()"), "n 0");
+	EXPECT_EQ(eval("rawequal(loop:get_scene_tree(), root)"), "true");
+}
