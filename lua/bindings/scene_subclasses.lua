@@ -1,9 +1,8 @@
 -- The script subclasses of scene.pkg, read by bindings_generator.lua (the
 -- format is described in core_types_subclasses.lua).
 
--- The virtual methods every node has, in slot order: IObj's, the layer's
--- dependency list, then the node tree's own.
-local node_overrides = {
+-- The virtual methods of IObj, in slot order.
+local iobj_overrides = {
 	'String get_type() const',
 	'bool is_type(const String &p_type) const',
 	'String persist_as() const',
@@ -12,13 +11,43 @@ local node_overrides = {
 	'void init()',
 	'void predelete()',
 	'ObjID get_ID() const',
+}
+
+-- Those of an IAPI whose property access the class implements.
+local iapi_overrides = join_lists(iobj_overrides, {
+	'void set(String p_path, const Variant &p_value)',
+	'Variant get(String p_path)',
+	'void get_property_list(List<IAPI::PropertyInfo> *p_list)',
+	'IAPI::PropertyHint get_property_hint(String p_path)',
+	'Variant call(String p_method, const List<Variant> &p_params)',
+	'void get_method_list(List<IAPI::MethodInfo> *p_list)',
+	'void get_dependency_list(List<ObjID> *p_list)',
+})
+
+-- Those every node has: IObj's, the layer's dependency list, then the node
+-- tree's own.
+local node_overrides = join_lists(iobj_overrides, {
 	'void get_dependency_list(List<ObjID> *p_list)',
 	'bool add_child(IRef<Node> p_child)',
 	'void remove_child(IRef<Node> p_child)',
 	'String get_name() const',
-}
+})
 
 return {
+	-- Animations and sets whose property access a Lua class fills in; what
+	-- it does not define keeps the engine's own.
+	Animation = {
+		constructors = { '()' },
+		overrides = iapi_overrides,
+		base_calls = { 'set', 'get', 'get_property_list', 'get_property_hint', 'call', 'get_method_list' },
+	},
+
+	AnimationSet = {
+		constructors = { '()' },
+		overrides = iapi_overrides,
+		base_calls = { 'set', 'get', 'get_property_list', 'get_property_hint', 'call', 'get_method_list' },
+	},
+
 	-- A Lua node can refuse or watch children and name itself; what it
 	-- does not define keeps the node's own behaviour.
 	Node = {

@@ -155,6 +155,36 @@ TEST_F(SceneScriptTest, NodeTypesKeepWhatScriptsSet) {
 	});
 }
 
+TEST_F(SceneScriptTest, AnimationsAreBuiltAndReadFromScripts) {
+	ASSERT_EQ(run("a = Animation()\n"
+				  "walk = a:add_track('walk')\n"
+				  "a:set_length(2) a:set_loop(true)\n"
+				  "a:add_location_key(walk, 0, Vector3(0, 0, 0))\n"
+				  "a:add_location_key(walk, 1, Vector3(2, 0, 0))\n"
+				  "a:add_value_key(walk, 0.5, 'speed', Variant(3))\n"
+				  "state = Animation.TrackState()\n"
+				  "err = a:get_track_state(walk, 0.5, state)\n"
+				  "vstate = Animation.ValueTrackState()\n"
+				  "verr = a:get_value_track_state(walk, 1, 1, vstate)\n"
+				  "set = AnimationSet()\n"
+				  "set:add_animation('run', a)\n"
+				  "set:add_blend_time('run', '*', 0.25)\n"),
+			OK);
+	expect_cases({
+			{ "track", "", "walk .. ' ' .. a:get_track_count() .. ' ' .. a:get_track_name(0) .. ' ' .. a:get_track_index('walk')", "0 1 walk 0" },
+			{ "loop", "", "tostring(a:has_loop()) .. ' ' .. a:get_length()", "true 2" },
+			{ "state", "", "err .. ' ' .. tostring(state.has_location) .. ' ' .. state.location.x", "0 true 1" },
+			{ "value frames", "", "a:get_value_frames_count(walk) .. ' ' .. a:get_value_offset(walk, 0)", "1 0.5" },
+			{ "value", "", "a:get_value_frame(walk, 0).name .. ' ' .. a:get_value_frame(walk, 0).value:get_int()", "speed 3" },
+			{ "value state", "", "verr .. ' ' .. tostring(vstate.has_frames) .. ' ' .. vstate.start_frame .. ' ' .. vstate.end_frame", "0 true 0 1" },
+			{ "bad track", "", "a:get_track_state(7, 0, state)", "25" },
+			{ "in the set", "", "rawequal(set:get_animation('run'), a)", "true" },
+			{ "blend", "", "set:get_blend_time('run', 'idle')", "0.25" },
+			{ "removed", "set:remove_animation('run')", "set:get_animation('run')", "nil" },
+			{ "by property", "", "a:get('length'):get_real()", "2" },
+	});
+}
+
 // A Lua node that refuses children named "bad" and passes the rest on to
 // the node's own add_child.
 TEST_F(SceneScriptTest, ALuaNodeOverridesTheTreeOperations) {

@@ -218,6 +218,13 @@ const PartFigures platform_figures = { 78, 74, 24, 29, 36, 6 };
 // The classes of the scene graph and animation bound so far, in
 // registration order, and their figures.
 const std::pair<const char *, const char *> scene_classes[] = {
+	{ "Animation", "Animation" },
+	{ "Animation.Value", "Animation::Value" },
+	{ "Animation.ValueTrackState", "Animation::ValueTrackState" },
+	{ "Animation.TrackState", "Animation::TrackState" },
+	{ "Lua__Animation", "Lua__Animation" },
+	{ "AnimationSet", "AnimationSet" },
+	{ "Lua__AnimationSet", "Lua__AnimationSet" },
 	{ "Node", "Node" },
 	{ "Lua__Node", "Lua__Node" },
 	{ "VisualNode", "VisualNode" },
@@ -234,7 +241,7 @@ const std::pair<const char *, const char *> scene_classes[] = {
 	{ "SceneMainLoop", "SceneMainLoop" },
 	{ "Lua__SceneMainLoop", "Lua__SceneMainLoop" },
 };
-const PartFigures scene_figures = { 15, 15, 4, 16, 0, 8 };
+const PartFigures scene_figures = { 22, 19, 6, 16, 11, 8 };
 
 // The global constants, in registration order.
 const std::pair<const char *, double> global_constants[] = {
@@ -364,11 +371,11 @@ TEST_F(ScriptInterfaceTest, WalkFindsEveryClassUnderItsNameAndType) {
 	expect_found(platform_classes);
 	expect_found(scene_classes);
 	// Nothing else: 46 of the core, the platform's and the scene's at the
-	// top level, 14 + 4 nested, of which 9 + the platform's + the scene's
-	// are script subclasses.
+	// top level, 14 + 4 + 3 nested, of which 9 + the platform's + the
+	// scene's are script subclasses.
 	EXPECT_EQ(found.classes.size(), std::size(core_classes) + std::size(platform_classes) + std::size(scene_classes));
 	EXPECT_EQ(found.top_level_classes().size(), 46u + platform_figures.top_level + scene_figures.top_level);
-	EXPECT_EQ(found.classes.size() - found.top_level_classes().size(), 14u + 4u);
+	EXPECT_EQ(found.classes.size() - found.top_level_classes().size(), 14u + 4u + 3u);
 	EXPECT_EQ(found.script_subclasses().size(), size_t(9 + platform_figures.script_subclasses + scene_figures.script_subclasses));
 }
 
