@@ -1,0 +1,298 @@
+// Materials and textures of imported polygon groups: colours, transparency
+// and texture channels from the common profile, and textures taken from the
+// object database or copied into the texture folder, never from or to
+// anywhere else.
+#include <filesystem>
+#include <set>
+
+#include "tests/tools/FCollada/import_test_support.h"
+#include "tools/FCollada/collada_import.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class MaterialImportTest : public ImportTest {
+protected:
+	ColladaReader::Document document_read;
+	std::string path;
+
+	// Writes a document whose node "N" binds the material "mat" (an effect
+	// with p_phong) to a triangle, and loads it with the reader.
+	bool load(const std::string &p_phong, const std::string &p_images = "", const std::string &p_profile_extra = "",
+			const std::string &p_name = "doc.dae") {
+		std::string libraries = material_libraries(p_phong, p_images, p_profile_extra) +
+				"<library_geometries>" + geometry("g", { 0, 0, 0, 1, 0, 0, 0, 1, 0 }) + "</library_geometries>";
+		path = write_doc(p_name, document(libraries, "<node id=\"n\" name=\"N\">" + geometry_instance("g") + "</node>"));
+		bool loaded = document_read.load(path);
+		EXPECT_TRUE(loaded) << document_read.get_error_text();
+		return loaded;
+	}
+	IRef<Material> import() {
+		const ColladaReader::MaterialInstance *mi = find_in(document_read, "N")->get_instance(0)->get_material_instance(0);
+		EXPECT_NE(mi, nullptr);
+		return mi ? ColladaImport::import_material(mi, ColladaImport::document_folder(path)) : IRef<Material>();
+	}
+	static RecordedTexture *recorded(const Variant &p_value) {
+		IObjRef object = p_value.get_IOBJ();
+		return object.is_null() ? nullptr : dynamic_cast<RecordedTexture *>(object.ptr());
+	}
+	// Every file below p_folder, as paths relative to it.
+	static std::set<std::string> files_below(const std::string &p_folder) {
+		std::set<std::string> files;
+		for (const fs::directory_entry &entry : fs::recursive_directory_iterator(p_folder)) {
+			if (entry.is_regular_file())
+				files.insert(fs::relative(entry.path(), p_folder).string());
+		}
+		return files;
+	}
+};
+
+std::string image(const std::string &p_id, const std::string &p_file) {
+	return "<image id=\"" + p_id + "\"><init_from>" + p_file + "</init_from></image>";
+}
+
+std::string texture(const char *p_slot, const std::string &p_image) {
+	return std::string("<") + p_slot + "><texture texture=\"" + p_image + "\" texcoord=\"UV\"/></" + p_slot + ">";
+}
+
+std::string color_of(const Variant &p_value) {
+	Color c = p_value.get_color();
+	return std::to_string(c.r) + " " + std::to_string(c.g) + " " + std::to_string(c.b) + " " + std::to_string(c.a);
+}
+
+} // namespace
+
+TEST_F(MaterialImportTest, ColoursAreBytesOfTheirComponents) {
+	struct Case {
+		const char *phong;
+		const char *property;
+		const char *color; // r g b a as bytes
+	};
+	const Case cases[] = {
+		{ "<diffuse><color>1 0.5 0 1</color></diffuse>", "color/diffuse", "255 127 0 255" },
+		// Nothing is clamped: 1.2 x 255 = 306 keeps its low byte, -0.1 x 255 = -25 too.
+		{ "<ambient><color>1.2 -0.1 0 1</color></ambient>", "color/ambient", "50 231 0 255" },
+		{ "<specular><color>0.2 0.2 0.2 0.5</color></specular>", "color/specular", "51 51 51 127" },
+		// An emission colour with the factor left at 1.
+		{ "<emission><color>1 0.5 0 0.5</color></emission>", "color/emission", "255 127 0 127" },
+		// An emission given as a factor is that grey, whatever colour follows.
+		{ "<emission><float>0.5</float></emission><emission><color>1 0 0 1</color></emission>", "color/emission", "127 127 127 127" },
+		{ "<emission><float>0.5</float></emission>", "color/emission", "127 127 127 127" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.phong);
+		ASSERT_TRUE(load(c.phong));
+		IRef<Material> mat = import();
+		ASSERT_FALSE(mat.is_null());
+		EXPECT_EQ(color_of(mat->get(c.property)), c.color);
+	}
+}
+
+TEST_F(MaterialImportTest, TransparencyIsZeroForOpaque) {
+	struct Case {
+		const char *phong;
+		float transparency;
+	};
+	const Case cases[] = {
+		{ "<transparent><color>0 0 0 1</color></transparent><transparency><float>1</float></transparency>", 0.0f },
+		{ "<transparent><color>0 0 0 1</color></transparent><transparency><float>0.25</float></transparency>", 0.75f },
+		{ "<transparent><color>0 0 0 0.5</color></transparent><transparency><float>0.5</float></transparency>", 0.75f },
+		{ "<transparent opaque=\"RGB_ZERO\"><color>0.3 0.6 0.9 1</color></transparent><transparency><float>1</float></transparency>", 0.6f },
+		{ "<transparent opaque=\"RGB_ZERO\"><color>0.3 0.6 0.9 1</color></transparent><transparency><float>0.5</float></transparency>", 0.3f },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.phong);
+		ASSERT_TRUE(load(c.phong + std::string("<shininess><float>12.5</float></shininess>")));
+		IRef<Material> mat = import();
+		ASSERT_FALSE(mat.is_null());
+		EXPECT_NEAR(mat->get("vars/transparency").get_real(), c.transparency, 1e-5);
+		EXPECT_NEAR(mat->get("vars/shininess").get_real(), 12.5, 1e-5);
+	}
+}
+
+TEST_F(MaterialImportTest, WithoutTheCommonProfileThereIsNoMaterialAndNoReport) {
+	std::string libraries = "<library_effects><effect id=\"fx\"><profile_GLSL><technique sid=\"t\"/></profile_GLSL></effect></library_effects>"
+							"<library_materials><material id=\"mat\"><instance_effect url=\"#fx\"/></material></library_materials>"
+							"<library_geometries>" + geometry("g", { 0, 0, 0, 1, 0, 0, 0, 1, 0 }) + "</library_geometries>";
+	path = write_doc("glsl.dae", document(libraries, "<node id=\"n\" name=\"N\">" + geometry_instance("g") + "</node>"));
+	ASSERT_TRUE(document_read.load(path)) << document_read.get_error_text();
+	ReportRecorder recorder;
+	EXPECT_TRUE(import().is_null());
+	EXPECT_EQ(recorder.count(), 0u);
+}
+
+TEST_F(MaterialImportTest, AnImageBesideTheDocumentIsCopiedAndLoaded) {
+	struct Case {
+		const char *init_from;
+		const char *bare; // its name in the texture folder
+	};
+	const Case cases[] = {
+		{ "wood.png", "wood.png" },
+		{ "maps/wood.png", "wood.png" },
+		{ "file://DOCS/wood.png", "wood.png" }, // absolute, but inside the document's folder
+	};
+	fs::create_directories(docs / "maps");
+	docs.write_file("wood.png", "beside");
+	docs.write_file("maps/wood.png", "in maps");
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.init_from);
+		std::string from = c.init_from;
+		if (from.rfind("file://DOCS", 0) == 0)
+			from = "file://" + docs.get_path() + from.substr(11);
+		ASSERT_TRUE(load(texture("diffuse", "img"), image("img", from)));
+		fs::remove(texture_file(c.bare));
+		ReportRecorder recorder;
+		IRef<Material> mat = import();
+		ASSERT_FALSE(mat.is_null());
+		EXPECT_EQ(recorder.count(), 0u) << recorder.messages()[0];
+		RecordedTexture *tex = recorded(mat->get("textures/diffuse"));
+		ASSERT_NE(tex, nullptr);
+		// Loaded from the copy, with the default flags.
+		EXPECT_EQ(tex->loads, std::vector<std::string>({ std::string("tex://") + c.bare + " 22+" }));
+		std::string source = from.rfind("file://", 0) == 0 ? from.substr(7) : docs / from;
+		EXPECT_EQ(res.read_file(std::string("textures/") + c.bare), docs.read_file(fs::relative(source, docs.get_path()).string()));
+		EXPECT_FALSE(tex == recorded(mat->get("textures/reflection")));
+	}
+}
+
+TEST_F(MaterialImportTest, EachChannelTakesItsFirstTexture) {
+	for (const char *file : { "a.png", "b.png", "c.png", "d.png" })
+		docs.write_file(file, file);
+	std::string images = image("a", "a.png") + image("b", "b.png") + image("c", "c.png") + image("d", "d.png");
+	// Two diffuse textures, a reflective one, and a bump map, which the
+	// common profile keeps in an extra technique.
+	std::string phong = texture("diffuse", "a") + texture("diffuse", "b") + texture("reflective", "c");
+	std::string libraries = "<library_images>" + images + "</library_images>"
+							"<library_effects><effect id=\"fx\"><profile_COMMON><technique sid=\"t\"><phong>" + phong +
+							"</phong><extra><technique profile=\"X\"><bump><texture texture=\"d\" texcoord=\"UV\"/></bump></technique></extra>"
+							"</technique></profile_COMMON></effect></library_effects>"
+							"<library_materials><material id=\"mat\"><instance_effect url=\"#fx\"/></material></library_materials>"
+							"<library_geometries>" + geometry("g", { 0, 0, 0, 1, 0, 0, 0, 1, 0 }) + "</library_geometries>";
+	path = write_doc("channels.dae", document(libraries, "<node id=\"n\" name=\"N\">" + geometry_instance("g") + "</node>"));
+	ASSERT_TRUE(document_read.load(path)) << document_read.get_error_text();
+	IRef<Material> mat = import();
+	ASSERT_FALSE(mat.is_null());
+	struct Slot {
+		const char *property;
+		const char *load;
+	};
+	const Slot slots[] = {
+		{ "textures/diffuse", "tex://a.png 22+" },
+		{ "textures/reflection", "tex://c.png 22+" },
+		{ "textures/normalmap", "tex://d.png 22+" },
+	};
+	for (const Slot &slot : slots) {
+		SCOPED_TRACE(slot.property);
+		RecordedTexture *tex = recorded(mat->get(slot.property));
+		ASSERT_NE(tex, nullptr);
+		EXPECT_EQ(tex->loads, std::vector<std::string>({ slot.load }));
+	}
+	EXPECT_FALSE(fs::exists(texture_file("b.png")));
+}
+
+TEST_F(MaterialImportTest, ATextureTheDatabaseHoldsIsUsedAsItIs) {
+	open_database();
+	IRef<RecordedTexture> stored = pool_new(RecordedTexture);
+	ASSERT_EQ(persist->save("textures/wood.png", IAPIRef(stored)), OK);
+	stored = IRef<RecordedTexture>();
+	docs.write_file("wood.png", "beside");
+
+	ASSERT_TRUE(load(texture("diffuse", "img"), image("img", "art/../wood.png")));
+	ReportRecorder recorder;
+	IRef<Material> mat = import();
+	ASSERT_FALSE(mat.is_null());
+	EXPECT_EQ(recorder.count(), 0u);
+	RecordedTexture *tex = recorded(mat->get("textures/diffuse"));
+	ASSERT_NE(tex, nullptr);
+	EXPECT_TRUE(tex->loads.empty()); // what the database gave, not loaded from a file
+	EXPECT_EQ(IAPIRef(tex)->get_ID(), db->get_ID("textures/wood.png"));
+	EXPECT_FALSE(fs::exists(texture_file("wood.png"))); // nothing copied
+}
+
+TEST_F(MaterialImportTest, TexturesThatCannotBeHadAreNullAfterTheirReports) {
+	struct Case {
+		const char *name;
+		const char *init_from;
+		bool stored_data; // an object that is no texture at "textures/" + the image
+		std::vector<std::string> reports;
+	};
+	const Case cases[] = {
+		{ "not a texture in the database", "data.png", true,
+				{ "Invalid Type Assignment (safe cast failed)", "Condition ' tex.is_null() ' failed. returned: tex" } },
+		{ "missing image file", "wood.png", false,
+				{ "Condition ' err ' failed. returned: err", "Condition ' err ' failed. returned: IRef<Texture>()" } },
+		{ "empty bare name", "maps/", false, { "Condition ' bare.empty() ' failed. returned: IRef<Texture>()" } },
+	};
+	open_database();
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		if (c.stored_data) {
+			IAPIRef data = persist->instance_type("IAPIData");
+			ASSERT_EQ(persist->save(String("textures/") + c.init_from, data), OK);
+		}
+		ASSERT_TRUE(load(texture("diffuse", "img"), image("img", c.init_from)));
+		ReportRecorder recorder;
+		IRef<Material> mat = import();
+		ASSERT_FALSE(mat.is_null());
+		EXPECT_EQ(recorder.messages(), c.reports);
+		EXPECT_EQ(mat->get("textures/diffuse").get_type(), Variant::IOBJ);
+		EXPECT_TRUE(mat->get("textures/diffuse").get_IOBJ().is_null());
+	}
+}
+
+TEST_F(MaterialImportTest, BareNames) {
+	struct Case {
+		const char *file;
+		const char *bare;
+	};
+	const Case cases[] = {
+		{ "C:\\art\\maps/wood.png", "maps/wood.png" }, // a backslash wins over a later "/"
+		{ "../maps/wood.png", "wood.png" },
+		{ "/docs/maps/wood.png", "wood.png" },
+		{ "wood.png", "wood.png" },
+		{ "maps/", "" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.file);
+		EXPECT_EQ(utf8_of(ColladaImport::bare_name(c.file)), c.bare);
+	}
+}
+
+// Image names are content: a copy may read only files named relative to the
+// document's folder and write only into the texture folder.
+TEST_F(MaterialImportTest, CopiesStayInsideTheirFolders) {
+	struct Case {
+		const char *name;
+		std::string init_from;
+		std::string report;
+	};
+	const Case cases[] = {
+		// The bare name, after the backslash, climbs out of the texture folder.
+		{ "bare name holding ..", "x%5C../../../evil.png", "content path refused (parent folder): tex://../../../evil.png" },
+		{ "bare name from the root", "x%5C/evil.png", "content path refused (absolute): tex:///evil.png" },
+		// The source lies outside the document's folder.
+		{ "source above the document", "../outside.png", "content path refused (parent folder): ../outside.png" },
+		{ "absolute source elsewhere", docs / "outside.png",
+				"image file outside the document's folder refused: " + (docs / "outside.png") },
+		{ "source with a backslash", "maps%5Cwood.png", "content path refused (backslash): maps\\wood.png" },
+	};
+	fs::create_directories(docs / "inner/maps");
+	docs.write_file("outside.png", "outside");
+	docs.write_file("evil.png", "evil");
+	docs.write_file("inner/maps/wood.png", "wood");
+	std::set<std::string> res_before = files_below(res.get_path());
+	std::set<std::string> docs_before = files_below(docs.get_path());
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		ASSERT_TRUE(load(texture("diffuse", "img"), image("img", c.init_from), "", "inner/doc.dae"));
+		docs_before.insert("inner/doc.dae");
+		ReportRecorder recorder;
+		IRef<Material> mat = import();
+		ASSERT_FALSE(mat.is_null());
+		EXPECT_EQ(recorder.messages(), std::vector<std::string>({ c.report }));
+		EXPECT_TRUE(mat->get("textures/diffuse").get_IOBJ().is_null());
+		EXPECT_EQ(files_below(res.get_path()), res_before);
+		EXPECT_EQ(files_below(docs.get_path()), docs_before);
+	}
+}
