@@ -29,6 +29,7 @@
 #include "os/resolver.h"
 #include "physics/broad_phase_basic.h"
 #include "scene/main/scene_main_loop.h"
+#include "tools/FCollada/collada_animation_loader.h"
 #include "types/iapi/iapi_persist.h"
 
 #include <SDL.h>
@@ -133,6 +134,7 @@ void setup(int p_argc, char **p_argv) {
 	print_sink = print_line;
 
 	ImageLoader::add_image_format_loader(pool_new(ImageLoader_PNG));
+	AnimationLoader::add_loader(pool_new(AnimationFormatLoaderCollada));
 
 	install_os_hooks();
 	install_engine_hooks();

@@ -2,7 +2,7 @@
 //
 // setup builds every platform service once, on the main thread, before any
 // script runs, in this order: the memory pools (from the process heap, as no
-// pool exists yet), the sinks, the image loaders, the creator hooks of the
+// pool exists yet), the sinks, the image loaders and the COLLADA animation loader, the creator hooks of the
 // operating-system interfaces and of the engine's drivers (broad phase,
 // renderer, main object), the time, shell and host-name services, the GUI's
 // file-system hook, the object registry (IAPI_Persist, with no database yet), the settings
