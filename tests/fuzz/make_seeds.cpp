@@ -265,12 +265,13 @@ void config_seeds() {
 	write_seed("config_file", "demo-game.cfg", std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
 }
 
-// The reader tests' documents.
+// The reader tests' documents, for the reader and the importer.
 void collada_seeds() {
 	for (const std::filesystem::directory_entry &entry : std::filesystem::directory_iterator(COLLADA_TEST_DATA)) {
 		std::ifstream in(entry.path(), std::ios::binary);
 		std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 		write_seed("collada_document", entry.path().filename().c_str(), text);
+		write_seed("collada_import", entry.path().filename().c_str(), text);
 	}
 }
 

@@ -122,11 +122,8 @@ float TrackCollection::collect(const ColladaReader::Node *p_node, const String &
 } // namespace
 
 IRef<Animation> Collada::import_animation(String p_path) {
-	ColladaReader::initialize();
 	ColladaReader::Document document;
-	bool load_success = document.load(p_path.ascii().get_data());
-	if (!load_success)
-		REPORT(document.get_error_text().c_str());
+	bool load_success = ColladaImport::load_document(document, p_path);
 	FAIL_IF_V(!load_success, IRef<Animation>());
 
 	const ColladaReader::Node *root = document.get_visual_scene_root();

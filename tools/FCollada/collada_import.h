@@ -19,12 +19,18 @@
 #include "collada_reader.h"
 #include "render/material.h"
 #include "render/texture.h"
+#include "scene/nodes/mesh_node.h"
 #include "scene/nodes/skeleton_node.h"
 #include "types/math/color.h"
 #include "types/math/matrix4.h"
 #include "types/string/rstring.h"
 
 namespace ColladaImport {
+
+// Starts the reader when no import has yet, and loads the document at
+// p_path (as 8-bit text); on failure the reader's error text is reported
+// and false returned, for the caller's own report.
+bool load_document(ColladaReader::Document &r_document, const String &p_path);
 
 Matrix4 to_matrix4(const ColladaReader::Matrix &p_matrix);
 String to_string(const std::string &p_text);
@@ -77,6 +83,16 @@ std::vector<ColladaBone> collect_bones(const ColladaReader::Instance *p_instance
 // collected bone. An instance that is no controller instance leaves the
 // count set and no bone added.
 void build_skeleton(const ColladaReader::Instance *p_instance, IRef<SkeletonNode> p_skeleton, BindPoses &p_poses);
+
+// The mesh of a geometry instance, or of a controller instance (given as
+// both p_geometry and p_controller, its skin then weighting the vertices),
+// handed to p_node with set_mesh: one surface per polygon group the
+// instance binds a material to, in the order of the groups. A group that
+// cannot be read (a stride, a corner count that is no multiple of 3, an
+// index without its element) stops the whole build after its report, and
+// p_node gets no mesh. Needs the renderer.
+void build_mesh(const ColladaReader::Instance *p_geometry, const ColladaReader::Instance *p_controller, IRef<MeshNode> p_node,
+		const std::string &p_folder, BindPoses &p_poses);
 
 // A new material from the material instance's common-profile effect: its
 // colours, transparency, shininess and first diffuse, reflection and bump
