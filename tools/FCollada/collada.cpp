@@ -92,7 +92,6 @@ void SceneWalk::walk(const ColladaReader::Node *p_node, IRef<Node> p_parent) {
 } // namespace
 
 IRef<SceneNode> Collada::import_scene(String p_path, IRef<SceneNode> p_root) {
-	ColladaReader::initialize();
 	if (p_root.is_null())
 		p_root.create();
 	FAIL_IF_V(p_root.is_null(), p_root);

@@ -60,28 +60,25 @@ std::string geometries(const std::string &p_geometry) {
 	return "<library_geometries>" + p_geometry + "</library_geometries>";
 }
 
+template <class T>
+std::vector<T> values_of(const DVector<T> &p_array) {
+	std::vector<T> values;
+	for (int i = 0; i < p_array.size(); i++)
+		values.push_back(p_array.get(i));
+	return values;
+}
+
 std::vector<double> reals(const IRef<Surface> &p_surface, int p_type) {
-	DVector<double> values = p_surface->get_array(p_type).get_real_array();
-	std::vector<double> result;
-	for (int i = 0; i < values.size(); i++)
-		result.push_back(values.get(i));
-	return result;
+	return values_of(p_surface->get_array(p_type).get_real_array());
 }
 
 std::vector<int> ints(const IRef<Surface> &p_surface, int p_type) {
-	DVector<int> values = p_surface->get_array(p_type).get_int_array();
-	std::vector<int> result;
-	for (int i = 0; i < values.size(); i++)
-		result.push_back(values.get(i));
-	return result;
+	return values_of(p_surface->get_array(p_type).get_int_array());
 }
 
 std::vector<int> bytes_of(const IRef<Surface> &p_surface, int p_type) {
-	DVector<Uint8> values = p_surface->get_array(p_type).get_byte_array();
-	std::vector<int> result;
-	for (int i = 0; i < values.size(); i++)
-		result.push_back(values.get(i));
-	return result;
+	std::vector<Uint8> bytes = values_of(p_surface->get_array(p_type).get_byte_array());
+	return std::vector<int>(bytes.begin(), bytes.end());
 }
 
 } // namespace
