@@ -1,5 +1,6 @@
 // Corvelle::MapServer: the game's client of its map service, a web service
-// over plain HTTP, and the local cache of maps the player keeps.
+// over plain HTTP, and the local cache of maps the player keeps (one
+// variable file per map, "res://local/map_<id>"; map_cache.cpp).
 //
 // Every request but user creation is non-blocking, over one HTTPClient:
 //
@@ -29,6 +30,7 @@
 #include "os/http_client.h"
 #include "types/dvector.h"
 #include "types/iapi/iref.h"
+#include "types/image/image.h"
 #include "types/string/rstring.h"
 #include "types/table.h"
 #include "types/variant.h"
@@ -116,6 +118,22 @@ public:
 	// "ERR_UNAUTHORIZED", "ERROR" (a value that cannot be encoded) or ""
 	// (any other failure).
 	String create_user(String p_user, String p_pass, String p_email, int p_avatar);
+
+	// The local cache. A cache file holds every entry of the table, "map"
+	// as the map's bytes; it is named after the table's "id", and a map
+	// object stores its own id. The folder "local" must exist.
+	Error store_local_map(Table<String, Variant> p_table);
+	// The table with the current reply's body as "map".
+	Error store_local_map_response(Table<String, Variant> p_table);
+	// Clears the map, then reads the cached bytes into it.
+	Error load_local_map(int p_id, IRef<Map> p_map);
+	// The PNG under "image", decoded; an empty image when there is none.
+	Image get_local_screenshot(int p_id);
+	// A script chunk returning one table per cached map, of the fields it
+	// has of id, name, designer, rating, downloads, description and
+	// my_rating, each as a long string that its value cannot close. The
+	// arguments are not used.
+	String get_local_listing(int p_from = 0, int p_count = 0, String p_filter = String(), bool p_desc = false);
 
 	MapServer(String p_host, int p_port, String p_username, String p_password);
 };

@@ -1,6 +1,7 @@
 // Corvelle::MapServer against the fake map service on 127.0.0.1: the
 // requests it sends, how it follows a reply through poll, what the getters
-// give before and after, user creation, and what never reaches any output.
+// give before and after, user creation, uploads, and what never reaches any
+// output.
 
 #include <gtest/gtest.h>
 
@@ -10,15 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "drivers/posix/tcp_client_posix.h"
 #include "fileio/serializer_array.h"
-#include "game/map.h"
-#include "game/map_server.h"
-#include "os/memory.h"
-#include "os/resolver.h"
-#include "os/tcp_client.h"
-#include "tests/game/fake_map_service.h"
-#include "tests/game/support/map_test_support.h"
+#include "tests/game/map_server_fixture.h"
 #include "tests/support/byte_vectors.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/report_recorder.h"
@@ -27,125 +21,6 @@
 
 using Corvelle::Map;
 using Corvelle::MapServer;
-
-namespace {
-
-const int POLL_LIMIT = 5000; // polls of 1 ms at most: every wait is bounded
-
-// The client over the POSIX TCP driver and a resolver that answers IP
-// literals in the call, the service at "/svc", and the map fixtures.
-class MapServerTest : public MapTest {
-protected:
-	Resolver *resolver = nullptr;
-	GlobalVars *vars = nullptr;
-	FakeMapService service;
-	MapServer *server = nullptr;
-
-	void SetUp() override {
-		MapTest::SetUp();
-		TcpClientPosix::register_driver();
-		TCP_Client::block_timeout_msec = FakeMapService::WAIT_MSEC;
-		resolver = pool_new(Resolver);
-		vars = pool_new(GlobalVars);
-		vars->set("http_base_path", "/svc");
-		ASSERT_NE(service.get_port(), 0);
-		server = make_server("pass");
-	}
-	void TearDown() override {
-		pool_delete(server);
-		service.stop();
-		pool_delete(vars);
-		pool_delete(resolver);
-		TCP_Client::create_func = nullptr;
-		TCP_Client::block_timeout_msec = TCP_Client::BLOCK_TIMEOUT_MSEC_DEFAULT;
-		MapTest::TearDown();
-	}
-
-	MapServer *make_server(const char *p_password, int p_port = 0) {
-		return pool_new(MapServer("127.0.0.1", p_port ? p_port : service.get_port(), "user", p_password));
-	}
-
-	// Polls until the request is no longer in progress, or a poll answers
-	// ERR_UNAUTHORIZED; the last poll's result.
-	Error poll_settled(MapServer *p_server = nullptr) {
-		MapServer *polled = p_server ? p_server : server;
-		Error last = OK;
-		for (int i = 0; i < POLL_LIMIT && polled->get_status() == MapServer::STATUS_IN_PROGRESS; i++) {
-			last = polled->poll();
-			if (last == ERR_UNAUTHORIZED)
-				break;
-			if (polled->get_status() == MapServer::STATUS_IN_PROGRESS)
-				std::this_thread::sleep_for(std::chrono::milliseconds(1));
-		}
-		return last;
-	}
-
-	// Polls until p_done holds (bounded); whether it came to hold.
-	bool poll_until(const std::function<bool()> &p_done) {
-		for (int i = 0; i < POLL_LIMIT; i++) {
-			if (p_done())
-				return true;
-			server->poll();
-			std::this_thread::sleep_for(std::chrono::milliseconds(1));
-		}
-		return p_done();
-	}
-
-	// The body of a GET of p_path, served with p_body.
-	std::string fetch(const std::string &p_path, const std::string &p_body) {
-		service.set_resource(p_path, p_body);
-		EXPECT_EQ(server->request_get(String::from_utf8(p_path.c_str())), OK);
-		EXPECT_EQ(poll_settled(), OK);
-		EXPECT_EQ(server->get_status(), MapServer::STATUS_READY);
-		DVector<Uint8> bytes = server->get_request_response_vector();
-		std::vector<Uint8> got = to_vector(bytes);
-		return std::string(got.begin(), got.end());
-	}
-};
-
-IRef<Map> make_map(int p_floors = 1, int p_columns = 3, int p_rows = 4) {
-	return IRef<Map>(pool_new(Map(2, 2, p_floors, p_columns, p_rows)));
-}
-
-// A map with a few cells set, the kind a player uploads.
-IRef<Map> make_filled_map() {
-	IRef<Map> map = make_map(2, 3, 4);
-	Corvelle::Cell cell;
-	cell.floor_theme = 0;
-	cell.floor_flags = 5;
-	cell.floor_orientation = 3;
-	map->get_floor(0)->set_cell(1, 2, &cell);
-	map->get_floor(1)->set_cell(0, 0, &cell);
-	map->set_id(9);
-	return map;
-}
-
-// The map's bytes as an upload carries them.
-std::string map_bytes(const IRef<Map> &p_map) {
-	SerializerArray serializer;
-	p_map->serialize(&serializer, IAPI::PropertyInfo::USAGE_SERIALIZE);
-	std::vector<Uint8> bytes = to_vector(serializer.get_array());
-	return std::string(bytes.begin(), bytes.end());
-}
-
-// Every property of the map as "path=value", in its list's order.
-std::vector<std::string> property_text(const IRef<Map> &p_map) {
-	List<IAPI::PropertyInfo> list;
-	p_map->get_property_list(&list);
-	std::vector<std::string> out;
-	for (const List<IAPI::PropertyInfo>::Iterator *e = list.begin(); e; e = e->next())
-		out.push_back(utf8_of(e->get().path) + "=" + utf8_of(p_map->get(e->get().path).get_string()));
-	return out;
-}
-
-String units_text(std::initializer_list<unsigned> p_units) {
-	String text;
-	for (unsigned unit : p_units)
-		text += String::CharType(unit);
-	return text;
-}
-
-} // namespace
 
 TEST_F(MapServerTest, RequestsGoBelowTheBasePath) {
 	struct Case {

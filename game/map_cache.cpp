@@ -1,0 +1,169 @@
+// The local map cache of Corvelle::MapServer: one variable file per map in
+// the folder "local" of the resources folder. A file's name comes from an
+// int only, so nothing read from a cache file or the service can steer
+// where a file is written or read.
+#include "game/map_server.h"
+
+#include "fileio/deserializer_buffer.h"
+#include "fileio/png_mem_compress.h"
+#include "fileio/serializer_array.h"
+#include "game/map.h"
+#include "game/variant_file.h"
+#include "os/dir_access.h"
+#include "os/memory.h"
+#include "types/global_vars.h"
+
+#include <cstring>
+
+namespace Corvelle {
+
+static String get_cache_path(int p_id) {
+	return "res://local/map_" + String::num(p_id);
+}
+
+// The resources folder, as the settings give it ("." unless set).
+static String get_resources_path() {
+	GlobalVars *vars = GlobalVars::get_singleton();
+	Variant path = vars ? vars->get("path/resources") : Variant();
+	return path.get_type() == Variant::NIL ? String(".") : path.get_string();
+}
+
+// p_value as a Lua long string that the value cannot end early: the
+// smallest level n whose closing bracket "]" n*"=" "]" occurs nowhere in
+// the value followed by the bracket's own first "]". The values come from
+// other players; a plain one keeps the plain "[[v]]". Lua drops one line
+// break right after the opening bracket (a "\r\n" or "\n\r" pair counts as
+// one), so a value that begins with a line break gets its first character
+// repeated there, which Lua drops without touching the value's own.
+static String long_string(const String &p_value) {
+	int len = p_value.length();
+	// Level len + 1 can never occur: its bracket is longer than the value.
+	int level = len + 1;
+	DVector<Uint8> used; // used[n]: level n is closed inside the value
+	if (used.resize(len + 2) == OK) {
+		used.write_lock();
+		Uint8 *flags = used.data();
+		if (flags) {
+			memset(flags, 0, size_t(len + 2));
+			for (int i = 0; i < len; i++) {
+				if (p_value[i] != ']')
+					continue;
+				int j = i + 1;
+				while (j < len && p_value[j] == '=')
+					j++;
+				if (j == len || p_value[j] == ']')
+					flags[j - i - 1] = 1;
+			}
+			level = 0;
+			while (flags[level])
+				level++;
+		}
+		used.unlock();
+	}
+
+	String equals;
+	for (int i = 0; i < level; i++)
+		equals += String::CharType('=');
+	String text = "[" + equals + "[";
+	if (len > 0 && (p_value[0] == '\n' || p_value[0] == '\r'))
+		text += p_value[0];
+	text += p_value;
+	text += "]" + equals + "]";
+	return text;
+}
+
+Error MapServer::store_local_map(Table<String, Variant> p_table) {
+	FAIL_IF_V(!p_table.has("map"), ERR_INVALID_DATA);
+	FAIL_IF_V(!p_table.has("id"), ERR_INVALID_DATA);
+	int id = p_table.get("id").get_int();
+
+	Variant map = p_table.get("map");
+	if (map.get_type() == Variant::IOBJ) {
+		// Anything but a map (reported by the cast) is a caller's error,
+		// and nothing is written for it.
+		IRef<Map> map_iobj = map.get_IOBJ();
+		FAIL_IF_V(map_iobj.is_null(), ERR_INVALID_DATA);
+		FAIL_IF_V(map_iobj->get_id() == -1, ERR_INVALID_DATA);
+		p_table.set("id", map_iobj->get_id());
+		SerializerArray serializer;
+		map_iobj->serialize(&serializer, IAPI::PropertyInfo::USAGE_SERIALIZE);
+		Variant bytes;
+		bytes.set_byte_array(serializer.get_array());
+		p_table.set("map", bytes);
+	} else {
+		FAIL_IF_V(p_table.get("id").get_int() == -1, ERR_INVALID_DATA);
+	}
+
+	VariantFile vf;
+	for (const String *key = p_table.next(nullptr); key; key = p_table.next(key))
+		vf.set_var(*key, *p_table.getptr(*key));
+	return vf.save(get_cache_path(id));
+}
+
+Error MapServer::store_local_map_response(Table<String, Variant> p_table) {
+	FAIL_IF_V(status != STATUS_READY, FAILED);
+	Variant bytes;
+	bytes.set_byte_array(response);
+	p_table.set("map", bytes);
+	return store_local_map(p_table);
+}
+
+Error MapServer::load_local_map(int p_id, IRef<Map> p_map) {
+	FAIL_IF_V(p_map.is_null(), ERR_INVALID_DATA);
+	VariantFile vf;
+	Error err = vf.load(get_cache_path(p_id));
+	FAIL_IF_V(err != OK, err);
+	FAIL_IF_V(!vf.has_var("map"), FAILED);
+	DVector<Uint8> bytes = vf.get_var("map").get_byte_array();
+
+	p_map->clear();
+	bytes.lock();
+	DeserializerBuffer deserializer(bytes.data(), bytes.size());
+	err = p_map->deserialize(&deserializer);
+	bytes.unlock();
+	FAIL_IF_V(err != OK, err);
+	return OK;
+}
+
+Image MapServer::get_local_screenshot(int p_id) {
+	VariantFile vf;
+	Error err = vf.load(get_cache_path(p_id));
+	FAIL_IF_V(err != OK, Image());
+	FAIL_IF_V(!vf.has_var("image"), Image());
+	return PNG_MemCompress::uncompress(vf.get_var("image").get_byte_array());
+}
+
+String MapServer::get_local_listing(int p_from, int p_count, String p_filter, bool p_desc) {
+	static const char *const fields[] = { "id", "name", "designer", "rating", "downloads", "description", "my_rating" };
+
+	DirAccess *da = DirAccess::create();
+	FAIL_IF_V(!da, "");
+	String text = "return {\n";
+	if (!da->change_dir(get_resources_path() + "/local/") && !da->list_dir_begin()) {
+		String folder = da->get_current_dir();
+		for (;;) {
+			bool is_dir = false;
+			String name = da->get_next(&is_dir);
+			if (name.empty())
+				break;
+			if (is_dir)
+				continue;
+			String file = folder + "/" + name;
+			VariantFile vf;
+			CONTINUE_IF(vf.load(file) != OK);
+			text += "\t{ ";
+			for (const char *field : fields) {
+				if (!vf.has_var(field))
+					continue;
+				text += field;
+				text += " = " + long_string(vf.get_var(field).get_string()) + ", ";
+			}
+			text += "},\n";
+		}
+		da->list_dir_end();
+	}
+	pool_delete(da);
+	return text + "}";
+}
+
+} // namespace Corvelle
