@@ -285,6 +285,19 @@ TEST_F(MapCacheTest, AnEmptyOrMissingFolderListsNothing) {
 	EXPECT_EQ(utf8_of(server->get_local_listing()), "return {\n}");
 	std::filesystem::remove(resources / "local");
 	EXPECT_EQ(utf8_of(server->get_local_listing(3, 4, "filter", true)), "return {\n}");
+	resources.write_file("local", "a file where the folder should be");
+	EXPECT_EQ(utf8_of(server->get_local_listing()), "return {\n}");
+}
+
+TEST_F(MapCacheTest, NothingMakesTheCacheFolder) {
+	std::filesystem::remove(resources / "local");
+	Table<String, Variant> table;
+	table.set("map", byte_value("bytes"));
+	table.set("id", 1);
+	ReportRecorder recorder;
+	EXPECT_EQ(server->store_local_map(table), ERR_FILE_CANT_OPEN);
+	EXPECT_TRUE(recorder.has("Condition ' err != OK ' failed. returned: err"));
+	EXPECT_FALSE(resources.exists("local"));
 }
 
 TEST_F(MapCacheTest, TheListingShowsTheFieldsEachFileHas) {

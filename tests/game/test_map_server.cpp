@@ -432,6 +432,11 @@ TEST_F(MapServerTest, SecretsReachNoOutput) {
 		poll_settled(client);
 		client->create_user("user", secret, "e", 0);
 	}
+	service.set_fault(FakeMapService::FAULT_NONE);
+	Table<String, Variant> extra;
+	extra.set("name", "up");
+	client->request_upload_map(extra, make_map());
+	poll_settled(client);
 	service.set_raw_reply("garbage\r\n\r\n");
 	client->create_user("user", secret, "e", 0);
 	client->request_get("/x");
@@ -543,4 +548,13 @@ TEST_F(MapServerTest, AReplyLoadsOnlyIntoAMap) {
 	ReportRecorder recorder;
 	EXPECT_EQ(server->load_map_response(IRef<Map>()), FAILED);
 	EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "Condition ' p_map.is_null() ' failed. returned: FAILED" });
+}
+
+TEST_F(MapServerTest, AReplyLoadsOverWhatTheMapHolds) {
+	ASSERT_EQ(fetch("/empty-map", map_bytes(make_map())), map_bytes(make_map()));
+	IRef<Map> target = make_filled_map();
+	EXPECT_EQ(server->load_map_response(target), OK);
+	// Not cleared first: what the reply does not name stays.
+	EXPECT_EQ(target->get_cell(0, 1, 2).floor_theme, 0);
+	EXPECT_EQ(target->get_id(), 9);
 }
