@@ -30,11 +30,13 @@ static String get_resources_path() {
 
 // p_value as a Lua long string that the value cannot end early: the
 // smallest level n whose closing bracket "]" n*"=" "]" occurs nowhere in
-// the value followed by the bracket's own first "]". The values come from
-// other players; a plain one keeps the plain "[[v]]". Lua drops one line
-// break right after the opening bracket (a "\r\n" or "\n\r" pair counts as
-// one), so a value that begins with a line break gets its first character
-// repeated there, which Lua drops without touching the value's own.
+// the value followed by the bracket's own first "]". Level 0 also needs a
+// value without "[[", which the script language refuses inside "[[...]]".
+// The values come from other players; a plain one keeps the plain "[[v]]".
+// Lua drops one line break right after the opening bracket (a "\r\n" or
+// "\n\r" pair counts as one), so a value that begins with a line break gets
+// its first character repeated there, which Lua drops without touching the
+// value's own.
 static String long_string(const String &p_value) {
 	int len = p_value.length();
 	// Level len + 1 can never occur: its bracket is longer than the value.
@@ -46,6 +48,8 @@ static String long_string(const String &p_value) {
 		if (flags) {
 			memset(flags, 0, size_t(len + 2));
 			for (int i = 0; i < len; i++) {
+				if (p_value[i] == '[' && i + 1 < len && p_value[i + 1] == '[')
+					flags[0] = 1;
 				if (p_value[i] != ']')
 					continue;
 				int j = i + 1;

@@ -346,6 +346,9 @@ TEST_F(MapCacheTest, ListedValuesComeBackFromLuaAsTheyWere) {
 		"]==] and ]] but not one with a single =",
 		"\n\nx\n",
 		"[[ opening ]]",
+		"[[ opening only",
+		"[[",
+		"[=[ a level-1 opening ]",
 		"--[==[ comment ]==] ]=]",
 		"",
 	};
@@ -361,6 +364,7 @@ TEST_F(MapCacheTest, ListedValuesComeBackFromLuaAsTheyWere) {
 	// Plain values keep the plain brackets.
 	EXPECT_NE(utf8_of(listing).find("name = [[plain]]"), std::string::npos);
 	EXPECT_NE(utf8_of(listing).find("name = [=[a]]b]=]"), std::string::npos);
+	EXPECT_NE(utf8_of(listing).find("name = [=[[[]=]"), std::string::npos);
 
 	std::map<std::string, std::map<std::string, std::string>> entries = run_listing(listing);
 	ASSERT_EQ(entries.size(), std::size(names));
