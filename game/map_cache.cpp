@@ -21,13 +21,6 @@ static String get_cache_path(int p_id) {
 	return "res://local/map_" + String::num(p_id);
 }
 
-// The resources folder, as the settings give it ("." unless set).
-static String get_resources_path() {
-	GlobalVars *vars = GlobalVars::get_singleton();
-	Variant path = vars ? vars->get("path/resources") : Variant();
-	return path.get_type() == Variant::NIL ? String(".") : path.get_string();
-}
-
 // p_value as a Lua long string that the value cannot end early: the
 // smallest level n whose closing bracket "]" n*"=" "]" occurs nowhere in
 // the value followed by the bracket's own first "]". Level 0 also needs a
@@ -143,7 +136,7 @@ String MapServer::get_local_listing(int p_from, int p_count, String p_filter, bo
 	DirAccess *da = DirAccess::create();
 	FAIL_IF_V(!da, "");
 	String text = "return {\n";
-	if (!da->change_dir(get_resources_path() + "/local/") && !da->list_dir_begin()) {
+	if (!da->change_dir(get_setting_text("path/resources", ".") + "/local/") && !da->list_dir_begin()) {
 		String folder = da->get_current_dir();
 		for (;;) {
 			bool is_dir = false;

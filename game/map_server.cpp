@@ -17,14 +17,14 @@ enum {
 	READ_PIECE_MAX = 1023, // bytes a poll asks the HTTP client for at once
 };
 
-// The service's folder on its server, read at each request; a missing
-// setting puts the service at the server root.
-static String get_base_path() {
+String MapServer::get_setting_text(const char *p_name, const String &p_absent) {
 	GlobalVars *vars = GlobalVars::get_singleton();
-	if (!vars)
-		return String();
-	Variant path = vars->get("http_base_path");
-	return path.get_type() == Variant::NIL ? String() : path.get_string();
+	Variant value = vars ? vars->get(p_name) : Variant();
+	return value.get_type() == Variant::NIL ? p_absent : value.get_string();
+}
+
+String MapServer::get_base_path() {
+	return get_setting_text("http_base_path", String());
 }
 
 static bool is_unreserved(String::CharType p_char) {

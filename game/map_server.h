@@ -83,6 +83,11 @@ private:
 	int request_type = REQUEST_NONE;
 	int status = STATUS_NONE;
 
+	// The text of a setting, or p_absent when it is not set.
+	static String get_setting_text(const char *p_name, const String &p_absent);
+	// The service's folder on its server, read at each request; a missing
+	// setting puts the service at the server root.
+	static String get_base_path();
 	// The first steps of every non-blocking request: clear, credentials,
 	// connect. FAILED (reported) when the connection cannot be opened.
 	Error open_request();
