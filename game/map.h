@@ -234,6 +234,20 @@ public:
 	// they are now.
 	void generate_bundles();
 	DVector<BundleBlock> get_bundles() const { return bundles; }
+	int get_bundle_count() const { return bundles.size(); }
+	// A copy of block p_index; an empty block (reported) outside the blocks.
+	BundleBlock get_bundle(int p_index) const {
+		FAIL_INDEX_V(p_index, bundles.size(), BundleBlock());
+		return bundles[p_index];
+	}
+	// Records the render pass that last drew block p_index, so the drawing
+	// draws a block once however many of its cells are in view.
+	void set_bundle_last_pass(int p_index, int p_pass) {
+		FAIL_INDEX(p_index, bundles.size());
+		BundleBlock block = bundles[p_index];
+		block.last_pass = p_pass;
+		bundles.set(p_index, block);
+	}
 	// The block of a cell: floors vary slowest, columns fastest. Takes
 	// floor, row, column (unlike the rest of the map) and checks no range.
 	int get_bundle_idx(int p_floor, int p_row, int p_column) const;
