@@ -1,8 +1,10 @@
 #include "game/map_render.h"
 
+#include "game/map_collision.h"
 #include "game/map_data.h"
 #include "game/map_overlays.h"
 #include "render/renderer.h"
+#include "physics/physics.h"
 #include "scene/main/scene_main_loop.h"
 
 namespace Corvelle {
@@ -26,9 +28,22 @@ bool MapRender::has_live_spatial_object() const {
 	return renderer && renderer->get_spatial_indexer() == spatial_indexer;
 }
 
+// The body leaves the world it is in, if any.
+static void take_out_of_world(MapCollision *p_body) {
+	if (p_body && p_body->get_world())
+		p_body->get_world()->remove_body(p_body);
+}
+
 void MapRender::_event(EventType p_event) {
 	if (p_event == EVENT_ENTER_SCENE) {
 		make_cursor_material(*map.ptr());
+		SceneMainLoop *loop = SceneMainLoop::get_singleton();
+		Physics *physics = loop ? loop->get_physics() : nullptr;
+		FAIL_IF(!physics);
+		if (collision && !collision->get_world())
+			physics->register_body(collision);
+	} else if (p_event == EVENT_EXIT_SCENE) {
+		take_out_of_world(collision);
 	}
 }
 
@@ -158,6 +173,8 @@ void MapRender::draw_cell(int p_floor, int p_row, int p_column, const Cell &p_ce
 	if (p_cell.is_empty())
 		return;
 	const Map::Edit &edit = map->get_edit_data();
+	if (!edit.edit_mode && draw_bundle(p_column, p_row, p_floor))
+		return;
 	Renderer *renderer = Renderer::get_singleton();
 	FAIL_IF(!renderer);
 	FAIL_IF(!map_data);
@@ -178,10 +195,40 @@ void MapRender::draw_cell(int p_floor, int p_row, int p_column, const Cell &p_ce
 	renderer->render_mesh(mesh, IRef<Skeleton>(), material);
 }
 
+bool MapRender::draw_bundle(int p_column, int p_row, int p_floor) {
+	// The block's first cell on each axis, then its centre.
+	const int size = Map::BUNDLE_SIZE;
+	const int c0 = p_column - p_column % size;
+	const int f0 = p_floor - p_floor % size;
+	const int r0 = p_row - p_row % size;
+	const real_t cell = map->get_cell_size();
+	const Vector3 centre((c0 + size / 2) * cell, (f0 + size / 2) * map->get_floor_height(), (r0 + size / 2) * cell);
+	if (camera_pos.squared_distance_to(centre) < lod_distance_sq)
+		return false;
+	if (map->get_bundle_count() == 0)
+		return false;
+
+	const int index = map->get_bundle_idx(p_floor, p_row, p_column);
+	const Map::BundleBlock block = map->get_bundle(index);
+	if (block.last_pass == pass)
+		return true;
+	if (block.mesh.is_null()) {
+		REPORT("Mesh not found.");
+		return false;
+	}
+	Renderer *renderer = Renderer::get_singleton();
+	FAIL_IF_V(!renderer, false);
+	map->set_bundle_last_pass(index, pass);
+	renderer->render_set_matrix(Renderer::MATRIX_WORLD, get_global_matrix());
+	renderer->render_mesh(block.mesh, IRef<Skeleton>(), IRef<Material>());
+	return true;
+}
+
 MapRender::MapRender(IRef<Map> p_map, MapData *p_map_data) :
 		map(p_map), map_data(p_map_data) {
 	FAIL_IF(map.is_null());
 	static_volume = Rect3(Vector3(), Vector3(map->get_cell_size() * map->get_column_count(), map->get_floor_height() * map->get_floor_count(), map->get_cell_size() * map->get_row_count()));
+	collision = pool_new(MapCollision(map, map_data));
 	event_signal.connect(Method1<EventType>(this, &MapRender::_event));
 
 	Renderer *renderer = Renderer::get_singleton();
@@ -203,6 +250,11 @@ MapRender::~MapRender() {
 		spatial_indexer->remove_spatial_object(spatial_object);
 	}
 	spatial_object = nullptr;
+	if (collision) {
+		take_out_of_world(collision);
+		pool_delete(collision);
+		collision = nullptr;
+	}
 }
 
 } // namespace Corvelle

@@ -11,11 +11,16 @@
 //                 active level
 //   draw_row_span the stored cells of the row inside the span
 //   draw_cell     the cell's floor model, in the editor's materials when
-//                 editing
+//                 editing; in play, from lod_distance_sq on, the cell's
+//                 whole render block instead, once per pass
 //
-// On entering the scene the node builds the editor's cursor material. Its
-// spatial object lives exactly as long as the node: destruction hands it
-// back to the indexer first, so the indexer never calls a dead node.
+// The node owns the map's collision body: registered with the running
+// loop's physics world while the node is in the scene, and taken out of
+// whatever world holds it before it is deleted, so a node destroyed inside
+// the scene leaves no dead body in the world. On entering the scene the node
+// also builds the editor's cursor material. Its spatial object lives exactly
+// as long as the node: destruction hands it back to the indexer first, so
+// the indexer never calls a dead node.
 //
 // The virtual slots keep Node's order, then get_static_volume.
 #pragma once
@@ -28,6 +33,7 @@
 
 namespace Corvelle {
 
+class MapCollision;
 class MapData;
 
 class MapRender : public Node {
@@ -35,6 +41,7 @@ class MapRender : public Node {
 	MapData *map_data; // where the floor models come from; not owned
 	SpatialObject *spatial_object = nullptr; // null when the indexer gave none
 	SpatialIndexer *spatial_indexer = nullptr; // the indexer that made spatial_object
+	MapCollision *collision = nullptr; // owned; in a world only while the node is in the scene
 	Rect3 static_volume; // the map's extent in map-local space, fixed at construction
 	IRef<CameraNode> force_camera; // the editor's debug camera; culls instead of the rendering one
 	Vector3 camera_pos; // the current camera's origin at the last draw
@@ -67,6 +74,11 @@ public:
 	void draw_floor(int p_floor, const ConvexGroup &p_planes, bool p_show_grid);
 	void draw_row_span(int p_floor, int p_row, int p_first_column, int p_last_column);
 	void draw_cell(int p_floor, int p_row, int p_column, const Cell &p_cell);
+	// Draws the cell's render block when the camera is far enough from the
+	// block's centre and the block has a mesh; true when the block stands
+	// for the cell in this pass.
+	bool draw_bundle(int p_column, int p_row, int p_floor);
+	MapCollision *get_collision() const { return collision; }
 
 	MapRender(IRef<Map> p_map, MapData *p_map_data);
 	~MapRender() override;

@@ -3,10 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "game/map_collision.h"
 #include "game/map_data.h"
+#include "physics/physics.h"
 #include "render/renderer.h"
 #include "scene/main/scene_main_loop.h"
-#include "tests/game/support/map_test_support.h"
+#include "tests/game/support/cell_map_test_support.h"
 #include "tests/support/report_recorder.h"
 
 using namespace Corvelle;
@@ -28,7 +30,9 @@ public:
 
 } // namespace
 
-class MapRenderTest : public MapTest {
+// The cell maps' fixture: its renderer gives the driver's textures, which
+// the render blocks' material takes.
+class MapRenderTest : public CellMapTest {
 protected:
 	IRef<Map> map;
 	IRef<MapRender> node;
@@ -89,7 +93,7 @@ protected:
 	void TearDown() override {
 		node = IRef<MapRender>();
 		map = IRef<Map>();
-		MapTest::TearDown();
+		CellMapTest::TearDown();
 	}
 };
 
@@ -248,11 +252,111 @@ TEST_F(MapRenderTest, BadSpansAndCellsWithoutModelsAreSkipped) {
 	EXPECT_EQ(drawn(), (Lines{ "model", "model" }));
 }
 
-TEST_F(MapRenderTest, EnteringTheSceneMakesTheCursorMaterial) {
+TEST_F(MapRenderTest, FarCellsDrawThroughTheirBlockOncePerPass) {
+	make_map(1, 16, 16);
+	int model = add_model("model");
+	for (int col = 0; col < 8; col++)
+		put(0, col, 0, model);
+	put(0, 8, 0, model); // the next block along x, centre (24, 8, 8)
+	map->generate_bundles();
+	ASSERT_GT(map->get_bundle_count(), 1);
+	renderer->resource_names[map->get_bundle(0).mesh.ptr()] = "block 0";
+	renderer->resource_names[map->get_bundle(1).mesh.ptr()] = "block 1";
+
+	SceneMainLoop loop;
+	IRef<CameraNode> camera = make<CameraNode>("camera");
+	camera->set_as_current();
+	Lines cells(8, "model");
+	struct Case {
+		const char *what;
+		Vector3 camera;
+		Lines drawn;
+	};
+	const Case cases[] = {
+		// Block 0's centre is (8, 8, 8).
+		{ "exactly 25 away", Vector3(8, 8, 33), { "block 0", "block 1" } },
+		{ "just inside 25", Vector3(8, 8, 32.9f), { "model", "model", "model", "model", "model", "model", "model", "model", "block 1" } },
+		{ "far away", Vector3(8, 300, 8), { "block 0", "block 1" } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		camera->set_local_matrix(translated(c.camera));
+		draw();
+		EXPECT_EQ(drawn(), c.drawn);
+	}
+	// A block is drawn at the node's own matrix, its cells baked in.
+	node->set_local_matrix(translated(Vector3(0, 0, 5)));
+	draw();
+	auto at = std::find(renderer->calls.begin(), renderer->calls.end(), "render_mesh(block 0, null, null)");
+	ASSERT_NE(at, renderer->calls.end());
+	EXPECT_EQ(*(at - 1), "render_set_matrix(2, [1 0 0 0 | 0 1 0 0 | 0 0 1 0 | 0 0 5 1])");
+
+	// Editing draws every cell by itself, however far.
+	map->set_edit_mode(true);
+	map->edit_set_grid_visible(false);
+	draw();
+	EXPECT_EQ(drawn(), Lines(9, "model"));
+}
+
+TEST_F(MapRenderTest, AFarBlockWithoutAMeshLeavesItsCellsToTheirModels) {
+	make_map(1, 7, 7);
+	map->generate_bundles(); // no cells yet: the one block has no mesh
+	ASSERT_EQ(map->get_bundle_count(), 1);
+	put(0, 1, 1, add_model("model"));
+	SceneMainLoop loop;
+	IRef<CameraNode> camera = make<CameraNode>("camera");
+	camera->set_as_current();
+	camera->set_local_matrix(translated(Vector3(8, 300, 8)));
+	for (int pass = 1; pass <= 2; pass++) {
+		SCOPED_TRACE(pass);
+		ReportRecorder recorder;
+		draw();
+		EXPECT_EQ(drawn(), Lines{ "model" });
+		EXPECT_EQ(recorder.messages(), Lines{ "Mesh not found." });
+	}
+
+	// A map without blocks draws its cells by themselves, silently.
+	make_map(1, 7, 7);
+	put(0, 1, 1, add_model("model"));
+	ReportRecorder recorder;
+	draw();
+	EXPECT_EQ(drawn(), Lines{ "model" });
+	EXPECT_EQ(recorder.count(), 0u);
+}
+
+TEST_F(MapRenderTest, InTheSceneTheMapsBodyIsInTheWorldAndItsCursorMaterialMade) {
+	SceneMainLoop loop;
+	Physics *world = loop.get_physics();
+	ASSERT_NE(world, nullptr);
 	make_map(1);
+	MapCollision *body = node->get_collision();
+	ASSERT_NE(body, nullptr);
 	EXPECT_TRUE(map->get_edit_data().cursor_material.is_null());
+	EXPECT_EQ(body->get_world(), nullptr);
+
 	node->set_inside_scene(true);
 	EXPECT_FALSE(map->get_edit_data().cursor_material.is_null());
+	EXPECT_EQ(body->get_world(), world);
+	EXPECT_EQ(world->get_body_list().size(), 1);
+	node->set_inside_scene(false);
+	EXPECT_EQ(body->get_world(), nullptr);
+	EXPECT_EQ(world->get_body_list().size(), 0);
+
+	// Destroyed inside the scene (a node leaves nothing on destruction), the
+	// node still takes its body out of the world before deleting it.
+	node->set_inside_scene(true);
+	EXPECT_EQ(world->get_body_list().size(), 1);
+	node = IRef<MapRender>();
+	EXPECT_EQ(world->get_body_list().size(), 0);
+	loop.iteration(1.0f / 30);
+}
+
+TEST_F(MapRenderTest, WithoutALoopTheNodeEntersWithoutABody) {
+	make_map(1);
+	ReportRecorder recorder;
+	node->set_inside_scene(true);
+	EXPECT_EQ(recorder.messages(), Lines{ "Condition ' !physics ' failed." });
+	EXPECT_EQ(node->get_collision()->get_world(), nullptr);
 	node->set_inside_scene(false);
 }
 

@@ -48,6 +48,12 @@ IRef<Texture> MapRenderer::create_texture() {
 	return IRef<Texture>(pool_new(LoggedTexture(this)));
 }
 
+// The object a handle holds, without the report an empty handle's ptr() makes.
+template <class T>
+static const IAPI *held(const IRef<T> &p_ref) {
+	return p_ref.is_null() ? nullptr : p_ref.ptr();
+}
+
 std::string MapRenderer::name_of(const IAPI *p_resource, const char *p_type) const {
 	if (!p_resource)
 		return "null";
@@ -56,19 +62,19 @@ std::string MapRenderer::name_of(const IAPI *p_resource, const char *p_type) con
 }
 
 void MapRenderer::render_mesh(IRef<Mesh> p_mesh, IRef<Skeleton> p_skeleton, IRef<Material> p_material) {
-	if (resource_names.count(p_mesh.ptr()) == 0 && resource_names.count(p_material.ptr()) == 0) {
+	if (resource_names.count(held(p_mesh)) == 0 && resource_names.count(held(p_material)) == 0) {
 		IndexingRenderer::render_mesh(p_mesh, p_skeleton, p_material);
 		return;
 	}
-	calls.push_back("render_mesh(" + name_of(p_mesh.ptr(), "Mesh") + ", " + name_of(p_skeleton.ptr(), "Skeleton") + ", " + name_of(p_material.ptr(), "Material") + ")");
+	calls.push_back("render_mesh(" + name_of(held(p_mesh), "Mesh") + ", " + name_of(held(p_skeleton), "Skeleton") + ", " + name_of(held(p_material), "Material") + ")");
 }
 
 void MapRenderer::render_primitive_set_material(IRef<Material> p_material) {
-	if (resource_names.count(p_material.ptr()) == 0) {
+	if (resource_names.count(held(p_material)) == 0) {
 		IndexingRenderer::render_primitive_set_material(p_material);
 		return;
 	}
-	calls.push_back("render_primitive_set_material(" + resource_names.at(p_material.ptr()) + ")");
+	calls.push_back("render_primitive_set_material(" + resource_names.at(held(p_material)) + ")");
 }
 
 void MapDataTest::SetUp() {
