@@ -26,6 +26,20 @@ bool ToluaBase::push_lua_method(const char *p_name) const {
 	if (!tolua_state)
 		return false;
 	lua_rawgeti(tolua_state, LUA_REGISTRYINDEX, tolua_instance_ref);
+	// An instance that is gone (never bound, released, or a userdata that
+	// left its class while being destroyed) has no methods. Indexing it
+	// would raise, and an engine call that ends up here from a collector
+	// (the last handle of an object released at lua_close) has no protected
+	// caller to raise to.
+	bool indexable = lua_istable(tolua_state, -1);
+	if (!indexable && lua_isuserdata(tolua_state, -1) && lua_getmetatable(tolua_state, -1)) {
+		lua_pop(tolua_state, 1);
+		indexable = true;
+	}
+	if (!indexable) {
+		lua_pop(tolua_state, 1);
+		return false;
+	}
 	lua_pushstring(tolua_state, p_name);
 	lua_gettable(tolua_state, -2);
 	if (lua_isnil(tolua_state, -1) || lua_iscfunction(tolua_state, -1)) {
