@@ -243,6 +243,23 @@ const std::pair<const char *, const char *> scene_classes[] = {
 };
 const PartFigures scene_figures = { 22, 19, 6, 16, 11, 8 };
 
+// The classes of physics, audio and rendering bound so far, in registration
+// order, and their figures.
+const std::pair<const char *, const char *> physics_classes[] = {
+	{ "Volume", "Volume" },
+	{ "SphereVolume", "SphereVolume" },
+	{ "PillVolume", "PillVolume" },
+	{ "EllipsoidVolume", "EllipsoidVolume" },
+	{ "PlaneVolume", "PlaneVolume" },
+	{ "TriangleMeshVolume", "TriangleMeshVolume" },
+	{ "Physics", "Physics" },
+	{ "PhysicsWorldSettings", "PhysicsWorldSettings" },
+	{ "PhysicsBody", "PhysicsBody" },
+	{ "StaticBody", "StaticBody" },
+	{ "RigidBody", "RigidBody" },
+};
+const PartFigures physics_figures = { 11, 11, 0, 14, 0, 1 };
+
 // The global constants, in registration order.
 const std::pair<const char *, double> global_constants[] = {
 	{ "OK", 0 }, { "FAILED", 1 }, { "ERR_UNAVAILABLE", 2 }, { "ERR_UNCONFIGURED", 3 },
@@ -370,11 +387,12 @@ TEST_F(ScriptInterfaceTest, WalkFindsEveryClassUnderItsNameAndType) {
 	expect_found(core_classes);
 	expect_found(platform_classes);
 	expect_found(scene_classes);
+	expect_found(physics_classes);
 	// Nothing else: 46 of the core, the platform's and the scene's at the
 	// top level, 14 + 4 + 3 nested, of which 9 + the platform's + the
 	// scene's are script subclasses.
-	EXPECT_EQ(found.classes.size(), std::size(core_classes) + std::size(platform_classes) + std::size(scene_classes));
-	EXPECT_EQ(found.top_level_classes().size(), 46u + platform_figures.top_level + scene_figures.top_level);
+	EXPECT_EQ(found.classes.size(), std::size(core_classes) + std::size(platform_classes) + std::size(scene_classes) + std::size(physics_classes));
+	EXPECT_EQ(found.top_level_classes().size(), 46u + platform_figures.top_level + scene_figures.top_level + physics_figures.top_level);
 	EXPECT_EQ(found.classes.size() - found.top_level_classes().size(), 14u + 4u + 3u);
 	EXPECT_EQ(found.script_subclasses().size(), size_t(9 + platform_figures.script_subclasses + scene_figures.script_subclasses));
 }
@@ -471,6 +489,26 @@ TEST_F(ScriptInterfaceTest, SceneTableHasItsFigures) {
 	}
 }
 
+TEST_F(ScriptInterfaceTest, PhysicsTableHasItsFigures) {
+	Census found = census();
+	std::set<std::string> without_collector;
+	expect_figures(count_figures(found, physics_classes, &without_collector), physics_figures);
+	EXPECT_TRUE(without_collector.empty());
+	ASSERT_EQ(found.variables["PhysicsBody"].count("transform_changed"), 1u);
+	EXPECT_FALSE(found.variables["PhysicsBody"]["transform_changed"]);
+	const std::pair<const char *, double> constants[] = {
+		{ "Volume.MAX_SUPPORTS", 32 }, { "Volume.SUPPORT_TYPE_CIRCLE", -1 }, { "Volume.SPHERE", 0 },
+		{ "Volume.ELLIPSOID", 5 }, { "Volume.TRIANGLE_MESH", 6 }, { "Physics.DEFAULT_MAX_ITERATIONS", 10 },
+		{ "PhysicsBody.FLAG_STATIC", 1 }, { "PhysicsBody.FLAG_DYNAMIC", 4 }, { "PhysicsBody.FLAG_INFLUENCE", 8 },
+		{ "PhysicsBody.FLAGS_ALL", -1 },
+	};
+	for (const auto &c : constants) {
+		SCOPED_TRACE(c.first);
+		ASSERT_EQ(found.constants.count(c.first), 1u);
+		EXPECT_EQ(found.constants[c.first], c.second);
+	}
+}
+
 TEST_F(ScriptInterfaceTest, ConstantsHaveTheirValues) {
 	Census found = census();
 	for (const auto &c : global_constants) {
@@ -497,8 +535,10 @@ TEST_F(ScriptInterfaceTest, ConstantsHaveTheirValues) {
 		key_codes += c.first.compare(0, 4, "KEY_") == 0 && c.first.compare(0, 9, "KEY_MASK_") != 0 && c.first != "KEY_CODE_MASK";
 	EXPECT_EQ(key_codes, 234);
 	EXPECT_EQ(found.global_constants(), int(std::size(global_constants)) + 1 + 234 + 5); // 39 + 240
-	// 62 in the classes of the core, those of the platform's and the scene's.
-	EXPECT_EQ(int(found.constants.size()) - found.global_constants(), 62 + platform_figures.class_constants + scene_figures.class_constants);
+	// 62 in the classes of the core, those of the platform's, the scene's and
+	// the physics'.
+	EXPECT_EQ(int(found.constants.size()) - found.global_constants(),
+			62 + platform_figures.class_constants + scene_figures.class_constants + physics_figures.class_constants);
 
 	const std::pair<const char *, double> in_classes[] = {
 		{ "IAPI.PropertyInfo.USAGE_SERIALIZE", 11 },
