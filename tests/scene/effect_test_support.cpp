@@ -21,6 +21,11 @@ Lines EffectTest::scene_calls(const IRef<CameraNode> &p_camera) {
 	return drawn;
 }
 
+MemoryPoolStaticMalloc *RigTest::make_static_pool() {
+	pool = new FailingStaticPool;
+	return pool;
+}
+
 void RigTest::SetUp() {
 	NodeTest::SetUp();
 	loop = new RecordingLoop;

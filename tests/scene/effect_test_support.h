@@ -9,7 +9,8 @@
 // RigTest: NodeTest with a running loop (`loop`, in game mode, with its
 // physics world) and a root inside the scene, for the camera rigs;
 // `add_wall` puts a static box into the scene (a collision node under the
-// root), which the rigs' rays meet.
+// root), which the rigs' rays meet. Its static pool refuses allocations on
+// demand (`pool`), for a loop that gets no physics world.
 //
 // RandomReplay: the engine's generator replayed from the seed in use. Made
 // right before the code under test, it learns the generator's state (from
@@ -33,9 +34,11 @@ protected:
 
 class RigTest : public NodeTest {
 protected:
+	FailingStaticPool *pool = nullptr;
 	RecordingLoop *loop = nullptr;
 	IRef<Node> root;
 
+	MemoryPoolStaticMalloc *make_static_pool() override;
 	void SetUp() override;
 	void TearDown() override;
 	// A box of half widths p_half at p_center, under the root.

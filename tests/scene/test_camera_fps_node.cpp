@@ -215,3 +215,23 @@ TEST_F(CameraFPSNodeTest, WithoutALoopNothingIsInTheWay) {
 	loop = new RecordingLoop; // for the fixture to take down
 	root->set_inside_scene(true);
 }
+
+TEST_F(CameraFPSNodeTest, ALoopWithoutAWorldHasNothingInTheWay) {
+	root->set_inside_scene(false);
+	delete loop;
+	loop = nullptr;
+	pool->fail_from = pool->allocations; // the world's block
+	SceneMainLoop *bare = new SceneMainLoop;
+	pool->fail_from = -1;
+	ASSERT_EQ(bare->get_physics(), nullptr);
+
+	ReportRecorder recorder;
+	IRef<CameraFPSNode> rig = make<CameraFPSNode>("rig");
+	rig->set_speed(1000);
+	rig->process(STEP);
+	EXPECT_TRUE(near(RigTest::eye_of(rig->get_camera()), Vector3(0, 0, 1.7f)));
+	EXPECT_EQ(recorder.messages(), Lines{});
+	delete bare;
+	loop = new RecordingLoop; // for the fixture to take down
+	root->set_inside_scene(true);
+}

@@ -470,6 +470,13 @@ TEST_F(ParticleSystemNodeTest, ColoursBlendFromStartToEndOverTheLife) {
 	ASSERT_EQ(drawn.size(), 1u);
 	EXPECT_EQ(color_text(drawn[0].color), "(10, 20, 30, 40)");
 	EXPECT_FLOAT_EQ(drawn[0].size, 0.5f) << "and keep their size";
+
+	// A step back to age 0 (scripts call steps of their own): no life at
+	// all to share out, so the particle is at its start colour.
+	node->_process_callback(-10.25f);
+	drawn = particles(node);
+	ASSERT_EQ(drawn.size(), 1u);
+	EXPECT_EQ(color_text(drawn[0].color), "(255, 255, 255, 255)");
 }
 
 TEST_F(ParticleSystemNodeTest, PropertiesReadAndRefuseAsListed) {
