@@ -1,5 +1,7 @@
 #include "game/map_render.h"
 
+#include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -426,4 +428,75 @@ TEST_F(MapRenderIndexerTest, WithoutASpatialObjectTheNodeNeverDraws) {
 	node = IRef<MapRender>();
 	renderer->indexer = own;
 	pool_delete(refusing);
+}
+
+TEST_F(MapRenderTest, InEditModeADebugCameraCullsInsteadOfTheRenderingOne) {
+	make_map(1, 8, 2);
+	for (int col = 0; col < 8; col++)
+		put(0, col, 0, add_model("c" + std::to_string(col)));
+	map->set_edit_mode(true);
+	map->edit_set_grid_visible(false);
+	// A debug camera at x -10 looking along -x: the map (all at x >= 0) is
+	// behind it, farther than the two cells of margin.
+	IRef<CameraNode> debug = make<CameraNode>("debug");
+	Matrix4 look;
+	look.set_lookat(Vector3(-10, 0, 1), Vector3(-20, 0, 1), Vector3(0, 1, 0));
+	debug->set_local_matrix(look);
+	Matrix4 projection;
+	projection.set_projection(10, 1, 0.1f, 100);
+	debug->set_projection_matrix(projection);
+
+	draw(); // the rendering camera's planes: none, so every cell
+	EXPECT_EQ(drawn().size(), 8u);
+	node->debug_set_force_camera(debug);
+	draw();
+	EXPECT_EQ(drawn(), Lines{});
+	map->set_edit_mode(false); // only the editor culls by it
+	draw();
+	EXPECT_EQ(drawn().size(), 8u);
+	map->set_edit_mode(true);
+	node->debug_set_force_camera(IRef<CameraNode>());
+	draw();
+	EXPECT_EQ(drawn().size(), 8u);
+}
+
+TEST_F(MapRenderTest, BrokenCamerasAndMapsDrawNothingWrongAndNeverCrash) {
+	// A debug camera whose projection is all zero gives planes of no
+	// direction; one with NaN gives NaN planes.
+	make_map(2);
+	put(0, 1, 1, add_model("model"));
+	map->set_edit_mode(true);
+	map->edit_set_grid_visible(true);
+	IRef<CameraNode> debug = make<CameraNode>("debug");
+	Matrix4 zero;
+	zero.load_zero();
+	Matrix4 nan;
+	for (int i = 0; i < 4; i++)
+		for (int j = 0; j < 4; j++)
+			nan.set(i, j, std::numeric_limits<real_t>::quiet_NaN());
+	node->debug_set_force_camera(debug);
+	for (const Matrix4 &projection : { zero, nan }) {
+		debug->set_projection_matrix(projection);
+		draw();
+		for (const std::string &mesh : drawn())
+			EXPECT_EQ(mesh, "model");
+	}
+
+	// A map without floors: nothing to draw, the active level reported.
+	make_map(0);
+	EXPECT_EQ(node->get_static_volume().size, Vector3());
+	ReportRecorder recorder;
+	draw();
+	map->set_edit_mode(true);
+	draw();
+	EXPECT_EQ(drawn(), Lines{});
+	EXPECT_EQ(recorder.messages(), Lines{ "Index p_floor out of size (floor_count)." });
+
+	// No map at all: refused, and the node has nothing to draw from.
+	recorder.clear();
+	IRef<MapRender> lost(pool_new(MapRender(IRef<Map>(), map_data)));
+	EXPECT_EQ(recorder.messages(), Lines{ "Condition ' map.is_null() ' failed." });
+	EXPECT_EQ(lost->get_collision(), nullptr);
+	lost->set_inside_scene(true);
+	lost->set_inside_scene(false);
 }
