@@ -243,8 +243,9 @@ const std::pair<const char *, const char *> scene_classes[] = {
 };
 const PartFigures scene_figures = { 22, 19, 6, 16, 11, 8 };
 
-// The classes of physics, audio and rendering bound so far, in registration
-// order, and their figures.
+// The classes of physics, audio and rendering bound so far (no audio yet,
+// no script subclasses, no CharacterBody or ConvexPolygonVolume), in
+// registration order, and their figures.
 const std::pair<const char *, const char *> physics_classes[] = {
 	{ "Volume", "Volume" },
 	{ "SphereVolume", "SphereVolume" },
@@ -257,8 +258,19 @@ const std::pair<const char *, const char *> physics_classes[] = {
 	{ "PhysicsBody", "PhysicsBody" },
 	{ "StaticBody", "StaticBody" },
 	{ "RigidBody", "RigidBody" },
+	{ "Texture", "Texture" },
+	{ "Material", "Material" },
+	{ "Skeleton", "Skeleton" },
+	{ "Surface", "Surface" },
+	{ "Mesh", "Mesh" },
+	{ "Light", "Light" },
+	{ "SpatialRenderData", "SpatialRenderData" },
+	{ "SpatialObject", "SpatialObject" },
+	{ "SpatialIndexer", "SpatialIndexer" },
+	{ "Renderer", "Renderer" },
+	{ "RenderLock", "RenderLock" },
 };
-const PartFigures physics_figures = { 11, 11, 0, 14, 0, 1 };
+const PartFigures physics_figures = { 22, 22, 0, 114, 2, 2 };
 
 // The global constants, in registration order.
 const std::pair<const char *, double> global_constants[] = {
@@ -493,14 +505,20 @@ TEST_F(ScriptInterfaceTest, PhysicsTableHasItsFigures) {
 	Census found = census();
 	std::set<std::string> without_collector;
 	expect_figures(count_figures(found, physics_classes, &without_collector), physics_figures);
-	EXPECT_TRUE(without_collector.empty());
+	EXPECT_EQ(without_collector, std::set<std::string>{ "SpatialRenderData" });
 	ASSERT_EQ(found.variables["PhysicsBody"].count("transform_changed"), 1u);
 	EXPECT_FALSE(found.variables["PhysicsBody"]["transform_changed"]);
+	ASSERT_EQ(found.variables["SpatialIndexer"].count("render_scene_signal"), 1u);
+	EXPECT_FALSE(found.variables["SpatialIndexer"]["render_scene_signal"]);
 	const std::pair<const char *, double> constants[] = {
 		{ "Volume.MAX_SUPPORTS", 32 }, { "Volume.SUPPORT_TYPE_CIRCLE", -1 }, { "Volume.SPHERE", 0 },
 		{ "Volume.ELLIPSOID", 5 }, { "Volume.TRIANGLE_MESH", 6 }, { "Physics.DEFAULT_MAX_ITERATIONS", 10 },
 		{ "PhysicsBody.FLAG_STATIC", 1 }, { "PhysicsBody.FLAG_DYNAMIC", 4 }, { "PhysicsBody.FLAG_INFLUENCE", 8 },
-		{ "PhysicsBody.FLAGS_ALL", -1 },
+		{ "PhysicsBody.FLAGS_ALL", -1 }, { "Texture.FLAGS_DEFAULT", 22 }, { "Texture.STORAGE_BUILT_IN", 1 },
+		{ "Surface.NO_INDEX_ARRAY", -1 }, { "Surface.ARRAY_INDEX", 30 }, { "Surface.FORMAT_ARRAY_CUSTOM_7", 536870912 },
+		{ "Surface.FORMAT_ARRAY_INDEX", 1073741824 }, { "Surface.CUSTOM_INT8", 6 }, { "Surface.PRIMITIVE_TRIANGLE_FAN", 6 },
+		{ "Light.MODE_POINT", 2 }, { "Renderer.DEPTH_TEST_ALWAYS", 8 }, { "Renderer.CLEAR_STENCIL", 4 },
+		{ "Renderer.CLEAR_COLOR_DEPTH", 3 }, { "Renderer.FOG_DEFAULT", 1 }, { "Renderer.SRC_FOG_DEFAULT", 0 },
 	};
 	for (const auto &c : constants) {
 		SCOPED_TRACE(c.first);

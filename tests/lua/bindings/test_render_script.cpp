@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include "tests/lua/bindings/bootstrap_test_support.h"
+#include "tests/render/support/recording_renderer.h"
+#include "tests/support/report_recorder.h"
+
+// The render resources and the renderer from scripts, drawn through the
+// recording renderer (the singleton while a test runs).
+
+class RenderScriptTest : public BootstrapTest {
+protected:
+	RecordingRenderer *renderer = nullptr;
+
+	void SetUp() override {
+		BootstrapTest::SetUp();
+		renderer = new RecordingRenderer;
+		ASSERT_EQ(run("r = Renderer:get_singleton()"), OK);
+	}
+	void TearDown() override {
+		// Resources the script holds point back at the renderer.
+		BootstrapTest::TearDown();
+		delete renderer;
+	}
+	std::vector<std::string> primitives() const {
+		std::vector<std::string> found;
+		for (const std::string &c : renderer->calls) {
+			if (c.compare(0, 17, "render_primitive(") == 0)
+				found.push_back(c);
+		}
+		return found;
+	}
+};
+
+TEST_F(RenderScriptTest, ScriptsDrawPrimitivesOfUpToFourPoints) {
+	struct Case {
+		const char *name;
+		const char *call;
+		std::vector<std::string> recorded;
+		const char *report;
+	};
+	const Case cases[] = {
+		{ "too many", "r:render_primitive(5, { Vector3(), Vector3(), Vector3(), Vector3(), Vector3() })", {},
+				"Condition ' p_points > 4 ' failed. returned: 0" },
+		{ "positions only", "r:render_primitive(3, { Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, 1) })",
+				{ "render_primitive(3, [(1, 0, 0) (0, 1, 0) (0, 0, 1)], null, null, null, null)" }, nullptr },
+		{ "colours", "r:render_primitive(2, { Vector3(), Vector3() }, nil, nil, { Color(1, 2, 3, 4), Color(5, 6, 7, 8) })",
+				{ "render_primitive(2, [(0, 0, 0) (0, 0, 0)], null, null, [(1, 2, 3, 4) (5, 6, 7, 8)], null)" }, nullptr },
+		{ "uvs and normals", "r:render_primitive(1, { Vector3(1, 2, 3) }, { Vector3(0, 1, 0) }, { Vector3() }, nil, { 0.5, 0.25 })",
+				{ "render_primitive(1, [(1, 2, 3)], [(0, 1, 0)], null, null, [0.5 0.25])" }, nullptr },
+		{ "short colours are left out", "r:render_primitive(2, { Vector3(), Vector3() }, nil, nil, { Color(1, 2, 3, 4) })",
+				{ "render_primitive(2, [(0, 0, 0) (0, 0, 0)], null, null, null, null)" }, nullptr },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		renderer->calls.clear();
+		ReportRecorder recorder;
+		ASSERT_EQ(run(c.call), OK);
+		EXPECT_EQ(primitives(), c.recorded);
+		if (c.report)
+			EXPECT_EQ(recorder.messages(), std::vector<std::string>{ c.report });
+		else
+			EXPECT_EQ(recorder.count(), 0u);
+	}
+}
+
+TEST_F(RenderScriptTest, BadPrimitiveCallsRaiseAndDrawNothing) {
+	const char *not_positions = "error in function 'render_primitive'.\n     argument #3 is array of 'table'; array of 'Vector3' expected.\n";
+	EXPECT_EQ(raised("r:render_primitive(3, { Vector3(), Vector3() })"), not_positions);
+	EXPECT_EQ(raised("r:render_primitive(3, { Vector3(), 'x', Vector3() })"), not_positions);
+	EXPECT_EQ(raised("r:render_primitive('many', {})"),
+			"error in function 'render_primitive'.\n     argument #2 is 'string'; 'number' expected.\n");
+	EXPECT_EQ(raised("r:render_primitive(1, { Vector3() }, nil, nil, nil, nil, 7)"),
+			"error in function 'render_primitive'.\n     argument #8 is 'number'; '[no object]' expected.\n");
+	EXPECT_EQ(raised("Renderer.render_primitive(nil, 1, { Vector3() })"), "invalid 'self' in function 'render_primitive'");
+	EXPECT_TRUE(primitives().empty());
+}
+
+// A count below 1 copies nothing; the renderer gets it and refuses.
+TEST_F(RenderScriptTest, ACountBelowOneGoesToTheRenderer) {
+	ASSERT_EQ(run("r:render_primitive(0, {})"), OK);
+	ASSERT_EQ(run("r:render_primitive(-3, {})"), OK);
+	EXPECT_EQ(primitives().size(), 2u);
+	EXPECT_EQ(primitives()[0].compare(0, 19, "render_primitive(0,"), 0);
+}
+
+TEST_F(RenderScriptTest, ResourcesAndRendererCallsReachTheEngine) {
+	expect_cases({
+			{ "constants", "", "Texture.FLAGS_DEFAULT .. ' ' .. Surface.FORMAT_ARRAY_INDEX .. ' ' .. Surface.PRIMITIVE_TRIANGLE_FAN", "22 1073741824 6" },
+			{ "more constants", "", "Renderer.CLEAR_STENCIL .. ' ' .. Light.MODE_POINT .. ' ' .. Surface.NO_INDEX_ARRAY", "4 2 -1" },
+			{ "name", "", "r:get_name() ~= ''", "true" },
+			{ "viewport", "", "table.concat({ r:get_viewport_size(0, 0) }, 'x')", "640x480" },
+			{ "light", "l = r:create_light() l:set_mode(Light.MODE_SPOT) l:set_range(5)", "l:get_mode() .. ' ' .. l:get_range()", "1 5" },
+			{ "skeleton", "s = r:create_skeleton() s:create(3)", "s:get_bone_count()", "3" },
+			{ "surface", "sf = r:create_surface() sf:create(Surface.PRIMITIVE_TRIANGLES, Surface.FORMAT_ARRAY_VERTEX, 0, 3)",
+					"sf:get_array_len() .. ' ' .. sf:get_primitive_type() .. ' ' .. sf:get_index_array_len()", "3 4 0" },
+			{ "mesh", "m = r:create_mesh() m:add_surface(r:create_surface())", "m:get_surface_count() .. ' ' .. tolua.type(m:get_surface(0))", "1 Surface" },
+			{ "material", "mt = r:create_material()", "tolua.type(mt) .. ' ' .. mt:get_layer()", "Material 0" },
+			{ "lock", "k = RenderLock:new() k:delete() k = RenderLock()", "tolua.type(k)", "RenderLock" },
+	});
+	renderer->calls.clear();
+	ASSERT_EQ(run("r:render_clear(Renderer.CLEAR_COLOR_DEPTH)\n"
+				  "r:render_clear(Renderer.CLEAR_DEPTH, Color(1, 2, 3, 4), 0.5)\n"
+				  "r:render_mesh(r:create_mesh())\n"
+				  "m = Matrix4() m:set_translation(Vector3(5, 0, 0)) r:render_set_matrix(Renderer.MATRIX_WORLD, m)\n"
+				  "x = r:render_get_matrix(Renderer.MATRIX_WORLD):get_translation().x\n"),
+			OK);
+	EXPECT_EQ(eval("x"), "5");
+	ASSERT_GE(renderer->calls.size(), 3u);
+	EXPECT_EQ(renderer->calls[0], "render_clear(3, (0, 0, 0, 255), 1)");
+	EXPECT_EQ(renderer->calls[1], "render_clear(2, (1, 2, 3, 4), 0.5)");
+	ASSERT_GE(renderer->calls.size(), 4u);
+	EXPECT_EQ(renderer->calls[2], "create_mesh()");
+	EXPECT_EQ(renderer->calls[3], "render_mesh(Mesh_GL14, null, null)");
+}
