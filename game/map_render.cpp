@@ -3,8 +3,8 @@
 #include "game/map_collision.h"
 #include "game/map_data.h"
 #include "game/map_overlays.h"
-#include "render/renderer.h"
 #include "physics/physics.h"
+#include "render/renderer.h"
 #include "scene/main/scene_main_loop.h"
 
 namespace Corvelle {
