@@ -7,6 +7,7 @@
 #include "drivers/posix/dir_access_posix.h"
 #include "drivers/posix/file_access_posix.h"
 #include "drivers/posix/tcp_client_posix.h"
+#include "fileio/iapi_db_sql.h"
 #include "fileio/serializer_array.h"
 #include "os/dir_access.h"
 #include "os/file_access.h"
@@ -21,7 +22,7 @@ using Corvelle::Map;
 using Corvelle::MapServer;
 
 void MapServerTest::SetUp() {
-	MapTest::SetUp();
+	PackDatabaseTest::SetUp();
 	TcpClientPosix::register_driver();
 	TCP_Client::block_timeout_msec = FakeMapService::WAIT_MSEC;
 	resolver = pool_new(Resolver);
@@ -38,7 +39,9 @@ void MapServerTest::TearDown() {
 	pool_delete(resolver);
 	TCP_Client::create_func = nullptr;
 	TCP_Client::block_timeout_msec = TCP_Client::BLOCK_TIMEOUT_MSEC_DEFAULT;
-	MapTest::TearDown();
+	pack = IRef<IAPI>();
+	items = IRef<Node>();
+	PackDatabaseTest::TearDown();
 }
 
 MapServer *MapServerTest::make_server(const char *p_password, int p_port) {
@@ -77,6 +80,52 @@ std::string MapServerTest::fetch(const std::string &p_path, const std::string &p
 	return std::string(got.begin(), got.end());
 }
 
+IRef<Map> MapServerTest::make_filled_map() {
+	if (pack.is_null()) {
+		EXPECT_TRUE(store_test_pack("packs/test", 3, 2));
+		pack = persist->load(String("packs/test"));
+		EXPECT_FALSE(pack.is_null());
+		if (!pack.is_null())
+			pack->call("load_map_data", List<Variant>());
+	}
+	if (items.is_null())
+		items = make("items");
+	IRef<Map> map = make_map(2, 3, 4);
+	map->set_item_parent(items);
+	Corvelle::Cell cell;
+	cell.floor_flags = 5;
+	cell.floor_orientation = 3;
+	cell.floor_theme = Uint16(map_data->get_pack_index(pack) + 2);
+	map->get_floor(0)->set_cell(1, 2, &cell);
+	cell.floor_flags = 0;
+	cell.floor_orientation = 0;
+	cell.floor_theme = Uint16(map_data->get_pack_index(pack));
+	map->get_floor(1)->set_cell(0, 0, &cell);
+
+	IRef<Corvelle::MapItemScene> scene = pool_new(Corvelle::MapItemScene);
+	EXPECT_FALSE(persist->load(db->get_ID("packs/test/items/1"), scene).is_null());
+	Corvelle::Item item;
+	item.node = scene;
+	item.content_pack = pack;
+	item.points = pack->get("items/1/points").get_int();
+	item.orientation = 1;
+	map->add_item(1, 2, 3, item);
+	map->set("name", Variant("Filled"));
+	map->set("description", Variant("Two floors"));
+	map->set("song", Variant("res://songs/filled.xm"));
+	map->set_id(9);
+	return map;
+}
+
+IRef<Map> MapServerTest::make_target_map() {
+	if (items.is_null())
+		items = make("items");
+	IRef<Map> map = make_map(2, 3, 4);
+	map->set_item_parent(items);
+	map->clear();
+	return map;
+}
+
 void MapCacheTest::SetUp() {
 	MapServerTest::SetUp();
 	FileAccessPosix::register_driver();
@@ -99,21 +148,17 @@ IRef<Map> make_map(int p_floors, int p_columns, int p_rows) {
 	return IRef<Map>(pool_new(Map(2, 2, p_floors, p_columns, p_rows)));
 }
 
-IRef<Map> make_filled_map() {
-	IRef<Map> map = make_map(2, 3, 4);
-	Corvelle::Cell cell;
-	cell.floor_theme = 0;
-	cell.floor_flags = 5;
-	cell.floor_orientation = 3;
-	map->get_floor(0)->set_cell(1, 2, &cell);
-	map->get_floor(1)->set_cell(0, 0, &cell);
-	map->set_id(9);
-	return map;
-}
-
 std::string map_bytes(const IRef<Map> &p_map) {
 	SerializerArray serializer;
 	p_map->serialize(&serializer, IAPI::PropertyInfo::USAGE_SERIALIZE);
+	std::vector<Uint8> bytes = to_vector(serializer.get_array());
+	return std::string(bytes.begin(), bytes.end());
+}
+
+std::string no_property_bytes() {
+	SerializerArray serializer;
+	serializer.add_string(Map::get_type_static());
+	serializer.add_string("");
 	std::vector<Uint8> bytes = to_vector(serializer.get_array());
 	return std::string(bytes.begin(), bytes.end());
 }

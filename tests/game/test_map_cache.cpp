@@ -165,7 +165,7 @@ TEST_F(MapCacheTest, ACachedMapLoadsBackAndIsListed) {
 	table.set("name", "X");
 	ASSERT_EQ(server->store_local_map(table), OK);
 
-	IRef<Map> loaded = make_map();
+	IRef<Map> loaded = make_target_map();
 	EXPECT_EQ(server->load_local_map(7, loaded), OK);
 	EXPECT_EQ(property_text(loaded), property_text(map));
 	EXPECT_EQ(map_bytes(loaded), map_bytes(map));
@@ -178,7 +178,7 @@ TEST_F(MapCacheTest, LoadingClearsTheMapFirst) {
 		Variant map;
 	};
 	const Case cases[] = {
-		{ "an empty map's bytes", byte_value(map_bytes(make_map())) },
+		{ "bytes naming no property", byte_value(no_property_bytes()) },
 		// Not bytes at all: nothing is read, the map is cleared still.
 		{ "a number", Variant(5) },
 	};
@@ -191,6 +191,7 @@ TEST_F(MapCacheTest, LoadingClearsTheMapFirst) {
 		ReportRecorder recorder;
 		server->load_local_map(3, target);
 		EXPECT_EQ(target->get_cell(0, 1, 2).floor_theme, Corvelle::Cell::FLOOR_EMPTY);
+		EXPECT_FALSE(target->has_item(1, 2, 3));
 		EXPECT_EQ(target->get_id(), -1);
 	}
 }

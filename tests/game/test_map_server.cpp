@@ -488,8 +488,7 @@ TEST_F(MapServerTest, AnUploadedMapComesBackAsItWent) {
 	EXPECT_EQ(poll_settled(), OK);
 	ASSERT_EQ(server->get_status(), MapServer::STATUS_READY);
 	EXPECT_EQ(service.get_request(1).target, "/svc/get_map.php?mid=123");
-	IRef<Map> loaded = make_map();
-	loaded->clear();
+	IRef<Map> loaded = make_target_map();
 	EXPECT_EQ(server->load_map_response(loaded), OK);
 	EXPECT_EQ(property_text(loaded), property_text(map));
 	EXPECT_EQ(map_bytes(loaded), map_bytes(map));
@@ -551,10 +550,10 @@ TEST_F(MapServerTest, AReplyLoadsOnlyIntoAMap) {
 }
 
 TEST_F(MapServerTest, AReplyLoadsOverWhatTheMapHolds) {
-	ASSERT_EQ(fetch("/empty-map", map_bytes(make_map())), map_bytes(make_map()));
+	ASSERT_EQ(fetch("/no-properties", no_property_bytes()), no_property_bytes());
 	IRef<Map> target = make_filled_map();
 	EXPECT_EQ(server->load_map_response(target), OK);
 	// Not cleared first: what the reply does not name stays.
-	EXPECT_EQ(target->get_cell(0, 1, 2).floor_theme, 0);
+	EXPECT_EQ(map_bytes(target), map_bytes(make_filled_map()));
 	EXPECT_EQ(target->get_id(), 9);
 }
