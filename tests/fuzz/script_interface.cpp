@@ -20,7 +20,8 @@
 // main object made by a script (it registers the engine's types for the
 // life of the process), the factory of script-defined types (a type it
 // registers stays registered for the life of the process), reading a
-// settings file, and writing an element through [i] (a list or Variant hands
+// settings, sound or picture file (load_from_file, load_stream, load), and
+// writing an element through [i] (a list or Variant hands
 // out a shared fail value for a bad index). Left out as well: what reaches
 // the machine itself, where a script's word is law: files, folders and
 // databases on disk, the loader registries (they keep what they are given
@@ -65,6 +66,7 @@ const std::set<std::string> left_out_classes = {
 };
 const std::set<std::string> left_out_members = {
 	"new", "delete", "get_singleton", "load_from_file", ".seti", "iteration", "draw",
+	"load_stream", "load",
 };
 
 struct Member {

@@ -243,9 +243,9 @@ const std::pair<const char *, const char *> scene_classes[] = {
 };
 const PartFigures scene_figures = { 22, 19, 6, 16, 11, 8 };
 
-// The classes of physics, audio and rendering bound so far (no audio yet,
-// no script subclasses, no CharacterBody or ConvexPolygonVolume), in
-// registration order, and their figures.
+// The classes of physics, audio and rendering bound so far (no script
+// subclasses, no CharacterBody or ConvexPolygonVolume yet), in registration
+// order, and their figures.
 const std::pair<const char *, const char *> physics_classes[] = {
 	{ "Volume", "Volume" },
 	{ "SphereVolume", "SphereVolume" },
@@ -258,6 +258,12 @@ const std::pair<const char *, const char *> physics_classes[] = {
 	{ "PhysicsBody", "PhysicsBody" },
 	{ "StaticBody", "StaticBody" },
 	{ "RigidBody", "RigidBody" },
+	{ "AudioSequencer", "AudioSequencer" },
+	{ "AudioServer", "AudioServer" },
+	{ "AudioServer.FxParams", "AudioServer::FxParams" },
+	{ "AudioStream", "AudioStream" },
+	{ "AudioStreamOGGVorbis", "AudioStreamOGGVorbis" },
+	{ "AudioSample", "AudioSample" },
 	{ "Texture", "Texture" },
 	{ "Material", "Material" },
 	{ "Skeleton", "Skeleton" },
@@ -270,7 +276,7 @@ const std::pair<const char *, const char *> physics_classes[] = {
 	{ "Renderer", "Renderer" },
 	{ "RenderLock", "RenderLock" },
 };
-const PartFigures physics_figures = { 22, 22, 0, 114, 2, 2 };
+const PartFigures physics_figures = { 28, 27, 0, 119, 10, 2 };
 
 // The global constants, in registration order.
 const std::pair<const char *, double> global_constants[] = {
@@ -285,7 +291,8 @@ const std::pair<const char *, double> global_constants[] = {
 	{ "ERR_INVALID_PARAMETER", 25 }, { "ERR_ALREADY_EXISTS", 26 }, { "ERR_DOES_NOT_EXIST", 27 },
 	{ "ERR_DATABASE_CANT_READ", 28 }, { "ERR_DATABASE_CANT_WRITE", 29 }, { "ERR_COMPILATION_FAILED", 30 },
 	{ "ERR_LINK_FAILED", 31 }, { "ERR_BUG", 32 }, { "ERR_OMFG_THIS_IS_VERY_VERY_BAD", 33 }, { "ERR_WTF", 33 },
-	{ "OBJ_INVALID_ID", -1 }, { "CLOCKWISE", 0 }, { "COUNTERCLOCKWISE", 1 }, { "CORV_BINARY_VERSION", 1 },
+	{ "OBJ_INVALID_ID", -1 }, { "CLOCKWISE", 0 }, { "COUNTERCLOCKWISE", 1 }, { "AUDIO_FX_INVALID_ID", -1 },
+	{ "CORV_BINARY_VERSION", 1 },
 };
 
 // The signal types scripts can connect to, as registered.
@@ -400,12 +407,13 @@ TEST_F(ScriptInterfaceTest, WalkFindsEveryClassUnderItsNameAndType) {
 	expect_found(platform_classes);
 	expect_found(scene_classes);
 	expect_found(physics_classes);
-	// Nothing else: 46 of the core, the platform's and the scene's at the
-	// top level, 14 + 4 + 3 nested, of which 9 + the platform's + the
-	// scene's are script subclasses.
+	// Nothing else: 46 of the core and those of the later tables at the top
+	// level, 14 of the core and 4 of the platform nested, and 9 script
+	// subclasses of the core.
 	EXPECT_EQ(found.classes.size(), std::size(core_classes) + std::size(platform_classes) + std::size(scene_classes) + std::size(physics_classes));
 	EXPECT_EQ(found.top_level_classes().size(), 46u + platform_figures.top_level + scene_figures.top_level + physics_figures.top_level);
-	EXPECT_EQ(found.classes.size() - found.top_level_classes().size(), 14u + 4u + 3u);
+	EXPECT_EQ(found.classes.size() - found.top_level_classes().size(),
+			size_t(14 + 4 + scene_figures.classes - scene_figures.top_level + physics_figures.classes - physics_figures.top_level));
 	EXPECT_EQ(found.script_subclasses().size(), size_t(9 + platform_figures.script_subclasses + scene_figures.script_subclasses));
 }
 
@@ -505,7 +513,7 @@ TEST_F(ScriptInterfaceTest, PhysicsTableHasItsFigures) {
 	Census found = census();
 	std::set<std::string> without_collector;
 	expect_figures(count_figures(found, physics_classes, &without_collector), physics_figures);
-	EXPECT_EQ(without_collector, std::set<std::string>{ "SpatialRenderData" });
+	EXPECT_EQ(without_collector, (std::set<std::string>{ "AudioSequencer", "SpatialRenderData" }));
 	ASSERT_EQ(found.variables["PhysicsBody"].count("transform_changed"), 1u);
 	EXPECT_FALSE(found.variables["PhysicsBody"]["transform_changed"]);
 	ASSERT_EQ(found.variables["SpatialIndexer"].count("render_scene_signal"), 1u);
@@ -517,7 +525,7 @@ TEST_F(ScriptInterfaceTest, PhysicsTableHasItsFigures) {
 		{ "PhysicsBody.FLAGS_ALL", -1 }, { "Texture.FLAGS_DEFAULT", 22 }, { "Texture.STORAGE_BUILT_IN", 1 },
 		{ "Surface.NO_INDEX_ARRAY", -1 }, { "Surface.ARRAY_INDEX", 30 }, { "Surface.FORMAT_ARRAY_CUSTOM_7", 536870912 },
 		{ "Surface.FORMAT_ARRAY_INDEX", 1073741824 }, { "Surface.CUSTOM_INT8", 6 }, { "Surface.PRIMITIVE_TRIANGLE_FAN", 6 },
-		{ "Light.MODE_POINT", 2 }, { "Renderer.DEPTH_TEST_ALWAYS", 8 }, { "Renderer.CLEAR_STENCIL", 4 },
+		{ "Light.MODE_POINT", 2 }, { "AudioStream.SFX", 1 }, { "AudioStream.STOP", 2 }, { "Renderer.DEPTH_TEST_ALWAYS", 8 }, { "Renderer.CLEAR_STENCIL", 4 },
 		{ "Renderer.CLEAR_COLOR_DEPTH", 3 }, { "Renderer.FOG_DEFAULT", 1 }, { "Renderer.SRC_FOG_DEFAULT", 0 },
 	};
 	for (const auto &c : constants) {
@@ -552,7 +560,7 @@ TEST_F(ScriptInterfaceTest, ConstantsHaveTheirValues) {
 	for (const auto &c : found.constants)
 		key_codes += c.first.compare(0, 4, "KEY_") == 0 && c.first.compare(0, 9, "KEY_MASK_") != 0 && c.first != "KEY_CODE_MASK";
 	EXPECT_EQ(key_codes, 234);
-	EXPECT_EQ(found.global_constants(), int(std::size(global_constants)) + 1 + 234 + 5); // 39 + 240
+	EXPECT_EQ(found.global_constants(), int(std::size(global_constants)) + 1 + 234 + 5); // 40 + 240
 	// 62 in the classes of the core, those of the platform's, the scene's and
 	// the physics'.
 	EXPECT_EQ(int(found.constants.size()) - found.global_constants(),
