@@ -191,10 +191,12 @@ void tolua_pushIRef(lua_State *p_state, const IRef<T> &p_ref) {
 // The engine object a script's constructor just made, on the stack top as a
 // value Lua owns, goes over to the handles (tolua_handle_owned): it gets its
 // handle slot, and the userdata the box that keeps it while the userdata
-// lives. Collecting the userdata releases it as before.
+// lives. Collecting the userdata releases it as before. A script subclass
+// is left as it is: its first handle runs init, which a Lua class may
+// define, and the class binds its instance only after construction.
 template <class T>
 void script_hand_to_handles(lua_State *p_state, T *p_object) {
-	if constexpr (std::is_base_of<IObj, T>::value) {
+	if constexpr (std::is_base_of<IObj, T>::value && !std::is_base_of<ToluaBase, T>::value) {
 		if (p_object)
 			to_iobj(p_state, lua_gettop(p_state), nullptr);
 	}

@@ -32,7 +32,8 @@
 --       (new, new_local, a call of the class) is handed to the object
 --       handles at once, the userdata keeping one for as long as it lives:
 --       for objects that the engine links to by weak handles (a node and
---       its parent), which need the object's handle slot from birth.
+--       its parent), which need the object's handle slot from birth. Script
+--       subclasses are not (see script_hand_to_handles).
 --   tolua_enum <type name>;
 --       an enumeration that another Part's package declares (Error,
 --       Variant::Type): its values cross as numbers here too, where tolua++

@@ -26,12 +26,22 @@ local iapi_overrides = join_lists(iobj_overrides, {
 
 -- Those every node has: IObj's, the layer's dependency list, then the node
 -- tree's own.
-local node_overrides = join_lists(iobj_overrides, {
+local node_own_overrides = {
 	'void get_dependency_list(List<ObjID> *p_list)',
 	'bool add_child(IRef<Node> p_child)',
 	'void remove_child(IRef<Node> p_child)',
 	'String get_name() const',
-})
+}
+local node_overrides = join_lists(iobj_overrides, node_own_overrides)
+
+-- The same without init, for a node whose init no script may replace.
+local iobj_overrides_without_init = {}
+for _, signature in ipairs(iobj_overrides) do
+	if signature ~= 'void init()' then
+		table.insert(iobj_overrides_without_init, signature)
+	end
+end
+local node_overrides_without_init = join_lists(iobj_overrides_without_init, node_own_overrides)
 
 return {
 	-- Animations and sets whose property access a Lua class fills in; what
@@ -66,10 +76,39 @@ return {
 		base_calls = { 'get_visible_geometry' },
 	},
 
+	-- Camera rigs whose per-frame step a Lua class can take over (calling
+	-- the rig's own through the base call). The FPS rig's init stays the
+	-- engine's, so the rig always makes its camera.
+	CameraFollowNode = {
+		constructors = { '()' },
+		overrides = join_lists(node_overrides, { 'void process(float p_delta)' }),
+		base_calls = { 'process' },
+	},
+
+	CameraFPSNode = {
+		constructors = { '()' },
+		overrides = join_lists(node_overrides_without_init, { 'void process(float p_delta)' }),
+		base_calls = { 'process' },
+	},
+
 	MeshNode = {
 		constructors = { '()' },
 		overrides = join_lists(node_overrides, { 'DVector<Face3> get_visible_geometry() const' }),
 		base_calls = { 'get_visible_geometry' },
+	},
+
+	PrimitiveListNode = {
+		constructors = { '()' },
+		overrides = join_lists(node_overrides, { 'DVector<Face3> get_visible_geometry() const' }),
+	},
+
+	RoomNode = {
+		constructors = { '()' },
+		overrides = join_lists(node_overrides, {
+			'void draw(const SpatialRenderData &p_data)',
+			'DVector<Face3> get_visible_geometry() const',
+		}),
+		base_calls = { 'draw' },
 	},
 
 	-- A Lua main loop fills in the hooks; the loop's own operations

@@ -186,7 +186,8 @@ TEST_F(SceneScriptTest, AnimationsAreBuiltAndReadFromScripts) {
 }
 
 // A Lua node that refuses children named "bad" and passes the rest on to
-// the node's own add_child.
+// the node's own add_child. Like every script subclass it gets its handle
+// slot, and runs its init, when it first goes to a handle (here its parent).
 TEST_F(SceneScriptTest, ALuaNodeOverridesTheTreeOperations) {
 	ASSERT_EQ(run("class('Picky', Lua__Node)\n"
 				  "function Picky:add_child(c)\n"
@@ -194,7 +195,9 @@ TEST_F(SceneScriptTest, ALuaNodeOverridesTheTreeOperations) {
 				  "	return self:Node__add_child(c)\n"
 				  "end\n"
 				  "function Picky:get_name() return 'picky' end\n"
+				  "function Picky:init() inits = (inits or 0) + 1 end\n"
 				  "p = Picky:new()\n"
+				  "holder = DummyNode() holder:add_child(p)\n"
 				  "good = DummyNode() good:set_name('good')\n"
 				  "bad = DummyNode() bad:set_name('bad')\n"
 				  "r1 = p:add_child(good) r2 = p:add_child(bad)\n"),
@@ -202,8 +205,9 @@ TEST_F(SceneScriptTest, ALuaNodeOverridesTheTreeOperations) {
 	expect_cases({
 			{ "results", "", "tostring(r1) .. ' ' .. tostring(r2)", "false true" },
 			{ "kept", "", "p:get_child_count()", "1" },
-			{ "path uses the override", "", "Node:get_node_path(good)", "/picky/good" },
-			{ "base name", "", "p:Node__get_name()", "" },
+			{ "path uses the override", "", "Node:get_node_path(good, holder)", "/picky/good" },
+			{ "its first handle ran its init", "", "inits", "1" },
+			{ "base name given by the holder", "", "p:Node__get_name()", "Node" },
 	});
 }
 
@@ -228,4 +232,71 @@ TEST_F(SceneScriptTest, BadCallsRaiseAndChangeNothing) {
 			"error in function 'get_child_by_index'.\n     argument #2 is 'string'; 'number' expected.\n");
 	EXPECT_EQ(eval("n:get_name() .. ' ' .. n:get_child_count()"), "n 0");
 	EXPECT_EQ(eval("rawequal(loop:get_scene_tree(), root)"), "true");
+}
+
+TEST_F(SceneScriptTest, PrimitiveRecordsHaveBoundedArrays) {
+	ASSERT_EQ(run("p = PrimitiveListNode.Primitive()\n"
+				  "p.uvs[7] = 0.5\n"
+				  "p.vertices[0].x = 3\n"
+				  "p.points = 1\n"),
+			OK);
+	expect_cases({
+			{ "uv", "", "p.uvs[7]", "0.5" },
+			{ "own vertex", "", "p.vertices[0].x", "3" },
+			{ "colour", "p.colors[3] = Color(1, 2, 3, 4)", "p.colors[3].g", "2" },
+			{ "no texture", "", "p.texture", "nil" },
+	});
+	for (const char *code : { "return p.uvs[8]", "return p.vertices[4]", "p.normals[-1] = Vector3()" }) {
+		SCOPED_TRACE(code);
+		EXPECT_EQ(raised(code), "array indexing out of range.");
+	}
+	EXPECT_EQ(raised("return p.vertices['a']"), "invalid type in array indexing.\n     value is 'string'; 'number' expected.\n");
+	EXPECT_EQ(raised("p.vertices[1] = 7"), "invalid type in variable assignment.\n     value is 'number'; 'Vector3' expected.\n");
+	EXPECT_EQ(eval("p.vertices[1].x"), "0");
+
+	ASSERT_EQ(run("list = PrimitiveListNode()\n"
+				  "list:add_primitive(p) list:add_primitive(p)\n"
+				  "geometry = list:get_local_AABB()\n"
+				  "list:clear_primitive_list()\n"),
+			OK);
+	EXPECT_EQ(eval("geometry.pos.x"), "3");
+	EXPECT_EQ(eval("list:get_local_AABB().size.x"), "0");
+}
+
+// A Lua class on the FPS rig takes over its step and still moves the
+// camera through the rig's own; an init it defines is never called.
+TEST_F(SceneScriptTest, ALuaCameraRigStepsThroughTheRigsOwnProcess) {
+	make_scene();
+	ASSERT_EQ(run("class('Rig', Lua__CameraFPSNode)\n"
+				  "steps = 0 frames = 0\n"
+				  "function Rig:process(d) steps = steps + 1 self:CameraFPSNode__process(d) end\n"
+				  "function Rig:init() init_called = true end\n"
+				  "rig = Rig:new()\n"
+				  "root:add_child(rig)\n"
+				  "cam = rig:get_camera()\n"
+				  "loop.frame_process_signal:connect({}, function() frames = frames + 1 end)\n"
+				  "loop:set_process_flags(Node.MODE_FLAG_GAME)\n"),
+			OK);
+	SceneMainLoop::get_singleton()->iteration(0.1f);
+	ASSERT_EQ(run("before = cam:get_global_matrix():get_translation() rig:set_speed(100) rig:rotate(0, 1.5)"), OK);
+	SceneMainLoop::get_singleton()->iteration(0.1f);
+	SceneMainLoop::get_singleton()->iteration(0.1f);
+	expect_cases({
+			{ "stepped once per frame", "", "frames > 0 and steps == frames", "true" },
+			{ "no init", "", "init_called", "nil" },
+			{ "camera", "", "tolua.type(cam)", "CameraNode" },
+			{ "moved", "after = cam:get_global_matrix():get_translation()", "(after - before):length() > 0.5", "true" },
+	});
+}
+
+TEST_F(SceneScriptTest, RigsRoomsAndSplinesKeepWhatScriptsSet) {
+	expect_cases({
+			{ "follow", "f = CameraFollowNode() f:set_max_distance(9) f:set_min_distance(2) f:set_up_vector(Vector3(0, 0, 1))",
+					"f:get_max_distance() .. ' ' .. f:get_min_distance() .. ' ' .. f:get_up_vector().z", "9 2 1" },
+			{ "follow camera", "f = CameraFollowNode()", "tolua.type(f:get_camera())", "CameraNode" },
+			{ "fps", "r = CameraFPSNode() r:set_speed(3) r:set_max_distance(10) r:set_distance(4)",
+					"r:get_speed() .. ' ' .. r:get_distance()", "3 4" },
+			{ "room", "room = RoomNode()", "room:get_type() .. ' ' .. tostring(room:is_type('VisualNode'))", "RoomNode true" },
+			{ "spline", "s = SplineNode()", "tolua.type(s:get_spline())", "Spline" },
+	});
 }

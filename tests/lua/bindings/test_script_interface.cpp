@@ -215,8 +215,9 @@ struct PartFigures {
 };
 const PartFigures platform_figures = { 78, 74, 24, 29, 36, 6 };
 
-// The classes of the scene graph and animation bound so far, in
-// registration order, and their figures.
+// The classes of the scene graph and animation bound so far (not yet the
+// particle records and node, and the importer's), in registration order,
+// and their figures.
 const std::pair<const char *, const char *> scene_classes[] = {
 	{ "Animation", "Animation" },
 	{ "Animation.Value", "Animation::Value" },
@@ -231,17 +232,27 @@ const std::pair<const char *, const char *> scene_classes[] = {
 	{ "Lua__VisualNode", "Lua__VisualNode" },
 	{ "DummyNode", "DummyNode" },
 	{ "CameraNode", "CameraNode" },
+	{ "CameraFollowNode", "CameraFollowNode" },
+	{ "Lua__CameraFollowNode", "Lua__CameraFollowNode" },
+	{ "CameraFPSNode", "CameraFPSNode" },
+	{ "Lua__CameraFPSNode", "Lua__CameraFPSNode" },
 	{ "MeshNode", "MeshNode" },
 	{ "Lua__MeshNode", "Lua__MeshNode" },
 	{ "SceneNode", "SceneNode" },
 	{ "CollisionNode", "CollisionNode" },
 	{ "SkeletonNode", "SkeletonNode" },
+	{ "PrimitiveListNode", "PrimitiveListNode" },
+	{ "PrimitiveListNode.Primitive", "PrimitiveListNode::Primitive" },
+	{ "Lua__PrimitiveListNode", "Lua__PrimitiveListNode" },
 	{ "RigidBodyNode", "RigidBodyNode" },
+	{ "RoomNode", "RoomNode" },
+	{ "Lua__RoomNode", "Lua__RoomNode" },
 	{ "AnimationNode", "AnimationNode" },
+	{ "SplineNode", "SplineNode" },
 	{ "SceneMainLoop", "SceneMainLoop" },
 	{ "Lua__SceneMainLoop", "Lua__SceneMainLoop" },
 };
-const PartFigures scene_figures = { 22, 19, 6, 16, 11, 8 };
+const PartFigures scene_figures = { 32, 28, 10, 16, 15, 8 };
 
 // The classes of physics, audio and rendering bound so far (no script
 // subclasses, no CharacterBody or ConvexPolygonVolume yet), in registration
