@@ -71,6 +71,9 @@ TEST_F(PhysicsScriptTest, BodiesKeepWhatScriptsSet) {
 			{ "rigid", "r = RigidBody(SphereVolume(1), 2)", "r:get_inv_mass() .. ' ' .. tolua.type(r:get_volume())", "0.5 SphereVolume" },
 			{ "owner", "r = RigidBody(SphereVolume(1), 2) d = IAPIData() r:set_owner(d)", "rawequal(r:get_owner(), d)", "true" },
 			{ "signal", "r = RigidBody(SphereVolume(1), 2)", "tolua.type(r.transform_changed)", "Signal<Method>" },
+			{ "character", "c = CharacterBody(SphereVolume(1), 4) c:set_walk_accel(3) c:set_walk_damp(0.5) c:set_target_dir(Vector3(1, 0, 0))",
+					"c:get_walk_accel() .. ' ' .. c:get_walk_damp() .. ' ' .. c:get_target_dir().x .. ' ' .. tostring(c:is_cb())", "3 0.5 1 true" },
+			{ "character influence", "c = CharacterBody(SphereVolume(1), 4) c:set_influence(true)", "c:is_influence()", "true" },
 	});
 }
 

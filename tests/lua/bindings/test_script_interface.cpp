@@ -255,7 +255,7 @@ const std::pair<const char *, const char *> scene_classes[] = {
 const PartFigures scene_figures = { 32, 28, 10, 16, 15, 8 };
 
 // The classes of physics, audio and rendering bound so far (no script
-// subclasses, no CharacterBody or ConvexPolygonVolume yet), in registration
+// subclasses, no ConvexPolygonVolume yet), in registration
 // order, and their figures.
 const std::pair<const char *, const char *> physics_classes[] = {
 	{ "Volume", "Volume" },
@@ -269,6 +269,7 @@ const std::pair<const char *, const char *> physics_classes[] = {
 	{ "PhysicsBody", "PhysicsBody" },
 	{ "StaticBody", "StaticBody" },
 	{ "RigidBody", "RigidBody" },
+	{ "CharacterBody", "CharacterBody" },
 	{ "AudioSequencer", "AudioSequencer" },
 	{ "AudioServer", "AudioServer" },
 	{ "AudioServer.FxParams", "AudioServer::FxParams" },
@@ -287,7 +288,7 @@ const std::pair<const char *, const char *> physics_classes[] = {
 	{ "Renderer", "Renderer" },
 	{ "RenderLock", "RenderLock" },
 };
-const PartFigures physics_figures = { 28, 27, 0, 119, 10, 2 };
+const PartFigures physics_figures = { 29, 28, 0, 119, 10, 2 };
 
 // The global constants, in registration order.
 const std::pair<const char *, double> global_constants[] = {
