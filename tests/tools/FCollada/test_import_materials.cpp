@@ -74,6 +74,8 @@ TEST_F(MaterialImportTest, ColoursAreBytesOfTheirComponents) {
 		// Nothing is clamped: 1.2 x 255 = 306 keeps its low byte, -0.1 x 255 = -25 too.
 		{ "<ambient><color>1.2 -0.1 0 1</color></ambient>", "color/ambient", "50 231 0 255" },
 		{ "<specular><color>0.2 0.2 0.2 0.5</color></specular>", "color/specular", "51 51 51 127" },
+		// Products beyond the 32-bit range give 0, as their truncation does.
+		{ "<specular><color>1e10 -1e10 0.5 1</color></specular>", "color/specular", "0 0 127 255" },
 		// An emission colour with the factor left at 1.
 		{ "<emission><color>1 0.5 0 0.5</color></emission>", "color/emission", "255 127 0 127" },
 		// An emission given as a factor is that grey, whatever colour follows.
