@@ -20,16 +20,6 @@ bool Map::is_type(const String &p_type) const {
 	return p_type == get_type_static() || IAPI::is_type(p_type);
 }
 
-void Map::set(String p_path, const Variant &p_value) {
-}
-
-Variant Map::get(String p_path) {
-	return Variant();
-}
-
-void Map::get_property_list(List<PropertyInfo> *p_list) {
-}
-
 String Map::get_name() const {
 	return "Map";
 }

@@ -22,9 +22,8 @@
 // drawing. Only generate_bundles builds them: cell edits leave the blocks as
 // they were until the next call.
 //
-// The fields filled by the map file (the property list and the three index
-// tables) and the gameplay script's loading are declared here for the code
-// that fills them; `set`, `get` and `get_property_list` answer nothing yet.
+// The property list, the map file and the gameplay script: map_properties.cpp
+// and map_file.cpp.
 //
 // The virtual slots keep their order after IAPI's (scripts derive from the
 // class): get_name.
@@ -38,6 +37,7 @@
 #include "render/texture.h"
 #include "types/math/rect3.h"
 
+class IAPI_DB;
 class Node;
 class SceneNode;
 
@@ -148,6 +148,39 @@ private:
 	int generate_bundle_block(int p_column, int p_floor, int p_row, int p_base, double *r_vertices, double *r_uvs, double *r_normals) const;
 	int generate_bundle_cell(int p_column, int p_floor, int p_row, const Cell &p_cell, int p_base, double *r_vertices, double *r_uvs, double *r_normals) const;
 
+	// The object database of the registry, where map files find content
+	// packs and scenes by path; null (reported) without one.
+	static IAPI_DB *get_object_db();
+	// The database path of a stored object; "" without a database.
+	static String get_db_path(ObjID p_id);
+
+	// The map file's side (map_file.cpp): the three index tables rebuilt
+	// from the map's cells and items, and the cells as runs of packed ints.
+	void build_index();
+	// The object-database path of floor model p_theme's scene, with its
+	// pack; "" (reported) when a link of the chain is missing.
+	String get_floor_model_path(int p_theme, IRef<IAPI> &r_pack) const;
+	// The floor_list index of floor model p_theme; 0 when its path is not
+	// in floor_table (the table's report).
+	int get_floor_list_index(int p_theme) const;
+	// The runs of floor p_floor: row, count, the packed cells (orientation
+	// | flags << 2 | floor_list index << 8 | col << 24), for each row that
+	// holds cells; nil for a floor without cells.
+	void get_floor_data(int p_floor, Variant &r_value) const;
+	void set_floor_data(const Variant &p_value, int floor_num);
+	// Fills r_cell from a packed cell; a floor_list index or pack it cannot
+	// resolve leaves r_cell untouched (reported).
+	void decode_cell(Uint32 p_packed, Cell &r_cell) const;
+
+	// The property list's side (map_properties.cpp).
+	void set_item_by_key(const String &p_key_text, const Variant &p_value);
+	Variant get_item_by_key(const String &p_key_text);
+	// Whether an item key read from a file lies inside the map (reported
+	// when not).
+	bool is_item_key_inside(ItemMapPosition p_key) const;
+	void set_item_properties(const Item &p_item, const Variant &p_value);
+	Variant get_item_properties(const Item &p_item);
+
 public:
 	IRef<Material> bundle_material; // shared by every block surface
 
@@ -155,10 +188,37 @@ public:
 	String get_type() const override;
 	bool is_type(const String &p_type) const override;
 
+	// The property list, in the order map files keep it: "size", the five
+	// index lists, "floor/<n>" for each floor with cells, "item/<key>" and
+	// "item/<key>/properties" for each item in key order, "name",
+	// "description", "skybox", "song", "gameplay_script", then the gameplay
+	// script's own properties. get of "cp_index" rebuilds the index tables
+	// that the later entries read. Paths the map does not know go to the
+	// gameplay script.
 	void set(String p_path, const Variant &p_value) override;
 	Variant get(String p_path) override;
 	void get_property_list(List<PropertyInfo> *p_list) override;
+	// The gameplay script's answers; the defaults without one.
+	PropertyHint get_property_hint(String p_path) override;
+	Variant call(String p_method, const List<Variant> &p_params) override;
+	void get_method_list(List<MethodInfo> *p_list) override;
 	virtual String get_name() const;
+
+	// Writes the property list to p_path (created or emptied): the map file.
+	// The open error, or ERR_FILE_CANT_WRITE (reported) when the disk
+	// refused bytes.
+	Error serialize_to_file(String p_path);
+	// Hands each pair of the map file at p_path to set, in file order. The
+	// map is not cleared first: what the file does not name stays.
+	Error load_from_file(String p_path);
+
+	// The running gameplay script hears "unload" and goes; then p_script,
+	// unless empty, is loaded as a "ScriptLua", instanced for this map and
+	// constructed. The property "gameplay_script" takes only paths of the
+	// game's resources; this call, for the game's own scripts, any path.
+	void set_gameplay_script(String p_script);
+	// The gameplay script's instance; null when none runs.
+	IRef<IAPI> get_game_iapi() const;
 
 	// Recreates the floors empty: p_floors floors of p_columns x p_rows
 	// (none for p_floors of 0 or less). Items, the editor state and the

@@ -4,6 +4,7 @@
 
 #include "fileio/deserializer_file.h"
 #include "fileio/serializer_file.h"
+#include "game/game_file.h"
 #include "os/file_access.h"
 #include "os/memory.h"
 
@@ -129,13 +130,9 @@ DVector<String> VariantFile::get_var_names() const {
 
 Error VariantFile::load(const String &p_path) {
 	clear();
-	FileAccess *fa = FileAccess::create();
-	FAIL_IF_V(!fa, FAILED);
-	Error err = fa->open(p_path, FileAccess::READ);
+	Error err = open_game_file(p_path, FileAccess::READ, file);
 	if (err != OK)
-		pool_delete(fa);
-	FAIL_IF_V(err != OK, err);
-	file = fa;
+		return err;
 
 	Deserializer_File reader(file);
 	DVector<String> names = read_names(reader);
@@ -207,12 +204,10 @@ Error VariantFile::save(const String &p_path) {
 		offsets.set(i, 0);
 	}
 
-	FileAccess *fa = FileAccess::create();
-	FAIL_IF_V(!fa, FAILED);
-	Error err = fa->open(p_path, FileAccess::WRITE);
+	FileAccess *fa;
+	Error err = open_game_file(p_path, FileAccess::WRITE, fa);
 	if (err != OK)
-		pool_delete(fa);
-	FAIL_IF_V(err != OK, err);
+		return err;
 
 	Serializer_File writer(fa);
 	write_names(writer, names);
@@ -227,28 +222,18 @@ Error VariantFile::save(const String &p_path) {
 	}
 	fa->seek(offsets_pos);
 	write_offsets(writer, offsets);
-
-	// A full disk may only show when the last buffered bytes go out, at
-	// close. Every value is in memory, so a failed save loses nothing.
-	err = fa->get_error();
-	fa->close();
-	if (err == OK)
-		err = fa->get_error();
-	if (err != OK) {
-		pool_delete(fa);
-		report_with_name("variable file \"%s\" was not written whole (error %lld): the disk refused bytes", p_path, err);
+	// Every value is in memory: a failed save loses nothing.
+	if (close_written_file(fa, p_path, "variable file") != OK)
 		return ERR_FILE_CANT_WRITE;
-	}
-	// The file stays open as the object's file, as a loaded one does.
-	err = fa->open(p_path, FileAccess::READ);
-	if (err != OK) {
-		pool_delete(fa);
-		fa = nullptr;
-		report_with_name("variable file \"%s\" was written but cannot be opened again (error %lld); every value stays in memory", p_path, err);
-	}
+
+	// The file written becomes the object's file, kept open as a loaded
+	// one is.
+	FileAccess *written;
+	if (open_game_file(p_path, FileAccess::READ, written) != OK)
+		report_with_name("variable file \"%s\" was written but cannot be read again (%lld values in memory)", p_path, vars.size());
 	if (file)
 		pool_delete(file);
-	file = fa;
+	file = written;
 	return OK;
 }
 

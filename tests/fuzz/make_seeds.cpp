@@ -14,14 +14,21 @@
 
 #include "fileio/config_file.h"
 #include "fileio/iapi_db_file.h"
+#include "fileio/iapi_db_sql.h"
+#include "fileio/sql_client_sqlite.h"
 #include "fileio/serializer_array.h"
+#include "game/map.h"
+#include "game/map_data.h"
+#include "game/map_item_scene.h"
 #include "game/variant_file.h"
+#include "scene/nodes/scene_node.h"
 #include "os/memory.h"
 #include "tests/audio/xm_writer.h"
 #include "tests/fileio/png_fixtures.h"
 #include "tests/fileio/wav_fixtures.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/stored_objects.h"
+#include "tests/game/support/content_pack.h"
 #include "types/signals/signal_target.h"
 
 namespace {
@@ -369,6 +376,60 @@ void variant_file_seeds() {
 	save("empty", {});
 }
 
+// Map files as maps save them, over the database the map_file target
+// makes: the test pack "/packs/test" and the skybox "/skies/blue".
+void map_file_seeds() {
+	TempDir folder;
+	register_test_pack_types(persist);
+	SQL_Client_SQLite client(String::from_utf8((folder / "objects.db").c_str()));
+	IAPI_DB_SQL db(&client);
+	db.create_schema(IAPI_DB_SQL::SCHEMA_SQLITE);
+	persist->set_db(&db);
+	{
+		store_test_pack(persist, &db, "packs/test", 3, 2);
+		IRef<SceneNode> sky = pool_new(SceneNode);
+		persist->save("skies/blue", sky);
+		Corvelle::MapData *map_data = pool_new(Corvelle::MapData);
+		IAPIRef pack = persist->load(String("packs/test"));
+		pack->call("load_map_data", List<Variant>());
+		auto save = [&](const char *p_name, const IRef<Corvelle::Map> &p_map) {
+			p_map->serialize_to_file(String::from_utf8((folder / p_name).c_str()));
+			write_seed("map_file", p_name, folder.read_file(p_name));
+		};
+		auto new_map = [](int p_floors, int p_columns, int p_rows) {
+			IRef<Corvelle::Map> map = IRef<Corvelle::Map>(pool_new(Corvelle::Map(2, 2, p_floors, p_columns, p_rows)));
+			map->set_item_parent(IRef<Node>(pool_new(Node)));
+			return map;
+		};
+		save("empty", new_map(1, 3, 4));
+
+		IRef<Corvelle::Map> map = new_map(2, 6, 5);
+		for (int i = 0; i < 6; i++) {
+			Corvelle::Cell cell;
+			cell.floor_theme = Uint16(i % 3);
+			cell.floor_flags = Uint8(i * 9 % 64);
+			cell.floor_orientation = Uint8(i % 4);
+			map->get_floor(i % 2)->set_cell(i, (i * 2) % 5, &cell);
+		}
+		for (int i = 0; i < 2; i++) {
+			IRef<Corvelle::MapItemScene> scene = pool_new(Corvelle::MapItemScene);
+			persist->load(db.get_ID(String("packs/test/items/") + String::num(i)), scene);
+			Corvelle::Item item;
+			item.node = scene;
+			item.content_pack = pack;
+			item.orientation = i + 1;
+			map->add_item(i, 3 + i, 4 - i, item);
+		}
+		map->set_skybox(sky);
+		map->set("name", Variant("Seed"));
+		map->set("description", Variant("cells, items and a skybox"));
+		map->set("song", Variant("res://songs/seed.xm"));
+		save("cells-items-skybox", map);
+		pool_delete(map_data);
+	}
+	persist->set_db(nullptr);
+}
+
 } // namespace
 
 int main(int p_argc, char **p_argv) {
@@ -390,5 +451,6 @@ int main(int p_argc, char **p_argv) {
 	xm_seeds();
 	scene_seeds();
 	variant_file_seeds();
+	map_file_seeds();
 	return 0;
 }

@@ -12,6 +12,7 @@
 
 #include "fileio/serializer_array.h"
 #include "game/variant_file.h"
+#include "tests/game/file_bytes.h"
 #include "tests/support/byte_vectors.h"
 #include "tests/support/posix_file_fixture.h"
 #include "tests/support/report_recorder.h"
@@ -19,41 +20,6 @@
 #include "types/math/vector3.h"
 
 using Corvelle::VariantFile;
-
-// Little-endian file bytes written by hand, field by field.
-struct FileBytes {
-	std::string bytes;
-
-	FileBytes &u8(unsigned p_value) {
-		bytes += char(p_value & 0xff);
-		return *this;
-	}
-	FileBytes &u32(Uint32 p_value) {
-		for (int i = 0; i < 4; i++)
-			u8((p_value >> (8 * i)) & 0xff);
-		return *this;
-	}
-	FileBytes &text(const std::string &p_text) {
-		u32(Uint32(p_text.size()));
-		bytes += p_text;
-		return *this;
-	}
-	FileBytes &names(const std::vector<std::string> &p_names) {
-		u8(22).u32(Uint32(p_names.size()));
-		for (const std::string &name : p_names)
-			text(name);
-		return *this;
-	}
-	FileBytes &offsets(const std::vector<Uint32> &p_offsets) {
-		u8(20).u32(Uint32(p_offsets.size()));
-		for (Uint32 offset : p_offsets)
-			u32(offset);
-		return *this;
-	}
-	FileBytes &int_value(Sint32 p_value) { return u8(2).u32(Uint32(p_value)); }
-	FileBytes &string_value(const std::string &p_text) { return u8(4).text(p_text); }
-	Uint32 size() const { return Uint32(bytes.size()); }
-};
 
 class VariantFileTest : public PosixFileTest {
 protected:
@@ -94,7 +60,7 @@ TEST_F(VariantFileTest, WritesTheBlocksAndValuesByteForByte) {
 		vf.set_var("id", Variant(7));
 		ASSERT_EQ(vf.save(path("one")), OK);
 	}
-	EXPECT_EQ(bytes_of("one"), FileBytes().names({ "id" }).offsets({ 20 }).int_value(7).bytes);
+	EXPECT_EQ(bytes_of("one"), FileBytes().string_array({ "id" }).int_array({ 20 }).int_value(7).bytes);
 	EXPECT_EQ(bytes_of("one").size(), 25u);
 
 	// No variables: both blocks all the same, with a count of 0.
@@ -165,7 +131,7 @@ TEST_F(VariantFileTest, AValueIsReadFromTheFileOnFirstUseOnly) {
 	}
 	VariantFile vf;
 	ASSERT_EQ(vf.load(path("f")), OK);
-	const long value_at = long(FileBytes().names({ "a" }).offsets({ 0 }).size());
+	const long value_at = long(FileBytes().string_array({ "a" }).int_array({ 0 }).size());
 	patch("f", value_at, FileBytes().int_value(2).bytes);
 	EXPECT_TRUE(vf.has_var("a"));
 	EXPECT_FALSE(vf.has_var("b"));
@@ -228,9 +194,9 @@ TEST_F(VariantFileTest, AMissingNameOrFileIsReportedAndGivesNothing) {
 // wrong one inside the file gives what decodes there; one outside gives nil.
 TEST_F(VariantFileTest, APositionIsTakenAsTheFileGivesIt) {
 	FileBytes file;
-	file.names({ "a", "b", "c" });
+	file.string_array({ "a", "b", "c" });
 	Uint32 values = file.size() + 5 + 12;
-	file.offsets({ values, values, 1000 }).int_value(9);
+	file.int_array({ values, values, 1000 }).int_value(9);
 	dir.write_file("f", file.bytes);
 
 	VariantFile vf;
@@ -243,7 +209,7 @@ TEST_F(VariantFileTest, APositionIsTakenAsTheFileGivesIt) {
 										   "Condition ' ((VariantFile*)this)->load_var(p_name) != OK ' failed. returned: Variant()",
 								   }));
 	// Position 0 holds the names block, which reads as a value too.
-	dir.write_file("g", FileBytes().names({ "x" }).offsets({ 0 }).bytes);
+	dir.write_file("g", FileBytes().string_array({ "x" }).int_array({ 0 }).bytes);
 	ASSERT_EQ(vf.load(path("g")), OK);
 	Variant names = vf.get_var("x");
 	ASSERT_EQ(names.get_type(), Variant::STRING_ARRAY);
@@ -260,17 +226,17 @@ TEST_F(VariantFileTest, DamagedBlocksLoadWhatTheyHoldAndNoMore) {
 		std::string report;
 	};
 	FileBytes two;
-	two.names({ "a", "b" });
+	two.string_array({ "a", "b" });
 	const Uint32 two_values = two.size() + 5 + 8;
 	const Case cases[] = {
 		{ "empty file", "", {}, "variable file ends before its names block: no variables" },
 		{ "4 000 000 000 names", FileBytes().u8(22).u32(4000000000u).text("a").bytes, {}, "variable file claims 4000000000 names, only 5 bytes left: no variables" },
 		{ "a name past the end", FileBytes().u8(22).u32(1).u32(1000).bytes + "abc", {}, "Condition ' len>left ' failed. returned: \"\"" },
 		{ "names of another type", FileBytes().u8(20).u32(1).u32(0).bytes, {}, "variable file names block has type 20, not 22 (STRING_ARRAY): no variables" },
-		{ "no offsets block", FileBytes().names({ "a" }).bytes, {}, "variable file ends before its offsets block: no variables" },
-		{ "4 000 000 000 offsets", FileBytes().names({ "a" }).u8(20).u32(4000000000u).int_value(1).bytes, {}, "variable file claims 4000000000 offsets, only 5 bytes left: no variables" },
-		{ "one offset for two names", FileBytes().names({ "a", "b" }).offsets({ two_values - 4 }).int_value(1).bytes, { "a" }, "variable file has 2 names but 1 offsets: the names without an offset are left out" },
-		{ "offsets of another type", FileBytes().names({ "a", "b" }).u8(22).u32(0).bytes, { "a", "b" }, "variable file offsets block has type 22, not 20 (INT_ARRAY): every value is read at position 0" },
+		{ "no offsets block", FileBytes().string_array({ "a" }).bytes, {}, "variable file ends before its offsets block: no variables" },
+		{ "4 000 000 000 offsets", FileBytes().string_array({ "a" }).u8(20).u32(4000000000u).int_value(1).bytes, {}, "variable file claims 4000000000 offsets, only 5 bytes left: no variables" },
+		{ "one offset for two names", FileBytes().string_array({ "a", "b" }).int_array({ two_values - 4 }).int_value(1).bytes, { "a" }, "variable file has 2 names but 1 offsets: the names without an offset are left out" },
+		{ "offsets of another type", FileBytes().string_array({ "a", "b" }).u8(22).u32(0).bytes, { "a", "b" }, "variable file offsets block has type 22, not 20 (INT_ARRAY): every value is read at position 0" },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
@@ -328,7 +294,7 @@ TEST_F(VariantFileTest, AWriteTheDiskRefusedIsNotASuccess) {
 		vf.set_var("big", Variant(String(std::string(3000, 'm').c_str())));
 		ReportRecorder recorder;
 		bool ok = vf.save(path("big")) == ERR_FILE_CANT_WRITE;
-		ok = ok && recorder.has("variable file \"" + (dir / "big") + "\" was not written whole (error 13): the disk refused bytes");
+		ok = ok && recorder.has("variable file \"" + (dir / "big") + "\" was not written whole: the disk refused bytes");
 		ok = ok && String(vf.get_var("big")).length() == 3000;
 		vf.set_var("big", Variant("small"));
 		ok = ok && vf.save(path("small")) == OK;

@@ -1,63 +1,17 @@
-// Test support: a content pack as the game's scripts define them, written in
-// C++ so the map's tests need no script. It is the persistent type
-// "TestContentPack", and it answers exactly what a map asks of a pack:
-//
-//   call "load_map_data"          MapData's add_content_pack with itself, then
-//                                 add_floor for each floor model, in order
-//   call "get_floor_index" (path) the number of the floor whose scene has
-//                                 that path, -1 when none
-//   call "get_item_index" (path)  the same for the items
-//   get "floors/<k>/scene"        the floor's scene, loaded from the database
-//   get "items/<i>/points"        the item's points
-//
-// Stored (and set) through three properties: "floor_scenes" and
-// "item_scenes" (the scenes' database paths, by number, in the database's
-// own form: "/packs/test/floors/1") and "item_points". Every call it hears
-// is kept in `heard`: "load_map_data", "get_floor_index /packs/test/floors/1".
-//
-// PackDatabaseTest: MapTest with a throwaway SQLite object database in a
-// temporary folder, where "TestContentPack", "SceneNode", "DummyNode",
-// "CollisionNode" and "MeshNode" are registered. store_test_pack stores a pack with its
-// scenes:
-//   <pack>                 the TestContentPack
-//   <pack>/floors/<k>      a SceneNode "floor_<k>" with a DummyNode "model"
-//   <pack>/items/<i>       a SceneNode "item_<i>" with a MeshNode "look" (no
-//                          mesh) and a CollisionNode "body", both owned by
-//                          the scene; item i costs 10 x (i + 1) points
-// Floor model k of the pack gets floor type TYPE_BOX and LOD tile k.
+// Test support: PackDatabaseTest, MapTest with a throwaway SQLite object
+// database in a temporary folder, where the test content pack and the node
+// types of its scenes are registered (content_pack.h). store_test_pack
+// stores a pack with its scenes there.
 #pragma once
 
 #include <string>
-#include <vector>
 
+#include "tests/game/support/content_pack.h"
 #include "tests/game/support/map_test_support.h"
 #include "tests/support/temp_dir.h"
 
 class SQL_Client;
 class IAPI_DB_SQL;
-
-class TestContentPack : public IAPI {
-	DVector<String> floor_scenes;
-	DVector<String> item_scenes;
-	DVector<int> item_points;
-
-	// The handle that holds this pack; null while none does.
-	IRef<IAPI> self_ref();
-
-public:
-	std::vector<std::string> heard;
-
-	static String get_type_static() { return "TestContentPack"; }
-	String get_type() const override { return get_type_static(); }
-	bool is_type(const String &p_type) const override { return p_type == get_type_static() || IAPI::is_type(p_type); }
-
-	void set(String p_path, const Variant &p_value) override;
-	Variant get(String p_path) override;
-	void get_property_list(List<PropertyInfo> *p_list) override;
-	Variant call(String p_method, const List<Variant> &p_params) override;
-
-	static IAPIRef instance_func(const String &p_type, const Table<String, Variant> &p_params);
-};
 
 class PackDatabaseTest : public MapTest {
 protected:

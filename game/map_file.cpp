@@ -1,0 +1,240 @@
+// The map file: the map's property list written by the file serializer, the
+// same bytes the map service receives and serves and the local cache keeps.
+//
+//   string "Corvelle::Map", then (string path, value)* for every property
+//   whose value is not nil, then the empty string
+//
+// Cells are not stored by floor-model slot (slots depend on the order packs
+// registered in) but by the object-database path of the model's scene,
+// through three index tables rebuilt at each save:
+//   cp_list     the content packs, items' first, then floors'
+//   floor_list  (pack, scene path) of each floor model the cells use, in
+//               the order floor, row, column first meets them
+//   item_list   (pack, scene path) of each item scene, in key order
+// A floor is a run per row that holds cells: row, count, then each cell
+// packed into 32 bits:
+//   bits 0-1 orientation, 2-7 flags, 8-23 floor_list index, 24-31 column
+// Loading resolves a floor_list entry back to a slot through its pack:
+//   slot = MapData::get_pack_index(pack) + pack.get_floor_index(path).
+#include "game/map.h"
+
+#include "fileio/deserializer_file.h"
+#include "fileio/iapi_db.h"
+#include "fileio/serializer_file.h"
+#include "game/game_file.h"
+#include "game/map_data.h"
+#include "game/map_item_scene.h"
+#include "os/file_access.h"
+#include "os/memory.h"
+#include "scene/nodes/scene_node.h"
+#include "types/iapi/iapi_persist.h"
+
+namespace Corvelle {
+
+IAPI_DB *Map::get_object_db() {
+	IAPI_Persist *persist = IAPI_Persist::get_singleton();
+	IAPI_DB *db = persist ? persist->get_db() : nullptr;
+	FAIL_IF_V(!db, nullptr);
+	return db;
+}
+
+String Map::get_db_path(ObjID p_id) {
+	if (p_id == OBJ_INVALID_ID)
+		return String();
+	IAPI_DB *db = get_object_db();
+	return db ? db->get_path(p_id) : String();
+}
+
+// A cell packed with the floor_list index of its model.
+static Uint32 pack_cell(const Cell &p_cell, int p_index) {
+	return Uint32(p_cell.floor_orientation) | Uint32(p_cell.floor_flags) << 2 | (Uint32(p_index) & 0xffff) << 8 | Uint32(p_cell.col) << 24;
+}
+
+String Map::get_floor_model_path(int p_theme, IRef<IAPI> &r_pack) const {
+	FAIL_IF_V(!map_data, "");
+	const FloorThemeModel &model = map_data->get_floor(p_theme);
+	r_pack = map_data->get_content_pack(model.content_pack);
+	FAIL_IF_V(r_pack.is_null(), "");
+	IRef<SceneNode> scene = r_pack->get("floors/" + String::num(model.floor_index) + "/scene").get_IOBJ();
+	FAIL_IF_V(scene.is_null(), "");
+	return get_db_path(scene->get_ID());
+}
+
+int Map::get_floor_list_index(int p_theme) const {
+	IRef<IAPI> pack;
+	return floor_table.get(get_floor_model_path(p_theme, pack));
+}
+
+void Map::build_index() {
+	// A floor model is looked up once per build, however many cells use it:
+	// each lookup asks its pack and the database.
+	Table<int, bool> themes_seen;
+	floor_table.clear();
+	floor_list.resize(0);
+	for (int f = 0; f < floor_count; f++) {
+		Floor *floor = floors[f];
+		if (floor->is_empty())
+			continue;
+		for (int r = 0; r < floor->get_row_count(); r++) {
+			const Row *row = floor->get_row(r);
+			for (int c = 0; c < row->size(); c++) {
+				int theme = (*row)[c].floor_theme;
+				if (themes_seen.has(theme))
+					continue;
+				themes_seen.set(theme, true);
+				FloorIndex entry;
+				entry.name = get_floor_model_path(theme, entry.content_pack);
+				if (entry.name.empty() || floor_table.has(entry.name))
+					continue;
+				floor_table.set(entry.name, floor_list.size());
+				floor_list.push_back(entry);
+			}
+		}
+	}
+
+	item_table.clear();
+	item_list.resize(0);
+	Vector<ItemMapPosition> keys = item_map.get_keys();
+	for (int i = 0; i < keys.size(); i++) {
+		const Item *item = item_map.find(keys[i]);
+		if (!item || item->node.is_null())
+			continue;
+		ItemIndex entry;
+		entry.content_pack = item->content_pack;
+		entry.name = get_db_path(item->node->get_ID());
+		if (item_table.has(entry.name))
+			continue;
+		item_table.set(entry.name, item_list.size());
+		item_list.push_back(entry);
+	}
+
+	cp_table.clear();
+	cp_list.resize(0);
+	int packs = item_list.size() + floor_list.size();
+	for (int i = 0; i < packs; i++) {
+		CPIndex entry;
+		entry.content_pack = i < item_list.size() ? item_list[i].content_pack : floor_list[i - item_list.size()].content_pack;
+		if (entry.content_pack.is_null())
+			continue;
+		entry.path = get_db_path(entry.content_pack->get_ID());
+		if (cp_table.has(entry.path))
+			continue;
+		cp_table.set(entry.path, cp_list.size());
+		cp_list.push_back(entry);
+	}
+}
+
+void Map::decode_cell(Uint32 p_packed, Cell &r_cell) const {
+	int index = int((p_packed >> 8) & 0xffff);
+	FAIL_INDEX(index, floor_list.size());
+	FloorIndex entry = floor_list[index];
+	IRef<IAPI> cp = entry.content_pack;
+	if (cp.is_null()) {
+		REPORT("Condition ' !cp ' failed.");
+		return;
+	}
+	FAIL_IF(!map_data);
+	List<Variant> params;
+	params.push_back(Variant(entry.name));
+	int number = cp->call("get_floor_index", params).get_int();
+	int base = map_data->get_pack_index(cp);
+	r_cell.floor_theme = Uint16(base + number);
+	r_cell.col = Uint8(p_packed >> 24);
+	r_cell.floor_flags = (p_packed >> 2) & 0x3f;
+	r_cell.floor_orientation = p_packed & 3;
+}
+
+void Map::get_floor_data(int p_floor, Variant &r_value) const {
+	r_value = Variant();
+	Floor *floor = get_floor(p_floor);
+	if (!floor)
+		return;
+	int total = 0;
+	for (int r = 0; r < floor->get_row_count(); r++) {
+		int count = floor->get_row(r)->size();
+		if (count > 0)
+			total += count + 2;
+	}
+	if (total == 0)
+		return;
+	// The cells of one model share its index: each model is resolved once,
+	// before the runs' block is locked for writing.
+	Table<int, int> index_of_theme;
+	for (int r = 0; r < floor->get_row_count(); r++) {
+		const Row *row = floor->get_row(r);
+		for (int c = 0; c < row->size(); c++) {
+			int theme = (*row)[c].floor_theme;
+			if (!index_of_theme.has(theme))
+				index_of_theme.set(theme, get_floor_list_index(theme));
+		}
+	}
+	DVector<int> runs;
+	FAIL_IF(runs.resize(total) != OK);
+	int curr = 0;
+	runs.write_lock();
+	int *out = runs.data();
+	for (int r = 0; out && r < floor->get_row_count(); r++) {
+		const Row *row = floor->get_row(r);
+		int count = row->size();
+		if (count == 0)
+			continue;
+		out[curr++] = r;
+		out[curr++] = count;
+		for (int c = 0; c < count; c++) {
+			Cell cell = (*row)[c];
+			out[curr++] = int(pack_cell(cell, index_of_theme.get(cell.floor_theme)));
+		}
+	}
+	runs.unlock();
+	FAIL_IF(curr != total);
+	r_value.set_int_array(runs);
+}
+
+void Map::set_floor_data(const Variant &p_value, int floor_num) {
+	FAIL_IF(p_value.get_type() != Variant::INT_ARRAY);
+	FAIL_INDEX(floor_num, get_floor_count());
+	Floor *floor = floors[floor_num];
+	DVector<int> runs = p_value.get_int_array();
+	// 64 bits: a count read from a file may be anything, and the sums below
+	// must not wrap.
+	Sint64 size = runs.size();
+	Sint64 curr = 0;
+	while (curr < size) {
+		FAIL_INDEX(curr+2, p_value.size()+1);
+		int row = runs[int(curr)];
+		Sint64 col_count = runs[int(curr + 1)];
+		curr += 2;
+		FAIL_INDEX(curr + col_count, p_value.size()+1);
+		for (Sint64 i = 0; i < col_count; i++) {
+			Cell cell;
+			decode_cell(Uint32(runs[int(curr)]), cell);
+			curr++;
+			floor->set_cell(cell.col, row, &cell);
+		}
+	}
+}
+
+Error Map::serialize_to_file(String p_path) {
+	FileAccess *file;
+	Error err = open_game_file(p_path, FileAccess::WRITE, file);
+	if (err != OK)
+		return err;
+	Serializer_File serializer(file);
+	err = serialize(&serializer, PropertyInfo::USAGE_SERIALIZE);
+	// A cut map file must not be taken for a saved one.
+	Error write_err = close_written_file(file, p_path, "map file");
+	return err != OK ? err : write_err;
+}
+
+Error Map::load_from_file(String p_path) {
+	FileAccess *file;
+	Error err = open_game_file(p_path, FileAccess::READ, file);
+	if (err != OK)
+		return err;
+	Deserializer_File deserializer(file);
+	err = deserialize(&deserializer);
+	pool_delete(file);
+	return err;
+}
+
+} // namespace Corvelle
