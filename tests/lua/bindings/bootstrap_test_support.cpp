@@ -1,6 +1,9 @@
 #include "tests/lua/bindings/bootstrap_test_support.h"
 
 #include "fileio/iapi_data.h"
+#include "physics/broad_phase_basic.h"
+#include "scene/main/scene_main_loop.h"
+#include "types/performance_metrics.h"
 #include "types/iapi/iapi_persist.h"
 
 #include <tolua++.h>
@@ -62,4 +65,18 @@ void BootstrapTest::expect_cases(std::initializer_list<ScriptCase> p_cases, cons
 void BootstrapTest::set_signal(void *p_signal, const char *p_type) {
 	tolua_pushusertype(L, p_signal, p_type);
 	lua_setglobal(L, "sig");
+}
+
+void SceneLoopTest::SetUp() {
+	BootstrapTest::SetUp();
+	BroadPhaseBasic::register_driver();
+}
+
+void SceneLoopTest::TearDown() {
+	if (SceneMainLoop::get_singleton())
+		pool_delete(SceneMainLoop::get_singleton());
+	BroadPhase::create_func = nullptr;
+	// The loop's measured areas live in blocks of this test's pool.
+	PerformanceMetrics::reset_for_tests();
+	BootstrapTest::TearDown();
 }

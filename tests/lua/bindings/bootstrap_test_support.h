@@ -42,3 +42,13 @@ protected:
 	// type name, as the global `sig`; never owned by Lua.
 	void set_signal(void *p_signal, const char *p_type);
 };
+
+// A bootstrap state in which scripts may make a scene main loop (with new:
+// the script's to free) over the basic broad phase. The loop goes before the
+// state, as it would at the end of a game: the bodies and nodes the script
+// still holds outlive their world.
+class SceneLoopTest : public BootstrapTest {
+protected:
+	void SetUp() override;
+	void TearDown() override;
+};

@@ -1,21 +1,18 @@
 #include <gtest/gtest.h>
 
 #include "collision/sphere_volume.h"
-#include "physics/broad_phase_basic.h"
 #include "physics/physics.h"
 #include "scene/main/scene_main_loop.h"
 #include "tests/lua/bindings/bootstrap_test_support.h"
 #include "tests/support/report_recorder.h"
-#include "types/performance_metrics.h"
 
 // Volumes, the physics world and its bodies from scripts, in the world of a
 // real scene main loop.
 
-class PhysicsScriptTest : public BootstrapTest {
+class PhysicsScriptTest : public SceneLoopTest {
 protected:
 	void SetUp() override {
-		BootstrapTest::SetUp();
-		BroadPhaseBasic::register_driver();
+		SceneLoopTest::SetUp();
 		// A static sphere of radius 1 at the origin in the loop's world.
 		ASSERT_EQ(run("loop = SceneMainLoop:new()\n"
 					  "world = loop:get_physics()\n"
@@ -23,14 +20,6 @@ protected:
 					  "world:register_body(ball)\n"
 					  "function at(x, y, z) local m = Matrix4() m:set_translation(Vector3(x, y, z)) return m end\n"),
 				OK);
-	}
-	void TearDown() override {
-		// The world lets go of the bodies before the state collects them.
-		if (SceneMainLoop::get_singleton())
-			pool_delete(SceneMainLoop::get_singleton());
-		BroadPhase::create_func = nullptr;
-		PerformanceMetrics::reset_for_tests();
-		BootstrapTest::TearDown();
 	}
 };
 

@@ -1,32 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "os/keyboard.h"
-#include "physics/broad_phase_basic.h"
 #include "scene/main/scene_main_loop.h"
 #include "tests/lua/bindings/bootstrap_test_support.h"
-#include "types/performance_metrics.h"
 
 // Main loops written in Lua: a class derived from the script subclass
 // Lua__SceneMainLoop fills in the hooks, and the engine's own iteration,
 // draw and the rest call into them.
 
-class SceneLoopScriptTest : public BootstrapTest {
+class SceneLoopScriptTest : public SceneLoopTest {
 protected:
-	void SetUp() override {
-		BootstrapTest::SetUp();
-		BroadPhaseBasic::register_driver();
-	}
-	void TearDown() override {
-		// The loop a script made (with new: the script's to free) goes
-		// before the state, as it would at the end of a game.
-		if (SceneMainLoop::get_singleton())
-			pool_delete(SceneMainLoop::get_singleton());
-		BroadPhase::create_func = nullptr;
-		// The loop's measured areas live in blocks of this test's pool.
-		PerformanceMetrics::reset_for_tests();
-		BootstrapTest::TearDown();
-	}
-
 	static InputEvent key(int p_key) {
 		InputEvent event;
 		event.type = InputEvent::KEY;

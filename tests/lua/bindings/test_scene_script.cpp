@@ -1,29 +1,14 @@
 #include <gtest/gtest.h>
 
-#include "physics/broad_phase_basic.h"
 #include "scene/main/scene_main_loop.h"
 #include "scene/nodes/node.h"
 #include "tests/lua/bindings/bootstrap_test_support.h"
-#include "types/performance_metrics.h"
 
 // The node tree from scripts: the node types, their signals, the script
 // subclasses and the scene main loop's tree and camera.
 
-class SceneScriptTest : public BootstrapTest {
+class SceneScriptTest : public SceneLoopTest {
 protected:
-	void SetUp() override {
-		BootstrapTest::SetUp();
-		BroadPhaseBasic::register_driver();
-	}
-	void TearDown() override {
-		// The loop a script made (with new: the script's to free) goes
-		// before the state, as it would at the end of a game.
-		if (SceneMainLoop::get_singleton())
-			pool_delete(SceneMainLoop::get_singleton());
-		BroadPhase::create_func = nullptr;
-		PerformanceMetrics::reset_for_tests();
-		BootstrapTest::TearDown();
-	}
 	// A loop whose root is a scene node named "root", as `loop` and `root`.
 	void make_scene() {
 		ASSERT_EQ(run("loop = SceneMainLoop:new()\n"
@@ -212,8 +197,10 @@ TEST_F(SceneScriptTest, ALuaNodeOverridesTheTreeOperations) {
 }
 
 TEST_F(SceneScriptTest, ALuaVisualNodeKeepsTheNodesGeometry) {
+	// Made with new and then held by its parent, whose handle frees it.
 	ASSERT_EQ(run("class('Shape', Lua__VisualNode)\n"
-				  "s = Shape:new()\n"),
+				  "s = Shape:new()\n"
+				  "holder = DummyNode() holder:add_child(s)\n"),
 			OK);
 	EXPECT_EQ(eval("tolua.type(s:VisualNode__get_visible_geometry())"), "DVector<Face3>");
 }
