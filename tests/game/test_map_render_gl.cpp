@@ -15,6 +15,7 @@
 #include "tests/drivers/opengl/renderer_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "types/global_vars.h"
+#include "types/performance_metrics.h"
 
 using namespace Corvelle;
 
@@ -47,6 +48,9 @@ protected:
 			pool_delete(vars);
 		vars = nullptr;
 		ImageLoader::reset_for_tests();
+		// Moving nodes and spatial objects opens timing areas whose tables
+		// live in the pools the fixture checks and closes.
+		PerformanceMetrics::reset_for_tests();
 		FileAccess::create_func = nullptr;
 		DirAccess::create_func = nullptr;
 		RendererGLTest::TearDown();
