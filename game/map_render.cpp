@@ -21,13 +21,6 @@ bool MapRender::is_type(const String &p_type) const {
 	return p_type == get_type_static() || Node::is_type(p_type);
 }
 
-bool MapRender::has_live_spatial_object() const {
-	if (!spatial_object)
-		return false;
-	Renderer *renderer = Renderer::get_singleton();
-	return renderer && renderer->get_spatial_indexer() == spatial_indexer;
-}
-
 // The body leaves the world it is in, if any.
 static void take_out_of_world(MapCollision *p_body) {
 	if (p_body && p_body->get_world())
@@ -48,9 +41,9 @@ void MapRender::_event(EventType p_event) {
 }
 
 void MapRender::_set(const String &p_path, const Variant &p_value) {
-	if (p_path != "visible" || !has_live_spatial_object())
-		return;
-	spatial_object->set_AABB(bool(p_value) ? static_volume : Rect3());
+	SpatialObject *so = p_path == "visible" ? spatial.get() : nullptr;
+	if (so)
+		so->set_AABB(bool(p_value) ? static_volume : Rect3());
 }
 
 namespace {
@@ -231,25 +224,19 @@ MapRender::MapRender(IRef<Map> p_map, MapData *p_map_data) :
 	collision = pool_new(MapCollision(map, map_data));
 	event_signal.connect(Method1<EventType>(this, &MapRender::_event));
 
-	Renderer *renderer = Renderer::get_singleton();
-	SpatialIndexer *indexer = renderer ? renderer->get_spatial_indexer() : nullptr;
-	SpatialObject *so = indexer ? indexer->create_spatial_object() : nullptr;
+	SpatialObject *so = spatial.create();
 	FAIL_IF(!so);
-	spatial_object = so;
-	spatial_indexer = indexer;
-	spatial_object->set_draw_callback(Method1<const SpatialRenderData &>(this, &MapRender::draw_map));
-	spatial_object->set_AABB(static_volume);
+	so->set_draw_callback(Method1<const SpatialRenderData &>(this, &MapRender::draw_map));
+	so->set_AABB(static_volume);
 	set_signal.connect(Method2<const String &, const Variant &>(this, &MapRender::_set));
 }
 
 MapRender::~MapRender() {
 	// First of all: the indexer must never call back into a node being torn
 	// down, and must not keep an object whose callback belongs to it.
-	if (has_live_spatial_object()) {
-		spatial_object->set_draw_callback(Method1<const SpatialRenderData &>());
-		spatial_indexer->remove_spatial_object(spatial_object);
-	}
-	spatial_object = nullptr;
+	if (SpatialObject *so = spatial.get())
+		so->set_draw_callback(Method1<const SpatialRenderData &>());
+	spatial.remove();
 	if (collision) {
 		take_out_of_world(collision);
 		pool_delete(collision);

@@ -27,7 +27,7 @@
 
 #include "game/floor_culling.h"
 #include "game/map.h"
-#include "render/spatial_indexer.h"
+#include "render/indexed_spatial_object.h"
 #include "scene/nodes/camera_node.h"
 #include "scene/nodes/node.h"
 
@@ -39,8 +39,7 @@ class MapData;
 class MapRender : public Node {
 	IRef<Map> map;
 	MapData *map_data; // where the floor models come from; not owned
-	SpatialObject *spatial_object = nullptr; // null when the indexer gave none
-	SpatialIndexer *spatial_indexer = nullptr; // the indexer that made spatial_object
+	IndexedSpatialObject spatial; // none when the indexer gave none, or after its renderer went
 	MapCollision *collision = nullptr; // owned; in a world only while the node is in the scene
 	Rect3 static_volume; // the map's extent in map-local space, fixed at construction
 	IRef<CameraNode> force_camera; // the editor's debug camera; culls instead of the rendering one
@@ -50,9 +49,6 @@ class MapRender : public Node {
 
 	void _event(EventType p_event);
 	void _set(const String &p_path, const Variant &p_value);
-	// The object is used only while the renderer still gives the indexer
-	// that made it.
-	bool has_live_spatial_object() const;
 
 public:
 	static String get_type_static();

@@ -83,7 +83,7 @@ void CollisionNode::_event(EventType p_event) {
 		case EVENT_EXIT_SCENE: {
 			if (body)
 				scene_physics_remove(body);
-			SpatialObject *so = get_visual_debug();
+			SpatialObject *so = debug_object.get();
 			if (so)
 				so->set_AABB(Rect3());
 		} break;
@@ -94,44 +94,25 @@ void CollisionNode::_event(EventType p_event) {
 
 /* The debug display */
 
-SpatialObject *CollisionNode::get_visual_debug() {
-	if (!visual_debug)
-		return nullptr;
-	Renderer *renderer = Renderer::get_singleton();
-	if (!renderer || renderer->get_spatial_indexer() != visual_debug_indexer) {
-		// Its indexer went with its renderer, and the object with it.
-		visual_debug = nullptr;
-		visual_debug_indexer = nullptr;
-	}
-	return visual_debug;
-}
-
 void CollisionNode::set_display(bool p_display) {
-	SpatialObject *shown = get_visual_debug();
-	if (p_display == (shown != nullptr))
+	if (p_display == (debug_object.get() != nullptr))
 		return;
 	if (!p_display) {
-		visual_debug_indexer->remove_spatial_object(shown);
-		visual_debug = nullptr;
-		visual_debug_indexer = nullptr;
+		debug_object.remove();
 		return;
 	}
 
-	Renderer *renderer = Renderer::get_singleton();
-	SpatialIndexer *indexer = renderer ? renderer->get_spatial_indexer() : nullptr;
 	// The object's owner is a handle on this node, which must not be the
 	// one that registers it.
 	IRef<IAPI> self = WeakRef<IAPI>(this).get();
-	if (indexer && !self.is_null())
-		visual_debug = indexer->create_spatial_object();
+	SpatialObject *visual_debug = self.is_null() ? nullptr : debug_object.create();
 	FAIL_IF(!visual_debug);
-	visual_debug_indexer = indexer;
 	visual_debug->set_draw_callback(Method1<const SpatialRenderData &>(this, &CollisionNode::_debug_draw));
 	visual_debug->set_owner(self);
 }
 
 void CollisionNode::push_debug_aabb() {
-	SpatialObject *so = get_visual_debug();
+	SpatialObject *so = debug_object.get();
 	if (so && !volume.is_null())
 		so->set_AABB(volume->compute_AABB(get_global_matrix()));
 }
@@ -211,7 +192,7 @@ void CollisionNode::_get(const String &p_path, Variant &r_value) {
 	else if (p_path == "teleports")
 		r_value = teleports;
 	else if (p_path == "display")
-		r_value = get_visual_debug() != nullptr;
+		r_value = debug_object.get() != nullptr;
 }
 
 void CollisionNode::_get_property_list(List<PropertyInfo> *p_list) {
@@ -242,8 +223,6 @@ CollisionNode::CollisionNode() {
 
 CollisionNode::~CollisionNode() {
 	destroy_body();
-	SpatialObject *so = get_visual_debug();
-	if (so)
-		visual_debug_indexer->remove_spatial_object(so);
+	debug_object.remove();
 	volume.unref();
 }

@@ -26,7 +26,7 @@
 
 #include "collision/volume.h"
 #include "physics/static_body.h"
-#include "render/spatial_indexer.h"
+#include "render/indexed_spatial_object.h"
 #include "scene/nodes/node.h"
 
 class CollisionNode : public Node {
@@ -37,12 +37,9 @@ class CollisionNode : public Node {
 	int flags = PhysicsBody::FLAG_STATIC; // the body's extra flags
 	bool collidable = true;
 	bool teleports = false; // matrix changes teleport the body
-	SpatialObject *visual_debug = nullptr; // while "display" is on
-	SpatialIndexer *visual_debug_indexer = nullptr; // the indexer that made visual_debug
+	IndexedSpatialObject debug_object; // while "display" is on
 
 	void destroy_body();
-	// visual_debug, or null once the renderer that made it went.
-	SpatialObject *get_visual_debug();
 	void set_display(bool p_display);
 	// The volume's world box to the debug object, when both exist.
 	void push_debug_aabb();

@@ -151,5 +151,5 @@ SkeletonNode::SkeletonNode() {
 }
 
 SkeletonNode::~SkeletonNode() {
-	remove_visual_debug();
+	debug_object.remove();
 }

@@ -29,7 +29,7 @@
 
 #include "render/material.h"
 #include "render/skeleton.h"
-#include "render/spatial_indexer.h"
+#include "render/indexed_spatial_object.h"
 #include "scene/nodes/node.h"
 #include "scene/nodes/skeleton_bones.h"
 
@@ -47,8 +47,7 @@ private:
 	IRef<Skeleton> skeleton; // fed with the skinning matrices; null without a renderer
 	IRef<Material> debug_material; // made on the debug display's first draw
 	bool display = false;
-	SpatialObject *visual_debug = nullptr; // owned by debug_indexer
-	SpatialIndexer *debug_indexer = nullptr; // the indexer that made visual_debug
+	IndexedSpatialObject debug_object; // while "display" is on
 
 	void _set(const String &p_path, const Variant &p_value);
 	void _get(const String &p_path, Variant &r_value);
@@ -62,10 +61,6 @@ private:
 	void read_bone_path(const String &p_path, int &r_bone, String &r_variable) const;
 
 	void set_display(bool p_display);
-	// visual_debug while the indexer that made it is still the renderer's;
-	// otherwise it is forgotten (it went with its renderer) and null.
-	SpatialObject *get_visual_debug();
-	void remove_visual_debug();
 	void update_debug_box();
 	void draw_debug(const SpatialRenderData &p_data);
 

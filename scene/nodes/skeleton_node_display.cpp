@@ -8,54 +8,34 @@
 
 static const float CROSS_HALF_SIZE = 0.02f;
 
-SpatialObject *SkeletonNode::get_visual_debug() {
-	Renderer *renderer = Renderer::get_singleton();
-	if (visual_debug && (!renderer || renderer->get_spatial_indexer() != debug_indexer)) {
-		// That indexer went with its renderer, and the object with it.
-		visual_debug = nullptr;
-		debug_indexer = nullptr;
-	}
-	return visual_debug;
-}
-
 void SkeletonNode::set_display(bool p_display) {
 	display = p_display;
-	if (get_visual_debug()) {
+	if (debug_object.get()) {
 		if (!p_display)
-			remove_visual_debug();
+			debug_object.remove();
 		return;
 	}
 	if (!p_display)
 		return;
 
-	Renderer *renderer = Renderer::get_singleton();
 	FAIL_IF(!Renderer::get_singleton());
-	SpatialIndexer *indexer = renderer->get_spatial_indexer();
-	visual_debug = indexer ? indexer->create_spatial_object() : nullptr;
+	SpatialObject *visual_debug = debug_object.create();
 	FAIL_IF(!visual_debug);
-	debug_indexer = indexer;
 	visual_debug->set_draw_callback(Method1<const SpatialRenderData &>(this, &SkeletonNode::draw_debug));
 	visual_debug->set_owner(WeakRef<IAPI>(this).get());
 	update_debug_box();
 }
 
-void SkeletonNode::remove_visual_debug() {
-	if (!get_visual_debug())
-		return;
-	debug_indexer->remove_spatial_object(visual_debug);
-	visual_debug = nullptr;
-	debug_indexer = nullptr;
-}
-
 void SkeletonNode::update_debug_box() {
-	if (!get_visual_debug())
+	SpatialObject *so = debug_object.get();
+	if (!so)
 		return;
 	Rect3 box;
 	if (is_inside_scene_tree()) {
 		box = Rect3(Vector3(-1, -1, -1), Vector3(2, 2, 2));
 		get_global_matrix().transform_aabb(box);
 	}
-	visual_debug->set_AABB(box);
+	so->set_AABB(box);
 }
 
 void SkeletonNode::_event(EventType p_event) {

@@ -1,7 +1,5 @@
 #include "scene/nodes/visual_node.h"
 
-#include "render/renderer.h"
-
 String VisualNode::get_type_static() {
 	return "VisualNode";
 }
@@ -18,42 +16,31 @@ DVector<Face3> VisualNode::get_visible_geometry() const {
 	return DVector<Face3>();
 }
 
-SpatialIndexer *VisualNode::current_indexer() {
-	Renderer *renderer = Renderer::get_singleton();
-	return renderer ? renderer->get_spatial_indexer() : nullptr;
-}
-
 void VisualNode::make_spatial_object() {
 	// The object's owner is a handle on this node, which must not be the
 	// one that registers it.
-	SpatialIndexer *indexer = current_indexer();
-	if (!indexer || !get_slot())
+	if (!IndexedSpatialObject::current_indexer() || !get_slot())
 		return;
-	SpatialObject *so = indexer->create_spatial_object();
+	SpatialObject *so = spatial.create();
 	spatial_refused = !so;
 	FAIL_IF(!so);
 	// Through _draw, so that the draw called is the subclass's (or script's).
 	so->set_draw_callback(Method1<const SpatialRenderData &>(this, &VisualNode::_draw));
 	so->set_owner(IRef<IAPI>(this));
-	spatial_object = so;
-	spatial_indexer = indexer;
 }
 
 void VisualNode::update_spatial_bounds() {
-	if (spatial_object && current_indexer() != spatial_indexer) {
-		spatial_object = nullptr;
-		spatial_indexer = nullptr;
-	}
-	if (!spatial_object && !spatial_refused)
+	if (!spatial.get() && !spatial_refused)
 		make_spatial_object();
-	if (!spatial_object)
+	SpatialObject *so = spatial.get();
+	if (!so)
 		return;
 	Rect3 box;
 	if (visible && is_inside_scene_tree()) {
 		box = local_aabb;
 		get_global_matrix().transform_aabb(box);
 	}
-	spatial_object->set_AABB(box);
+	so->set_AABB(box);
 }
 
 void VisualNode::set_visible(bool p_visible) {
@@ -117,6 +104,5 @@ VisualNode::VisualNode() {
 }
 
 VisualNode::~VisualNode() {
-	if (spatial_object && current_indexer() == spatial_indexer)
-		spatial_indexer->remove_spatial_object(spatial_object);
+	spatial.remove();
 }

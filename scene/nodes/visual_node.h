@@ -20,22 +20,19 @@
 // node that no handle ever took makes no object.
 #pragma once
 
-#include "render/spatial_indexer.h"
+#include "render/indexed_spatial_object.h"
 #include "scene/nodes/node.h"
 #include "types/dvector.h"
 #include "types/math/face3.h"
 #include "types/math/rect3.h"
 
 class VisualNode : public Node {
-	SpatialObject *spatial_object = nullptr; // null until made, and after its renderer went
-	SpatialIndexer *spatial_indexer = nullptr; // the indexer that made spatial_object
+	IndexedSpatialObject spatial; // none until made, and after its renderer went
 	bool spatial_refused = false; // the indexer gave no object: the node stays without one
 	Rect3 local_aabb; // bounds of what the node draws, in its own space
 	bool visible = true;
 	IRef<IAPI> extra_material; // a material that subclasses may apply
 
-	// The renderer singleton's indexer, or null without one.
-	static SpatialIndexer *current_indexer();
 	void make_spatial_object();
 
 	void _init();
@@ -52,7 +49,7 @@ protected:
 	// Sends the box: subclasses call it when what they draw changes.
 	void update_spatial_bounds();
 	// The indexer's object, null while the node has none.
-	SpatialObject *get_spatial_object() const { return spatial_object; }
+	SpatialObject *get_spatial_object() const { return spatial.held(); }
 
 public:
 	static String get_type_static();
