@@ -196,9 +196,12 @@ function class.finalize(obj)
 	end
 end
 
+-- When the state closes, the handler's userdata can be collected before the
+-- object it served: its collector already cut its connections and took its
+-- metatable, so there is nothing left to clear.
 function BaseClass.__finalize__(obj)
 	local handler = obj._signal_handler
-	if handler then
+	if handler and (type(handler) ~= "userdata" or getmetatable(handler)) then
 		handler:clear_connections()
 	end
 end

@@ -29,6 +29,17 @@ TEST_F(BootstrapTest, ClassModelBuildsAndFinalizesAlongTheChain) {
 				"obj._signal_handler = { clear_connections = function() table.insert(log, 'BaseClass') end }\n"
 				"class.finalize(obj)\n",
 				"table.concat(log, ',')", "C,A,BaseClass" },
+		// At close, a handler's userdata may be collected before the object
+		// it served, losing its metatable: the chain still runs to the end.
+		{ "a handler already collected is left alone",
+				"log = {}\n"
+				"class('GA') class('GB', GA)\n"
+				"function GB.__finalize__(o) table.insert(log, 'B') end\n"
+				"function GA.__finalize__(o) table.insert(log, 'A') end\n"
+				"obj = GB:new()\n"
+				"obj._signal_handler = newproxy(false)\n"
+				"class.finalize(obj)\n",
+				"table.concat(log, ',')", "B,A" },
 		{ "a global table becomes the class",
 				"T = { x = 1 }\nkept = T\nclass('T')\n",
 				"T == kept and T.x == 1 and T['.classname'] == 'T' and T.__index == T", "true" },
