@@ -1,22 +1,99 @@
--- The demo game's main script: the program runs it after start-up. It
--- greets, opens the window and runs a main loop until the window is closed
--- or Escape is pressed. With the environment variable CI set (the test
--- suite sets it), it ends by itself after a few steps; it saves nothing.
+-- The demo game's main script: the program runs it after start-up.
+--
+--   quindle demo [assets folder]
+--
+-- It opens the window, builds the scene (demo/world.lua), the camera
+-- (demo/camera.lua) and the sound (demo/sound.lua), and runs the frame loop
+-- until the window is closed or Escape is pressed. The assets (the floor
+-- texture, the XM tune, the Ogg Vorbis chime) are made by the build; the
+-- folder holding them is the first argument after the game folder
+-- (scripts/run passes the build's), else "assets" in the game folder.
+--
+-- With the environment variable CI set, a fixed script of inputs runs
+-- (demo/autopilot.lua), the demo saves a screenshot to
+-- $TMPDIR/quindle-demo-screenshot.png (TMPDIR defaults to /tmp), prints
+-- what it saw and ends by itself.
+--
+-- For the benchmark (bench/bench_demo.cpp): with DEMO_FRAMES=n the demo ends
+-- after n frames and prints the frame rate and the share of the run each
+-- performance-metrics area took; DEMO_SCENE=empty runs the same window and
+-- loop with nothing in the scene.
 print("Hello from the quindle demo!")
 
+local world = require("world.lua")
+local camera = require("camera.lua")
+local sound = require("sound.lua")
+local autopilot = require("autopilot.lua")
+
 local unattended = os.getenv("CI") ~= nil
+local frame_limit = tonumber(os.getenv("DEMO_FRAMES") or "")
+local empty_scene = os.getenv("DEMO_SCENE") == "empty"
+local assets = arg[1] or "res://assets"
+local width, height = 640, 480
+if unattended then
+	width, height = 400, 300
+end
+
+local main = Main:create(VideoMode(width, height, false, false))
+main:set_window_title("quindle demo")
+print("running on " .. main:get_platform_name())
+local renderer = Renderer:get_singleton()
 
 class("DemoLoop", Lua__SceneMainLoop)
 
 function DemoLoop:__init__()
 	self.steps = 0
+	self.frames = 0
 	self.quit = false
 end
 
+-- Everything the scene holds hangs below one root; the loop holds the root.
+function DemoLoop:build()
+	self.root = SceneNode()
+	self.root:set_name("demo")
+	self:set_scene_tree(self.root)
+	-- The loop names no mode constants for scripts; the nodes carry the same bits.
+	self:set_process_flags(Node.MODE_FLAG_GAME)
+
+	world.add_light(renderer)
+	local floor_texture = world.load_texture(renderer, assets .. "/floor.png")
+	local floor_material = world.material(renderer, Color(255, 255, 255), floor_texture)
+	local tile = world.floor_tile_mesh(renderer, floor_material)
+	for x = -4, 4 do
+		for z = -4, 4 do
+			world.mesh_node(self.root, tile, world.at(x * 2, 0, z * 2))
+		end
+	end
+	local ground = CollisionNode()
+	ground:set_volume(PlaneVolume(Plane(Vector3(0, 1, 0), 0)))
+	self.root:add_child(ground)
+
+	self.ball = world.add_ball(renderer, self.root, Vector3(0, 6, -2), 0.75)
+	self.ball_resting = false
+	self.ball_y = 6
+	self.view = camera.new(self.root, Vector3(0, 5, 9), 0, -0.45, width / height)
+
+	self.music = sound.start_music(assets .. "/song.xm")
+	self.chime = sound.load_chime(assets .. "/chime.ogg")
+end
+
+-- The time the demo's own Lua takes, as the benchmark reads it.
+local function begin_scripts()
+	PerformanceMetrics:begin_area(PerformanceMetrics.SECTION_PROCESS, "scripts")
+end
+local function end_scripts()
+	PerformanceMetrics:end_area(PerformanceMetrics.SECTION_PROCESS, "scripts")
+end
+
 function DemoLoop:event_user(event)
+	if not self.view then
+		return
+	end
 	if event.type == InputEvent.KEY and event.key.pressed and event.key.scancode == KEY_ESCAPE then
 		self.quit = true
+		return
 	end
+	self.view:event(event)
 end
 
 -- The window was closed.
@@ -24,14 +101,102 @@ function DemoLoop:request_quit_user()
 	self.quit = true
 end
 
--- Once per due step (30 a second); true ends the frame loop.
-function DemoLoop:iteration_user(time)
-	self.steps = self.steps + 1
-	return self.quit or (unattended and self.steps >= 5)
+-- The ball rests once it has stopped falling: the chime rings when it
+-- lands.
+function DemoLoop:watch_ball()
+	local y = self.ball:get_global_matrix():get_translation().y
+	if not self.ball_resting and self.steps > 10 and math.abs(y - self.ball_y) < 0.001 then
+		self.ball_resting = true
+		sound.ring(self.chime)
+	end
+	self.ball_y = y
 end
 
-local main = Main:create()
-main:set_window_title("quindle demo")
-print("running on " .. main:get_platform_name())
-main:set_main_loop(DemoLoop:new())
+-- Once per due step (30 a second); true ends the frame loop.
+function DemoLoop:iteration_user(time)
+	begin_scripts()
+	local quit = self:step(time)
+	end_scripts()
+	return quit
+end
+
+function DemoLoop:step(time)
+	self.steps = self.steps + 1
+	if self.view then
+		self.view:step(time)
+		self:watch_ball()
+	end
+	if self.pilot then
+		return self:fly_autopilot()
+	end
+	return self.quit or (frame_limit ~= nil and self.frames >= frame_limit)
+end
+
+function DemoLoop:fly_autopilot()
+	local step = self.pilot:step()
+	if self.pilot.shot_requested then
+		local path = (os.getenv("TMPDIR") or "/tmp") .. "/quindle-demo-screenshot.png"
+		if self.pilot:save_shot(path) then
+			print("demo: screenshot " .. path .. " " .. width .. "x" .. height)
+		else
+			print("demo: the screenshot could not be saved to " .. path)
+		end
+		print(string.format("demo: ball rests at %.3f", self.ball_y))
+		print("demo: " .. self.frames .. " frames, " .. self.steps .. " steps")
+		return true
+	end
+	local settled = self.ball_resting and step > autopilot.LAST_INPUT_STEP
+	self.want_shot = settled or step >= autopilot.MAX_STEPS
+	return self.quit
+end
+
+function DemoLoop:draw_user()
+	begin_scripts()
+	if self.frames == 0 then
+		self.started = main:get_running_time()
+	end
+	self.frames = self.frames + 1
+	if self.want_shot and not self.pilot.shot_requested then
+		self.pilot:request_shot(renderer)
+	end
+	end_scripts()
+end
+
+-- The frame rate of the run, and the share of its time each area took
+-- (microseconds of the areas against milliseconds of the run).
+function DemoLoop:finish_user()
+	if not frame_limit then
+		return
+	end
+	local elapsed = math.max(1, main:get_running_time() - self.started)
+	print(string.format("demo: %d frames in %d ms, %.1f fps", self.frames, elapsed, self.frames * 1000 / elapsed))
+	local areas = {
+		{ "render", PerformanceMetrics.SECTION_PROCESS, "render" },
+		{ "physics", PerformanceMetrics.SECTION_PHYSICS, "physics" },
+		{ "scripts", PerformanceMetrics.SECTION_PROCESS, "scripts" },
+		{ "gui", PerformanceMetrics.SECTION_PROCESS, "gui" },
+	}
+	for _, area in ipairs(areas) do
+		-- An area nothing opened has no table, and asking for it reports.
+		local names = List_String_()
+		PerformanceMetrics:get_area_list(area[2], names)
+		local total = 0
+		for i = 0, names:size() - 1 do
+			if names[i] == area[3] then
+				total = PerformanceMetrics:get_area_total_time(area[2], area[3])
+			end
+		end
+		print(string.format("demo: share %s %.1f%%", area[1], total / 10 / elapsed))
+	end
+end
+
+local loop = DemoLoop:new()
+if not empty_scene then
+	loop:build()
+end
+if unattended then
+	loop.pilot = autopilot.new(loop)
+	loop.pilot:prepare_shot(renderer, width, height)
+end
+main:set_main_loop(loop)
 main:run()
