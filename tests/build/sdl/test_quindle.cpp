@@ -4,79 +4,21 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "tests/support/program_run.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome {
-	int status = -1; // exit status, or -1 when the program did not exit by itself
-	std::string out; // standard output and standard error together
-};
-
-// Runs quindle with p_args in p_dir, PWD set to p_dir; gives up after 20 s.
+// The built quindle with p_args in p_dir.
 Outcome run_quindle(const std::string &p_dir, const std::vector<std::string> &p_args) {
-	int pipe_fds[2];
-	if (pipe(pipe_fds) != 0)
-		return {};
-	pid_t pid = fork();
-	if (pid == 0) {
-		dup2(pipe_fds[1], 1);
-		dup2(pipe_fds[1], 2);
-		close(pipe_fds[0]);
-		close(pipe_fds[1]);
-		if (chdir(p_dir.c_str()) != 0)
-			_exit(120);
-		setenv("PWD", p_dir.c_str(), 1);
-		std::vector<char *> argv;
-		argv.push_back(const_cast<char *>(QUINDLE_PATH));
-		for (const std::string &arg : p_args)
-			argv.push_back(const_cast<char *>(arg.c_str()));
-		argv.push_back(nullptr);
-		execv(QUINDLE_PATH, argv.data());
-		_exit(121);
-	}
-	close(pipe_fds[1]);
-	Outcome outcome;
-	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-	char buffer[4096];
-	for (;;) {
-		int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
-		if (left <= 0) {
-			kill(pid, SIGKILL);
-			break;
-		}
-		pollfd fd = { pipe_fds[0], POLLIN, 0 };
-		if (poll(&fd, 1, left) <= 0)
-			continue;
-		ssize_t n = read(pipe_fds[0], buffer, sizeof(buffer));
-		if (n <= 0)
-			break;
-		outcome.out.append(buffer, size_t(n));
-	}
-	close(pipe_fds[0]);
-	int status = 0;
-	waitpid(pid, &status, 0);
-	if (WIFEXITED(status))
-		outcome.status = WEXITSTATUS(status);
-	return outcome;
-}
-
-bool has_line(const std::string &p_out, const std::string &p_line) {
-	return ("\n" + p_out).find("\n" + p_line + "\n") != std::string::npos;
+	return run_program(QUINDLE_PATH, p_dir, p_args);
 }
 
 class Quindle : public ::testing::Test {
@@ -204,16 +146,26 @@ TEST_F(Quindle, RunsTheDemoGame) {
 		if (entry.path().extension() != ".db")
 			fs::copy(entry.path(), dir / ("demo/" + entry.path().filename().string()), fs::copy_options::recursive);
 	}
+	// With the assets the build made; its screenshot goes to TMPDIR.
+	make_dir("tmp");
+	const char *tmpdir = getenv("TMPDIR");
+	std::string old_tmpdir = tmpdir ? tmpdir : "";
+	setenv("TMPDIR", (root + "/tmp").c_str(), 1);
 	std::set<std::string> before = files_below(root);
-	Outcome outcome = run({ "demo" });
+	Outcome outcome = run({ "demo", QUINDLE_DEMO_ASSETS });
+	if (tmpdir)
+		setenv("TMPDIR", old_tmpdir.c_str(), 1);
+	else
+		unsetenv("TMPDIR");
 	EXPECT_EQ(outcome.status, 0) << outcome.out;
 	EXPECT_TRUE(has_line(outcome.out, "Hello from the quindle demo!")) << outcome.out;
 	EXPECT_TRUE(has_line(outcome.out, "using sqlite")) << outcome.out;
 	EXPECT_EQ(outcome.out.find("***ERROR***"), std::string::npos) << outcome.out;
 	// The run adds its database file to the game folder, where git ignores
-	// it, and writes nothing else anywhere.
+	// it, and its screenshot, and writes nothing else anywhere.
 	std::set<std::string> after = files_below(root);
 	before.insert("demo/demo.db");
+	before.insert("tmp/quindle-demo-screenshot.png");
 	EXPECT_EQ(after, before);
 }
 

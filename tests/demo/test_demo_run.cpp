@@ -1,0 +1,190 @@
+// The demo game as a user runs it, with CI set: it plays its fixed input
+// script, saves a screenshot and ends by itself. Each fixture runs it once,
+// in a copy of demo/ (a run writes its database file into the game folder),
+// with SDL's disk audio driver, so what the audio server mixed is in a file.
+
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/program_run.h"
+#include "tests/support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Picture {
+	int width = 0;
+	int height = 0;
+	std::vector<unsigned char> rgb; // rows top to bottom
+
+	const unsigned char *at(int p_x, int p_y) const { return &rgb[size_t(p_y * width + p_x) * 3]; }
+};
+
+bool read_png(const std::string &p_path, Picture &r_picture) {
+	png_image image = {};
+	image.version = PNG_IMAGE_VERSION;
+	if (!png_image_begin_read_from_file(&image, p_path.c_str()))
+		return false;
+	image.format = PNG_FORMAT_RGB;
+	r_picture.width = int(image.width);
+	r_picture.height = int(image.height);
+	r_picture.rgb.resize(PNG_IMAGE_SIZE(image));
+	return png_image_finish_read(&image, nullptr, r_picture.rgb.data(), 0, nullptr) != 0;
+}
+
+std::string read_bytes(const std::string &p_path) {
+	std::ifstream file(p_path, std::ios::binary);
+	std::stringstream bytes;
+	bytes << file.rdbuf();
+	return bytes.str();
+}
+
+// The value after p_prefix on the line that starts with it; "" when no line does.
+std::string line_after(const std::string &p_out, const std::string &p_prefix) {
+	std::istringstream lines(p_out);
+	for (std::string line; std::getline(lines, line);) {
+		if (line.compare(0, p_prefix.size(), p_prefix) == 0)
+			return line.substr(p_prefix.size());
+	}
+	return "";
+}
+
+// Sets an environment variable for the life of the object.
+class ScopedEnv {
+	std::string name;
+	bool had = false;
+	std::string old;
+
+public:
+	ScopedEnv(const std::string &p_name, const std::string &p_value) : name(p_name) {
+		const char *value = getenv(p_name.c_str());
+		had = value != nullptr;
+		old = had ? value : "";
+		setenv(p_name.c_str(), p_value.c_str(), 1);
+	}
+	~ScopedEnv() {
+		if (had)
+			setenv(name.c_str(), old.c_str(), 1);
+		else
+			unsetenv(name.c_str());
+	}
+};
+
+// One run of the demo in a fresh folder: demo/ as committed (no database),
+// the assets folder p_assets, TMPDIR and the disk audio file in the folder.
+struct DemoRun {
+	TempDir dir;
+	std::string root;
+	Outcome outcome;
+	std::string screenshot; // the path the demo named
+	std::string audio; // the mixed frames: 16-bit stereo, no header
+
+	explicit DemoRun(const std::string &p_assets) {
+		root = fs::canonical(dir.get_path()).string();
+		fs::create_directories(root + "/demo");
+		fs::create_directories(root + "/tmp");
+		for (const fs::directory_entry &entry : fs::directory_iterator(fs::path(QUINDLE_SOURCE_DIR) / "demo")) {
+			if (entry.is_regular_file() && entry.path().extension() != ".db")
+				fs::copy(entry.path(), root + "/demo/" + entry.path().filename().string());
+		}
+		ScopedEnv ci("CI", "1");
+		ScopedEnv tmpdir("TMPDIR", root + "/tmp");
+		ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+		ScopedEnv audio_file("SDL_DISKAUDIOFILE", root + "/audio.raw");
+		outcome = run_program(QUINDLE_PATH, root, { "demo", p_assets }, 120);
+		std::string shot = line_after(outcome.out, "demo: screenshot ");
+		screenshot = shot.substr(0, shot.find(' '));
+		audio = read_bytes(root + "/audio.raw");
+	}
+};
+
+class DemoRunTest : public ::testing::Test {
+protected:
+	static DemoRun *run;
+
+	static void SetUpTestSuite() { run = new DemoRun(QUINDLE_DEMO_ASSETS); }
+	static void TearDownTestSuite() {
+		delete run;
+		run = nullptr;
+	}
+};
+
+DemoRun *DemoRunTest::run = nullptr;
+
+} // namespace
+
+TEST_F(DemoRunTest, EndsByItselfWithoutAReport) {
+	EXPECT_EQ(run->outcome.status, 0) << run->outcome.out;
+	EXPECT_TRUE(has_line(run->outcome.out, "Hello from the quindle demo!")) << run->outcome.out;
+	EXPECT_TRUE(has_line(run->outcome.out, "running on SDL+OpenGL")) << run->outcome.out;
+	EXPECT_EQ(run->outcome.out.find("***ERROR***"), std::string::npos) << run->outcome.out;
+}
+
+TEST_F(DemoRunTest, ScreenshotIsTheWindowShowingTheFloor) {
+	ASSERT_EQ(run->screenshot, run->root + "/tmp/quindle-demo-screenshot.png") << run->outcome.out;
+	Picture picture;
+	ASSERT_TRUE(read_png(run->screenshot, picture));
+	// The window the demo opened, as it printed it.
+	EXPECT_EQ(line_after(run->outcome.out, "demo: screenshot " + run->screenshot + " "), "400x300");
+	EXPECT_EQ(picture.width, 400);
+	EXPECT_EQ(picture.height, 300);
+
+	// The camera looks down onto the floor: the lower third of the screen
+	// is floor, not the clear colour (80, 80, 100), nor one flat colour.
+	int clear = 0, total = 0, red_min = 255, red_max = 0;
+	for (int y = picture.height * 2 / 3; y < picture.height; y++) {
+		for (int x = 0; x < picture.width; x++) {
+			const unsigned char *p = picture.at(x, y);
+			clear += std::abs(p[0] - 80) <= 4 && std::abs(p[1] - 80) <= 4 && std::abs(p[2] - 100) <= 4;
+			red_min = std::min(red_min, int(p[0]));
+			red_max = std::max(red_max, int(p[0]));
+			total++;
+		}
+	}
+	EXPECT_LT(clear, total / 20) << clear << " of " << total << " pixels are the clear colour";
+	EXPECT_GT(red_max - red_min, 40) << "the floor's texture shows no tiles";
+}
+
+TEST_F(DemoRunTest, BallComesToRestOnTheFloor) {
+	// The ball's radius is 0.75 and the floor's top is at 0.
+	std::string rest = line_after(run->outcome.out, "demo: ball rests at ");
+	ASSERT_FALSE(rest.empty()) << run->outcome.out;
+	EXPECT_NEAR(std::stod(rest), 0.75, 0.05);
+}
+
+TEST_F(DemoRunTest, AudioServerMixedSound) {
+	// 16-bit frames; the disk driver writes one silent buffer first.
+	ASSERT_GT(run->audio.size(), 8192u) << run->outcome.out;
+	size_t loud = 0;
+	for (size_t i = 0; i + 1 < run->audio.size(); i += 2) {
+		int value = int16_t(uint16_t(uint8_t(run->audio[i])) | uint16_t(uint8_t(run->audio[i + 1])) << 8);
+		loud += std::abs(value) > 64;
+	}
+	EXPECT_GT(loud, run->audio.size() / 2 / 10) << "of " << run->audio.size() / 2 << " samples";
+}
+
+// Assets that are damaged or missing: the engine reports, the demo says
+// what it goes without, and the run goes on to its end and its screenshot.
+TEST(DemoRunBadAssets, ReportsAndGoesOn) {
+	TempDir assets;
+	assets.write_file("floor.png", std::string("\x89PNG\r\n\x1a\n", 8) + "not a picture");
+	assets.write_file("chime.ogg", "OggS but not much more");
+	// song.xm is missing.
+	DemoRun run(fs::canonical(assets.get_path()).string());
+	EXPECT_EQ(run.outcome.status, 0) << run.outcome.out;
+	EXPECT_NE(run.outcome.out.find("***ERROR***"), std::string::npos) << run.outcome.out;
+	EXPECT_NE(run.outcome.out.find("floor.png could not be loaded, showing the error texture"), std::string::npos) << run.outcome.out;
+	EXPECT_NE(run.outcome.out.find("chime.ogg could not be loaded"), std::string::npos) << run.outcome.out;
+	Picture picture;
+	EXPECT_TRUE(read_png(run.screenshot, picture)) << run.outcome.out;
+	EXPECT_NE(line_after(run.outcome.out, "demo: ball rests at "), "") << run.outcome.out;
+}

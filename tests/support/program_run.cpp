@@ -1,0 +1,60 @@
+#include "tests/support/program_run.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+
+Outcome run_program(const std::string &p_program, const std::string &p_dir, const std::vector<std::string> &p_args, int p_timeout_seconds) {
+	int pipe_fds[2];
+	if (pipe(pipe_fds) != 0)
+		return {};
+	pid_t pid = fork();
+	if (pid == 0) {
+		dup2(pipe_fds[1], 1);
+		dup2(pipe_fds[1], 2);
+		close(pipe_fds[0]);
+		close(pipe_fds[1]);
+		if (chdir(p_dir.c_str()) != 0)
+			_exit(120);
+		setenv("PWD", p_dir.c_str(), 1);
+		std::vector<char *> argv;
+		argv.push_back(const_cast<char *>(p_program.c_str()));
+		for (const std::string &arg : p_args)
+			argv.push_back(const_cast<char *>(arg.c_str()));
+		argv.push_back(nullptr);
+		execv(p_program.c_str(), argv.data());
+		_exit(121);
+	}
+	close(pipe_fds[1]);
+	Outcome outcome;
+	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(p_timeout_seconds);
+	char buffer[4096];
+	for (;;) {
+		int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
+		if (left <= 0) {
+			kill(pid, SIGKILL);
+			break;
+		}
+		pollfd fd = { pipe_fds[0], POLLIN, 0 };
+		if (poll(&fd, 1, left) <= 0)
+			continue;
+		ssize_t n = read(pipe_fds[0], buffer, sizeof(buffer));
+		if (n <= 0)
+			break;
+		outcome.out.append(buffer, size_t(n));
+	}
+	close(pipe_fds[0]);
+	int status = 0;
+	waitpid(pid, &status, 0);
+	if (WIFEXITED(status))
+		outcome.status = WEXITSTATUS(status);
+	return outcome;
+}
+
+bool has_line(const std::string &p_out, const std::string &p_line) {
+	return ("\n" + p_out).find("\n" + p_line + "\n") != std::string::npos;
+}

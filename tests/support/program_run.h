@@ -1,0 +1,19 @@
+// Test support: a program started as a real child process in a folder of
+// its own, the way a user starts it, and what the user sees of it: its
+// output and its exit status.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct Outcome {
+	int status = -1; // exit status, or -1 when the program did not exit by itself
+	std::string out; // standard output and standard error together
+};
+
+// Runs p_program with p_args in p_dir, PWD set to p_dir and the rest of the
+// environment this process's; kills it after p_timeout_seconds.
+Outcome run_program(const std::string &p_program, const std::string &p_dir, const std::vector<std::string> &p_args, int p_timeout_seconds = 20);
+
+// True when p_out holds p_line as a whole line.
+bool has_line(const std::string &p_out, const std::string &p_line);
