@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -290,6 +291,28 @@ const std::pair<const char *, const char *> physics_classes[] = {
 };
 const PartFigures physics_figures = { 29, 28, 0, 119, 10, 2 };
 
+// The classes of the game module, all in the module Corvelle, in
+// registration order, and their figures.
+const std::pair<const char *, const char *> game_classes[] = {
+	{ "Corvelle.FloorThemeModel", "Corvelle::FloorThemeModel" },
+	{ "Corvelle.ContentPack", "Corvelle::ContentPack" },
+	{ "Corvelle.MapData", "Corvelle::MapData" },
+	{ "Corvelle.Map", "Corvelle::Map" },
+	{ "Corvelle.Map.Edit", "Corvelle::Map::Edit" },
+	{ "Corvelle.Map.BundleBlock", "Corvelle::Map::BundleBlock" },
+	{ "Corvelle.MapRender", "Corvelle::MapRender" },
+	{ "Corvelle.Lua__MapRender", "Corvelle::Lua__MapRender" },
+	{ "Corvelle.Cell", "Corvelle::Cell" },
+	{ "Corvelle.Row", "Corvelle::Row" },
+	{ "Corvelle.Floor", "Corvelle::Floor" },
+	{ "Corvelle.Item", "Corvelle::Item" },
+	{ "Corvelle.Lua__Map", "Corvelle::Lua__Map" },
+	{ "Corvelle.MapItemScene", "Corvelle::MapItemScene" },
+	{ "Corvelle.MapServer", "Corvelle::MapServer" },
+};
+const PartFigures game_figures = { 15, 13, 2, 25, 49, 0 };
+const int game_module_constants = 12;
+
 // The global constants, in registration order.
 const std::pair<const char *, double> global_constants[] = {
 	{ "OK", 0 }, { "FAILED", 1 }, { "ERR_UNAVAILABLE", 2 }, { "ERR_UNCONFIGURED", 3 },
@@ -419,14 +442,18 @@ TEST_F(ScriptInterfaceTest, WalkFindsEveryClassUnderItsNameAndType) {
 	expect_found(platform_classes);
 	expect_found(scene_classes);
 	expect_found(physics_classes);
+	expect_found(game_classes);
 	// Nothing else: 46 of the core and those of the later tables at the top
-	// level, 14 of the core and 4 of the platform nested, and 9 script
-	// subclasses of the core.
-	EXPECT_EQ(found.classes.size(), std::size(core_classes) + std::size(platform_classes) + std::size(scene_classes) + std::size(physics_classes));
+	// level of the global module, 14 of the core and 4 of the platform
+	// nested, and 9 script subclasses of the core; besides them the classes
+	// of the module Corvelle.
+	EXPECT_EQ(found.classes.size(),
+			std::size(core_classes) + std::size(platform_classes) + std::size(scene_classes) + std::size(physics_classes) + std::size(game_classes));
 	EXPECT_EQ(found.top_level_classes().size(), 46u + platform_figures.top_level + scene_figures.top_level + physics_figures.top_level);
 	EXPECT_EQ(found.classes.size() - found.top_level_classes().size(),
-			size_t(14 + 4 + scene_figures.classes - scene_figures.top_level + physics_figures.classes - physics_figures.top_level));
-	EXPECT_EQ(found.script_subclasses().size(), size_t(9 + platform_figures.script_subclasses + scene_figures.script_subclasses));
+			size_t(14 + 4 + scene_figures.classes - scene_figures.top_level + physics_figures.classes - physics_figures.top_level + game_figures.classes));
+	EXPECT_EQ(found.script_subclasses().size(),
+			size_t(9 + platform_figures.script_subclasses + scene_figures.script_subclasses + game_figures.script_subclasses));
 }
 
 // The figures of a Part's table counted from what the walk found, with the
@@ -438,9 +465,15 @@ static PartFigures count_figures(Census &p_found, const Table &p_classes, std::s
 		SCOPED_TRACE(c.first);
 		EXPECT_EQ(p_found.classes.count(c.first), 1u);
 		std::string path = c.first;
-		bool subclass = path.compare(0, 5, "Lua__") == 0;
+		// A class of the modules GUI and Corvelle counts within its module.
+		std::string in_module = path;
+		for (const char *module : { "GUI.", "Corvelle." }) {
+			if (path.compare(0, strlen(module), module) == 0)
+				in_module = path.substr(strlen(module));
+		}
+		bool subclass = in_module.compare(0, 5, "Lua__") == 0;
 		counted.classes++;
-		counted.top_level += path.find('.') == std::string::npos;
+		counted.top_level += in_module.find('.') == std::string::npos;
 		counted.script_subclasses += subclass;
 		for (const auto &k : p_found.constants)
 			counted.class_constants += k.first.compare(0, path.size() + 1, path + ".") == 0 && k.first.find('.', path.size() + 1) == std::string::npos;
@@ -547,6 +580,26 @@ TEST_F(ScriptInterfaceTest, PhysicsTableHasItsFigures) {
 	}
 }
 
+TEST_F(ScriptInterfaceTest, GameTableHasItsFigures) {
+	Census found = census();
+	std::set<std::string> without_collector;
+	expect_figures(count_figures(found, game_classes, &without_collector), game_figures);
+	EXPECT_EQ(without_collector, (std::set<std::string>{ "Corvelle.ContentPack", "Corvelle.Map.Edit", "Corvelle.Row" }));
+	int module_constants = 0;
+	for (const auto &k : found.constants)
+		module_constants += k.first.compare(0, 9, "Corvelle.") == 0 && k.first.find('.', 9) == std::string::npos;
+	EXPECT_EQ(module_constants, game_module_constants);
+	const std::pair<const char *, double> constants[] = {
+		{ "Corvelle.CELL_ORIENTATION_MAX", 6 }, { "Corvelle.FLOOR_TYPE_MAX", 4 }, { "Corvelle.Cell.FLOOR_EMPTY", 65535 },
+		{ "Corvelle.MapServer.PLAYLIST_STARRED", 3 }, { "Corvelle.Map.DEFAULT_CELL_SIZE", 2 }, { "Corvelle.Floor.DEFAULT_COLUMNS", 100 },
+	};
+	for (const auto &c : constants) {
+		SCOPED_TRACE(c.first);
+		ASSERT_EQ(found.constants.count(c.first), 1u);
+		EXPECT_EQ(found.constants[c.first], c.second);
+	}
+}
+
 TEST_F(ScriptInterfaceTest, ConstantsHaveTheirValues) {
 	Census found = census();
 	for (const auto &c : global_constants) {
@@ -573,10 +626,11 @@ TEST_F(ScriptInterfaceTest, ConstantsHaveTheirValues) {
 		key_codes += c.first.compare(0, 4, "KEY_") == 0 && c.first.compare(0, 9, "KEY_MASK_") != 0 && c.first != "KEY_CODE_MASK";
 	EXPECT_EQ(key_codes, 234);
 	EXPECT_EQ(found.global_constants(), int(std::size(global_constants)) + 1 + 234 + 5); // 40 + 240
-	// 62 in the classes of the core, those of the platform's, the scene's and
-	// the physics'.
+	// 62 in the classes of the core, those of the platform's, the scene's,
+	// the physics' and the game module's, and the game module's own.
 	EXPECT_EQ(int(found.constants.size()) - found.global_constants(),
-			62 + platform_figures.class_constants + scene_figures.class_constants + physics_figures.class_constants);
+			62 + platform_figures.class_constants + scene_figures.class_constants + physics_figures.class_constants +
+					game_figures.class_constants + game_module_constants);
 
 	const std::pair<const char *, double> in_classes[] = {
 		{ "IAPI.PropertyInfo.USAGE_SERIALIZE", 11 },
