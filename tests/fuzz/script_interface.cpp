@@ -24,9 +24,10 @@
 // writing an element through [i] (a list or Variant hands
 // out a shared fail value for a bad index). Left out as well: what reaches
 // the machine itself, where a script's word is law: files, folders and
-// databases on disk, the loader registries (they keep what they are given
-// for the life of the process), the memory pools and raw addresses, the
-// shell, and sockets.
+// databases on disk (a map's file, the map-service client's cache), the
+// loader registries (they keep what they are given for the life of the
+// process), the memory pools and raw addresses, the shell, and sockets (the
+// map-service client).
 //
 // Input: a byte picking the class, a byte picking the member, a byte
 // choosing how it is used and on what, then values, each a kind byte and its
@@ -62,11 +63,11 @@ const std::set<std::string> left_out_classes = {
 	"IAPI_DB_File", "Lua__IAPI_DB_File", "SQL_Client_SQLite", "Lua__SQL_Client_SQLite",
 	"SQL_Client_Postgres", "Lua__SQL_Client_Postgres", "ImageLoader", "AudioLoader",
 	"Memory", "MemoryPoolStatic", "Lua__MemoryPoolStatic", "MemoryPoolDynamic", "Lua__MemoryPoolDynamic",
-	"Shell", "Lua__Shell", "TCP_Client", "Lua__TCP_Client",
+	"Shell", "Lua__Shell", "TCP_Client", "Lua__TCP_Client", "Corvelle.MapServer",
 };
 const std::set<std::string> left_out_members = {
 	"new", "delete", "get_singleton", "load_from_file", ".seti", "iteration", "draw",
-	"load_stream", "load",
+	"load_stream", "load", "serialize_to_file",
 };
 
 struct Member {
@@ -154,7 +155,8 @@ void build_catalogue(lua_State *p_state) {
 									  "		end\n"
 									  "	end\n"
 									  "end\n"
-									  "walk(_G, '')\n")
+									  "walk(_G, '')\n"
+									  "walk(Corvelle, 'Corvelle.')\n")
 			== 0);
 	lua_getglobal(p_state, "fuzz_classes");
 	for (lua_pushnil(p_state); lua_next(p_state, -2); lua_pop(p_state, 1)) {

@@ -1,16 +1,27 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <thread>
 
+#include "drivers/posix/dir_access_posix.h"
+#include "drivers/posix/tcp_client_posix.h"
 #include "fileio/iapi_db_sql.h"
 #include "fileio/sql_client_sqlite.h"
 #include "game/map.h"
 #include "game/map_data.h"
+#include "game/map_render.h"
+#include "os/dir_access.h"
+#include "os/resolver.h"
+#include "os/tcp_client.h"
 #include "scene/main/scene_main_loop.h"
+#include "tests/game/fake_map_service.h"
 #include "tests/game/support/content_pack.h"
 #include "tests/lua/bindings/bootstrap_test_support.h"
 #include "tests/render/support/indexing_renderer.h"
 #include "tests/support/report_recorder.h"
+#include "types/global_vars.h"
 #include "types/iapi/iapi_persist.h"
 
 #include <tolua++.h>
@@ -40,14 +51,17 @@ protected:
 		persist->set_db(db);
 		ASSERT_TRUE(store_test_pack(persist, db, "packs/test", 3, 2));
 	}
-	void TearDown() override {
-		// What the script holds goes first: maps, nodes and packs point at
-		// the renderer's indexer and the database.
+	// What the script holds goes first: maps, nodes and packs point at the
+	// renderer's indexer and the database.
+	void close_script() {
 		if (SceneMainLoop::get_singleton())
 			pool_delete(SceneMainLoop::get_singleton());
 		if (L)
 			lua_close(L);
 		L = nullptr;
+	}
+	void TearDown() override {
+		close_script();
 		if (Corvelle::MapData::get_singleton())
 			ADD_FAILURE() << "the script left a MapData behind";
 		delete renderer;
@@ -207,6 +221,259 @@ TEST_F(GameScriptTest, TheRenderNodeShowsTheScriptsMap) {
 	});
 	// Its spatial object came from the renderer's indexer.
 	EXPECT_NE(std::find(renderer->calls.begin(), renderer->calls.end(), "get_spatial_indexer()"), renderer->calls.end());
+}
+
+TEST_F(GameScriptTest, TheEditorStateIsWhatTheScriptSet) {
+	make_map();
+	ASSERT_EQ(run("grid = Renderer:get_singleton():create_material()\n"
+				  "m:set_edit_mode(true)\n"
+				  "m:edit_set_active_level(1)\n"
+				  "m:edit_set_floors_visible(2, 3)\n"
+				  "m:edit_set_current_cell(1, 2, 3, 2, 1)\n"
+				  "m:edit_set_selection(1, 0, 1, 2, 3)\n"
+				  "m:edit_set_grid_color(Color(1, 0, 0, 1))\n"
+				  "m:edit_set_grid_material(grid)\n"
+				  "m:edit_set_floor_materials(Renderer:get_singleton():create_material(), nil)\n"
+				  "m:edit_set_grid_visible(false)\n"
+				  "e = m:get_edit_data()\n"),
+			OK);
+	expect_cases({
+			{ "mode", "", "tostring(m:is_edit_mode()) .. ' ' .. tostring(e.edit_mode)", "true true" },
+			{ "levels", "", "e.active_level .. ' ' .. e.floors_below_count .. ' ' .. e.floors_above_count", "1 2 3" },
+			{ "cursor", "", "e.current_floor .. e.current_col .. e.current_row .. ' ' .. e.cursor_width .. e.cursor_height", "123 21" },
+			{ "selection", "", "e.selection_floor .. e.selection_start_col .. e.selection_start_row .. e.selection_end_col .. e.selection_end_row",
+					"10123" },
+			{ "colour", "", "e.grid_color.r .. ' ' .. e.grid_color.g", "1 0" },
+			{ "materials", "", "tostring(rawequal(e.grid_material, grid)) .. ' ' .. tolua.type(e.material_floor_below) .. ' ' .. tostring(e.material_floor_above)",
+					"true Material nil" },
+			{ "grid hidden", "", "tostring(e.grid_visible) .. ' ' .. tostring(m:edit_is_grid_visible())", "false false" },
+	});
+}
+
+// A Lua class on the map hears every property the map is given, also those
+// a map file hands it, and passes them on to the map's own; its name is the
+// engine's answer from then on.
+TEST_F(GameScriptTest, ALuaMapHearsWhatItsFileSetsAndKeepsIt) {
+	make_map();
+	fill_map();
+	ASSERT_EQ(eval("m:serialize_to_file('res://level.map')"), "0");
+	ASSERT_EQ(run("class('Level', Corvelle.Lua__Map)\n"
+				  "heard = {}\n"
+				  "function Level:set(path, value)\n"
+				  "	table.insert(heard, path)\n"
+				  "	self:Map__set(path, value)\n"
+				  "end\n"
+				  "function Level:get_name() return 'level ' .. self:Map__get_name() end\n"
+				  "level = Level:new(2, 2, 1, 1, 1)\n"
+				  "holder = DummyNode()\n"
+				  "level:set_item_parent(holder)\n"
+				  "err = level:load_from_file('res://level.map')\n"),
+			OK);
+	expect_cases({
+			{ "loaded", "", "err", "0" },
+			{ "first the size", "", "heard[1]", "size" },
+			{ "the name among them", "found = false for _, p in ipairs(heard) do found = found or p == 'name' end", "found", "true" },
+			{ "kept by the map", "", "level:get_floor_count() .. ' ' .. level:get_floor(0):get_cell(1, 2).floor_flags", "2 5" },
+			{ "the item too", "", "level:get_item(1, 2, 3).points", "20" },
+	});
+	lua_getglobal(L, "level");
+	Corvelle::Map *level = static_cast<Corvelle::Map *>(tolua_tousertype(L, -1, nullptr));
+	lua_pop(L, 1);
+	ASSERT_NE(level, nullptr);
+	EXPECT_EQ(utf8_of(level->get_name()), "level Map");
+	EXPECT_EQ(utf8_of(level->get("name").get_string()), "Level one");
+	ASSERT_EQ(run("level:delete()"), OK);
+}
+
+// A Lua render node gives its own extent to the engine; the node's own is
+// still there through the base call.
+TEST_F(GameScriptTest, ALuaRenderNodeGivesItsOwnExtent) {
+	make_map();
+	ASSERT_EQ(run("class('Shown', Corvelle.Lua__MapRender)\n"
+				  "function Shown:get_static_volume()\n"
+				  "	local v = self:MapRender__get_static_volume()\n"
+				  "	return Rect3(v.pos, v.size * 2)\n"
+				  "end\n"
+				  "shown = Shown:new(m, data)\n"
+				  "holder = DummyNode() holder:add_child(shown)\n"),
+			OK);
+	lua_getglobal(L, "shown");
+	Corvelle::MapRender *shown = static_cast<Corvelle::MapRender *>(tolua_tousertype(L, -1, nullptr));
+	lua_pop(L, 1);
+	ASSERT_NE(shown, nullptr);
+	EXPECT_EQ(shown->get_static_volume().size, Vector3(16, 8, 16));
+	EXPECT_EQ(eval("shown:MapRender__get_static_volume().size.x"), "8");
+	EXPECT_TRUE(utf8_of(shown->get_map()->get_type()) == "Corvelle::Map");
+}
+
+TEST_F(GameScriptTest, BadCallsRaiseAndChangeNothing) {
+	make_map();
+	fill_map();
+	ASSERT_EQ(run("c = Corvelle.Cell() it = Corvelle.Item()"), OK);
+	const std::pair<const char *, const char *> cases[] = {
+		{ "m:add_item(0, 0, 0, 5)", "error in function 'add_item'.\n     argument #5 is 'number'; 'const Corvelle::Item' expected.\n" },
+		{ "m:get_floor('top')", "error in function 'get_floor'.\n     argument #2 is 'string'; 'number' expected.\n" },
+		{ "m:set_id(1, 2)", "error in function 'set_id'.\n     argument #3 is 'number'; '[no object]' expected.\n" },
+		{ "Corvelle.Map.get_id(nil)", "invalid 'self' in function 'get_id'" },
+		{ "Corvelle.Floor(4, 4):set_cell(0, 0, it)", "error in function 'set_cell'.\n     argument #4 is 'Corvelle::Item'; 'const Corvelle::Cell' expected.\n" },
+		{ "Corvelle.MapRender(data, data)", "error in function 'new'.\n     argument #2 is 'Corvelle::MapData'; 'IRef<IObj>' expected.\n" },
+		{ "c.floor_theme = 'x'", "invalid type in variable assignment.\n     value is 'string'; 'number' expected.\n" },
+		{ "it.node = 5", "invalid type in variable assignment.\n     value is 'number'; 'IRef<IObj>' expected.\n" },
+		{ "Corvelle.MapServer('h', 'port', 'u', 'p')", "error in function 'new'.\n     argument #3 is 'string'; 'number' expected.\n" },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.first);
+		EXPECT_EQ(raised(c.first), c.second);
+	}
+	EXPECT_EQ(eval("m:get_id() .. ' ' .. m:get_item(1, 2, 3).points .. ' ' .. m:get_floor(0):get_cell(1, 2).floor_flags"), "-1 20 5");
+
+	// The engine's own refusals are reports, the map as it was.
+	ReportRecorder recorder;
+	EXPECT_EQ(eval("m:get_floor(2)"), "nil");
+	ASSERT_EQ(run("m:get_floor(0):set_cell(9, 0, c)"), OK);
+	EXPECT_EQ(recorder.count(), 2u);
+	EXPECT_EQ(eval("m:get_floor(0):get_row(0):find(9)"), "-1");
+}
+
+// The map-service client with the local cache in "res://local", and a
+// stand-in map service on 127.0.0.1 (every wait bounded).
+class MapServerScriptTest : public GameScriptTest {
+protected:
+	enum {
+		POLL_LIMIT = 5000, // polls of 1 ms at most
+	};
+
+	FakeMapService service;
+	Resolver *resolver = nullptr;
+	GlobalVars *vars = nullptr;
+
+	void SetUp() override {
+		GameScriptTest::SetUp();
+		TcpClientPosix::register_driver();
+		DirAccessPosix::register_driver();
+		TCP_Client::block_timeout_msec = FakeMapService::WAIT_MSEC;
+		resolver = pool_new(Resolver);
+		vars = pool_new(GlobalVars);
+		vars->set("http_base_path", "/svc");
+		vars->set("path/resources", String::from_utf8(res.get_path().c_str()));
+		std::filesystem::create_directory(res / "local");
+		ASSERT_NE(service.get_port(), 0);
+		lua_pushnumber(L, service.get_port());
+		lua_setglobal(L, "port");
+	}
+	void TearDown() override {
+		close_script();
+		service.stop();
+		pool_delete(vars);
+		pool_delete(resolver);
+		TCP_Client::create_func = nullptr;
+		TCP_Client::block_timeout_msec = TCP_Client::BLOCK_TIMEOUT_MSEC_DEFAULT;
+		DirAccess::create_func = nullptr;
+		GameScriptTest::TearDown();
+	}
+
+	// Polls the script's client p_client until its request is no longer in
+	// progress, or a poll answers ERR_UNAUTHORIZED (bounded); its status.
+	// The last poll's answer is the global `last_poll`.
+	std::string poll_settled(const std::string &p_client = "s") {
+		for (int i = 0; i < POLL_LIMIT && eval(p_client + ":get_status()") == "1"; i++) {
+			EXPECT_EQ(run("last_poll = " + p_client + ":poll()"), OK);
+			if (eval("last_poll") == std::to_string(ERR_UNAUTHORIZED))
+				break;
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		}
+		return eval(p_client + ":get_status()");
+	}
+};
+
+TEST_F(MapServerScriptTest, AClientWithoutARequestAnswersFromItsCacheAlone) {
+	ASSERT_EQ(run("s = Corvelle.MapServer:new('127.0.0.1', 8080, 'u', 'p')"), OK);
+	expect_cases({
+			{ "the four defaults", "listing = s:get_local_listing()", "listing", "return {\n}" },
+			{ "nothing asked", "", "s:get_status() .. ' ' .. s:get_request_size() .. ' ' .. s:get_progress()", "0 -1 0" },
+			{ "no reply", "", "'[' .. s:get_request_response() .. '] ' .. s:get_request_response_vector():size()", "[] 0" },
+			{ "no screenshot", "", "s:get_local_screenshot(5):get_width()", "0" },
+	});
+	ReportRecorder recorder;
+	EXPECT_EQ(eval("s:store_local_map_response(Table_String_Variant_())"), std::to_string(FAILED));
+	EXPECT_EQ(eval("s:load_local_map(5, Corvelle.Map(2, 2, 1, 1, 1))"), std::to_string(ERR_FILE_CANT_OPEN));
+	EXPECT_EQ(recorder.count(), 3u) << testing::PrintToString(recorder.messages());
+	ASSERT_EQ(run("s:delete()"), OK);
+}
+
+TEST_F(MapServerScriptTest, ScriptsKeepMapsInTheLocalCache) {
+	make_map();
+	fill_map();
+	ASSERT_EQ(run("s = Corvelle.MapServer('127.0.0.1', port, 'user', 'pass')\n"
+				  "m:set_id(7)\n"
+				  "t = Table_String_Variant_()\n"
+				  "t:set('id', Variant(7))\n"
+				  "t:set('name', Variant('Cached ]] one'))\n"
+				  "t:set('map', Variant(m))\n"),
+			OK);
+	ASSERT_EQ(eval("s:store_local_map(t)"), "0");
+	expect_cases({
+			{ "listed", "listing = loadstring(s:get_local_listing(0, 10, 'x', true))()", "#listing .. ' ' .. listing[1].id", "1 7" },
+			{ "its name whole", "", "listing[1].name", "Cached ]] one" },
+			{ "loaded", "back = Corvelle.Map(2, 2, 1, 1, 1) back:set_item_parent(DummyNode()) err = s:load_local_map(7, back)", "err",
+					"0" },
+			{ "the map", "", "back:get_floor_count() .. ' ' .. back:get_floor(0):get_cell(1, 2).floor_flags .. ' ' .. back:get_item(1, 2, 3).points",
+					"2 5 20" },
+	});
+}
+
+TEST_F(MapServerScriptTest, ScriptsUploadAndFetchMaps) {
+	make_map();
+	fill_map();
+	ASSERT_EQ(run("s = Corvelle.MapServer('127.0.0.1', port, 'user', 'pass')\n"
+				  "extra = Table_String_Variant_() extra:set('name', Variant('Up'))\n"),
+			OK);
+	ASSERT_EQ(eval("s:request_upload_map(extra, m)"), "0");
+	ASSERT_EQ(poll_settled(), "2");
+	EXPECT_EQ(eval("s:get_last_upload_id()"), "123");
+	ServiceRequest upload = service.get_request(0);
+	ASSERT_NE(upload.part("name"), nullptr);
+	EXPECT_EQ(upload.part("name")->body, "Up");
+
+	ASSERT_EQ(eval("s:request_map(123)"), "0");
+	ASSERT_EQ(poll_settled(), "2");
+	expect_cases({
+			{ "all of it", "", "s:get_progress() .. ' ' .. tostring(s:get_request_size() > 0)", "1 true" },
+			{ "read into a map", "back = Corvelle.Map(2, 2, 1, 1, 1) back:set_item_parent(DummyNode()) err = s:load_map_response(back)",
+					"err .. ' ' .. back:get_floor(0):get_cell(1, 2).floor_flags", "0 5" },
+			{ "a page of the service", "s:request_get('/news.txt')", "s:get_status()", "1" },
+	});
+	service.set_resource("/news.txt", "hello");
+}
+
+// The password goes to the service as the client's authorization only: a
+// refused or failed request reports and prints nothing that carries it.
+TEST_F(MapServerScriptTest, APasswordIsNeverShownWhenRequestsFail) {
+	service.set_fault(FakeMapService::FAULT_UNAUTHORIZED);
+	ReportRecorder recorder;
+	testing::internal::CaptureStdout();
+	ASSERT_EQ(run("s = Corvelle.MapServer('127.0.0.1', port, 'user', 'Opal-7-secret')\n"
+				  "first = s:request_listing(Corvelle.MapServer.PLAYLIST_STARRED, Corvelle.MapServer.COLUMN_NAME, 0, '', false, 10, 0)\n"),
+			OK);
+	std::string status = poll_settled();
+	std::string unauthorized = eval("last_poll");
+	service.set_fault(FakeMapService::FAULT_NONE);
+	ASSERT_EQ(run("closed = Corvelle.MapServer('127.0.0.1', 1, 'user', 'Opal-7-secret')\n"
+				  "sent = closed:request_map(3)\n"),
+			OK);
+	std::string refused = poll_settled("closed");
+	ASSERT_EQ(run("created = closed:create_user('user', 'Opal-7-secret', 'u@example.org', 1)"), OK);
+	std::string output = testing::internal::GetCapturedStdout();
+	EXPECT_EQ(eval("first"), "0");
+	EXPECT_EQ(status, "1");
+	EXPECT_EQ(unauthorized, std::to_string(ERR_UNAUTHORIZED));
+	EXPECT_EQ(refused, "3");
+	EXPECT_EQ(eval("'[' .. created .. ']'"), "[]");
+	EXPECT_EQ(output.find("Opal-7-secret"), std::string::npos) << output;
+	for (const std::string &message : recorder.messages())
+		EXPECT_EQ(message.find("Opal-7-secret"), std::string::npos) << message;
+	ASSERT_TRUE(service.wait_for_requests(1));
+	EXPECT_NE(service.get_request(0).header("Authorization"), "");
 }
 
 } // namespace
