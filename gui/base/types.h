@@ -110,6 +110,9 @@ struct Color {
 	Uint8 b = 0;
 
 	constexpr Color() {}
+	// A grey: every component p_mono.
+	constexpr explicit Color(Uint8 p_mono) :
+			r(p_mono), g(p_mono), b(p_mono) {}
 	constexpr Color(Uint8 p_r, Uint8 p_g, Uint8 p_b) :
 			r(p_r), g(p_g), b(p_b) {}
 
