@@ -505,7 +505,10 @@ local function override_code(class, m)
 		fallback = {
 			'\tpure_virtual_called("' .. qualified .. '");',
 		}
-		if r then
+		if r and r.ptr == '&' and not r.basic then
+			table.insert(fallback, '\tstatic const ' .. r.type .. ' tolua_none;')
+			table.insert(fallback, '\treturn tolua_none;')
+		elseif r then
 			table.insert(fallback, '\treturn {};')
 		end
 	elseif r then
@@ -557,10 +560,27 @@ local function override_code(class, m)
 		else
 			add('\t\t\treturn ' .. own_call .. ';')
 		end
+	elseif r.ptr == '&' then
+		-- A reference: the engine keeps using what it is given, which the
+		-- Lua value (perhaps Lua's own, collected at any later step) cannot
+		-- promise. The override's own copy lasts until its next call.
+		add('\t\t\tconst ' .. r.type .. ' *tolua_obj = (const ' .. r.type .. ' *)script_pointer_result(tolua_S, "' .. qualified .. '", "' .. r.tname .. '");')
+		add('\t\t\tlua_pop(tolua_S, 1);')
+		add('\t\t\tif (tolua_obj) {')
+		add('\t\t\t\tstatic ' .. r.type .. ' tolua_kept;')
+		add('\t\t\t\ttolua_kept = *tolua_obj;')
+		add('\t\t\t\treturn tolua_kept;')
+		add('\t\t\t}')
+		if m.pure then
+			add('\t\t\tstatic const ' .. r.type .. ' tolua_none;')
+			add('\t\t\treturn tolua_none;')
+		else
+			add('\t\t\treturn ' .. own_call .. ';')
+		end
 	else
 		fail('no script conversion for the result of "' .. m.name .. '"')
 	end
-	if r and not (r.ptr == '' and not r.basic) then
+	if r and not (r.ptr ~= '*' and not r.basic) then
 		add('\t\t\tlua_pop(tolua_S, 1);')
 		add('\t\t\treturn tolua_ret;')
 	end
@@ -588,25 +608,38 @@ local function Subclass(class)
 	for _, params in ipairs(entry.constructors or {}) do
 		table.insert(constructors, read_signature('void ' .. sub .. params))
 	end
-	local methods, by_name = {}, {}
+	-- Overloads of one name are overridden each by its own signature, and
+	-- all reach the one Lua method of that name.
+	local methods, by_name, signatures = {}, {}, {}
 	for _, sig in ipairs(entry.overrides or {}) do
 		local m = read_signature(sig)
-		if by_name[m.name] then
-			fail(sub .. ' overrides ' .. m.name .. ' twice')
+		local key = m.name .. '(' .. param_list(m) .. ')'
+		if signatures[key] then
+			fail(sub .. ' overrides ' .. key .. ' twice')
 		end
-		by_name[m.name] = m
+		signatures[key] = true
+		by_name[m.name] = by_name[m.name] or {}
+		table.insert(by_name[m.name], m)
 		table.insert(methods, m)
 	end
+	-- A base call covers every overload of its name that has an
+	-- implementation in the class.
 	local base_calls = {}
 	for _, name in ipairs(entry.base_calls or {}) do
-		local m = by_name[name]
-		if not m then
+		local overloads = by_name[name]
+		if not overloads then
 			fail(sub .. ': the base call ' .. name .. ' is not among its overrides')
 		end
-		if m.pure then
+		local found = false
+		for _, m in ipairs(overloads) do
+			if not m.pure then
+				table.insert(base_calls, m)
+				found = true
+			end
+		end
+		if not found then
 			fail(sub .. ': ' .. name .. ' is pure virtual and has no base call')
 		end
-		table.insert(base_calls, m)
 	end
 
 	-- The C++ class, written into the unit before the wrappers.

@@ -3,33 +3,60 @@
 #include <cstdio>
 #include <cstring>
 
+#include "gui/base/types.h"
+#include "gui/widgets/button.h"
+#include "gui/widgets/button_group.h"
 #include "os/memory.h"
 #include "scene/nodes/node.h"
 
 typedef LuaSignalHandler__kestrin Handler;
 
+// The GUI's values and objects in its signals. A rectangle and a size are
+// passed by value: each emission gives Lua a copy of its own. The GUI's size
+// is a GUI::Point, so its copy goes under "GUI::Point", the name its class
+// is registered with.
+template <>
+struct SignalArgument<GUI::Rect> {
+	static void push(lua_State *p_state, const GUI::Rect &var2) {
+		push_signal_copy(p_state, pool_new((GUI::Rect)(var2)), "GUI::Rect");
+	}
+};
+
+template <>
+struct SignalArgument<GUI::Point> {
+	static void push(lua_State *p_state, const GUI::Size &var1) {
+		push_signal_copy(p_state, pool_new((GUI::Size)(var1)), "GUI::Point");
+	}
+};
+
+template <>
+struct SignalArgument<GUI::MenuButton *> {
+	static void push(lua_State *p_state, GUI::MenuButton *p_item) { push_signal_object(p_state, p_item, "GUI::MenuButton"); }
+};
+
+template <>
+struct SignalArgument<GUI::ButtonGroup::ButtonList *> {
+	static void push(lua_State *p_state, GUI::ButtonGroup::ButtonList *p_entry) {
+		push_signal_object(p_state, p_entry, "GUI::ButtonGroup::ButtonList");
+	}
+};
+
 // In comparison order; the first whose name equals the type wins. An
 // untyped pointer is registered as "_userdata": both spellings connect.
-// Signal types of the GUI join the table with the classes they carry, in
-// these places of the order:
-//   "Signal<Method2<int,GUI::Rect> >"                  after "Signal<Method1<List<IAPI::PropertyInfo>*> >"
-//   "Signal<Method2<GUI::MenuButton*,bool> >"          after "Signal<Method1<String> >"
-//   "Signal<Method1<GUI::Size> >", "Signal<Method1<GUI::MenuButton*> >",
-//   "Signal<Method1<GUI::ButtonGroup::ButtonList*> >"  after "Signal<Method1<int> >"
-// The GUI's size is a GUI::Point: its signal passes a GUI::Point, which Lua
-// gets as a copy under "GUI::Point", the name its class is registered with.
 static const Handler::Adapter signal_adapters[] = {
 	{ "Signal<Method2<int,void*> >", &Handler::connect_slot<int, void *> },
 	{ "Signal<Method2<int,_userdata> >", &Handler::connect_slot<int, void *> },
 	{ "Signal<Method1<List<IAPI::MethodInfo>*> >", &Handler::connect_slot<List<IAPI::MethodInfo> *> },
 	{ "Signal<Method1<float> >", &Handler::connect_slot<float> },
 	{ "Signal<Method1<List<IAPI::PropertyInfo>*> >", &Handler::connect_slot<List<IAPI::PropertyInfo> *> },
+	{ "Signal<Method2<int,GUI::Rect> >", &Handler::connect_slot<int, GUI::Rect> },
 	{ "Signal<Method3<int,bool,void*> >", &Handler::connect_slot<int, bool, void *> },
 	{ "Signal<Method3<int,bool,_userdata> >", &Handler::connect_slot<int, bool, void *> },
 	{ "Signal<Method1<bool> >", &Handler::connect_slot<bool> },
 	{ "Signal<Method1<double> >", &Handler::connect_slot<double> },
 	{ "Signal<Method1<Node::EventType> >", &Handler::connect_slot<Node::EventType> },
 	{ "Signal<Method1<String> >", &Handler::connect_slot<String> },
+	{ "Signal<Method2<GUI::MenuButton*,bool> >", &Handler::connect_slot<GUI::MenuButton *, bool> },
 	{ "Signal<Method2<const String&,Variant&> >", &Handler::connect_slot<const String &, Variant &> },
 	{ "Signal<Method2<int,String> >", &Handler::connect_slot<int, String> },
 	{ "Signal<Method5<unsigned long,unsigned long,bool,bool,int> >", &Handler::connect_slot<unsigned long, unsigned long, bool, bool, int> },
@@ -42,6 +69,9 @@ static const Handler::Adapter signal_adapters[] = {
 	{ "Signal<Method3<const String&,const List<Variant>&,Variant&> >", &Handler::connect_slot<const String &, const List<Variant> &, Variant &> },
 	{ "Signal<Method1<IRef<Node> > >", &Handler::connect_slot<IRef<Node>> },
 	{ "Signal<Method1<int> >", &Handler::connect_slot<int> },
+	{ "Signal<Method1<GUI::Size> >", &Handler::connect_slot<const GUI::Size &> },
+	{ "Signal<Method1<GUI::MenuButton*> >", &Handler::connect_slot<GUI::MenuButton *> },
+	{ "Signal<Method1<GUI::ButtonGroup::ButtonList*> >", &Handler::connect_slot<GUI::ButtonGroup::ButtonList *> },
 	{ "Signal<Method3<String,String,String> >", &Handler::connect_slot<String, String, String> },
 	{ "Signal<Method2<Uint32,float> >", &Handler::connect_slot<Uint32, float> },
 	{ nullptr, nullptr },

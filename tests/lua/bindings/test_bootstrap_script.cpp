@@ -297,7 +297,7 @@ TEST_F(LoadGuiTest, OtherNodeForms) {
 		{ "a node without a type configures the parent",
 				"r = load_gui(root, { title = 'T', { type = { Widget, 'c' } } }, box)", "r == box and box.title .. box.added[1][1].text", "Tc" },
 		{ "a string is a label",
-				"GUI = { Label = Widget } r = load_gui(root, 'Hello', box) GUI = nil", "box.added[1][1] == r and r.text", "Hello" },
+				"gui = GUI GUI = { Label = Widget } r = load_gui(root, 'Hello', box) GUI = gui", "box.added[1][1] == r and r.text", "Hello" },
 		{ "an add function replaces the parent's add",
 				"r = load_gui(root, { type = Widget, add = function(o, p, rt, t) custom = o.text == nil and p == box and rt == root end }, box)",
 				"custom and box.added == nil", "true" },
@@ -308,29 +308,15 @@ TEST_F(LoadGuiTest, OtherNodeForms) {
 
 TEST_F(LoadGuiTest, TreesOfTheWrongShapeRaise) {
 	for (const char *code : { "load_gui(root, 5, box)", "load_gui(root, { type = 5 }, box)", "load_gui(root, { type = {} }, box)",
-				 "load_gui(root, { type = { Widget }, add_args = 5 }, box)", "load_gui(root, { title = 'no parent' })",
-				 "load_gui(root, 'no GUI module', box)" }) {
+				 "load_gui(root, { type = { Widget }, add_args = 5 }, box)", "load_gui(root, { title = 'no parent' })" }) {
 		SCOPED_TRACE(code);
 		EXPECT_NE(error_of(code), "");
 	}
 }
 
-// The GUI module is registered before the bootstrap script runs. A stand-in
-// module, there before the registration, shows what the script gives every
-// container class.
-static int register_with_gui_stand_in(lua_State *p_state) {
-	luaL_dostring(p_state, "GUI = { Container = {} }");
-	return register_script_api(p_state);
-}
-
+// The GUI module is registered before the bootstrap script runs, which gives
+// every container class its add.
 TEST_F(BootstrapTest, ContainersAddAFrameTheWayTheyTakeOne) {
-	EXPECT_EQ(eval("GUI"), "nil"); // no module: nothing to add to, and no error
-
-	lua_close(L);
-	register_script_api_func = register_with_gui_stand_in;
-	L = LuaManager::create_lua_state();
-	register_script_api_func = register_script_api;
-	ASSERT_NE(L, nullptr);
 	ASSERT_EQ(run("log = {}\n"
 				  "add = rawget(GUI.Container, 'add')\n"
 				  "many = { add_frame = function(self, f, ...) table.insert(log, 'add_frame ' .. f .. ' ' .. select('#', ...)) end }\n"

@@ -313,6 +313,60 @@ const std::pair<const char *, const char *> game_classes[] = {
 const PartFigures game_figures = { 15, 13, 2, 25, 49, 0 };
 const int game_module_constants = 12;
 
+// The first classes of the module GUI: windows, geometry, style boxes and
+// the skin, the painter, timer and file-system interfaces, frames, widgets,
+// ranges, labels and the layout containers, in registration order, and
+// their figures.
+const std::pair<const char *, const char *> gui_frames_classes[] = {
+	{ "GUI.Window", "GUI::Window" },
+	{ "GUI.Point", "GUI::Point" },
+	{ "GUI.Rect", "GUI::Rect" },
+	{ "GUI.Color", "GUI::Color" },
+	{ "GUI.StyleBox", "GUI::StyleBox" },
+	{ "GUI.StyleBox.Flat", "GUI::StyleBox::Flat" },
+	{ "GUI.Skin", "GUI::Skin" },
+	{ "GUI.Lua__Skin", "GUI::Lua__Skin" },
+	{ "GUI.PainterPrivate", "GUI::PainterPrivate" },
+	{ "GUI.Painter", "GUI::Painter" },
+	{ "GUI.Lua__Painter", "GUI::Lua__Painter" },
+	{ "GUI.Timer", "GUI::Timer" },
+	{ "GUI.Lua__Timer", "GUI::Lua__Timer" },
+	{ "GUI.FileSystem", "GUI::FileSystem" },
+	{ "GUI.Lua__FileSystem", "GUI::Lua__FileSystem" },
+	{ "GUI.FramePrivate", "GUI::FramePrivate" },
+	{ "GUI.Container", "GUI::Container" },
+	{ "GUI.Container.Element", "GUI::Container::Element" },
+	{ "GUI.Frame", "GUI::Frame" },
+	{ "GUI.Lua__Frame", "GUI::Lua__Frame" },
+	{ "GUI.WidgetPrivate", "GUI::WidgetPrivate" },
+	{ "GUI.Widget", "GUI::Widget" },
+	{ "GUI.Lua__Widget", "GUI::Lua__Widget" },
+	{ "GUI.ContainerPrivate", "GUI::ContainerPrivate" },
+	{ "GUI.ChildIterator", "GUI::ChildIterator" },
+	{ "GUI.Lua__Container", "GUI::Lua__Container" },
+	{ "GUI.RangeBase", "GUI::RangeBase" },
+	{ "GUI.Lua__RangeBase", "GUI::Lua__RangeBase" },
+	{ "GUI.Range", "GUI::Range" },
+	{ "GUI.Label", "GUI::Label" },
+	{ "GUI.Lua__Window", "GUI::Lua__Window" },
+	{ "GUI.BoxContainer", "GUI::BoxContainer" },
+	{ "GUI.Lua__BoxContainer", "GUI::Lua__BoxContainer" },
+	{ "GUI.VBoxContainer", "GUI::VBoxContainer" },
+	{ "GUI.HBoxContainer", "GUI::HBoxContainer" },
+	{ "GUI.FixedContainer", "GUI::FixedContainer" },
+	{ "GUI.Lua__FixedContainer", "GUI::Lua__FixedContainer" },
+	{ "GUI.ScrollContainer", "GUI::ScrollContainer" },
+	{ "GUI.Lua__ScrollContainer", "GUI::Lua__ScrollContainer" },
+	{ "GUI.CenterContainer", "GUI::CenterContainer" },
+	{ "GUI.GridContainer", "GUI::GridContainer" },
+	{ "GUI.Lua__GridContainer", "GUI::Lua__GridContainer" },
+	{ "GUI.StackContainer", "GUI::StackContainer" },
+	{ "GUI.Lua__StackContainer", "GUI::Lua__StackContainer" },
+	{ "GUI.Lua__VBoxContainer", "GUI::Lua__VBoxContainer" },
+};
+const PartFigures gui_frames_figures = { 45, 43, 15, 15, 22, 11 };
+const int gui_module_constants = 258;
+
 // The global constants, in registration order.
 const std::pair<const char *, double> global_constants[] = {
 	{ "OK", 0 }, { "FAILED", 1 }, { "ERR_UNAVAILABLE", 2 }, { "ERR_UNCONFIGURED", 3 },
@@ -443,17 +497,20 @@ TEST_F(ScriptInterfaceTest, WalkFindsEveryClassUnderItsNameAndType) {
 	expect_found(scene_classes);
 	expect_found(physics_classes);
 	expect_found(game_classes);
+	expect_found(gui_frames_classes);
 	// Nothing else: 46 of the core and those of the later tables at the top
 	// level of the global module, 14 of the core and 4 of the platform
 	// nested, and 9 script subclasses of the core; besides them the classes
-	// of the module Corvelle.
-	EXPECT_EQ(found.classes.size(),
-			std::size(core_classes) + std::size(platform_classes) + std::size(scene_classes) + std::size(physics_classes) + std::size(game_classes));
+	// of the modules Corvelle and GUI.
+	EXPECT_EQ(found.classes.size(), std::size(core_classes) + std::size(platform_classes) + std::size(scene_classes) + std::size(physics_classes) +
+					std::size(game_classes) + std::size(gui_frames_classes));
 	EXPECT_EQ(found.top_level_classes().size(), 46u + platform_figures.top_level + scene_figures.top_level + physics_figures.top_level);
 	EXPECT_EQ(found.classes.size() - found.top_level_classes().size(),
-			size_t(14 + 4 + scene_figures.classes - scene_figures.top_level + physics_figures.classes - physics_figures.top_level + game_figures.classes));
+			size_t(14 + 4 + scene_figures.classes - scene_figures.top_level + physics_figures.classes - physics_figures.top_level + game_figures.classes +
+					gui_frames_figures.classes));
 	EXPECT_EQ(found.script_subclasses().size(),
-			size_t(9 + platform_figures.script_subclasses + scene_figures.script_subclasses + game_figures.script_subclasses));
+			size_t(9 + platform_figures.script_subclasses + scene_figures.script_subclasses + game_figures.script_subclasses +
+					gui_frames_figures.script_subclasses));
 }
 
 // The figures of a Part's table counted from what the walk found, with the
@@ -600,6 +657,72 @@ TEST_F(ScriptInterfaceTest, GameTableHasItsFigures) {
 	}
 }
 
+TEST_F(ScriptInterfaceTest, GuiFramesTableHasItsFigures) {
+	Census found = census();
+	std::set<std::string> without_collector;
+	expect_figures(count_figures(found, gui_frames_classes, &without_collector), gui_frames_figures);
+	EXPECT_EQ(without_collector,
+			(std::set<std::string>{ "GUI.StyleBox.Flat", "GUI.PainterPrivate", "GUI.FramePrivate", "GUI.WidgetPrivate", "GUI.ContainerPrivate" }));
+	const std::pair<const char *, std::set<std::string>> read_only[] = {
+		{ "GUI.Window", { "popup_cancel_signal", "key_unhandled_signal", "skin_changed_signal", "update_signal", "frame_signal" } },
+		{ "GUI.StyleBox", { "custom_draw_method" } },
+		{ "GUI.Container", { "top_size_adjust_signal" } },
+		{ "GUI.Frame", { "deleted_signal" } },
+		{ "GUI.RangeBase", { "range_changed_signal", "value_changed_signal" } },
+		{ "GUI.StackContainer", { "child_raised_signal" } },
+	};
+	for (const auto &r : read_only) {
+		for (const std::string &name : r.second) {
+			SCOPED_TRACE(std::string(r.first) + "." + name);
+			ASSERT_EQ(found.variables[r.first].count(name), 1u);
+			EXPECT_FALSE(found.variables[r.first][name]);
+		}
+	}
+}
+
+// The module's own constants: the skin's slots by kind, and the ids, mouse
+// buttons, margins, directions, focus modes, orientations, bitmap modes and
+// tree cell modes.
+TEST_F(ScriptInterfaceTest, GuiModuleConstantsHaveTheirValues) {
+	Census found = census();
+	std::map<std::string, int> by_kind;
+	for (const auto &c : found.constants) {
+		if (c.first.compare(0, 4, "GUI.") != 0 || c.first.find('.', 4) != std::string::npos)
+			continue;
+		std::string name = c.first.substr(4);
+		const char *kind = "other";
+		for (const char *prefix : { "SB_", "COLOR_", "C_", "FONT_", "BITMAP_" })
+			if (name.compare(0, strlen(prefix), prefix) == 0)
+				kind = prefix;
+		by_kind[kind]++;
+	}
+	EXPECT_EQ(by_kind, (std::map<std::string, int>{ { "SB_", 81 }, { "COLOR_", 44 }, { "C_", 57 }, { "FONT_", 18 }, { "BITMAP_", 27 }, { "other", 31 } }));
+	int module_constants = 0;
+	for (const auto &n : by_kind)
+		module_constants += n.second;
+	EXPECT_EQ(module_constants, gui_module_constants);
+
+	const std::pair<const char *, double> constants[] = {
+		{ "GUI.SB_EMPTY", 0 }, { "GUI.SB_BUTTON_NORMAL", 8 }, { "GUI.SB_TABBOX", 79 }, { "GUI.SB_MAX", 80 },
+		{ "GUI.COLOR_TOOLTIP_FONT", 0 }, { "GUI.COLOR_KNOB_HANDLE", 42 }, { "GUI.COLOR_MAX", 43 },
+		{ "GUI.C_TOOLTIP_DISPLACEMENT", 0 }, { "GUI.C_LABEL_MARGIN", 28 }, { "GUI.C_SPINBOX_LINE_EDIT_MIN_WIDTH", 55 }, { "GUI.C_MAX", 56 },
+		{ "GUI.FONT_TOOLTIP", 0 }, { "GUI.FONT_TEXT_VIEW", 16 }, { "GUI.FONT_MAX", 17 },
+		{ "GUI.BITMAP_BUTTON_DEFAULT_ICON", 0 }, { "GUI.BITMAP_KNOB_ANIMATION", 25 }, { "GUI.BITMAP_MAX", 26 },
+		{ "GUI.INVALID_TIMER_ID", -1 }, { "GUI.INVALID_BITMAP_ID", -1 }, { "GUI.INVALID_FONT_ID", -1 },
+		{ "GUI.BUTTON_LEFT", 1 }, { "GUI.BUTTON_WHEEL_DOWN", 5 }, { "GUI.BUTTON_MASK_LEFT", 1 }, { "GUI.BUTTON_MASK_RIGHT", 4 },
+		{ "GUI.MARGIN_LEFT", 0 }, { "GUI.MARGIN_BOTTOM", 3 }, { "GUI.UP", 0 }, { "GUI.RIGHT", 3 },
+		{ "GUI.FOCUS_NONE", 0 }, { "GUI.FOCUS_ALL", 2 }, { "GUI.VERTICAL", 0 }, { "GUI.HORIZONTAL", 1 },
+		{ "GUI.MODE_ALPHA_MASK", 0 }, { "GUI.MODE_PIXMAP", 1 }, { "GUI.CELL_MODE_STRING", 0 }, { "GUI.CELL_MODE_CUSTOM", 4 },
+		{ "GUI.Window.SIZE_TOPLEVEL_CENTER", 2 }, { "GUI.Window.MODE_POPUP", 2 }, { "GUI.StyleBox.MODE_FLAT", 1 },
+		{ "GUI.StyleBox.MODE_CUSTOM_METHOD", 4 }, { "GUI.Label.ALIGN_RIGHT", 2 }, { "GUI.GridContainer.VCACHE_RESIZE_EVERY", 4 },
+	};
+	for (const auto &c : constants) {
+		SCOPED_TRACE(c.first);
+		ASSERT_EQ(found.constants.count(c.first), 1u);
+		EXPECT_EQ(found.constants[c.first], c.second);
+	}
+}
+
 TEST_F(ScriptInterfaceTest, ConstantsHaveTheirValues) {
 	Census found = census();
 	for (const auto &c : global_constants) {
@@ -627,10 +750,11 @@ TEST_F(ScriptInterfaceTest, ConstantsHaveTheirValues) {
 	EXPECT_EQ(key_codes, 234);
 	EXPECT_EQ(found.global_constants(), int(std::size(global_constants)) + 1 + 234 + 5); // 40 + 240
 	// 62 in the classes of the core, those of the platform's, the scene's,
-	// the physics' and the game module's, and the game module's own.
+	// the physics', the game module's and the GUI's, and the game module's
+	// and the GUI's own.
 	EXPECT_EQ(int(found.constants.size()) - found.global_constants(),
 			62 + platform_figures.class_constants + scene_figures.class_constants + physics_figures.class_constants +
-					game_figures.class_constants + game_module_constants);
+					game_figures.class_constants + game_module_constants + gui_frames_figures.class_constants + gui_module_constants);
 
 	const std::pair<const char *, double> in_classes[] = {
 		{ "IAPI.PropertyInfo.USAGE_SERIALIZE", 11 },

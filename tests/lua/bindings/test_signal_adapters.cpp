@@ -3,6 +3,8 @@
 #include <functional>
 
 #include "fileio/iapi_data.h"
+#include "gui/widgets/button.h"
+#include "gui/widgets/button_group.h"
 #include "lua/bindings/lua_signal_handler_kestrin.h"
 #include "lua/lua_variant.h"
 #include "physics/broad_phase_basic.h"
@@ -85,6 +87,8 @@ TEST_F(SignalAdapterTest, EachSignalTypePushesItsArguments) {
 		{ "Signal<Method1<List<IAPI::PropertyInfo>*> >",
 				[&] { return emit_through<Method1<List<IAPI::PropertyInfo> *>>("Signal<Method1<List<IAPI::PropertyInfo>*> >", "", &properties); },
 				"1:List<IAPI::PropertyInfo>" },
+		{ "Signal<Method2<int,GUI::Rect> >", [&] { return emit_through<Method2<int, GUI::Rect>>("Signal<Method2<int,GUI::Rect> >", "", 2, GUI::Rect(1, 2, 3, 4)); },
+				"1:2,GUI::Rect" },
 		{ "Signal<Method3<int,bool,_userdata> >", [&] { return emit_through<Method3<int, bool, void *>>("Signal<Method3<int,bool,_userdata> >", "", 2, true, nullptr); },
 				"1:2,true,nil" },
 		{ "Signal<Method3<int,bool,_userdata> > with a pointer", [&] { return emit_through<Method3<int, bool, void *>>("Signal<Method3<int,bool,_userdata> >", "", 2, false, &pointee); },
@@ -93,6 +97,8 @@ TEST_F(SignalAdapterTest, EachSignalTypePushesItsArguments) {
 		{ "Signal<Method1<double> >", [&] { return emit_through<Method1<double>>("Signal<Method1<double> >", "", 0.1); }, "1:0.10000000000000001" },
 		{ "Signal<Method1<Node::EventType> >", [&] { return emit_through<Method1<Node::EventType>>("Signal<Method1<Node::EventType> >", "", Node::EVENT_EXIT_SCENE); }, "1:5" },
 		{ "Signal<Method1<String> >", [&] { return emit_through<Method1<String>>("Signal<Method1<String> >", "", String::from_utf8("t\xc3\xa9xt")); }, "1:t\xc3\xa9xt" },
+		{ "Signal<Method2<GUI::MenuButton*,bool> >",
+				[&] { return emit_through<Method2<GUI::MenuButton *, bool>>("Signal<Method2<GUI::MenuButton*,bool> >", "", nullptr, true); }, "1:nil,true" },
 		{ "Signal<Method2<const String&,Variant&> >",
 				[&] { return emit_through<Method2<const String &, Variant &>>("Signal<Method2<const String&,Variant&> >", "", String("path"), result); }, "1:path,7" },
 		{ "Signal<Method2<int,String> >", [&] { return emit_through<Method2<int, String>>("Signal<Method2<int,String> >", "", 4, String("four")); }, "1:4,four" },
@@ -118,6 +124,16 @@ TEST_F(SignalAdapterTest, EachSignalTypePushesItsArguments) {
 				"1:m,const List<Variant>,7" },
 		{ "Signal<Method1<IRef<Node> > >", [&] { return emit_through<Method1<IRef<Node>>>("Signal<Method1<IRef<Node> > >", "", IRef<Node>()); }, "1:nil" },
 		{ "Signal<Method1<int> >", [&] { return emit_through<Method1<int>>("Signal<Method1<int> >", "", -1); }, "1:-1" },
+		// the GUI's size is a point
+		{ "Signal<Method1<GUI::Size> >", [&] { return emit_through<Method1<const GUI::Size &>>("Signal<Method1<GUI::Size> >", "", GUI::Size(3, 4)); },
+				"1:GUI::Point" },
+		{ "Signal<Method1<GUI::MenuButton*> >", [&] { return emit_through<Method1<GUI::MenuButton *>>("Signal<Method1<GUI::MenuButton*> >", "", nullptr); },
+				"1:nil" },
+		{ "Signal<Method1<GUI::ButtonGroup::ButtonList*> >",
+				[&] {
+					return emit_through<Method1<GUI::ButtonGroup::ButtonList *>>("Signal<Method1<GUI::ButtonGroup::ButtonList*> >", "", nullptr);
+				},
+				"1:nil" },
 		{ "Signal<Method3<String,String,String> >",
 				[&] { return emit_through<Method3<String, String, String>>("Signal<Method3<String,String,String> >", "", String("a"), String("b"), String("c")); },
 				"1:a,b,c" },
@@ -207,15 +223,6 @@ TEST_F(SignalAdapterTest, ATypeNameWithoutAnAdapterConnectsNothing) {
 		EXPECT_EQ(id, "-1");
 		EXPECT_EQ(recorder.messages(), std::vector<std::string>{ c.report });
 	}
-	// A registered signal type that no adapter knows yet.
-	Signal<Method1<int>> sized;
-	tolua_pushusertype(L, &sized, "Signal<Method1<GUI::Size> >");
-	lua_setglobal(L, "sized");
-	ReportRecorder recorder;
-	testing::internal::CaptureStdout();
-	EXPECT_EQ(eval("sized:connect(o, record)"), "-1");
-	EXPECT_EQ(testing::internal::GetCapturedStdout(), "signal type is Signal<Method1<GUI::Size> >\n");
-
 	signal.call(1);
 	EXPECT_EQ(calls(), "0:");
 	EXPECT_EQ(signal.get_connection_count(), 0);

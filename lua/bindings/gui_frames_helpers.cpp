@@ -1,0 +1,130 @@
+#include "lua/bindings/gui_frames_helpers.h"
+
+#include <climits>
+
+#include "lua/bindings/binding_support.h"
+#include "lua/bindings/signal_arguments.h"
+#include "os/memory.h"
+#include "types/error_macros.h"
+
+#include "tolua++.h"
+
+// The point and the whole number of an operator's call, or false after the
+// argument error of p_function.
+static bool point_operands(lua_State *p_state, const char *p_function, const char *p_self_error, const GUI::Point **r_point, int *r_number) {
+	tolua_Error error;
+	if (!tolua_isusertype(p_state, 1, "const GUI::Point", 0, &error) || !tolua_isnumber(p_state, 2, 0, &error) ||
+			!tolua_isnoobj(p_state, 3, &error)) {
+		tolua_error(p_state, p_function, &error);
+		return false;
+	}
+	*r_point = static_cast<const GUI::Point *>(tolua_tousertype(p_state, 1, nullptr));
+	*r_number = int(tolua_tonumber(p_state, 2, 0));
+	if (!*r_point) {
+		tolua_error(p_state, p_self_error, nullptr);
+		return false;
+	}
+	return true;
+}
+
+static int push_point(lua_State *p_state, const GUI::Point &tolua_ret) {
+	push_signal_copy(p_state, pool_new((GUI::Point)(tolua_ret)), "GUI::Point");
+	return 1;
+}
+
+int gui_point_mul(lua_State *p_state) {
+	const GUI::Point *point;
+	int factor;
+	if (!point_operands(p_state, "#ferror in function 'mul'.", "invalid 'self' in function 'mul'", &point, &factor))
+		return 0;
+	return push_point(p_state, GUI::Point(GUI::saturate(Sint64(point->x) * factor), GUI::saturate(Sint64(point->y) * factor)));
+}
+
+int gui_point_div(lua_State *p_state) {
+	const GUI::Point *point;
+	int divisor;
+	if (!point_operands(p_state, "#ferror in function 'div'.", "invalid 'self' in function 'div'", &point, &divisor))
+		return 0;
+	if (divisor == 0) {
+		REPORT("Condition ' p_divisor == 0 ' failed. returned: GUI::Point()");
+		return push_point(p_state, GUI::Point());
+	}
+	// In 64 bits: the most negative int divided by -1 has no int.
+	return push_point(p_state, GUI::Point(GUI::saturate(Sint64(point->x) / divisor), GUI::saturate(Sint64(point->y) / divisor)));
+}
+
+GUI::Point gui_point_swap_xy(const GUI::Point *p_self) {
+	return GUI::Point(p_self->y, p_self->x);
+}
+
+bool gui_rect_has_point(const GUI::Rect *p_self, const GUI::Point &p_point) {
+	return Sint64(p_point.x) >= p_self->pos.x && Sint64(p_point.y) >= p_self->pos.y &&
+			Sint64(p_point.x) < Sint64(p_self->pos.x) + p_self->size.x && Sint64(p_point.y) < Sint64(p_self->pos.y) + p_self->size.y;
+}
+
+bool gui_rect_no_area(const GUI::Rect *p_self) {
+	return p_self->has_no_area();
+}
+
+int gui_color_get_v(const GUI::Color *p_self) {
+	int v = p_self->r;
+	if (p_self->g > v)
+		v = p_self->g;
+	if (p_self->b > v)
+		v = p_self->b;
+	return v;
+}
+
+GUI::BitmapID gui_frame_get_cursor(GUI::Frame *p_self, const GUI::Point &p_pos) {
+	return p_self->get_cursor(p_pos, nullptr);
+}
+
+String gui_frame_get_own_tooltip(GUI::Frame *p_self) {
+	return p_self->get_tooltip(GUI::Point());
+}
+
+GUI::Frame *gui_child_iterator_get(const GUI::ChildIterator *p_self) {
+	return p_self->frame;
+}
+
+bool gui_child_iterator_end(const GUI::ChildIterator *p_self) {
+	return p_self->element == nullptr;
+}
+
+GUI::FileSystem *gui_file_system_create() {
+	FAIL_IF_V(!GUI::FileSystem::has_instance_func(), nullptr);
+	return GUI::FileSystem::instance_func();
+}
+
+int gui_painter_load_xpm(lua_State *p_state) {
+	tolua_Error error;
+	if (!tolua_isusertype(p_state, 1, "GUI::Painter", 0, &error) || !tolua_istable(p_state, 2, 0, &error) ||
+			!tolua_isnoobj(p_state, 3, &error)) {
+		tolua_error(p_state, "#ferror in function 'load_xpm'.", &error);
+		return 0;
+	}
+	GUI::Painter *self = static_cast<GUI::Painter *>(tolua_tousertype(p_state, 1, nullptr));
+	if (!self) {
+		tolua_error(p_state, "invalid 'self' in function 'load_xpm'", nullptr);
+		return 0;
+	}
+	size_t length = lua_objlen(p_state, 2);
+	int count = length > size_t(INT_MAX) ? INT_MAX : int(length);
+	// The strings stay in the table, which the stack holds for the call, so
+	// their texts outlive it; anything else is a missing line to the loader.
+	const char **lines = count > 0 ? pool_new_array(const char *, count) : nullptr;
+	if (count > 0 && !lines) {
+		lua_pushnumber(p_state, GUI::INVALID_BITMAP_ID);
+		return 1;
+	}
+	for (int i = 0; i < count; i++) {
+		lua_rawgeti(p_state, 2, i + 1);
+		lines[i] = lua_type(p_state, -1) == LUA_TSTRING ? lua_tostring(p_state, -1) : nullptr;
+		lua_pop(p_state, 1);
+	}
+	GUI::BitmapID bitmap = self->load_xpm(lines, count);
+	if (lines)
+		pool_delete_array(lines);
+	lua_pushnumber(p_state, bitmap);
+	return 1;
+}

@@ -1,0 +1,56 @@
+// What the GUI module's frames and containers bind besides the toolkit's own
+// methods: the value types' small operations, the forms of frame calls that
+// leave out a result, a container's child iterator as a value of the module,
+// the file-system creator as a call, and the painter's XPM loader over a Lua
+// table of lines.
+#pragma once
+
+#include "gui/base/container.h"
+#include "gui/base/file_system.h"
+#include "gui/base/frame.h"
+#include "gui/base/painter.h"
+#include "gui/base/types.h"
+
+struct lua_State;
+
+namespace GUI {
+// Scripts walk a container's children with this value: first_child, then
+// next_child until it is at the end.
+typedef Container::ChildIterator ChildIterator;
+} // namespace GUI
+
+// point * n and point / n: the point scaled by a whole number, and divided
+// by one, as a point Lua owns; a division by 0 is reported and gives (0, 0).
+int gui_point_mul(lua_State *p_state);
+int gui_point_div(lua_State *p_state);
+// The point with x and y exchanged: a width and height turned across.
+GUI::Point gui_point_swap_xy(const GUI::Point *p_self);
+
+// True when p_point lies in the rectangle: from pos up to, not including,
+// pos + size.
+bool gui_rect_has_point(const GUI::Rect *p_self, const GUI::Point &p_point);
+// The same as has_no_area: nothing would be drawn in it.
+bool gui_rect_no_area(const GUI::Rect *p_self);
+
+// The colour's value: its brightest component, 0 to 255.
+int gui_color_get_v(const GUI::Color *p_self);
+
+// The frame's cursor at p_pos, without its hot spot.
+GUI::BitmapID gui_frame_get_cursor(GUI::Frame *p_self, const GUI::Point &p_pos);
+// The tooltip the frame shows wherever no part of it has its own.
+String gui_frame_get_own_tooltip(GUI::Frame *p_self);
+
+// The frame the iterator stands on (null at the end), and whether it is at
+// the end.
+GUI::Frame *gui_child_iterator_get(const GUI::ChildIterator *p_self);
+bool gui_child_iterator_end(const GUI::ChildIterator *p_self);
+
+// A new file system from the toolkit's creator, which the script owns; null
+// after a report when no creator is installed.
+GUI::FileSystem *gui_file_system_create();
+
+// Painter:load_xpm(lines): the XPM image in the table of lines (its array
+// part, as many lines as its length; anything but a string counts as a
+// missing line), as a new bitmap; the loader's result, negative when it
+// refuses the data.
+int gui_painter_load_xpm(lua_State *p_state);

@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include "gui/base/container.h"
+#include "gui/base/skin.h"
+#include "gui/base/window.h"
+#include "tests/gui/support/fake_timer.h"
+#include "tests/gui/support/recording_painter.h"
+#include "tests/lua/bindings/bootstrap_test_support.h"
+#include "tests/support/report_recorder.h"
+
+#include <tolua++.h>
+
+// The GUI module's windows, geometry, style boxes, frames and containers from
+// scripts, over a root window that draws into the recording painter and
+// times with the fake timer, which the tests fire by hand.
+
+class GuiFramesScriptTest : public BootstrapTest {
+protected:
+	RecordingPainter *painter = nullptr;
+	FakeTimer *timer = nullptr;
+	GUI::Skin *skin = nullptr;
+	GUI::Window *root = nullptr;
+
+	void SetUp() override {
+		BootstrapTest::SetUp();
+		painter = new RecordingPainter;
+		timer = new FakeTimer;
+		skin = new GUI::Skin;
+		root = pool_new(GUI::Window(painter, timer, skin));
+		tolua_pushusertype(L, root, "GUI::Window");
+		lua_setglobal(L, "win");
+		tolua_pushusertype(L, painter, "GUI::Painter");
+		lua_setglobal(L, "painter");
+	}
+	void TearDown() override {
+		// The tree before the state: a script subclass in it finalizes its
+		// Lua instance as it goes.
+		if (root)
+			pool_delete(root);
+		BootstrapTest::TearDown();
+		delete skin;
+		delete timer;
+		delete painter;
+	}
+	// A vertical box as the root frame of a window of p_width x p_height.
+	void box_root(int p_width, int p_height) {
+		ASSERT_EQ(run("box = GUI.VBoxContainer:new()\n"
+					  "win:set_root_frame(box)\n"
+					  "win:set_size(GUI.Point(" +
+						  std::to_string(p_width) + ", " + std::to_string(p_height) + "))\n"),
+				OK);
+	}
+};
+
+TEST_F(GuiFramesScriptTest, ScriptsBuildAWindowTreeThatDraws) {
+	box_root(200, 100);
+	ASSERT_EQ(run("label = GUI.Label:new('Hello')\n"
+				  "box:add_frame(label)\n"
+				  "fixed = GUI.FixedContainer:new()\n"
+				  "box:add_frame(fixed, 1)\n"
+				  "inner = GUI.Label:new('there', GUI.Label.ALIGN_RIGHT)\n"
+				  "fixed:add_frame(inner, GUI.Point(5, 6), GUI.Point(50, 10))\n"
+				  "win:check_for_updates()\n"),
+			OK);
+	expect_cases({
+			{ "the label's text", "", "label:get_text()", "Hello" },
+			{ "its alignment", "", "inner:get_align()", "2" },
+			{ "the box holds both", "", "box:is_child(label) and box:is_child(fixed) and not box:is_child(inner)", "true" },
+			{ "in the window", "", "rawequal(label:get_window(), win) and rawequal(win:get_root_frame(), box)", "true" },
+			{ "the root is its own", "", "rawequal(win:get_root(), win)", "true" },
+			{ "the box takes the window's size", "", "box:get_size_cache().x .. 'x' .. box:get_size_cache().y", "200x100" },
+			{ "a fixed child sits where it is put", "", "fixed:get_child_pos(inner).x .. ',' .. fixed:get_child_pos(inner).y", "5,6" },
+			{ "the fixed container stretches", "", "box:get_child_size(fixed).y > box:get_child_size(label).y", "true" },
+			{ "the skin", "", "win:get_skin():get_constant(GUI.C_LABEL_MARGIN) >= 0", "true" },
+	});
+	EXPECT_FALSE(painter->calls_to("update_screen_rect").empty());
+}
+
+TEST_F(GuiFramesScriptTest, ChildrenAreWalkedWithAnIterator) {
+	box_root(100, 100);
+	ASSERT_EQ(run("a = GUI.Label:new('a') b = GUI.Label:new('b')\n"
+				  "box:add_frame(a) box:add_frame(b)\n"
+				  "seen = {}\n"
+				  "local it = box:first_child()\n"
+				  "while not it:empty() do\n"
+				  "	table.insert(seen, tolua.cast(it:get(), 'GUI::Label'):get_text())\n"
+				  "	it = box:next_child(it)\n"
+				  "end\n"
+				  "last = it\n"),
+			OK);
+	// The newest first, as the container keeps them.
+	EXPECT_EQ(eval("table.concat(seen, ',')"), "b,a");
+	EXPECT_EQ(eval("last:get() == nil and last['end'](last)"), "true");
+}
+
+TEST_F(GuiFramesScriptTest, GeometryValuesCompute) {
+	expect_cases({
+			{ "width and height are x and y", "p = GUI.Point(3, 4) p.width = 7", "p.x .. ',' .. p.height", "7,4" },
+			{ "a copy", "p = GUI.Point(GUI.Point(1, 2))", "p.x + p.y", "3" },
+			{ "sum", "p = GUI.Point(1, 2) + GUI.Point(10, 20)", "p.x .. ',' .. p.y", "11,22" },
+			{ "difference", "p = GUI.Point(1, 2) - GUI.Point(10, 20)", "p.x .. ',' .. p.y", "-9,-18" },
+			{ "scaled", "p = GUI.Point(3, -4) * 2", "p.x .. ',' .. p.y", "6,-8" },
+			{ "divided", "p = GUI.Point(7, -9) / 2", "p.x .. ',' .. p.y", "3,-4" },
+			{ "scaling saturates", "p = GUI.Point(2000000000, 1) * 2", "p.x", "2147483647" },
+			{ "equal", "", "GUI.Point(1, 2) == GUI.Point(1, 2) and not (GUI.Point(1, 2) == GUI.Point(2, 1))", "true" },
+			{ "turned across", "p = GUI.Point(1, 2):swap_xy()", "p.x .. ',' .. p.y", "2,1" },
+			{ "a rectangle's point", "r = GUI.Rect(GUI.Point(1, 1), GUI.Point(2, 2))",
+					"tostring(r:has_point(GUI.Point(1, 1))) .. tostring(r:has_point(GUI.Point(2, 2))) .. tostring(r:has_point(GUI.Point(3, 1)))", "truetruefalse" },
+			{ "no area", "r = GUI.Rect(GUI.Point(1, 1))", "r:no_area() and r:has_no_area()", "true" },
+			{ "clipped", "r = GUI.Rect(GUI.Point(0, 0), GUI.Point(10, 10)):clip(GUI.Rect(GUI.Point(5, 5), GUI.Point(10, 10)))",
+					"r.pos.x .. ',' .. r.size.y", "5,5" },
+			{ "merged", "r = GUI.Rect(GUI.Point(0, 0), GUI.Point(1, 1)):merge(GUI.Rect(GUI.Point(5, 5), GUI.Point(1, 1)))", "r.size.x", "6" },
+			{ "a grey", "c = GUI.Color(9)", "c.r .. c.g .. c.b", "999" },
+			{ "a colour's value", "c = GUI.Color(10, 200, 30)", "c:get_v()", "200" },
+	});
+	ReportRecorder recorder;
+	EXPECT_EQ(eval("(GUI.Point(3, 4) / 0).x"), "0");
+	EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "Condition ' p_divisor == 0 ' failed. returned: GUI::Point()" });
+}
+
+TEST_F(GuiFramesScriptTest, StyleBoxesHaveBoundedMarginArrays) {
+	ASSERT_EQ(run("s = GUI.StyleBox()\n"
+				  "s.margins[3] = 7\n"
+				  "s.bitmap_margins[0] = 2\n"
+				  "s.mode = GUI.StyleBox.MODE_FLAT\n"
+				  "s.flat.margin = 3\n"
+				  "s.flat.center = GUI.Color(1, 2, 3)\n"),
+			OK);
+	expect_cases({
+			{ "margin", "", "s.margins[3] .. ',' .. s.margins[0]", "7,-1" },
+			{ "bitmap margin", "", "s.bitmap_margins[0]", "2" },
+			{ "flat part", "", "s.flat.margin .. ',' .. s.flat.center.g", "3,2" },
+			{ "the drawing method is there", "", "tolua.type(s.custom_draw_method)", "Method2<const Rect&,GUI::Painter*>" },
+			{ "a flat box", "f = GUI.StyleBox(2, GUI.Color(1), GUI.Color(2), GUI.Color(3), true)", "f.mode .. ',' .. f.flat.margin .. ',' .. tostring(f.flat.blend)", "1,2,true" },
+	});
+	for (const char *code : { "return s.margins[4]", "return s.bitmap_margins[-1]", "s.margins[4] = 1" }) {
+		SCOPED_TRACE(code);
+		EXPECT_EQ(raised(code), "array indexing out of range.");
+	}
+	EXPECT_EQ(raised("return s.margins['a']"), "invalid type in array indexing.\n     value is 'string'; 'number' expected.\n");
+	EXPECT_EQ(eval("s.margins[3]"), "7");
+}
+
+// A Lua widget: its class gives the minimum size the layout uses and draws
+// it; an unbound one is the engine's widget.
+TEST_F(GuiFramesScriptTest, ALuaWidgetIsLaidOutAndDrawnByItsClass) {
+	box_root(300, 200);
+	ASSERT_EQ(run("class('Sized', GUI.Lua__Widget)\n"
+				  "function Sized:get_minimum_size() return GUI.Point(40, 20) end\n"
+				  "function Sized:draw(pos, size, exposed) drawn = size.x .. 'x' .. size.y end\n"
+				  "w = Sized:new()\n"
+				  "box:add_frame(w)\n"
+				  "win:check_for_updates()\n"),
+			OK);
+	expect_cases({
+			{ "laid out at least as large", "", "box:get_child_size(w).x >= 40 and box:get_child_size(w).y >= 20", "true" },
+			{ "drawn at its size", "", "drawn == box:get_child_size(w).x .. 'x' .. box:get_child_size(w).y", "true" },
+			{ "its own minimum bypasses the class", "", "w:Widget__get_minimum_size().x", "0" },
+			{ "a handler of its own", "", "tolua.type(w._signal_handler)", "LuaSignalHandler" },
+			{ "unbound, the engine's widget", "u = GUI.Lua__Widget:new()", "u:get_minimum_size().x .. ',' .. u:get_type()", "0,Frame" },
+	});
+	EXPECT_EQ(run("u:delete()"), OK);
+}
+
+TEST_F(GuiFramesScriptTest, LoadGuiBuildsRealWidgets) {
+	ASSERT_EQ(run("ui = {}\n"
+				  "top = load_gui(ui, { type = GUI.VBoxContainer, 'Hello', { type = { GUI.Label, 'Name' }, name = 'name' } })\n"
+				  "win:set_root_frame(top)\n"
+				  "kids = {}\n"
+				  "local it = top:first_child()\n"
+				  "while not it:empty() do table.insert(kids, it:get()) it = top:next_child(it) end\n"),
+			OK);
+	expect_cases({
+			{ "a box", "", "tolua.type(top)", "GUI::VBoxContainer" },
+			{ "two children", "", "#kids", "2" },
+			{ "the string is a label", "", "tolua.cast(kids[2], 'GUI::Label'):get_text()", "Hello" },
+			{ "the named one is recorded", "", "rawequal(kids[1], ui.name) and ui.name:get_text()", "Name" },
+			{ "every container has add", "", "type(rawget(GUI.Container, 'add'))", "function" },
+	});
+}
+
+TEST_F(GuiFramesScriptTest, APainterLoadsXpmFromATableOfLines) {
+	EXPECT_EQ(eval("painter:get_bitmap_size(painter:load_xpm({ '2 1 1 1', '. c #0000FF', '..' })).x"), "2");
+	ReportRecorder recorder;
+	// The table's length is the line count: a missing row is refused, and so
+	// is a line that is no string.
+	EXPECT_EQ(eval("painter:load_xpm({ '2 2 1 1', '. c #0000FF', '..' }) < 0"), "true");
+	EXPECT_EQ(eval("painter:load_xpm({ '2 1 1 1', '. c #0000FF', 5 }) < 0"), "true");
+	EXPECT_EQ(eval("painter:load_xpm({}) < 0"), "true");
+	EXPECT_FALSE(recorder.messages().empty());
+	EXPECT_EQ(raised("painter:load_xpm('2 1 1 1')"), "error in function 'load_xpm'.\n     argument #2 is 'string'; 'table' expected.\n");
+	EXPECT_EQ(raised("GUI.Painter.load_xpm(nil, {})"), "invalid 'self' in function 'load_xpm'");
+}
+
+// The root frame's size requests reach Lua as points of their own.
+TEST_F(GuiFramesScriptTest, TopSizeRequestsArriveAsPointCopies) {
+	box_root(100, 100);
+	ASSERT_EQ(run("sizes = {}\n"
+				  "o = {}\n"
+				  "box.top_size_adjust_signal:connect(o, function(self, size) table.insert(sizes, size) end)\n"),
+			OK);
+	GUI::Container *box = root->get_root_frame();
+	ASSERT_NE(box, nullptr);
+	box->top_size_adjust_signal.call(GUI::Point(30, 40));
+	box->top_size_adjust_signal.call(GUI::Point(50, 60));
+	expect_cases({
+			{ "each a copy", "", "#sizes .. tolua.type(sizes[1]) .. sizes[1].x .. ',' .. sizes[2].y", "2GUI::Point30,60" },
+			{ "the window followed", "", "win:get_size().x", "50" },
+	});
+	// Lua owns the copies: a collection frees them.
+	EXPECT_EQ(run("sizes = nil collectgarbage()"), OK);
+	EXPECT_EQ(root->get_size(), GUI::Point(50, 60));
+}
+
+TEST_F(GuiFramesScriptTest, BadCallsRaiseAndChangeNothing) {
+	box_root(100, 100);
+	ASSERT_EQ(run("l = GUI.Label:new('keep') box:add_frame(l) p = GUI.Point(1, 2) s = GUI.Skin()"), OK);
+	const std::pair<const char *, const char *> cases[] = {
+		{ "l:set_text()", "error in function 'set_text'.\n     argument #2 is '[no object]'; 'string' expected.\n" },
+		{ "l:set_text('a', 1)", "error in function 'set_text'.\n     argument #3 is 'number'; '[no object]' expected.\n" },
+		{ "GUI.Label.set_text(nil, 'a')", "invalid 'self' in function 'set_text'" },
+		{ "box:add_frame(nil)", "error in function 'add_frame'.\n     argument #2 is 'nil'; 'value' expected.\n" },
+		{ "box:add_frame(p)", "error in function 'add_frame'.\n     argument #2 is 'GUI::Point'; 'GUI::Frame' expected.\n" },
+		{ "win:set_size(3)", "error in function 'set_size'.\n     argument #2 is 'number'; 'const GUI::Point' expected.\n" },
+		{ "p.x = 'a'", "invalid type in variable assignment.\n     value is 'string'; 'number' expected.\n" },
+		{ "s:set_color(0, 5)", "error in function 'set_color'.\n     argument #3 is 'number'; 'const GUI::Color' expected.\n" },
+		{ "GUI.Window:new(nil, 0, 0)", "error in function 'new'.\n     argument #2 is 'nil'; 'value' expected.\n" },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.first);
+		EXPECT_EQ(raised(c.first), c.second);
+	}
+	EXPECT_EQ(eval("l:get_text() .. p.x .. tostring(box:is_child(l))"), "keep1true");
+}
