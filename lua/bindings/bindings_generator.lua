@@ -370,7 +370,9 @@ end
 -- overrides = {...}, base_calls = {...} } (see core_types_subclasses.lua).
 local subclass_table
 if _extra_parameters.subclasses then
-	subclass_table = dofile(_extra_parameters.subclasses)
+	-- Not dofile: tolua++'s own refuses some valid files ("error loading
+	-- file") where loadfile reads them.
+	subclass_table = assert(loadfile(_extra_parameters.subclasses))()
 end
 
 local subclass_code = {} -- C++ class definitions, in declaration order
@@ -598,8 +600,11 @@ local function Subclass(class)
 		fail('no script subclass table entry for ' .. class)
 	end
 	local full = getnamespace(classContainer.curr) .. class
+	-- A class that another Part's package registers (bound_elsewhere =
+	-- { delete = <whether it binds delete> }) is known here by name only.
 	local engine_class = _global_classes[full]
-	if not engine_class then
+	local elsewhere = entry.bound_elsewhere
+	if not engine_class and not elsewhere then
 		fail('tolua_script_subclass ' .. class .. ' comes before the class itself')
 	end
 	local sub = 'Lua__' .. class
@@ -672,11 +677,11 @@ local function Subclass(class)
 	table.insert(subclass_code, table.concat(cpp, '\n'))
 
 	-- Its declaration, handed back to the parser.
-	local pkg = { 'class ' .. sub .. ' : public ' .. class .. ' {' }
+	local pkg = { 'class ' .. sub .. ' : public ' .. (elsewhere and full or class) .. ' {' }
 	for _, c in ipairs(constructors) do
 		table.insert(pkg, ' ' .. sub .. '(' .. package_param_list(c) .. ');')
 	end
-	if engine_class._delete then
+	if (engine_class and engine_class._delete) or (elsewhere and elsewhere.delete) then
 		table.insert(pkg, ' ~' .. sub .. '();')
 	end
 	table.insert(pkg, ' tolua_outside void script_set_instance@tolua__set_instance(_lstate tolua_L, lua_Object p_instance);')
