@@ -46,15 +46,19 @@ void BindingsTest::TearDown() {
 	ScriptTest::TearDown();
 }
 
-int BindingsTest::live_blocks(const std::string &p_type) {
+int DescribingPool::live_blocks(const std::string &p_type) const {
 	std::string suffix = ", type: " + p_type;
 	int count = 0;
-	for (const auto &block : describing_pool()->described) {
+	for (const auto &block : described) {
 		const std::string &description = block.second;
 		if (description.size() >= suffix.size() && description.compare(description.size() - suffix.size(), suffix.size(), suffix) == 0)
 			count++;
 	}
 	return count;
+}
+
+int BindingsTest::live_blocks(const std::string &p_type) {
+	return describing_pool()->live_blocks(p_type);
 }
 
 void *BindingsTest::global_object(const char *p_name) {

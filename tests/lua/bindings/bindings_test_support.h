@@ -22,6 +22,9 @@ public:
 
 	void *alloc(int p_bytes, const char *p_description) override;
 	void free(void *p_block) override;
+	// Live blocks described with the type expression p_type (see
+	// BindingsTest::live_blocks).
+	int live_blocks(const std::string &p_type) const;
 };
 
 class BindingsTest : public ScriptTest {

@@ -367,6 +367,88 @@ const std::pair<const char *, const char *> gui_frames_classes[] = {
 const PartFigures gui_frames_figures = { 45, 43, 15, 15, 22, 11 };
 const int gui_module_constants = 258;
 
+// The classes of the GUI's widgets and dialogs bound here (all but the
+// script timer), in registration order, and their figures.
+const std::pair<const char *, const char *> gui_widgets_classes[] = {
+	{ "GUI.BaseButton", "GUI::BaseButton" },
+	{ "GUI.Lua__BaseButton", "GUI::Lua__BaseButton" },
+	{ "GUI.Button", "GUI::Button" },
+	{ "GUI.Lua__Button", "GUI::Lua__Button" },
+	{ "GUI.ArrowButton", "GUI::ArrowButton" },
+	{ "GUI.Lua__ArrowButton", "GUI::Lua__ArrowButton" },
+	{ "GUI.Icon", "GUI::Icon" },
+	{ "GUI.Lua__Icon", "GUI::Lua__Icon" },
+	{ "GUI.TabBar", "GUI::TabBar" },
+	{ "GUI.Lua__TabBar", "GUI::Lua__TabBar" },
+	{ "GUI.WindowTop", "GUI::WindowTop" },
+	{ "GUI.Lua__WindowTop", "GUI::Lua__WindowTop" },
+	{ "GUI.Lua__Label", "GUI::Lua__Label" },
+	{ "GUI.CustomLabel", "GUI::CustomLabel" },
+	{ "GUI.Lua__CustomLabel", "GUI::Lua__CustomLabel" },
+	{ "GUI.BitmapButton", "GUI::BitmapButton" },
+	{ "GUI.RangeOwner", "GUI::RangeOwner" },
+	{ "GUI.Lua__RangeOwner", "GUI::Lua__RangeOwner" },
+	{ "GUI.ProgressBar", "GUI::ProgressBar" },
+	{ "GUI.Lua__ProgressBar", "GUI::Lua__ProgressBar" },
+	{ "GUI.TextEdit", "GUI::TextEdit" },
+	{ "GUI.TextView", "GUI::TextView" },
+	{ "GUI.Lua__TextView", "GUI::Lua__TextView" },
+	{ "GUI.LineEdit", "GUI::LineEdit" },
+	{ "GUI.ScrollBar", "GUI::ScrollBar" },
+	{ "GUI.Lua__ScrollBar", "GUI::Lua__ScrollBar" },
+	{ "GUI.HScrollBar", "GUI::HScrollBar" },
+	{ "GUI.VScrollBar", "GUI::VScrollBar" },
+	{ "GUI.UpDown", "GUI::UpDown" },
+	{ "GUI.Lua__UpDown", "GUI::Lua__UpDown" },
+	{ "GUI.ButtonGroup", "GUI::ButtonGroup" },
+	{ "GUI.ButtonGroup.ButtonList", "GUI::ButtonGroup::ButtonList" },
+	{ "GUI.List", "GUI::List" },
+	{ "GUI.Lua__List", "GUI::Lua__List" },
+	{ "GUI.Tree", "GUI::Tree" },
+	{ "GUI.TreeItem", "GUI::TreeItem" },
+	{ "GUI.Lua__Tree", "GUI::Lua__Tree" },
+	{ "GUI.Separator", "GUI::Separator" },
+	{ "GUI.VSeparator", "GUI::VSeparator" },
+	{ "GUI.HSeparator", "GUI::HSeparator" },
+	{ "GUI.ValueLabel", "GUI::ValueLabel" },
+	{ "GUI.CheckButton", "GUI::CheckButton" },
+	{ "GUI.Lua__CheckButton", "GUI::Lua__CheckButton" },
+	{ "GUI.MenuButton", "GUI::MenuButton" },
+	{ "GUI.Lua__MenuButton", "GUI::Lua__MenuButton" },
+	{ "GUI.Slider", "GUI::Slider" },
+	{ "GUI.Lua__Slider", "GUI::Lua__Slider" },
+	{ "GUI.HSlider", "GUI::HSlider" },
+	{ "GUI.VSlider", "GUI::VSlider" },
+	{ "GUI.WindowButton", "GUI::WindowButton" },
+	{ "GUI.Lua__WindowButton", "GUI::Lua__WindowButton" },
+	{ "GUI.ComboBox", "GUI::ComboBox" },
+	{ "GUI.Lua__ComboBox", "GUI::Lua__ComboBox" },
+	{ "GUI.MenuBar", "GUI::MenuBar" },
+	{ "GUI.OptionBox", "GUI::OptionBox" },
+	{ "GUI.Lua__OptionBox", "GUI::Lua__OptionBox" },
+	{ "GUI.TabBox", "GUI::TabBox" },
+	{ "GUI.WindowBox", "GUI::WindowBox" },
+	{ "GUI.FileDialog", "GUI::FileDialog" },
+	{ "GUI.Lua__FileDialog", "GUI::Lua__FileDialog" },
+	{ "GUI.MenuBox", "GUI::MenuBox" },
+	{ "GUI.Lua__MenuBox", "GUI::Lua__MenuBox" },
+	{ "GUI.PopUpMenu", "GUI::PopUpMenu" },
+	{ "GUI.Lua__PopUpMenu", "GUI::Lua__PopUpMenu" },
+	{ "GUI.MarginGroup", "GUI::MarginGroup" },
+	{ "GUI.MessageBox", "GUI::MessageBox" },
+	{ "GUI.SpinBox", "GUI::SpinBox" },
+	{ "GUI.Lua__SpinBox", "GUI::Lua__SpinBox" },
+	{ "GUI.NumericInputDialog", "GUI::NumericInputDialog" },
+	{ "GUI.StringInputDialog", "GUI::StringInputDialog" },
+	{ "GUI.QuestionInputDialog", "GUI::QuestionInputDialog" },
+	{ "GUI.OptionInputDialog", "GUI::OptionInputDialog" },
+	{ "GUI.ScrollBox", "GUI::ScrollBox" },
+	{ "GUI.ColorPicker", "GUI::ColorPicker" },
+	{ "GUI.ListBox", "GUI::ListBox" },
+	{ "GUI.ThemeLoader", "GUI::ThemeLoader" },
+};
+const PartFigures gui_widgets_figures = { 76, 75, 25, 26, 2, 44 };
+
 // The global constants, in registration order.
 const std::pair<const char *, double> global_constants[] = {
 	{ "OK", 0 }, { "FAILED", 1 }, { "ERR_UNAVAILABLE", 2 }, { "ERR_UNCONFIGURED", 3 },
@@ -498,19 +580,20 @@ TEST_F(ScriptInterfaceTest, WalkFindsEveryClassUnderItsNameAndType) {
 	expect_found(physics_classes);
 	expect_found(game_classes);
 	expect_found(gui_frames_classes);
+	expect_found(gui_widgets_classes);
 	// Nothing else: 46 of the core and those of the later tables at the top
 	// level of the global module, 14 of the core and 4 of the platform
 	// nested, and 9 script subclasses of the core; besides them the classes
 	// of the modules Corvelle and GUI.
 	EXPECT_EQ(found.classes.size(), std::size(core_classes) + std::size(platform_classes) + std::size(scene_classes) + std::size(physics_classes) +
-					std::size(game_classes) + std::size(gui_frames_classes));
+					std::size(game_classes) + std::size(gui_frames_classes) + std::size(gui_widgets_classes));
 	EXPECT_EQ(found.top_level_classes().size(), 46u + platform_figures.top_level + scene_figures.top_level + physics_figures.top_level);
 	EXPECT_EQ(found.classes.size() - found.top_level_classes().size(),
 			size_t(14 + 4 + scene_figures.classes - scene_figures.top_level + physics_figures.classes - physics_figures.top_level + game_figures.classes +
-					gui_frames_figures.classes));
+					gui_frames_figures.classes + gui_widgets_figures.classes));
 	EXPECT_EQ(found.script_subclasses().size(),
 			size_t(9 + platform_figures.script_subclasses + scene_figures.script_subclasses + game_figures.script_subclasses +
-					gui_frames_figures.script_subclasses));
+					gui_frames_figures.script_subclasses + gui_widgets_figures.script_subclasses));
 }
 
 // The figures of a Part's table counted from what the walk found, with the
@@ -680,6 +763,15 @@ TEST_F(ScriptInterfaceTest, GuiFramesTableHasItsFigures) {
 	}
 }
 
+TEST_F(ScriptInterfaceTest, GuiWidgetsTableHasItsFigures) {
+	Census found = census();
+	std::set<std::string> without_collector;
+	expect_figures(count_figures(found, gui_widgets_classes, &without_collector), gui_widgets_figures);
+	EXPECT_EQ(without_collector, std::set<std::string>{});
+	// The button group entry's two links are what scripts can write.
+	EXPECT_EQ(found.variables["GUI.ButtonGroup.ButtonList"], (std::map<std::string, bool>{ { "next", true }, { "button", true }, { "activated_signal", false } }));
+}
+
 // The module's own constants: the skin's slots by kind, and the ids, mouse
 // buttons, margins, directions, focus modes, orientations, bitmap modes and
 // tree cell modes.
@@ -754,7 +846,8 @@ TEST_F(ScriptInterfaceTest, ConstantsHaveTheirValues) {
 	// and the GUI's own.
 	EXPECT_EQ(int(found.constants.size()) - found.global_constants(),
 			62 + platform_figures.class_constants + scene_figures.class_constants + physics_figures.class_constants +
-					game_figures.class_constants + game_module_constants + gui_frames_figures.class_constants + gui_module_constants);
+					game_figures.class_constants + game_module_constants + gui_frames_figures.class_constants + gui_module_constants +
+					gui_widgets_figures.class_constants);
 
 	const std::pair<const char *, double> in_classes[] = {
 		{ "IAPI.PropertyInfo.USAGE_SERIALIZE", 11 },
