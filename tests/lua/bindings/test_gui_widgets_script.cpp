@@ -138,6 +138,39 @@ TEST_F(GuiWidgetsScriptTest, ALuaButtonIsLaidOutByItsMinimumSize) {
 	EXPECT_EQ(eval("tolua.type(big:Button__stylebox(0))"), "const GUI::StyleBox");
 }
 
+// The label's script subclass sits on the frames' label: its draw is among
+// the overrides, so the engine draws it through Lua.
+TEST_F(GuiWidgetsScriptTest, ALuaLabelDrawsItself) {
+	ASSERT_EQ(run("class('Caption', GUI.Lua__Label)\n"
+				  "function Caption:draw(pos, size, exposed) drawn_width = size.x end\n"
+				  "box = GUI.VBoxContainer:new()\n"
+				  "caption = Caption:new('Hello', GUI.Label.ALIGN_LEFT)\n"
+				  "box:add_frame(caption)\n"
+				  "root:set_root_frame(box)\n"
+				  "root:set_size(GUI.Point(60, 40))\n"
+				  "root:check_for_updates()\n"),
+			OK);
+	EXPECT_EQ(eval("drawn_width"), "60");
+	EXPECT_EQ(eval("caption:get_text() .. ' ' .. caption:Label__get_type()"), "Hello Label");
+}
+
+// A slider's range tells its handlers each new value, as the game's volume
+// setting uses it.
+TEST_F(GuiWidgetsScriptTest, ASliderReportsItsValues) {
+	ASSERT_EQ(run("volume = GUI.HSlider:new()\n"
+				  "range = volume:get_range()\n"
+				  "range:config(0, 100, 80, 1)\n"
+				  "values = {}\n"
+				  "range.value_changed_signal:connect({}, function(self, v) table.insert(values, v) end)\n"
+				  "range:set(30)\n"
+				  "range:set(30)\n"
+				  "range:set(130)\n"),
+			OK);
+	EXPECT_EQ(eval("table.concat(values, ',')"), "30,100");
+	EXPECT_EQ(eval("tolua.type(range)"), "GUI::RangeBase");
+	EXPECT_EQ(run("volume:delete()"), OK);
+}
+
 // Without a Lua instance the subclass is a button like any other.
 TEST_F(GuiWidgetsScriptTest, AnUnboundScriptButtonActsAsTheEngineButton) {
 	ASSERT_EQ(run("u = GUI.Lua__Button:new('plain', -1)\n"
@@ -282,6 +315,7 @@ TEST_F(GuiWidgetsScriptTest, BadInputRaisesAndChangesNothing) {
 		{ "entry.button = l", "invalid type in variable assignment.\n     value is 'GUI::List'; 'GUI::BaseButton' expected.\n" },
 		{ "GUI.TreeItem.get_text(nil, 0)", "invalid 'self' in function 'get_text'" },
 		{ "GUI.ComboBox:new('x')", "error in function 'new'.\n     argument #2 is 'string'; 'number' expected.\n" },
+		{ "GUI.ThemeLoader:new(nil, root)", "error in function 'new'.\n     argument #2 is 'nil'; 'value' expected.\n" },
 		{ "GUI.Separator:new()", "error in function 'new'.\n     argument #2 is '[no object]'; 'number' expected.\n" },
 	};
 	for (const Case &c : cases) {
