@@ -7,57 +7,25 @@
 
 #include <string>
 
-#include "gui/base/skin.h"
-#include "gui/base/window.h"
 #include "gui/widgets/button.h"
 #include "gui/widgets/popup_menu.h"
 #include "gui/widgets/tree_item.h"
-#include "tests/gui/support/fake_timer.h"
-#include "tests/gui/support/recording_painter.h"
 #include "tests/lua/bindings/bindings_test_support.h"
-#include "tests/lua/bindings/bootstrap_test_support.h"
-#include "tests/support/report_recorder.h"
+#include "tests/lua/bindings/gui_script_test_support.h"
 
 #include <tolua++.h>
 
 namespace {
 
-// A start-up state beside a root window over a recording painter and a
-// timer the test fires by hand; the window is the global `root` (the
-// engine's). The pool tells the objects the wrappers made by their type
-// expressions.
-class GuiWidgetsScriptTest : public BootstrapTest {
+// The GUI test state; its pool tells the objects the wrappers made by their
+// type expressions.
+class GuiWidgetsScriptTest : public GuiScriptTest {
 protected:
-	RecordingPainter *painter = nullptr;
-	FakeTimer *timer = nullptr;
-	GUI::Skin *skin = nullptr;
-	GUI::Window *root = nullptr;
-
 	MemoryPoolStaticMalloc *make_static_pool() override {
 		return new DescribingPool;
 	}
 	int live_blocks(const std::string &p_type) {
 		return static_cast<DescribingPool *>(static_pool)->live_blocks(p_type);
-	}
-
-	void SetUp() override {
-		BootstrapTest::SetUp();
-		painter = new RecordingPainter;
-		timer = new FakeTimer;
-		skin = new GUI::Skin;
-		root = pool_new(GUI::Window(painter, timer, skin));
-		tolua_pushusertype(L, root, "GUI::Window");
-		lua_setglobal(L, "root");
-	}
-
-	// The window first, while the state its script frames call into is
-	// open: it frees the frames it holds, which scripts made with new.
-	void TearDown() override {
-		pool_delete(root);
-		BootstrapTest::TearDown();
-		delete skin;
-		delete timer;
-		delete painter;
 	}
 
 	// A left click at p_pos of the root.
@@ -122,9 +90,9 @@ TEST_F(GuiWidgetsScriptTest, ALuaButtonIsLaidOutByItsMinimumSize) {
 				  "box = GUI.VBoxContainer:new()\n"
 				  "big = BigButton:new('big', -1)\n"
 				  "box:add_frame(big)\n"
-				  "root:set_root_frame(box)\n"
-				  "root:set_size(GUI.Point(10, 10))\n"
-				  "root:check_for_updates()\n"
+				  "win:set_root_frame(box)\n"
+				  "win:set_size(GUI.Point(10, 10))\n"
+				  "win:check_for_updates()\n"
 				  "size = big:get_assigned_size()\n"),
 			OK);
 	EXPECT_EQ(run("w, h = size.x, size.y"), OK);
@@ -146,9 +114,9 @@ TEST_F(GuiWidgetsScriptTest, ALuaLabelDrawsItself) {
 				  "box = GUI.VBoxContainer:new()\n"
 				  "caption = Caption:new('Hello', GUI.Label.ALIGN_LEFT)\n"
 				  "box:add_frame(caption)\n"
-				  "root:set_root_frame(box)\n"
-				  "root:set_size(GUI.Point(60, 40))\n"
-				  "root:check_for_updates()\n"),
+				  "win:set_root_frame(box)\n"
+				  "win:set_size(GUI.Point(60, 40))\n"
+				  "win:check_for_updates()\n"),
 			OK);
 	EXPECT_EQ(eval("drawn_width"), "60");
 	EXPECT_EQ(eval("caption:get_text() .. ' ' .. caption:Label__get_type()"), "Hello Label");
@@ -177,7 +145,7 @@ TEST_F(GuiWidgetsScriptTest, AnUnboundScriptButtonActsAsTheEngineButton) {
 				  "u:set_text('&Go')\n"),
 			OK);
 	EXPECT_EQ(eval("u:get_text() .. ' ' .. u:get_type()"), "Go Button");
-	EXPECT_EQ(eval("u:get_minimum_size().x == GUI.Button:new('&Go', -1):get_minimum_size().x"), "true");
+	EXPECT_EQ(eval("u:get_minimum_size().x == GUI.Button('&Go', -1):get_minimum_size().x"), "true");
 	EXPECT_EQ(run("u:delete()"), OK);
 }
 
@@ -187,9 +155,9 @@ TEST_F(GuiWidgetsScriptTest, APressReachesTheHandlerWithItsTargetOnly) {
 				  "ok.pressed_signal:connect(o, function(...) got = { ... } end)\n"
 				  "box = GUI.VBoxContainer:new()\n"
 				  "box:add_frame(ok)\n"
-				  "root:set_root_frame(box)\n"
-				  "root:set_size(GUI.Point(100, 100))\n"
-				  "root:check_for_updates()\n"),
+				  "win:set_root_frame(box)\n"
+				  "win:set_size(GUI.Point(100, 100))\n"
+				  "win:check_for_updates()\n"),
 			OK);
 	click(GUI::Point(50, 4));
 	EXPECT_EQ(eval("#got .. tostring(got[1] == o)"), "1true");
@@ -197,7 +165,7 @@ TEST_F(GuiWidgetsScriptTest, APressReachesTheHandlerWithItsTargetOnly) {
 
 TEST_F(GuiWidgetsScriptTest, AMenuChoiceCarriesItsIdAndUserdata) {
 	ASSERT_EQ(run("o = {}\n"
-				  "menu = GUI.PopUpMenu:new(root)\n"
+				  "menu = GUI.PopUpMenu:new(win)\n"
 				  "menu.selected_id_userdata_signal:connect(o, function(...) got = { n = select('#', ...), ... } end)\n"),
 			OK);
 	lua_getglobal(L, "menu");
@@ -315,7 +283,7 @@ TEST_F(GuiWidgetsScriptTest, BadInputRaisesAndChangesNothing) {
 		{ "entry.button = l", "invalid type in variable assignment.\n     value is 'GUI::List'; 'GUI::BaseButton' expected.\n" },
 		{ "GUI.TreeItem.get_text(nil, 0)", "invalid 'self' in function 'get_text'" },
 		{ "GUI.ComboBox:new('x')", "error in function 'new'.\n     argument #2 is 'string'; 'number' expected.\n" },
-		{ "GUI.ThemeLoader:new(nil, root)", "error in function 'new'.\n     argument #2 is 'nil'; 'value' expected.\n" },
+		{ "GUI.ThemeLoader:new(nil, win)", "error in function 'new'.\n     argument #2 is 'nil'; 'value' expected.\n" },
 		{ "GUI.Separator:new()", "error in function 'new'.\n     argument #2 is '[no object]'; 'number' expected.\n" },
 	};
 	for (const Case &c : cases) {

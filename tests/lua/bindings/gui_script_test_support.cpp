@@ -1,0 +1,25 @@
+#include "tests/lua/bindings/gui_script_test_support.h"
+
+#include <tolua++.h>
+
+void GuiScriptTest::SetUp() {
+	BootstrapTest::SetUp();
+	painter = new RecordingPainter;
+	timer = new FakeTimer;
+	skin = new GUI::Skin;
+	root = pool_new(GUI::Window(painter, timer, skin));
+	tolua_pushusertype(L, root, "GUI::Window");
+	lua_setglobal(L, "win");
+	tolua_pushusertype(L, painter, "GUI::Painter");
+	lua_setglobal(L, "painter");
+}
+
+void GuiScriptTest::TearDown() {
+	if (root)
+		pool_delete(root);
+	root = nullptr;
+	delete skin;
+	delete timer;
+	delete painter;
+	BootstrapTest::TearDown();
+}
