@@ -1,47 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "gui/base/container.h"
-#include "gui/base/skin.h"
-#include "gui/base/window.h"
-#include "tests/gui/support/fake_timer.h"
-#include "tests/gui/support/recording_painter.h"
-#include "tests/lua/bindings/bootstrap_test_support.h"
+#include "tests/lua/bindings/gui_script_test_support.h"
 #include "tests/support/report_recorder.h"
-
-#include <tolua++.h>
 
 // The GUI module's windows, geometry, style boxes, frames and containers from
 // scripts, over a root window that draws into the recording painter and
 // times with the fake timer, which the tests fire by hand.
 
-class GuiFramesScriptTest : public BootstrapTest {
+class GuiFramesScriptTest : public GuiScriptTest {
 protected:
-	RecordingPainter *painter = nullptr;
-	FakeTimer *timer = nullptr;
-	GUI::Skin *skin = nullptr;
-	GUI::Window *root = nullptr;
-
-	void SetUp() override {
-		BootstrapTest::SetUp();
-		painter = new RecordingPainter;
-		timer = new FakeTimer;
-		skin = new GUI::Skin;
-		root = pool_new(GUI::Window(painter, timer, skin));
-		tolua_pushusertype(L, root, "GUI::Window");
-		lua_setglobal(L, "win");
-		tolua_pushusertype(L, painter, "GUI::Painter");
-		lua_setglobal(L, "painter");
-	}
-	void TearDown() override {
-		// The tree before the state: a script subclass in it finalizes its
-		// Lua instance as it goes.
-		if (root)
-			pool_delete(root);
-		BootstrapTest::TearDown();
-		delete skin;
-		delete timer;
-		delete painter;
-	}
 	// A vertical box as the root frame of a window of p_width x p_height.
 	void box_root(int p_width, int p_height) {
 		ASSERT_EQ(run("box = GUI.VBoxContainer:new()\n"
