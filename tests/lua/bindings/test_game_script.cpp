@@ -27,7 +27,8 @@
 #include <tolua++.h>
 
 // The game module (Corvelle) from scripts: floor models and content packs,
-// maps built, filled, saved and loaded, and the map's render node, over a
+// maps built, filled, saved and loaded, the map's render node, and the
+// map-service client with its local cache (MapServerScriptTest), over a
 // renderer with a real spatial indexer and a throwaway SQLite object
 // database that holds the test content pack (its floor scenes and item
 // scenes), as a game's database holds its packs.
@@ -139,7 +140,21 @@ TEST_F(GameScriptTest, ClassesCrossUnderTheirEngineNames) {
 			{ "a map", "m = Corvelle.Map:new(2, 2, 1, 4, 4) t = tolua.type(m) m:delete()", "t", "Corvelle::Map" },
 			{ "a floor's row", "f = Corvelle.Floor:new(4, 4) row = f:get_row(0)", "tolua.type(row)", "Corvelle::Row" },
 			{ "a nested record", "b = Corvelle.Map.BundleBlock()", "tolua.type(b)", "Corvelle::Map::BundleBlock" },
+			{ "the item table", "m = Corvelle.Map(2, 2, 1, 4, 4)", "tolua.type(m:get_item_map())",
+					"const std::map<Corvelle::ItemMapPosition,Corvelle::Item>" },
+			{ "the render blocks", "", "tolua.type(m:get_bundles())", "DVector<Corvelle::Map::BundleBlock>" },
 	});
+	// Each type name of the module exists, also in its const form.
+	for (const char *name : { "DVector<Corvelle::Cell>", "DVector<Corvelle::ContentPack>", "DVector<Corvelle::Map::BundleBlock>",
+				 "DVector<Corvelle::Map::CPIndex>", "DVector<Corvelle::Map::FloorIndex>", "DVector<Corvelle::Map::ItemIndex>",
+				 "std::map<Corvelle::ItemMapPosition,Corvelle::Item>", "WeakRef<Corvelle::Map>", "MapCollision" }) {
+		for (const std::string &form : { std::string(name), "const " + std::string(name) }) {
+			SCOPED_TRACE(form);
+			luaL_getmetatable(L, form.c_str());
+			EXPECT_TRUE(lua_istable(L, -1));
+			lua_pop(L, 1);
+		}
+	}
 	// The row passes where its base is expected.
 	lua_getglobal(L, "row");
 	tolua_Error err;
@@ -315,6 +330,9 @@ TEST_F(GameScriptTest, BadCallsRaiseAndChangeNothing) {
 		{ "m:get_floor('top')", "error in function 'get_floor'.\n     argument #2 is 'string'; 'number' expected.\n" },
 		{ "m:set_id(1, 2)", "error in function 'set_id'.\n     argument #3 is 'number'; '[no object]' expected.\n" },
 		{ "Corvelle.Map.get_id(nil)", "invalid 'self' in function 'get_id'" },
+		{ "Corvelle.Map.get_item_map(nil)", "invalid 'self' in function 'get_item_map'" },
+		{ "m:get_item_map(1)", "error in function 'get_item_map'.\n     argument #2 is 'number'; '[no object]' expected.\n" },
+		{ "Corvelle.Map.get_item_map(c)", "error in function 'get_item_map'.\n     argument #1 is 'Corvelle::Cell'; 'const Corvelle::Map' expected.\n" },
 		{ "Corvelle.Floor(4, 4):set_cell(0, 0, it)", "error in function 'set_cell'.\n     argument #4 is 'Corvelle::Item'; 'const Corvelle::Cell' expected.\n" },
 		{ "Corvelle.MapRender(data, data)", "error in function 'new'.\n     argument #2 is 'Corvelle::MapData'; 'IRef<IObj>' expected.\n" },
 		{ "c.floor_theme = 'x'", "invalid type in variable assignment.\n     value is 'string'; 'number' expected.\n" },
