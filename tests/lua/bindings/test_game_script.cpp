@@ -11,6 +11,7 @@
 #include "fileio/sql_client_sqlite.h"
 #include "game/map.h"
 #include "game/map_data.h"
+#include "game/map_collision.h"
 #include "game/map_render.h"
 #include "os/dir_access.h"
 #include "os/resolver.h"
@@ -298,6 +299,40 @@ TEST_F(GameScriptTest, ALuaMapHearsWhatItsFileSetsAndKeepsIt) {
 	EXPECT_EQ(utf8_of(level->get_name()), "level Map");
 	EXPECT_EQ(utf8_of(level->get("name").get_string()), "Level one");
 	ASSERT_EQ(run("level:delete()"), OK);
+}
+
+// In a running scene the render node draws the script's cells when the
+// current camera renders, and its collision body is in the loop's world
+// exactly while the node is in the scene.
+TEST_F(GameScriptTest, TheCurrentCameraDrawsTheScriptsCells) {
+	make_map();
+	ASSERT_EQ(run("loop = SceneMainLoop:new()\n"
+				  "root = SceneNode()\n"
+				  "loop:set_scene_tree(root)\n"
+				  "cam = CameraNode() root:add_child(cam)\n"
+				  "local at = Matrix4() at:set_translation(Vector3(1, 1, 10)) cam:set_local_matrix(at)\n"
+				  "cam:set_as_current()\n"
+				  "shown = Corvelle.MapRender(m, data) root:add_child(shown)\n"),
+			OK);
+	auto meshes_drawn = [this]() {
+		renderer->calls.clear();
+		SceneMainLoop::get_singleton()->draw();
+		return std::count_if(renderer->calls.begin(), renderer->calls.end(), [](const std::string &c) { return c.compare(0, 12, "render_mesh(") == 0; });
+	};
+	EXPECT_EQ(meshes_drawn(), 0);
+	ASSERT_EQ(run("local t = Corvelle.FloorThemeModel() t.model = Renderer:get_singleton():create_mesh()\n"
+				  "local c = Corvelle.Cell() c.floor_theme = data:add_floor(t)\n"
+				  "m:get_floor(0):set_cell(0, 0, c)\n"),
+			OK);
+	EXPECT_EQ(meshes_drawn(), 1);
+
+	lua_getglobal(L, "shown");
+	Corvelle::MapRender *shown = static_cast<Corvelle::MapRender *>(tolua_tousertype(L, -1, nullptr));
+	lua_pop(L, 1);
+	ASSERT_NE(shown, nullptr);
+	EXPECT_EQ(shown->get_collision()->get_world(), SceneMainLoop::get_singleton()->get_physics());
+	ASSERT_EQ(run("root:remove_child(shown)"), OK);
+	EXPECT_EQ(shown->get_collision()->get_world(), nullptr);
 }
 
 // A Lua render node gives its own extent to the engine; the node's own is
