@@ -138,7 +138,7 @@ TEST_F(GameScriptTest, TheModuleHasItsConstants) {
 
 TEST_F(GameScriptTest, ClassesCrossUnderTheirEngineNames) {
 	expect_cases({
-			{ "a map", "m = Corvelle.Map:new(2, 2, 1, 4, 4) t = tolua.type(m) m:delete()", "t", "Corvelle::Map" },
+			{ "a map", "t = tolua.type(Corvelle.Map:new(2, 2, 1, 4, 4))", "t", "Corvelle::Map" },
 			{ "a floor's row", "f = Corvelle.Floor:new(4, 4) row = f:get_row(0)", "tolua.type(row)", "Corvelle::Row" },
 			{ "a nested record", "b = Corvelle.Map.BundleBlock()", "tolua.type(b)", "Corvelle::Map::BundleBlock" },
 			{ "the item table", "m = Corvelle.Map(2, 2, 1, 4, 4)", "tolua.type(m:get_item_map())",
