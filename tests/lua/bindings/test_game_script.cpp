@@ -88,6 +88,14 @@ protected:
 					  "m:set_item_parent(items)\n"),
 				OK);
 	}
+	// The engine object of the script's global p_name; null for nil.
+	template <class T>
+	T *global_object(const char *p_name) {
+		lua_getglobal(L, p_name);
+		T *object = static_cast<T *>(tolua_tousertype(L, -1, nullptr));
+		lua_pop(L, 1);
+		return object;
+	}
 	// Cells and an item placed by the script on `m`, and its name.
 	void fill_map() {
 		String error;
@@ -292,9 +300,7 @@ TEST_F(GameScriptTest, ALuaMapHearsWhatItsFileSetsAndKeepsIt) {
 			{ "kept by the map", "", "level:get_floor_count() .. ' ' .. level:get_floor(0):get_cell(1, 2).floor_flags", "2 5" },
 			{ "the item too", "", "level:get_item(1, 2, 3).points", "20" },
 	});
-	lua_getglobal(L, "level");
-	Corvelle::Map *level = static_cast<Corvelle::Map *>(tolua_tousertype(L, -1, nullptr));
-	lua_pop(L, 1);
+	Corvelle::Map *level = global_object<Corvelle::Map>("level");
 	ASSERT_NE(level, nullptr);
 	EXPECT_EQ(utf8_of(level->get_name()), "level Map");
 	EXPECT_EQ(utf8_of(level->get("name").get_string()), "Level one");
@@ -326,9 +332,7 @@ TEST_F(GameScriptTest, TheCurrentCameraDrawsTheScriptsCells) {
 			OK);
 	EXPECT_EQ(meshes_drawn(), 1);
 
-	lua_getglobal(L, "shown");
-	Corvelle::MapRender *shown = static_cast<Corvelle::MapRender *>(tolua_tousertype(L, -1, nullptr));
-	lua_pop(L, 1);
+	Corvelle::MapRender *shown = global_object<Corvelle::MapRender>("shown");
 	ASSERT_NE(shown, nullptr);
 	EXPECT_EQ(shown->get_collision()->get_world(), SceneMainLoop::get_singleton()->get_physics());
 	ASSERT_EQ(run("root:remove_child(shown)"), OK);
@@ -347,9 +351,7 @@ TEST_F(GameScriptTest, ALuaRenderNodeGivesItsOwnExtent) {
 				  "shown = Shown:new(m, data)\n"
 				  "holder = DummyNode() holder:add_child(shown)\n"),
 			OK);
-	lua_getglobal(L, "shown");
-	Corvelle::MapRender *shown = static_cast<Corvelle::MapRender *>(tolua_tousertype(L, -1, nullptr));
-	lua_pop(L, 1);
+	Corvelle::MapRender *shown = global_object<Corvelle::MapRender>("shown");
 	ASSERT_NE(shown, nullptr);
 	EXPECT_EQ(shown->get_static_volume().size, Vector3(16, 8, 16));
 	EXPECT_EQ(eval("shown:MapRender__get_static_volume().size.x"), "8");
