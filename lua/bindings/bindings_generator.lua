@@ -34,6 +34,9 @@
 --       for objects that the engine links to by weak handles (a node and
 --       its parent), which need the object's handle slot from birth. Script
 --       subclasses are not (see script_hand_to_handles).
+--   tolua_collected <type name>;
+--       the class of that type has a collector although nothing in the
+--       package (a constructor, a destructor, a value result) gives it one.
 --   tolua_enum <type name>;
 --       an enumeration that another Part's package declares (Error,
 --       Variant::Type): its values cross as numbers here too, where tolua++
@@ -713,6 +716,22 @@ function classSubclassCode:print(ident, close)
 end
 
 ---------------------------------------------------------------------------
+-- Collectors
+
+-- Set by `tolua_collected <type name>;`: see the directives.
+local collected_types = {}
+
+local tolua_requirecollection = classClass.requirecollection
+function classClass:requirecollection(t)
+	local r = tolua_requirecollection(self, t)
+	if collected_types[self.type] and self:check_public_access() then
+		t[self.type] = 'tolua_collect_' .. clean_template(self.type)
+		r = true
+	end
+	return r
+end
+
+---------------------------------------------------------------------------
 -- The directives
 
 function parser_hook(s)
@@ -745,6 +764,12 @@ function parser_hook(s)
 	b, e = string.find(s, '^%s*tolua_handle_owned%s*;')
 	if b then
 		handle_owned = true
+		return string.sub(s, e + 1)
+	end
+
+	b, e, name = string.find(s, '^%s*tolua_collected%s+([%w_:]+)%s*;')
+	if b then
+		collected_types[name] = true
 		return string.sub(s, e + 1)
 	end
 

@@ -111,6 +111,17 @@ return {
 		base_calls = { 'draw' },
 	},
 
+	-- A Lua particle node can draw its own way, or watch its drawing and
+	-- draw the particles through the base call.
+	ParticleSystemNode = {
+		constructors = { '()' },
+		overrides = join_lists(node_overrides, {
+			'void draw(const SpatialRenderData &p_data)',
+			'DVector<Face3> get_visible_geometry() const',
+		}),
+		base_calls = { 'draw' },
+	},
+
 	-- A Lua main loop fills in the hooks; the loop's own operations
 	-- (iteration, draw and the rest) keep the engine's code.
 	SceneMainLoop = {
@@ -125,5 +136,12 @@ return {
 			'void finish_user()',
 		},
 		base_calls = { 'event_user', 'init_user', 'request_quit_user', 'iteration_user', 'draw_user', 'finish_user' },
+	},
+
+	-- Scripts can make none (the loader has no constructor): the override
+	-- is there for its base call.
+	AnimationFormatLoaderCollada = {
+		overrides = { 'IRef<Animation> load_animation(String p_path, FileAccess *p_file)' },
+		base_calls = { 'load_animation' },
 	},
 }

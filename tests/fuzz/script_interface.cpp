@@ -20,7 +20,8 @@
 // main object made by a script (it registers the engine's types for the
 // life of the process), the factory of script-defined types (a type it
 // registers stays registered for the life of the process), reading a
-// settings, sound or picture file (load_from_file, load_stream, load), and
+// settings, sound, picture or COLLADA file (load_from_file, load_stream,
+// load, the importer), and
 // writing an element through [i] (a list or Variant hands
 // out a shared fail value for a bad index). Left out as well: what reaches
 // the machine itself, where a script's word is law: files, folders and
@@ -63,7 +64,7 @@ const std::set<std::string> left_out_classes = {
 	"IAPI_DB_File", "Lua__IAPI_DB_File", "SQL_Client_SQLite", "Lua__SQL_Client_SQLite",
 	"SQL_Client_Postgres", "Lua__SQL_Client_Postgres", "ImageLoader", "AudioLoader",
 	"Memory", "MemoryPoolStatic", "Lua__MemoryPoolStatic", "MemoryPoolDynamic", "Lua__MemoryPoolDynamic",
-	"Shell", "Lua__Shell", "TCP_Client", "Lua__TCP_Client", "Corvelle.MapServer",
+	"Shell", "Lua__Shell", "TCP_Client", "Lua__TCP_Client", "Corvelle.MapServer", "Collada",
 };
 const std::set<std::string> left_out_members = {
 	"new", "delete", "get_singleton", "load_from_file", ".seti", "iteration", "draw",

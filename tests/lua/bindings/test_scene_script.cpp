@@ -3,6 +3,7 @@
 #include "scene/main/scene_main_loop.h"
 #include "scene/nodes/node.h"
 #include "tests/lua/bindings/bootstrap_test_support.h"
+#include "tests/render/support/indexing_renderer.h"
 
 // The node tree from scripts: the node types, their signals, the script
 // subclasses and the scene main loop's tree and camera.
@@ -286,4 +287,96 @@ TEST_F(SceneScriptTest, RigsRoomsAndSplinesKeepWhatScriptsSet) {
 			{ "room", "room = RoomNode()", "room:get_type() .. ' ' .. tostring(room:is_type('VisualNode'))", "RoomNode true" },
 			{ "spline", "s = SplineNode()", "tolua.type(s:get_spline())", "Spline" },
 	});
+}
+
+// The scene fixture with a renderer whose indexer draws what the current
+// camera sees, made before any node enters the scene; it goes after the
+// state.
+class SceneDrawScriptTest : public SceneScriptTest {
+protected:
+	IndexingRenderer *renderer = nullptr;
+
+	void SetUp() override {
+		SceneScriptTest::SetUp();
+		renderer = new IndexingRenderer;
+	}
+	void TearDown() override {
+		SceneScriptTest::TearDown();
+		delete renderer;
+	}
+	int primitives_of(int p_points) const {
+		std::string call = "render_primitive(" + std::to_string(p_points) + ",";
+		int count = 0;
+		for (const std::string &c : renderer->calls)
+			count += c.compare(0, call.size(), call) == 0;
+		return count;
+	}
+};
+
+// A Lua class on the particle node watches its drawing and draws the
+// particles through the node's own draw, when the current camera renders.
+TEST_F(SceneDrawScriptTest, ALuaParticleNodeDrawsThroughTheNodesOwnDraw) {
+	make_scene();
+	ASSERT_EQ(run("class('Sparks', Lua__ParticleSystemNode)\n"
+				  "drawn = 0\n"
+				  "function Sparks:draw(data)\n"
+				  "	drawn = drawn + 1 data_type = tolua.type(data)\n"
+				  "	self:ParticleSystemNode__draw(data)\n"
+				  "end\n"
+				  "sparks = Sparks:new()\n"
+				  "root:add_child(sparks)\n"
+				  "sparks:_set('systems/0/life', Variant(0))\n"
+				  "sparks:_process_callback(0.5)\n"
+				  "cam = CameraNode()\n"
+				  "root:add_child(cam)\n"
+				  "m = Matrix4() m:set_lookat(Vector3(0, 0, 20), Vector3(0, 0, 0), Vector3(0, 1, 0))\n"
+				  "cam:set_global_matrix(m)\n"
+				  "cam:set_as_current()\n"),
+			OK);
+	EXPECT_EQ(eval("rawequal(loop:get_current_camera(), cam)"), "true");
+	renderer->calls.clear();
+	ASSERT_EQ(run("cam:render()"), OK);
+	expect_cases({
+			{ "drawn once", "", "drawn", "1" },
+			{ "data", "", "data_type", "const SpatialRenderData" },
+	});
+	// Ten a second for half a second, each a quad.
+	EXPECT_EQ(primitives_of(4), 5);
+}
+
+TEST_F(SceneScriptTest, AParticleNodeKeepsWhatScriptsSet) {
+	ASSERT_EQ(run("p = ParticleSystemNode()\n"
+				  "p:_set('max_particles', Variant(12))\n"
+				  "p:_set('descriptors_number', Variant(2))\n"
+				  "p:_set('systems/1/speed_max', Variant(7.5))\n"
+				  "max = Variant() p:_get('max_particles', max)\n"
+				  "speed = Variant() p:_get('systems/1/speed_max', speed)\n"
+				  "missing = Variant() p:_get('systems/5/speed_max', missing)\n"
+				  "list = List_IAPI__PropertyInfo_() p:_get_property_list(list)\n"
+				  "hint = IAPI.PropertyHint() p:_get_property_hint('systems/0/texture', hint)\n"),
+			OK);
+	expect_cases({
+			{ "pool", "", "max:get_int()", "12" },
+			{ "descriptor", "", "speed:get_real()", "7.5" },
+			{ "no such descriptor", "", "missing:get_type()", "0" },
+			{ "listed", "", "list:size() > 2", "true" },
+			{ "static volume", "", "p:get_static_volume().size:length()", "0" },
+			{ "records", "", "tolua.type(Particle) .. ' ' .. tolua.type(ParticleSystem) .. ' ' .. tolua.type(ParticleSetting)",
+					"class Particle class ParticleSystem class ParticleSetting" },
+	});
+	EXPECT_EQ(raised("p:_set(3)"), "error in function '_set'.\n     argument #3 is '[no object]'; 'const Variant' expected.\n");
+	EXPECT_EQ(raised("ParticleSystemNode._process_callback(nil, 1)"), "invalid 'self' in function '_process_callback'");
+}
+
+// The importer answers nil for what it cannot read and refuses what is no
+// path.
+TEST_F(SceneScriptTest, TheImporterReadsOnlyDocumentsAtPaths) {
+	expect_cases({
+			{ "no animation", "", "Collada:import_animation('/nonexistent/walk.dae')", "nil" },
+			{ "no scene", "", "Collada:import_scene('/nonexistent/room.dae')", "nil" },
+			{ "no scene below a root", "r = SceneNode()", "Collada:import_scene('/nonexistent/room.dae', r)", "nil" },
+	});
+	EXPECT_EQ(raised("Collada:import_animation({})"), "error in function 'import_animation'.\n     argument #2 is 'table'; 'string' expected.\n");
+	// The overload without a root is tried last, and answers.
+	EXPECT_EQ(raised("Collada:import_scene('a.dae', 3)"), "error in function 'import_scene'.\n     argument #3 is 'number'; '[no object]' expected.\n");
 }

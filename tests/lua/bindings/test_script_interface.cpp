@@ -216,9 +216,8 @@ struct PartFigures {
 };
 const PartFigures platform_figures = { 78, 74, 24, 29, 36, 6 };
 
-// The classes of the scene graph and animation bound so far (not yet the
-// particle records and node, and the importer's), in registration order,
-// and their figures.
+// The classes of the scene graph and animation, in registration order, and
+// their figures.
 const std::pair<const char *, const char *> scene_classes[] = {
 	{ "Animation", "Animation" },
 	{ "Animation.Value", "Animation::Value" },
@@ -248,12 +247,21 @@ const std::pair<const char *, const char *> scene_classes[] = {
 	{ "RigidBodyNode", "RigidBodyNode" },
 	{ "RoomNode", "RoomNode" },
 	{ "Lua__RoomNode", "Lua__RoomNode" },
+	{ "ParticleSetting", "ParticleSetting" },
+	{ "ParticleSystemDescriptor", "ParticleSystemDescriptor" },
+	{ "Particle", "Particle" },
+	{ "ParticleSystem", "ParticleSystem" },
+	{ "ParticleSystemNode", "ParticleSystemNode" },
+	{ "Lua__ParticleSystemNode", "Lua__ParticleSystemNode" },
 	{ "AnimationNode", "AnimationNode" },
 	{ "SplineNode", "SplineNode" },
 	{ "SceneMainLoop", "SceneMainLoop" },
 	{ "Lua__SceneMainLoop", "Lua__SceneMainLoop" },
+	{ "Collada", "Collada" },
+	{ "AnimationFormatLoaderCollada", "AnimationFormatLoaderCollada" },
+	{ "Lua__AnimationFormatLoaderCollada", "Lua__AnimationFormatLoaderCollada" },
 };
-const PartFigures scene_figures = { 32, 28, 10, 16, 15, 8 };
+const PartFigures scene_figures = { 41, 37, 12, 16, 15, 8 };
 
 // The classes of physics, audio and rendering bound so far (no script
 // subclasses, no ConvexPolygonVolume yet), in registration
@@ -667,7 +675,9 @@ TEST_F(ScriptInterfaceTest, SceneTableHasItsFigures) {
 	Census found = census();
 	std::set<std::string> without_collector;
 	expect_figures(count_figures(found, scene_classes, &without_collector), scene_figures);
-	EXPECT_TRUE(without_collector.empty());
+	// The records and the importer, which scripts neither make nor own.
+	EXPECT_EQ(without_collector, (std::set<std::string>{ "ParticleSetting", "ParticleSystemDescriptor", "Particle", "Collada",
+										 "AnimationFormatLoaderCollada", "Lua__AnimationFormatLoaderCollada" }));
 
 	const std::pair<const char *, std::set<std::string>> read_only[] = {
 		{ "Node", { "event_signal", "process_signal" } },
