@@ -34,6 +34,12 @@
 --       for objects that the engine links to by weak handles (a node and
 --       its parent), which need the object's handle slot from birth. Script
 --       subclasses are not (see script_hand_to_handles).
+--   tolua_tagged <tag type>;
+--       the constructor declared next is the engine's overload that a tag
+--       value (an empty struct) picks out from another of the same
+--       parameters: the engine gets <tag type>() before the parameters the
+--       script passes. A script subclass's constructor takes it the same
+--       way (`tag = ...` in its table entry).
 --   tolua_collected <type name>;
 --       the class of that type has a collector although nothing in the
 --       package (a constructor, a destructor, a value result) gives it one.
@@ -116,9 +122,14 @@ end
 -- it (`const Uint8 *p_data, int p_len`; a count is named p_len, p_length,
 -- p_count or p_size), the engine would read or write that many: the count
 -- it is given is at most 1, so no count a script passes can reach past its
--- one value.
+-- one value. The same holds for a pointer to a class value followed by a
+-- count (`const Plane *p_planes, int p_count`): the script hands one value.
 local function is_number_pointer(arg)
 	return arg.ret == '*' and isbasic(arg.type) == 'number'
+end
+
+local function is_value_pointer(arg)
+	return is_number_pointer(arg) or (arg.ptr == '*' and arg.ret == '' and arg.dim == '' and not isbasic(arg.type))
 end
 
 local count_names = { p_len = true, p_length = true, p_count = true, p_size = true }
@@ -133,11 +144,27 @@ local handle_owned = false
 -- to the handles.
 local handed_over_after
 
+-- Set by `tolua_tagged <tag type>;` for the function declared next.
+local pending_tag
+
+local tolua_new_function = _Function
+function _Function(t)
+	local f = tolua_new_function(t)
+	if pending_tag then
+		f.tag = pending_tag
+		pending_tag = nil
+	end
+	return f
+end
+
 local tolua_function_supcode = classFunction.supcode
 function classFunction:supcode(local_constructor)
+	if self.tag and self.args[1] then
+		self.args[1].tag_before = self.tag
+	end
 	local i = 1
 	while self.args[i] do
-		if is_number_pointer(self.args[i]) and is_count(self.args[i + 1]) then
+		if is_value_pointer(self.args[i]) and is_count(self.args[i + 1]) then
 			self.args[i + 1].one_value_count = true
 		end
 		i = i + 1
@@ -168,6 +195,9 @@ end
 
 local tolua_passpar = classDeclaration.passpar
 function classDeclaration:passpar()
+	if self.tag_before then
+		write(self.tag_before .. '(),')
+	end
 	if self.one_value_count then
 		write('script_one_value_count(' .. self.name .. ')')
 	else
@@ -467,7 +497,11 @@ local function package_param_list(m)
 end
 
 local function push_code(p)
-	if p.basic == 'number' and p.ptr == '*' then
+	if p.basic == 'IRef' and p.ptr == '*' then
+		-- The first of the handles, or nil for none.
+		local present = p.count_name and '(' .. p.name .. ' && ' .. p.count_name .. ' > 0)' or p.name
+		return 'if ' .. present .. ' tolua_pushIRef(tolua_S, *' .. p.name .. '); else lua_pushnil(tolua_S);'
+	elseif p.basic == 'number' and p.ptr == '*' then
 		-- An out parameter: Lua sees what it holds now (nil for none), as it
 		-- sees a reference's.
 		return 'if (' .. p.name .. ') lua_pushnumber(tolua_S, (lua_Number)*' .. p.name .. '); else lua_pushnil(tolua_S);'
@@ -523,6 +557,13 @@ local function override_code(class, m)
 	end
 
 	add('\t' .. m.ret .. ' ' .. m.name .. '(' .. param_list(m) .. ')' .. (m.const and ' const' or '') .. ' override {')
+	-- A handle pointer followed by its count stands for that many handles.
+	for i, p in ipairs(m.params) do
+		local next = m.params[i + 1]
+		if p.basic == 'IRef' and p.ptr == '*' and next and count_names[next.name] and next.basic == 'number' and next.ptr == '' then
+			p.count_name = next.name
+		end
+	end
 	add('\t\tif (push_lua_method("' .. m.name .. '")) {')
 	add('\t\t\tlua_State *tolua_S = get_tolua_state();')
 	for _, p in ipairs(m.params) do
@@ -614,7 +655,14 @@ local function Subclass(class)
 
 	local constructors = {}
 	for _, params in ipairs(entry.constructors or {}) do
-		table.insert(constructors, read_signature('void ' .. sub .. params))
+		local tag
+		if type(params) == 'table' then
+			tag = params.tag
+			params = params[1]
+		end
+		local c = read_signature('void ' .. sub .. params)
+		c.tag = tag
+		table.insert(constructors, c)
 	end
 	-- Overloads of one name are overridden each by its own signature, and
 	-- all reach the one Lua method of that name.
@@ -662,8 +710,13 @@ local function Subclass(class)
 	add('class ' .. sub .. ' : public ' .. class .. ', public ToluaBase {')
 	add('public:')
 	for _, c in ipairs(constructors) do
-		add('\t' .. sub .. '(' .. param_list(c) .. ') :')
-		add('\t\t\t' .. class .. '(' .. arg_list(c) .. ') {}')
+		if c.tag then
+			add('\t' .. sub .. '(' .. c.tag .. ' p_tag, ' .. param_list(c) .. ') :')
+			add('\t\t\t' .. class .. '(p_tag, ' .. arg_list(c) .. ') {}')
+		else
+			add('\t' .. sub .. '(' .. param_list(c) .. ') :')
+			add('\t\t\t' .. class .. '(' .. arg_list(c) .. ') {}')
+		end
 	end
 	for _, m in ipairs(base_calls) do
 		add('\t' .. m.ret .. ' ' .. class .. '__' .. m.name .. '(' .. param_list(m) .. ')' .. (m.const and ' const' or '') .. ' {')
@@ -682,6 +735,9 @@ local function Subclass(class)
 	-- Its declaration, handed back to the parser.
 	local pkg = { 'class ' .. sub .. ' : public ' .. (elsewhere and full or class) .. ' {' }
 	for _, c in ipairs(constructors) do
+		if c.tag then
+			table.insert(pkg, ' tolua_tagged ' .. c.tag .. ';')
+		end
 		table.insert(pkg, ' ' .. sub .. '(' .. package_param_list(c) .. ');')
 	end
 	if (engine_class and engine_class._delete) or (elsewhere and elsewhere.delete) then
@@ -764,6 +820,12 @@ function parser_hook(s)
 	b, e = string.find(s, '^%s*tolua_handle_owned%s*;')
 	if b then
 		handle_owned = true
+		return string.sub(s, e + 1)
+	end
+
+	b, e, name = string.find(s, '^%s*tolua_tagged%s+([%w_:]+)%s*;')
+	if b then
+		pending_tag = name
 		return string.sub(s, e + 1)
 	end
 

@@ -18,7 +18,9 @@
 // (PerformanceMetrics keeps its areas for the life of the process) and the
 // main loop operations that time themselves into them (iteration, draw), a
 // main object made by a script (it registers the engine's types for the
-// life of the process), the factory of script-defined types (a type it
+// life of the process), a renderer or audio server made by a script (it
+// becomes the engine's own, which engine code calls outside any script,
+// where an operation the script leaves out ends the process), the factory of script-defined types (a type it
 // registers stays registered for the life of the process), reading a
 // settings, sound, picture or COLLADA file (load_from_file, load_stream,
 // load, the importer), and
@@ -64,7 +66,7 @@ const std::set<std::string> left_out_classes = {
 	"IAPI_DB_File", "Lua__IAPI_DB_File", "SQL_Client_SQLite", "Lua__SQL_Client_SQLite",
 	"SQL_Client_Postgres", "Lua__SQL_Client_Postgres", "ImageLoader", "AudioLoader",
 	"Memory", "MemoryPoolStatic", "Lua__MemoryPoolStatic", "MemoryPoolDynamic", "Lua__MemoryPoolDynamic",
-	"Shell", "Lua__Shell", "TCP_Client", "Lua__TCP_Client", "Corvelle.MapServer", "Collada",
+	"Shell", "Lua__Shell", "TCP_Client", "Lua__TCP_Client", "Corvelle.MapServer", "Collada", "Lua__Renderer", "Lua__AudioServer",
 };
 const std::set<std::string> left_out_members = {
 	"new", "delete", "get_singleton", "load_from_file", ".seti", "iteration", "draw",

@@ -51,3 +51,29 @@ TEST_F(AudioScriptTest, ASampleWithNothingLoadedPlaysNothing) {
 	});
 	EXPECT_EQ(raised("a:play(Vector3())"), "error in function 'play'.\n     argument #2 is 'Vector3'; 'const AudioServer::FxParams' expected.\n");
 }
+
+// An audio server and a stream written in Lua: the engine's calls reach
+// their overrides.
+TEST_F(AudioScriptTest, LuaServersAndStreamsAnswerTheEngine) {
+	ASSERT_EQ(run("class('Speaker', Lua__AudioServer)\n"
+				  "function Speaker:get_stream_mix_rate() return 22050 end\n"
+				  "function Speaker:play_fx(sample, params) played = sample .. ' ' .. params.volume return 7 end\n"
+				  "speaker = Speaker:new()\n"
+				  "class('Tone', Lua__AudioStream)\n"
+				  "function Tone:set_status(s) status = s end\n"
+				  "function Tone:get_status() return status end\n"
+				  "tone = Tone:new()\n"
+				  "tone:play()\n"),
+			OK);
+	ASSERT_NE(AudioServer::get_singleton(), nullptr);
+	EXPECT_EQ(AudioServer::get_singleton()->get_stream_mix_rate(), 22050);
+	AudioServer::FxParams params;
+	params.volume = 0.5f;
+	EXPECT_EQ(AudioServer::get_singleton()->play_fx(3, &params), 7);
+	EXPECT_EQ(eval("played"), "3 0.5");
+	EXPECT_EQ(eval("tone:get_status() == AudioStream.PLAY"), "true");
+	EXPECT_EQ(raised("speaker:lock()"), "pure-virtual method AudioServer::lock not implemented.");
+	EXPECT_EQ(raised("return tone:get_length()"), "pure-virtual method AudioStream::get_length not implemented.");
+	ASSERT_EQ(run("speaker:delete() tone:delete()"), OK);
+	EXPECT_EQ(AudioServer::get_singleton(), nullptr);
+}

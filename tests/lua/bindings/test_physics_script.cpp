@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "collision/sphere_volume.h"
+#include "collision/triangle_mesh_volume.h"
 #include "physics/physics.h"
 #include "scene/main/scene_main_loop.h"
 #include "tests/lua/bindings/bootstrap_test_support.h"
 #include "tests/support/report_recorder.h"
+
+#include <tolua++.h>
 
 // Volumes, the physics world and its bodies from scripts, in the world of a
 // real scene main loop.
@@ -109,4 +112,88 @@ TEST_F(PhysicsScriptTest, SeparationRefusesWhatIsNoVolume) {
 			"error in function 'intersect_volume_and_fetch_separation'.\n     argument #3 is 'Vector3'; 'const Matrix4' expected.\n");
 	EXPECT_EQ(raised("world:intersect_volume_and_fetch_separation(SphereVolume(1), Matrix4(), Vector3(), 1, 2)"),
 			"error in function 'intersect_volume_and_fetch_separation'.\n     argument #6 is 'number'; '[no object]' expected.\n");
+}
+
+TEST_F(PhysicsScriptTest, ConvexPolygonVolumesFromEveryConstructor) {
+	ReportRecorder recorder;
+	expect_cases({
+			{ "box", "v = ConvexPolygonVolume(Vector3(1, 2, 3))",
+					"v:get_vertex_count() .. ' ' .. v:get_face_count() .. ' ' .. v:get_edge_count() .. ' ' .. tostring(v:is_valid())", "8 6 12 true" },
+			{ "box bounds", "v = ConvexPolygonVolume(Vector3(1, 2, 3))", "v:compute_AABB(Matrix4()).size.y", "4" },
+			{ "prism", "v = ConvexPolygonVolume(6, 1, 2)", "v:get_vertex_count() .. ' ' .. v:get_face_count() .. ' ' .. v:get_volume_type()", "12 8 1" },
+			// Three numbers are the prism's, which is tried first: the
+			// latitude/longitude form never answers them.
+			{ "three integers", "v = ConvexPolygonVolume(4, 1, 1)", "v:get_face_count() .. ' ' .. tostring(v:is_valid())", "6 true" },
+			{ "counts", "n = DVector_int_() n:push_back(3) n:push_back(3) n:push_back(4) v = ConvexPolygonVolume(3, n, 5, 6)",
+					"v:get_face_count() .. ' ' .. v:get_face_index_count(2) .. ' ' .. v:get_edge_count() .. ' ' .. v:get_vertex_count()", "3 4 5 6" },
+			{ "vertex", "v = ConvexPolygonVolume(Vector3(1, 1, 1)) v:set_vertex(0, Vector3(5, 0, 0))", "v:get_vertex(0).x", "5" },
+			{ "edge", "v = ConvexPolygonVolume(Vector3(1, 1, 1)) v:set_edge_v1(0, 7)", "v:get_edge_v1(0)", "7" },
+			{ "face plane", "v = ConvexPolygonVolume(Vector3(1, 1, 1))", "v:get_face_plane(0).normal:length()", "1" },
+			{ "by type", "t = Table_String_Variant_() v = ConvexPolygonVolume:IAPI_DEFAULT_INSTANCE_FUNC('ConvexPolygonVolume', t)", "v", "nil" },
+	});
+}
+
+// A script hands one plane, whatever count it names: the volume is built
+// from that one, which bounds nothing, and no plane is read beyond it.
+TEST_F(PhysicsScriptTest, APlaneVolumeReadsOnlyThePlaneItIsGiven) {
+	ReportRecorder recorder;
+	ASSERT_EQ(run("v = ConvexPolygonVolume(Plane(Vector3(0, 1, 0), 1), 6)"), OK);
+	EXPECT_EQ(eval("v:is_valid()"), "false");
+	ASSERT_EQ(run("v = ConvexPolygonVolume(Plane(Vector3(0, 1, 0), 1), -2)"), OK);
+	EXPECT_EQ(eval("v:get_face_count()"), "0");
+}
+
+// Engine code reaches a Lua volume's overrides: a body's box is its
+// volume's.
+TEST_F(PhysicsScriptTest, ABodyAsksItsLuaVolume) {
+	ASSERT_EQ(run("class('Blob', Lua__SphereVolume)\n"
+				  "function Blob:compute_AABB(t)\n"
+				  "	asked = (asked or 0) + 1\n"
+				  "	local box = self:SphereVolume__compute_AABB(t)\n"
+				  "	box.size = box.size * 2\n"
+				  "	return box\n"
+				  "end\n"
+				  "blob = Blob:new(1)\n"
+				  "b = StaticBody(blob)\n"),
+			OK);
+	expect_cases({
+			{ "box", "", "b:get_aabb().size.x", "4" },
+			{ "asked", "", "asked", "1" },
+			{ "own radius", "", "blob:get_radius() .. ' ' .. blob:get_volume_type()", "1 0" },
+	});
+	ASSERT_EQ(run("class('Hollow', Lua__Volume) hollow = Hollow:new()"), OK);
+	EXPECT_EQ(raised("return hollow:get_center(Matrix4())"), "pure-virtual method Volume::get_center not implemented.");
+	ASSERT_EQ(run("hollow:delete()"), OK);
+}
+
+// The face query's callback is the engine's: a Lua volume passes it on to
+// another volume, whose faces reach the caller.
+TEST_F(PhysicsScriptTest, ALuaVolumePassesTheFaceCallbackOn) {
+	struct Collector : public SignalTarget {
+		std::vector<Face3> faces;
+		void face(const Face3 &p_face, const Vector3 &) { faces.push_back(p_face); }
+	} collector;
+	DVector<Face3> faces;
+	faces.push_back(Face3(Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 0, 1)));
+	faces.push_back(Face3(Vector3(50, 0, 0), Vector3(51, 0, 0), Vector3(50, 0, 1)));
+	IRef<TriangleMeshVolume> inner = pool_new(TriangleMeshVolume(faces));
+	Method2<const Face3 &, const Vector3 &> callback(&collector, &Collector::face);
+	tolua_pushusertype(L, inner.ptr(), "TriangleMeshVolume");
+	lua_setglobal(L, "inner");
+	tolua_pushusertype(L, &callback, "Method2<const Face3&,const Vector3&>");
+	lua_setglobal(L, "cb");
+
+	ASSERT_EQ(run("class('Shell', Lua__Volume)\n"
+				  "function Shell:intersect_AABB_with_faces(t, box, f) calls = (calls or 0) + 1 inner:intersect_AABB_with_faces(t, box, f) end\n"
+				  "shell = Shell:new()\n"
+				  "Volume.intersect_AABB_with_faces(shell, Matrix4(), Rect3(Vector3(-1, -1, -1), Vector3(2, 2, 2)), cb)\n"
+				  "shell:Volume__intersect_AABB_with_faces(Matrix4(), Rect3(Vector3(-1, -1, -1), Vector3(2, 2, 2)), cb)\n"),
+			OK);
+	EXPECT_EQ(eval("calls"), "1");
+	// The first face alone meets the box; the base call gives none.
+	ASSERT_EQ(collector.faces.size(), 1u);
+	EXPECT_EQ(collector.faces[0].vertex[1], Vector3(1, 0, 0));
+	EXPECT_EQ(raised("Volume.intersect_AABB_with_faces(shell, Matrix4(), Rect3(), function() end)"),
+			"error in function 'intersect_AABB_with_faces'.\n     argument #4 is 'function'; 'Method2<const Face3&,const Vector3&>' expected.\n");
+	ASSERT_EQ(run("shell:delete()"), OK);
 }

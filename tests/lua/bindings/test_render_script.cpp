@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "tests/lua/bindings/bootstrap_test_support.h"
+#include "tests/render/support/indexing_renderer.h"
 #include "tests/render/support/recording_renderer.h"
 #include "tests/support/report_recorder.h"
+
+#include <tolua++.h>
 
 // The render resources and the renderer from scripts, drawn through the
 // recording renderer (the singleton while a test runs).
@@ -111,4 +114,99 @@ TEST_F(RenderScriptTest, ResourcesAndRendererCallsReachTheEngine) {
 	ASSERT_GE(renderer->calls.size(), 4u);
 	EXPECT_EQ(renderer->calls[2], "create_mesh()");
 	EXPECT_EQ(renderer->calls[3], "render_mesh(Mesh_GL14, null, null)");
+}
+
+// A spatial object's callbacks are the engine's methods: one handed over by
+// the engine is called when its object is drawn; a script's own function
+// is refused.
+TEST_F(BootstrapTest, ASpatialObjectTakesTheEnginesCallbacks) {
+	IndexingRenderer *renderer = new IndexingRenderer;
+	struct Watcher : public SignalTarget {
+		int drawn = 0;
+		void draw(const SpatialRenderData &) { drawn++; }
+	} watcher;
+	Method1<const SpatialRenderData &> callback(&watcher, &Watcher::draw);
+	tolua_pushusertype(L, &callback, "Method1<const SpatialRenderData&>");
+	lua_setglobal(L, "cb");
+	ASSERT_EQ(run("indexer = Renderer:get_singleton():get_spatial_indexer()\n"
+				  "so = indexer:create_spatial_object()\n"
+				  "so:set_draw_callback(cb)\n"
+				  "so:set_AABB(Rect3(Vector3(-1, -1, -11), Vector3(2, 2, 2)))\n"
+				  "projection = Matrix4() projection:set_projection(60, 1, 0.1, 100)\n"
+				  "Renderer:get_singleton():render_set_matrix(Renderer.MATRIX_PROJECTION, projection)\n"
+				  "indexer:render()\n"),
+			OK);
+	EXPECT_EQ(watcher.drawn, 1);
+	EXPECT_EQ(raised("so:set_visible_callback(function() end)"),
+			"error in function 'set_visible_callback'.\n     argument #2 is 'function'; 'Method1<const SpatialRenderData&>' expected.\n");
+	ASSERT_EQ(run("indexer:remove_spatial_object(so)"), OK);
+	lua_close(L);
+	L = nullptr;
+	delete renderer;
+}
+
+// A renderer written in Lua: engine code draws through its overrides, and
+// what it leaves out raises into the script that calls it.
+class LuaRendererTest : public BootstrapTest {
+protected:
+	void SetUp() override {
+		BootstrapTest::SetUp();
+		ASSERT_EQ(run("class('Canvas', Lua__Renderer)\n"
+					  "function Canvas:render_primitive(n, v, normals, bt, colors, uvs)\n"
+					  "	drawn = n .. ' ' .. v.x .. ' ' .. tostring(normals) .. ' ' .. colors.g .. ' ' .. tostring(uvs)\n"
+					  "end\n"
+					  "function Canvas:render_set_lights(light, count) lit = tolua.type(light) .. ' ' .. count end\n"
+					  "function Canvas:get_name() return 'canvas' end\n"
+					  "canvas = Canvas:new()\n"),
+				OK);
+	}
+	void TearDown() override {
+		EXPECT_EQ(run("canvas:delete()"), OK);
+		BootstrapTest::TearDown();
+	}
+};
+
+TEST_F(LuaRendererTest, EngineCallsReachTheOverrides) {
+	Renderer *renderer = Renderer::get_singleton();
+	ASSERT_NE(renderer, nullptr);
+	EXPECT_EQ(utf8_of(renderer->get_name()), "canvas");
+	const Vector3 vertices[3] = { Vector3(4, 0, 0), Vector3(), Vector3() };
+	const Color colors[3] = { Color(1, 2, 3, 4), Color(), Color() };
+	renderer->render_primitive(3, vertices, nullptr, nullptr, colors, nullptr);
+	EXPECT_EQ(eval("drawn"), "3 4 nil 2 nil");
+
+	// A handle array stands for its first handle, when it has one.
+	renderer->render_set_lights(nullptr, 0);
+	EXPECT_EQ(eval("lit"), "nil 0");
+	ASSERT_EQ(run("light = Lua__Light:new()"), OK);
+	IRef<Light> lights[1] = { IRef<Light>(static_cast<Light *>(nullptr)) };
+	renderer->render_set_lights(lights, 1);
+	EXPECT_EQ(eval("lit"), "nil 1");
+	ASSERT_EQ(run("light:delete()"), OK);
+}
+
+TEST_F(LuaRendererTest, WhatTheClassLeavesOutRaises) {
+	EXPECT_EQ(raised("canvas:frame_begin()"), "pure-virtual method Renderer::frame_begin not implemented.");
+	EXPECT_EQ(raised("return canvas:get_spatial_indexer()"), "pure-virtual method Renderer::get_spatial_indexer not implemented.");
+	EXPECT_EQ(raised("canvas:Renderer__make_sphere('x', 2)"),
+			"error in function 'Renderer__make_sphere'.\n     argument #2 is 'string'; 'number' expected.\n");
+}
+
+// The texture's two loads are one Lua method, which tells them apart by
+// what it is given. (A script calling the method on its object reaches its
+// Lua method directly; the class's wrappers reach it as engine code does.)
+TEST_F(BootstrapTest, ALuaTextureTakesBothLoads) {
+	ASSERT_EQ(run("class('Sheet', Lua__Texture)\n"
+				  "function Sheet:load(what, flags) got = (type(what) == 'string' and what or tolua.type(what)) .. ' ' .. flags return OK end\n"
+				  "function Sheet:get_width() return 64 end\n"
+				  "sheet = Sheet:new()\n"
+				  "a = Texture.load(sheet, 'grass.png')\n"
+				  "first = got\n"
+				  "b = Texture.load(sheet, Image(), 2)\n"
+				  "width = Texture.get_width(sheet)\n"
+				  "sheet:delete()\n"),
+			OK);
+	EXPECT_EQ(eval("first"), "grass.png 22");
+	EXPECT_EQ(eval("got"), "Image 2");
+	EXPECT_EQ(eval("a .. ' ' .. b .. ' ' .. width"), "0 0 64");
 }

@@ -263,41 +263,66 @@ const std::pair<const char *, const char *> scene_classes[] = {
 };
 const PartFigures scene_figures = { 41, 37, 12, 16, 15, 8 };
 
-// The classes of physics, audio and rendering bound so far (no script
-// subclasses, no ConvexPolygonVolume yet), in registration
-// order, and their figures.
+// The classes of physics, audio and rendering, in registration order, and
+// their figures.
 const std::pair<const char *, const char *> physics_classes[] = {
 	{ "Volume", "Volume" },
+	{ "Lua__Volume", "Lua__Volume" },
 	{ "SphereVolume", "SphereVolume" },
+	{ "Lua__SphereVolume", "Lua__SphereVolume" },
 	{ "PillVolume", "PillVolume" },
+	{ "Lua__PillVolume", "Lua__PillVolume" },
 	{ "EllipsoidVolume", "EllipsoidVolume" },
+	{ "Lua__EllipsoidVolume", "Lua__EllipsoidVolume" },
+	{ "ConvexPolygonVolume", "ConvexPolygonVolume" },
+	{ "Lua__ConvexPolygonVolume", "Lua__ConvexPolygonVolume" },
 	{ "PlaneVolume", "PlaneVolume" },
+	{ "Lua__PlaneVolume", "Lua__PlaneVolume" },
 	{ "TriangleMeshVolume", "TriangleMeshVolume" },
+	{ "Lua__TriangleMeshVolume", "Lua__TriangleMeshVolume" },
 	{ "Physics", "Physics" },
 	{ "PhysicsWorldSettings", "PhysicsWorldSettings" },
 	{ "PhysicsBody", "PhysicsBody" },
+	{ "Lua__PhysicsBody", "Lua__PhysicsBody" },
 	{ "StaticBody", "StaticBody" },
+	{ "Lua__StaticBody", "Lua__StaticBody" },
 	{ "RigidBody", "RigidBody" },
+	{ "Lua__RigidBody", "Lua__RigidBody" },
 	{ "CharacterBody", "CharacterBody" },
+	{ "Lua__CharacterBody", "Lua__CharacterBody" },
+	{ "Lua__Physics", "Lua__Physics" },
 	{ "AudioSequencer", "AudioSequencer" },
 	{ "AudioServer", "AudioServer" },
 	{ "AudioServer.FxParams", "AudioServer::FxParams" },
+	{ "Lua__AudioServer", "Lua__AudioServer" },
 	{ "AudioStream", "AudioStream" },
+	{ "Lua__AudioStream", "Lua__AudioStream" },
 	{ "AudioStreamOGGVorbis", "AudioStreamOGGVorbis" },
+	{ "Lua__AudioStreamOGGVorbis", "Lua__AudioStreamOGGVorbis" },
 	{ "AudioSample", "AudioSample" },
+	{ "Lua__AudioSample", "Lua__AudioSample" },
 	{ "Texture", "Texture" },
+	{ "Lua__Texture", "Lua__Texture" },
 	{ "Material", "Material" },
+	{ "Lua__Material", "Lua__Material" },
 	{ "Skeleton", "Skeleton" },
+	{ "Lua__Skeleton", "Lua__Skeleton" },
 	{ "Surface", "Surface" },
+	{ "Lua__Surface", "Lua__Surface" },
 	{ "Mesh", "Mesh" },
+	{ "Lua__Mesh", "Lua__Mesh" },
 	{ "Light", "Light" },
+	{ "Lua__Light", "Lua__Light" },
 	{ "SpatialRenderData", "SpatialRenderData" },
 	{ "SpatialObject", "SpatialObject" },
+	{ "Lua__SpatialObject", "Lua__SpatialObject" },
 	{ "SpatialIndexer", "SpatialIndexer" },
+	{ "Lua__SpatialIndexer", "Lua__SpatialIndexer" },
 	{ "Renderer", "Renderer" },
+	{ "Lua__Renderer", "Lua__Renderer" },
 	{ "RenderLock", "RenderLock" },
 };
-const PartFigures physics_figures = { 29, 28, 0, 119, 10, 2 };
+const PartFigures physics_figures = { 55, 54, 25, 119, 10, 3 };
 
 // The classes of the game module, all in the module Corvelle, in
 // registration order, and their figures.
@@ -600,8 +625,8 @@ TEST_F(ScriptInterfaceTest, WalkFindsEveryClassUnderItsNameAndType) {
 			size_t(14 + 4 + scene_figures.classes - scene_figures.top_level + physics_figures.classes - physics_figures.top_level + game_figures.classes +
 					gui_frames_figures.classes + gui_widgets_figures.classes));
 	EXPECT_EQ(found.script_subclasses().size(),
-			size_t(9 + platform_figures.script_subclasses + scene_figures.script_subclasses + game_figures.script_subclasses +
-					gui_frames_figures.script_subclasses + gui_widgets_figures.script_subclasses));
+			size_t(9 + platform_figures.script_subclasses + scene_figures.script_subclasses + physics_figures.script_subclasses +
+					game_figures.script_subclasses + gui_frames_figures.script_subclasses + gui_widgets_figures.script_subclasses));
 }
 
 // The figures of a Part's table counted from what the walk found, with the
@@ -709,6 +734,8 @@ TEST_F(ScriptInterfaceTest, PhysicsTableHasItsFigures) {
 	std::set<std::string> without_collector;
 	expect_figures(count_figures(found, physics_classes, &without_collector), physics_figures);
 	EXPECT_EQ(without_collector, (std::set<std::string>{ "AudioSequencer", "SpatialRenderData" }));
+	ASSERT_EQ(found.variables["Physics"].count("collision_notify"), 1u);
+	EXPECT_FALSE(found.variables["Physics"]["collision_notify"]);
 	ASSERT_EQ(found.variables["PhysicsBody"].count("transform_changed"), 1u);
 	EXPECT_FALSE(found.variables["PhysicsBody"]["transform_changed"]);
 	ASSERT_EQ(found.variables["SpatialIndexer"].count("render_scene_signal"), 1u);
