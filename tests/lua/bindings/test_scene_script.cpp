@@ -290,8 +290,9 @@ TEST_F(SceneScriptTest, RigsRoomsAndSplinesKeepWhatScriptsSet) {
 }
 
 // The scene fixture with a renderer whose indexer draws what the current
-// camera sees, made before any node enters the scene; it goes after the
-// state.
+// camera sees, made before any node enters the scene. It goes after the
+// loop and the state, whose nodes leave its indexer, and before the slot
+// owner, which holds the resources it made.
 class SceneDrawScriptTest : public SceneScriptTest {
 protected:
 	IndexingRenderer *renderer = nullptr;
@@ -301,8 +302,12 @@ protected:
 		renderer = new IndexingRenderer;
 	}
 	void TearDown() override {
-		SceneScriptTest::TearDown();
+		if (SceneMainLoop::get_singleton())
+			pool_delete(SceneMainLoop::get_singleton());
+		lua_close(L);
+		L = nullptr;
 		delete renderer;
+		SceneScriptTest::TearDown();
 	}
 	int primitives_of(int p_points) const {
 		std::string call = "render_primitive(" + std::to_string(p_points) + ",";
