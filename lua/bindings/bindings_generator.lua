@@ -399,6 +399,54 @@ function join_lists(a, b)
 	return t
 end
 
+-- The virtual methods every script subclass of an object starts with, for
+-- the Parts' tables: IObj's, then IAPI's, in slot order, with "pure "
+-- before those named in the set p_pure (the ones the class leaves pure
+-- virtual); pure_marker(p_pure) gives that prefix for a name.
+function pure_marker(p_pure)
+	return function(p_name)
+		return p_pure[p_name] and 'pure ' or ''
+	end
+end
+
+function iobj_overrides(p_pure)
+	local p = pure_marker(p_pure)
+	return {
+		'String get_type() const',
+		'bool is_type(const String &p_type) const',
+		'String persist_as() const',
+		p('serialize') .. 'Error serialize(Serializer *p_serializer, unsigned int p_usage)',
+		p('deserialize') .. 'Error deserialize(Deserializer *p_deserializer)',
+		'void init()',
+		'void predelete()',
+		p('get_ID') .. 'ObjID get_ID() const',
+	}
+end
+
+function iapi_overrides(p_pure)
+	local p = pure_marker(p_pure)
+	return join_lists(iobj_overrides({}), {
+		p('set') .. 'void set(String p_path, const Variant &p_value)',
+		p('get') .. 'Variant get(String p_path)',
+		p('get_property_list') .. 'void get_property_list(List<IAPI::PropertyInfo> *p_list)',
+		'IAPI::PropertyHint get_property_hint(String p_path)',
+		'Variant call(String p_method, const List<Variant> &p_params)',
+		'void get_method_list(List<IAPI::MethodInfo> *p_list)',
+		'void get_dependency_list(List<ObjID> *p_list)',
+	})
+end
+
+-- The signatures of p_list but that of the method p_name.
+function without_override(p_list, p_name)
+	local t = {}
+	for _, signature in ipairs(p_list) do
+		if not string.find(signature, '[%s%*&]' .. p_name .. '%(') then
+			table.insert(t, signature)
+		end
+	end
+	return t
+end
+
 -- The Part's table: engine class name -> { constructors = {...},
 -- overrides = {...}, base_calls = {...} } (see core_types_subclasses.lua).
 local subclass_table

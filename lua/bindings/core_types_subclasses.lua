@@ -13,44 +13,11 @@
 --                 reach, bypassing any override, as <Class>__<method>, in
 --                 the order the class declares them
 --
--- The generator gives the tables join_lists(a, b): a's elements, then b's.
-
--- "pure " for the names in the set p_pure.
-local function marker(p_pure)
-	return function(p_name)
-		return p_pure[p_name] and 'pure ' or ''
-	end
-end
-
--- The virtual methods of IObj, in slot order; p_pure names those the class
--- leaves pure virtual.
-local function iobj_overrides(p_pure)
-	local p = marker(p_pure)
-	return {
-		'String get_type() const',
-		'bool is_type(const String &p_type) const',
-		'String persist_as() const',
-		p('serialize') .. 'Error serialize(Serializer *p_serializer, unsigned int p_usage)',
-		p('deserialize') .. 'Error deserialize(Deserializer *p_deserializer)',
-		'void init()',
-		'void predelete()',
-		p('get_ID') .. 'ObjID get_ID() const',
-	}
-end
-
--- Those of IAPI: IObj's, then its own.
-local function iapi_overrides(p_pure)
-	local p = marker(p_pure)
-	return join_lists(iobj_overrides({}), {
-		p('set') .. 'void set(String p_path, const Variant &p_value)',
-		p('get') .. 'Variant get(String p_path)',
-		p('get_property_list') .. 'void get_property_list(List<IAPI::PropertyInfo> *p_list)',
-		'IAPI::PropertyHint get_property_hint(String p_path)',
-		'Variant call(String p_method, const List<Variant> &p_params)',
-		'void get_method_list(List<IAPI::MethodInfo> *p_list)',
-		'void get_dependency_list(List<ObjID> *p_list)',
-	})
-end
+-- The generator gives the tables join_lists(a, b), a's elements then b's;
+-- iobj_overrides(p_pure) and iapi_overrides(p_pure), the virtual methods of
+-- IObj and of IAPI in slot order, "pure" before those named in the set
+-- p_pure (pure_marker(p_pure) gives that prefix for a name); and
+-- without_override(p_list, p_name), p_list but p_name's.
 
 local pure_property_access = { set = true, get = true, get_property_list = true }
 

@@ -2,42 +2,12 @@
 -- bindings_generator.lua (the format is described in
 -- core_types_subclasses.lua).
 
--- "pure " for the names in the set p_pure.
-local function marker(p_pure)
-	return function(p_name)
-		return p_pure[p_name] and 'pure ' or ''
-	end
-end
-
--- The virtual methods of an IAPI, in slot order; p_pure names those the
--- class leaves pure virtual.
-local function iapi_overrides(p_pure)
-	local p = marker(p_pure)
-	return {
-		'String get_type() const',
-		'bool is_type(const String &p_type) const',
-		'String persist_as() const',
-		'Error serialize(Serializer *p_serializer, unsigned int p_usage)',
-		'Error deserialize(Deserializer *p_deserializer)',
-		'void init()',
-		'void predelete()',
-		'ObjID get_ID() const',
-		p('set') .. 'void set(String p_path, const Variant &p_value)',
-		p('get') .. 'Variant get(String p_path)',
-		p('get_property_list') .. 'void get_property_list(List<IAPI::PropertyInfo> *p_list)',
-		'IAPI::PropertyHint get_property_hint(String p_path)',
-		'Variant call(String p_method, const List<Variant> &p_params)',
-		'void get_method_list(List<IAPI::MethodInfo> *p_list)',
-		'void get_dependency_list(List<ObjID> *p_list)',
-	}
-end
-
 -- A resource class leaves the property access to its implementations.
 local property_access = { set = true, get = true, get_property_list = true }
 
 -- Those of a volume: an IAPI's, then the volume's own.
 local function volume_overrides(p_pure)
-	local p = marker(p_pure)
+	local p = pure_marker(p_pure)
 	return join_lists(iapi_overrides(p_pure), {
 		'bool is_concave()',
 		p('get_volume_type') .. 'int get_volume_type()',
@@ -58,7 +28,7 @@ local volume_base_calls = { 'set', 'get', 'get_property_list', 'get_volume_type'
 
 -- The virtual methods of a body, in slot order; p_pure as above.
 local function body_overrides(p_pure)
-	local p = marker(p_pure)
+	local p = pure_marker(p_pure)
 	return {
 		p('get_friction') .. 'real_t get_friction()',
 		p('get_bounce') .. 'real_t get_bounce()',
@@ -92,7 +62,7 @@ local body_base_calls = { 'get_friction', 'get_bounce', 'get_inv_mass', 'get_inv
 
 -- The virtual methods of a stream, all pure in AudioStream.
 local function stream_overrides(p_pure)
-	local p = marker(p_pure)
+	local p = pure_marker(p_pure)
 	return {
 		p('get_status') .. 'int get_status() const',
 		p('set_status') .. 'void set_status(int p_status)',
@@ -110,18 +80,6 @@ end
 
 local stream_methods = { get_status = true, set_status = true, get_name = true, set_volume = true, get_volume = true,
 	get_length = true, get_pos = true, seek = true, get_repeats = true, get_BPM = true, get_BPM_sync = true }
-
--- The IAPI's slots without get_property_hint, for a class that declares a
--- const one of its own (the sample).
-local function without(p_list, p_name)
-	local t = {}
-	for _, signature in ipairs(p_list) do
-		if not string.find(signature, '[%s%*&]' .. p_name .. '%(') then
-			table.insert(t, signature)
-		end
-	end
-	return t
-end
 
 -- A render resource: property access left pure, then its own methods, all
 -- pure unless listed in p_implemented.
@@ -282,7 +240,7 @@ return {
 
 	AudioSample = {
 		constructors = { '()' },
-		overrides = join_lists(without(iapi_overrides({}), 'get_property_hint'), {
+		overrides = join_lists(without_override(iapi_overrides({}), 'get_property_hint'), {
 			'IAPI::PropertyHint get_property_hint(String p_path) const',
 		}),
 		base_calls = { 'call', 'get_method_list', 'set', 'get', 'get_property_list', 'get_property_hint' },

@@ -1,28 +1,8 @@
 -- The script subclasses of scene.pkg, read by bindings_generator.lua (the
 -- format is described in core_types_subclasses.lua).
 
--- The virtual methods of IObj, in slot order.
-local iobj_overrides = {
-	'String get_type() const',
-	'bool is_type(const String &p_type) const',
-	'String persist_as() const',
-	'Error serialize(Serializer *p_serializer, unsigned int p_usage)',
-	'Error deserialize(Deserializer *p_deserializer)',
-	'void init()',
-	'void predelete()',
-	'ObjID get_ID() const',
-}
-
--- Those of an IAPI whose property access the class implements.
-local iapi_overrides = join_lists(iobj_overrides, {
-	'void set(String p_path, const Variant &p_value)',
-	'Variant get(String p_path)',
-	'void get_property_list(List<IAPI::PropertyInfo> *p_list)',
-	'IAPI::PropertyHint get_property_hint(String p_path)',
-	'Variant call(String p_method, const List<Variant> &p_params)',
-	'void get_method_list(List<IAPI::MethodInfo> *p_list)',
-	'void get_dependency_list(List<ObjID> *p_list)',
-})
+local iobj = iobj_overrides({})
+local iapi = iapi_overrides({})
 
 -- Those every node has: IObj's, the layer's dependency list, then the node
 -- tree's own.
@@ -32,29 +12,23 @@ local node_own_overrides = {
 	'void remove_child(IRef<Node> p_child)',
 	'String get_name() const',
 }
-local node_overrides = join_lists(iobj_overrides, node_own_overrides)
+local node_overrides = join_lists(iobj, node_own_overrides)
 
 -- The same without init, for a node whose init no script may replace.
-local iobj_overrides_without_init = {}
-for _, signature in ipairs(iobj_overrides) do
-	if signature ~= 'void init()' then
-		table.insert(iobj_overrides_without_init, signature)
-	end
-end
-local node_overrides_without_init = join_lists(iobj_overrides_without_init, node_own_overrides)
+local node_overrides_without_init = join_lists(without_override(iobj, 'init'), node_own_overrides)
 
 return {
 	-- Animations and sets whose property access a Lua class fills in; what
 	-- it does not define keeps the engine's own.
 	Animation = {
 		constructors = { '()' },
-		overrides = iapi_overrides,
+		overrides = iapi,
 		base_calls = { 'set', 'get', 'get_property_list', 'get_property_hint', 'call', 'get_method_list' },
 	},
 
 	AnimationSet = {
 		constructors = { '()' },
-		overrides = iapi_overrides,
+		overrides = iapi,
 		base_calls = { 'set', 'get', 'get_property_list', 'get_property_hint', 'call', 'get_method_list' },
 	},
 
