@@ -921,6 +921,27 @@ TEST_F(ScriptInterfaceTest, ConstantsHaveTheirValues) {
 	}
 }
 
+// The type names of the scene's, animations', physics', audio's and
+// rendering's rows that name no class.
+TEST_F(ScriptInterfaceTest, SceneAndPhysicsTypeNamesAreRegistered) {
+	std::set<std::string> names = type_names();
+	for (const char *name : { "AnimationFormatLoader", "AudioMixer", "AudioSampleID", "BroadPhase", "BroadPhase::ContactData",
+				 "DVector<double>", "DVector<Face3>", "DVector<float>", "DVector<Plane>", "DVector<TriangleMeshVolume::Node>",
+				 "DVector<TriangleMeshVolume::Triangle>", "DVector<Vector3>", "List<AnimationNode::QueueItem>", "List<IRef<Node> >",
+				 "List<Physics::Collision>", "List<PhysicsBody*>", "List<PrimitiveListNode::Primitive>", "List<SceneNode::FChildData>",
+				 "List<WeakRef<Node> >", "Method1<const SpatialRenderData&>", "Method2<const Face3&,const Vector3&>", "Method2<Sint32*,int>",
+				 "Method3<PhysicsBody*,PhysicsBody*,const Vector3&>", "NarrowPair", "ogg_int64_t", "OggVorbis_File", "ov_callbacks",
+				 "SignalTarget", "T", "Table<String,AnimationNode::ChannelLink>", "Table<String,AnimationNode::TrackLink>",
+				 "Table<String,float>", "Table<String,int>", "Table<String,IRef<Animation> >", "Vector<Animation::LocationKey>",
+				 "Vector<Animation::RotationKey>", "Vector<Animation::ScaleKey>", "Vector<Animation::Track*>", "Vector<Animation::ValueKey>",
+				 "Vector<AnimationNode::TrackLink*>", "Vector<Key<T> >", "Vector<Particle>", "Vector<ParticleSystemDescriptor>",
+				 "Vector<SkeletonNode::Bone>", "Vector<SkeletonNode::BoundChild>", "VolumeContactHandler", "WeakRef<CameraNode>",
+				 "WeakRef<Node>", "WeakRef<SkeletonNode>" }) {
+		EXPECT_EQ(names.count(name), 1u) << name;
+		EXPECT_EQ(names.count(std::string("const ") + name), 1u) << name;
+	}
+}
+
 TEST_F(ScriptInterfaceTest, EveryTypeNameAlsoExistsAsConst) {
 	std::set<std::string> names = type_names();
 	for (const char *signal : signal_types)
