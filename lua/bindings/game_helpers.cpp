@@ -4,6 +4,10 @@
 
 #include <tolua++.h>
 
+Corvelle::FloorThemeModel script_map_data_get_floor(const Corvelle::MapData *p_self, int p_theme) {
+	return p_self->get_floor(p_theme);
+}
+
 int Map_get_item_map(lua_State *p_state) {
 	tolua_Error error;
 	if (!tolua_isusertype(p_state, 1, "const Corvelle::Map", 0, &error) || !tolua_isnoobj(p_state, 2, &error)) {

@@ -184,6 +184,11 @@ TEST_F(GameScriptTest, MapDataCollectsThePacksFloorModels) {
 					"1 0 1" },
 			{ "a model of the script's", "t = Corvelle.FloorThemeModel() t.floor_type = Corvelle.TYPE_FLOOR t.color = Color(1, 0, 0, 1) slot = data:add_floor(t)",
 					"slot .. ' ' .. data:get_floor(slot).floor_type .. ' ' .. data:get_floor(slot).color.r", "3 2 1" },
+			// A record looked up is the script's copy: writing it changes
+			// neither the slot nor the record every empty slot answers with.
+			{ "a copy", "d = data:get_floor(999) d.floor_type = 2 s = data:get_floor(first) s.floor_index = 7",
+					"data:get_floor(998).floor_type .. ' ' .. data:get_floor(first).floor_index .. ' ' .. tolua.type(s)",
+					"0 0 Corvelle::FloorThemeModel" },
 			{ "cleared", "data:clear()", "data:get_floor_count() .. ' ' .. data:get_content_pack_count()", "0 1" },
 	});
 	// Outside the slots in use: the shared default record, reported.
