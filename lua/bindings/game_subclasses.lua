@@ -3,24 +3,12 @@
 -- live in the namespace Corvelle; their parameters name this module's types
 -- in full, as the package does.
 
--- The virtual methods of IObj, in slot order.
-local iobj_overrides = {
-	'String get_type() const',
-	'bool is_type(const String &p_type) const',
-	'String persist_as() const',
-	'Error serialize(Serializer *p_serializer, unsigned int p_usage)',
-	'Error deserialize(Deserializer *p_deserializer)',
-	'void init()',
-	'void predelete()',
-	'ObjID get_ID() const',
-}
-
 return {
 	-- A render node whose extent a Lua class can give; the drawing, the
 	-- collision body and the rest stay the node's own.
 	MapRender = {
 		constructors = { '(IRef<Corvelle::Map> p_map, Corvelle::MapData *p_map_data = NULL)' },
-		overrides = join_lists(iobj_overrides, {
+		overrides = join_lists(iobj_overrides({}), {
 			'void get_dependency_list(List<ObjID> *p_list)',
 			'bool add_child(IRef<Node> p_child)',
 			'void remove_child(IRef<Node> p_child)',
@@ -34,16 +22,7 @@ return {
 	-- reaching the map's own through the base calls.
 	Map = {
 		constructors = { '(real_t p_floor_height, real_t p_cell_size, int p_floors, int p_columns, int p_rows)' },
-		overrides = join_lists(iobj_overrides, {
-			'void set(String p_path, const Variant &p_value)',
-			'Variant get(String p_path)',
-			'void get_property_list(List<IAPI::PropertyInfo> *p_list)',
-			'IAPI::PropertyHint get_property_hint(String p_path)',
-			'Variant call(String p_method, const List<Variant> &p_params)',
-			'void get_method_list(List<IAPI::MethodInfo> *p_list)',
-			'void get_dependency_list(List<ObjID> *p_list)',
-			'String get_name() const',
-		}),
+		overrides = join_lists(iapi_overrides({}), { 'String get_name() const' }),
 		base_calls = { 'call', 'get_name', 'set', 'get', 'get_property_list', 'get_property_hint', 'get_method_list' },
 	},
 }
