@@ -200,3 +200,73 @@ TEST_F(GuiFramesScriptTest, BadCallsRaiseAndChangeNothing) {
 	}
 	EXPECT_EQ(eval("l:get_text() .. p.x .. tostring(box:is_child(l))"), "keep1true");
 }
+
+// A script timer runs on the root's timer service, which the test fires by
+// hand: one emission per period, until the timer goes.
+TEST_F(GuiFramesScriptTest, ASignalTimerEmitsEachTimeTheServiceFiresIt) {
+	int running = timer->active_count(); // the window's own
+	ASSERT_EQ(run("ticks = 0\n"
+				  "o = {}\n"
+				  "t = GUI.SignalTimer:new(win, 100)\n"
+				  "t.timeout_signal:connect(o, function() ticks = ticks + 1 end)\n"),
+			OK);
+	ASSERT_EQ(timer->active_count(), running + 1);
+	GUI::TimerID id = GUI::TimerID(timer->timers.size()) - 1;
+	EXPECT_EQ(timer->get_interval(id), 100);
+
+	timer->advance(100);
+	EXPECT_EQ(global_number("ticks"), 1);
+	timer->advance(250);
+	EXPECT_EQ(global_number("ticks"), 3);
+	EXPECT_EQ(eval("t:get_interval()"), "100");
+
+	ASSERT_EQ(run("t:change_timer_interval(500)"), OK);
+	EXPECT_EQ(eval("t:get_interval()"), "500");
+	EXPECT_EQ(timer->get_interval(id), 500);
+
+	ASSERT_EQ(run("t:delete() t = nil"), OK);
+	EXPECT_FALSE(timer->is_active(id));
+	EXPECT_EQ(timer->removed.back(), id);
+	timer->advance(1000);
+	EXPECT_EQ(global_number("ticks"), 3);
+}
+
+TEST_F(GuiFramesScriptTest, ACollectedTimerLeavesTheService) {
+	int running = timer->active_count();
+	ASSERT_EQ(run("t = GUI.SignalTimer(win, 10)"), OK);
+	ASSERT_EQ(timer->active_count(), running + 1);
+	ASSERT_EQ(run("t = nil collectgarbage()"), OK);
+	EXPECT_EQ(timer->active_count(), running);
+	timer->advance(100); // nothing left to call
+}
+
+// A window outside any tree has no timer service: the timer is never made,
+// and its calls report.
+TEST_F(GuiFramesScriptTest, ATimerOnAWindowWithoutARootReports) {
+	GUI::Window *orphan = pool_new(GUI::Window(nullptr, GUI::Window::MODE_NORMAL, GUI::Window::SIZE_NORMAL));
+	tolua_pushusertype(L, orphan, "GUI::Window");
+	lua_setglobal(L, "orphan");
+	size_t removed = timer->removed.size();
+	{
+		ReportRecorder recorder;
+		ASSERT_EQ(run("t = GUI.SignalTimer:new(orphan, 100)"), OK);
+		// The toolkit's report, "GUI: " and where it was made in front.
+		ASSERT_EQ(recorder.messages().size(), 1u);
+		EXPECT_EQ(recorder.messages()[0].compare(0, 5, "GUI: "), 0);
+		EXPECT_EQ(recorder.messages()[0].substr(recorder.messages()[0].size() - 10), " - No root");
+	}
+	{
+		ReportRecorder recorder;
+		EXPECT_EQ(eval("t:get_interval()"), "-1");
+		ASSERT_EQ(run("t:change_timer_interval(5)"), OK);
+		EXPECT_EQ(recorder.messages(), (std::vector<std::string>{ "Condition ' id == INVALID_TIMER_ID ' failed. returned: -1",
+											   "Condition ' id == INVALID_TIMER_ID ' failed." }));
+	}
+	{
+		ReportRecorder recorder;
+		ASSERT_EQ(run("t:delete()"), OK);
+		EXPECT_TRUE(recorder.messages().empty());
+	}
+	EXPECT_EQ(timer->removed.size(), removed);
+	pool_delete(orphan);
+}

@@ -482,6 +482,11 @@ const std::pair<const char *, const char *> gui_widgets_classes[] = {
 };
 const PartFigures gui_widgets_figures = { 76, 75, 25, 26, 2, 44 };
 
+// The script timer, a class of the GUI's second half.
+const std::pair<const char *, const char *> gui_timer_classes[] = {
+	{ "GUI.SignalTimer", "GUI::SignalTimer" },
+};
+
 // The global constants, in registration order.
 const std::pair<const char *, double> global_constants[] = {
 	{ "OK", 0 }, { "FAILED", 1 }, { "ERR_UNAVAILABLE", 2 }, { "ERR_UNCONFIGURED", 3 },
@@ -614,16 +619,18 @@ TEST_F(ScriptInterfaceTest, WalkFindsEveryClassUnderItsNameAndType) {
 	expect_found(game_classes);
 	expect_found(gui_frames_classes);
 	expect_found(gui_widgets_classes);
+	expect_found(gui_timer_classes);
 	// Nothing else: 46 of the core and those of the later tables at the top
 	// level of the global module, 14 of the core and 4 of the platform
 	// nested, and 9 script subclasses of the core; besides them the classes
 	// of the modules Corvelle and GUI.
 	EXPECT_EQ(found.classes.size(), std::size(core_classes) + std::size(platform_classes) + std::size(scene_classes) + std::size(physics_classes) +
-					std::size(game_classes) + std::size(gui_frames_classes) + std::size(gui_widgets_classes));
+					std::size(game_classes) + std::size(gui_frames_classes) + std::size(gui_widgets_classes) +
+					std::size(gui_timer_classes));
 	EXPECT_EQ(found.top_level_classes().size(), 46u + platform_figures.top_level + scene_figures.top_level + physics_figures.top_level);
 	EXPECT_EQ(found.classes.size() - found.top_level_classes().size(),
 			size_t(14 + 4 + scene_figures.classes - scene_figures.top_level + physics_figures.classes - physics_figures.top_level + game_figures.classes +
-					gui_frames_figures.classes + gui_widgets_figures.classes));
+					gui_frames_figures.classes + gui_widgets_figures.classes + std::size(gui_timer_classes)));
 	EXPECT_EQ(found.script_subclasses().size(),
 			size_t(9 + platform_figures.script_subclasses + scene_figures.script_subclasses + physics_figures.script_subclasses +
 					game_figures.script_subclasses + gui_frames_figures.script_subclasses + gui_widgets_figures.script_subclasses));
