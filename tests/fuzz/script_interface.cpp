@@ -30,7 +30,11 @@
 // databases on disk (a map's file, the map-service client's cache), the
 // loader registries (they keep what they are given for the life of the
 // process), the memory pools and raw addresses, the shell, and sockets (the
-// map-service client).
+// map-service client). Of the GUI: windows and the timers on them (a window
+// needs its painter, timer and skin, and a timer its window, alive to the
+// end), handing a frame to a container or window (the container frees it,
+// and so would Lua), the file system (it reaches the disk) and a
+// container's new element (the caller frees it).
 //
 // Input: a byte picking the class, a byte picking the member, a byte
 // choosing how it is used and on what, then values, each a kind byte and its
@@ -67,10 +71,12 @@ const std::set<std::string> left_out_classes = {
 	"SQL_Client_Postgres", "Lua__SQL_Client_Postgres", "ImageLoader", "AudioLoader",
 	"Memory", "MemoryPoolStatic", "Lua__MemoryPoolStatic", "MemoryPoolDynamic", "Lua__MemoryPoolDynamic",
 	"Shell", "Lua__Shell", "TCP_Client", "Lua__TCP_Client", "Corvelle.MapServer", "Collada", "Lua__Renderer", "Lua__AudioServer",
+	"GUI.Window", "GUI.Lua__Window", "GUI.SignalTimer", "GUI.FileSystem", "GUI.Lua__FileSystem",
 };
 const std::set<std::string> left_out_members = {
 	"new", "delete", "get_singleton", "load_from_file", ".seti", "iteration", "draw",
 	"load_stream", "load", "serialize_to_file",
+	"add", "add_frame", "set_frame", "set_root_frame", "set_window", "set_parent", "Container__create_new_element",
 };
 
 struct Member {
@@ -159,7 +165,8 @@ void build_catalogue(lua_State *p_state) {
 									  "	end\n"
 									  "end\n"
 									  "walk(_G, '')\n"
-									  "walk(Corvelle, 'Corvelle.')\n")
+									  "walk(Corvelle, 'Corvelle.')\n"
+									  "walk(GUI, 'GUI.')\n")
 			== 0);
 	lua_getglobal(p_state, "fuzz_classes");
 	for (lua_pushnil(p_state); lua_next(p_state, -2); lua_pop(p_state, 1)) {

@@ -4,6 +4,8 @@
 #include "tests/lua/bindings/gui_script_test_support.h"
 #include "tests/support/report_recorder.h"
 
+#include <tolua++.h>
+
 // The GUI module's windows, geometry, style boxes, frames and containers from
 // scripts, over a root window that draws into the recording painter and
 // times with the fake timer, which the tests fire by hand.

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "lua/bindings/lua_signal_handler_kestrin.h"
 #include "lua/bindings/script_interface.h"
@@ -27,6 +30,8 @@ struct Census {
 	std::map<std::string, std::map<std::string, bool>> variables;
 	// The class paths whose class has a collector.
 	std::set<std::string> collectors;
+	// Every array member, by class path and name.
+	std::set<std::string> arrays;
 
 	std::set<std::string> top_level_classes() const {
 		std::set<std::string> names;
@@ -50,6 +55,27 @@ struct Census {
 		for (const auto &c : constants)
 			count += c.first.find('.') == std::string::npos;
 		return count;
+	}
+	// The constants of the module p_module itself ("GUI"), not those of its
+	// classes.
+	int module_constants(const std::string &p_module) const {
+		int count = 0;
+		for (const auto &c : constants)
+			count += c.first.compare(0, p_module.size() + 1, p_module + ".") == 0 && c.first.find('.', p_module.size() + 1) == std::string::npos;
+		return count;
+	}
+	// The constants inside classes, in every module.
+	int class_constants() const {
+		return int(constants.size()) - global_constants() - module_constants("GUI") - module_constants("Corvelle");
+	}
+	// A path without its module's name: "GUI.StyleBox.Flat" is
+	// "StyleBox.Flat" in GUI.
+	static std::string in_module(const std::string &p_path) {
+		for (const char *module : { "GUI.", "Corvelle." }) {
+			if (p_path.compare(0, strlen(module), module) == 0)
+				return p_path.substr(strlen(module));
+		}
+		return p_path;
 	}
 };
 
@@ -536,10 +562,34 @@ const char *const signal_types[] = {
 	"Signal<Method2<Uint32,float> >",
 };
 
+// The type names the interface uses besides its classes and signal types:
+// base types without a class of their own, containers, handles, methods and
+// library handles that appear as arguments or results.
+const char *const further_type_names[] = {
+	"_THREAD_SAFE_CLASS_", "AnimationFormatLoader", "AudioMixer", "AudioSampleID", "BroadPhase", "BroadPhase::ContactData", "class",
+	"DVector<Corvelle::Cell>", "DVector<Corvelle::ContentPack>", "DVector<Corvelle::Map::BundleBlock>", "DVector<Corvelle::Map::CPIndex>",
+	"DVector<Corvelle::Map::FloorIndex>", "DVector<Corvelle::Map::ItemIndex>", "DVector<double>", "DVector<Face3>", "DVector<float>",
+	"DVector<Plane>", "DVector<String>", "DVector<TriangleMeshVolume::Node>", "DVector<TriangleMeshVolume::Triangle>", "DVector<Vector3>",
+	"Element", "IAPI_InstanceFunc", "IObjOwner", "IObjRef", "IObjShared", "List<AnimationNode::QueueItem>", "List<IRef<Node> >",
+	"List<ObjID>", "List<Physics::Collision>", "List<PhysicsBody*>", "List<PrimitiveListNode::Primitive>", "List<SceneNode::FChildData>",
+	"List<VideoMode>", "List<WeakRef<Node> >", "LuaSlot", "MapCollision", "Method", "Method1<bool>", "Method1<const SpatialRenderData&>",
+	"Method2<const Face3&,const Vector3&>", "Method2<const Rect&,GUI::Painter*>", "Method2<Sint32*,int>",
+	"Method3<PhysicsBody*,PhysicsBody*,const Vector3&>", "NarrowPair", "ogg_int64_t", "OggVorbis_File", "ov_callbacks", "PGconn", "PGresult",
+	"SignalTarget", "size_t", "sqlite3", "sqlite3_stmt", "std::map<Corvelle::ItemMapPosition,Corvelle::Item>", "std::vector<String>",
+	"String::CharType", "T", "Table<int,String>", "Table<String,AnimationNode::ChannelLink>", "Table<String,AnimationNode::TrackLink>",
+	"Table<String,float>", "Table<String,IAPI_Persist::TypeInfo>", "Table<String,int>", "Table<String,IObjShared*>",
+	"Table<String,IRef<Animation> >", "Table<String,LuaIAPIFactory::TypeInfo>", "Vector<Animation::LocationKey>",
+	"Vector<Animation::RotationKey>", "Vector<Animation::ScaleKey>", "Vector<Animation::Track*>", "Vector<Animation::ValueKey>",
+	"Vector<AnimationNode::TrackLink*>", "Vector<Key<T> >", "Vector<Particle>", "Vector<ParticleSystemDescriptor>",
+	"Vector<SkeletonNode::Bone>", "Vector<SkeletonNode::BoundChild>", "VolumeContactHandler", "WeakRef<Corvelle::Map>",
+	"WeakRef<CameraNode>", "WeakRef<IAPI>", "WeakRef<Node>", "WeakRef<SkeletonNode>",
+};
+static_assert(std::size(further_type_names) == 84, "the further type names");
+
 class ScriptInterfaceTest : public LuaTest {
 protected:
 	Census census() {
-		EXPECT_EQ(run("census_classes, census_constants, census_variables, census_collectors = {}, {}, {}, {}\n"
+		EXPECT_EQ(run("census_classes, census_constants, census_variables, census_collectors, census_arrays = {}, {}, {}, {}, {}\n"
 					  "local function walk(t, prefix)\n"
 					  "	for k, v in pairs(t) do\n"
 					  "		if type(k) == 'string' and type(v) == 'number' then\n"
@@ -550,6 +600,7 @@ protected:
 					  "			local vars, set = {}, rawget(v, '.set') or {}\n"
 					  "			for name, get in pairs(rawget(v, '.get') or {}) do\n"
 					  "				if type(get) == 'function' then vars[name] = rawget(set, name) ~= nil end\n"
+					  "				if type(get) == 'table' then census_arrays[prefix .. k .. '.' .. name] = true end\n"
 					  "			end\n"
 					  "			census_variables[prefix .. k] = vars\n"
 					  "			census_collectors[prefix .. k] = rawget(v, '.collector') ~= nil\n"
@@ -577,6 +628,10 @@ protected:
 			for (lua_pushnil(L); lua_next(L, -2); lua_pop(L, 1))
 				vars[lua_tostring(L, -2)] = lua_toboolean(L, -1);
 		}
+		lua_pop(L, 1);
+		lua_getglobal(L, "census_arrays");
+		for (lua_pushnil(L); lua_next(L, -2); lua_pop(L, 1))
+			result.arrays.insert(lua_tostring(L, -2));
 		lua_pop(L, 1);
 		lua_getglobal(L, "census_collectors");
 		for (lua_pushnil(L); lua_next(L, -2); lua_pop(L, 1))
@@ -1043,17 +1098,96 @@ TEST_F(ScriptInterfaceTest, SignalHandlerRefusesAnUnknownSignalType) {
 	EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "Signal type not found, returning -1" });
 }
 
-// The totals of the whole interface, once every interface Part is
-// registered; the later Parts' packages bring the numbers up to them.
+// The totals of the whole interface (enabled once every table is in): three
+// modules, their classes and script subclasses, variables, arrays and
+// constants, the classes without a collector, and a metatable for every type
+// name the interface uses.
+//
+// The constant lists of the interface's tables name 842 constants: 280 of
+// the global module, 258 of GUI, 12 of Corvelle and 292 inside classes. That
+// is four fewer than the 846 the interface was once counted at; only what
+// the lists name is registered. Function registrations are not counted:
+// overloads replace each other in the tables, so scripts never see them all.
 TEST_F(ScriptInterfaceTest, DISABLED_WholeInterfaceHasItsTotals) {
 	Census found = census();
+	struct Module {
+		const char *prefix;
+		size_t classes;
+		size_t top_level;
+		int constants;
+	};
+	const Module modules[] = { { "", 234, 211, 280 }, { "GUI.", 122, 119, 258 }, { "Corvelle.", 15, 13, 12 } };
+	for (const Module &m : modules) {
+		SCOPED_TRACE(m.prefix);
+		std::string prefix = m.prefix;
+		size_t classes = 0, top_level = 0;
+		for (const auto &c : found.classes) {
+			bool in = prefix.empty() ? Census::in_module(c.first) == c.first : c.first.compare(0, prefix.size(), prefix) == 0;
+			if (!in)
+				continue;
+			classes++;
+			top_level += c.first.find('.', prefix.size()) == std::string::npos;
+		}
+		EXPECT_EQ(classes, m.classes);
+		EXPECT_EQ(top_level, m.top_level);
+		if (prefix.empty())
+			EXPECT_EQ(found.global_constants(), m.constants);
+		else
+			EXPECT_EQ(found.module_constants(prefix.substr(0, prefix.size() - 1)), m.constants);
+	}
 	EXPECT_EQ(found.classes.size(), 371u);
 	EXPECT_EQ(found.script_subclasses().size(), 112u);
-	EXPECT_EQ(found.constants.size(), 846u);
-	int plain = 0;
-	for (const std::string &name : type_names())
-		plain += name.compare(0, 6, "const ") != 0 && name.compare(0, 6, "tolua_") != 0;
-	EXPECT_EQ(plain, 483);
+	EXPECT_EQ(found.class_constants(), 292);
+	EXPECT_EQ(found.constants.size(), 842u);
+
+	int variables = 0, read_only = 0;
+	for (const auto &c : found.variables) {
+		for (const auto &v : c.second) {
+			variables++;
+			read_only += !v.second;
+		}
+	}
+	EXPECT_EQ(variables, 354);
+	EXPECT_EQ(read_only, 187);
+	EXPECT_EQ(found.arrays, (std::set<std::string>{ "Face3.vertex", "GUI.StyleBox.margins", "GUI.StyleBox.bitmap_margins", "PrimitiveListNode.Primitive.vertices",
+									"PrimitiveListNode.Primitive.colors", "PrimitiveListNode.Primitive.normals", "PrimitiveListNode.Primitive.uvs" }));
+
+	std::set<std::string> without_collector;
+	for (const auto &c : found.classes) {
+		if (!found.collectors.count(c.first))
+			without_collector.insert(c.second);
+	}
+	EXPECT_EQ(without_collector,
+			(std::set<std::string>{ "IRefBase", "PerformanceMetrics", "ScriptInstance", "Lua__ScriptInstance", "Memory", "GUI::StyleBox::Flat",
+					"GUI::PainterPrivate", "GUI::FramePrivate", "GUI::WidgetPrivate", "GUI::ContainerPrivate", "AudioLoader", "PNG_MemCompress",
+					"MD5Checksum", "FileHelpers", "ParticleSetting", "ParticleSystemDescriptor", "Particle", "Collada", "AnimationFormatLoaderCollada",
+					"Lua__AnimationFormatLoaderCollada", "AudioSequencer", "SpatialRenderData", "Corvelle::ContentPack", "Corvelle::Map::Edit",
+					"Corvelle::Row" }));
+
+	// The type names: every class's, every signal type's and the others
+	// the interface's arguments and results use, each also as "const ".
+	std::set<std::string> names = type_names();
+	std::set<std::string> expected(std::begin(signal_types), std::end(signal_types));
+	for (const auto &c : found.classes)
+		expected.insert(c.second);
+	for (const char *name : further_type_names)
+		expected.insert(name);
+	EXPECT_EQ(expected.size(), 483u);
+	std::set<std::string> plain;
+	for (const std::string &name : names) {
+		if (name.compare(0, 6, "const ") != 0 && name.compare(0, 6, "tolua_") != 0)
+			plain.insert(name);
+	}
+	std::vector<std::string> missing, extra;
+	std::set_difference(expected.begin(), expected.end(), plain.begin(), plain.end(), std::back_inserter(missing));
+	std::set_difference(plain.begin(), plain.end(), expected.begin(), expected.end(), std::back_inserter(extra));
+	EXPECT_EQ(missing, std::vector<std::string>{});
+	EXPECT_EQ(extra, std::vector<std::string>{});
+	for (const std::string &name : expected)
+		EXPECT_EQ(names.count("const " + name), 1u) << name;
+	// The GUI's size is a point: no type of its own.
+	EXPECT_EQ(names.count("GUI::Size"), 0u);
+	EXPECT_EQ(names.count("const GUI::Size"), 0u);
 }
 
 } // namespace
