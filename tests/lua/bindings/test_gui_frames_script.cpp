@@ -134,7 +134,7 @@ TEST_F(GuiFramesScriptTest, ALuaWidgetIsLaidOutAndDrawnByItsClass) {
 
 TEST_F(GuiFramesScriptTest, LoadGuiBuildsRealWidgets) {
 	ASSERT_EQ(run("ui = {}\n"
-				  "top = load_gui(ui, { type = GUI.VBoxContainer, 'Hello', { type = { GUI.Label, 'Name' }, name = 'name' } })\n"
+				  "top = load_gui(ui, { type = GUI.VBoxContainer, 'Hello', { type = { GUI.Button, 'OK' }, name = 'ok' } })\n"
 				  "win:set_root_frame(top)\n"
 				  "kids = {}\n"
 				  "local it = top:first_child()\n"
@@ -144,7 +144,7 @@ TEST_F(GuiFramesScriptTest, LoadGuiBuildsRealWidgets) {
 			{ "a box", "", "tolua.type(top)", "GUI::VBoxContainer" },
 			{ "two children", "", "#kids", "2" },
 			{ "the string is a label", "", "tolua.cast(kids[2], 'GUI::Label'):get_text()", "Hello" },
-			{ "the named one is recorded", "", "rawequal(kids[1], ui.name) and ui.name:get_text()", "Name" },
+			{ "the named one is the button", "", "rawequal(kids[1], ui.ok) and tolua.type(ui.ok) .. ' ' .. ui.ok:get_text()", "GUI::Button OK" },
 			{ "every container has add", "", "type(rawget(GUI.Container, 'add'))", "function" },
 	});
 }
