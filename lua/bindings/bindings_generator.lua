@@ -944,9 +944,13 @@ function classPackage:preamble()
 		end
 		output('\n')
 	end
+	-- A handle type (IRef<Node>) crosses as its object, never as a value of
+	-- its own: only the one handle class the interface binds, IRef<IObj>,
+	-- has a type name.
 	local names = {}
 	for _, name in pairs(_usertype) do
-		if (not _global_classes[name]) or _global_classes[name]:check_public_access() then
+		local handle = string.find(name, '^IRef%b<>$') and not _global_classes[name]
+		if not handle and ((not _global_classes[name]) or _global_classes[name]:check_public_access()) then
 			table.insert(names, name)
 		end
 	end
