@@ -197,3 +197,31 @@ TEST_F(PhysicsScriptTest, ALuaVolumePassesTheFaceCallbackOn) {
 			"error in function 'intersect_AABB_with_faces'.\n     argument #4 is 'function'; 'Method2<const Face3&,const Vector3&>' expected.\n");
 	ASSERT_EQ(run("shell:delete()"), OK);
 }
+
+// Each volume, body and the Ogg Vorbis stream registers the functions of
+// its row in its own table, those its base has too among them: the class's
+// own check its object.
+TEST_F(PhysicsScriptTest, EveryClassHasTheFunctionsOfItsRow) {
+	const std::pair<const char *, const char *> rows[] = {
+		{ "SphereVolume", "IAPI_DEFAULT_INSTANCE_FUNC set get get_property_list get_volume_type project_range get_support get_radius set_radius intersect_segment get_local_inertia compute_AABB get_center" },
+		{ "PillVolume", "IAPI_DEFAULT_INSTANCE_FUNC set get get_property_list get_volume_type project_range get_support intersect_segment get_local_inertia compute_AABB get_center get_height get_radius" },
+		{ "EllipsoidVolume", "IAPI_DEFAULT_INSTANCE_FUNC set get get_property_list get_volume_type project_range get_support intersect_segment get_local_inertia compute_AABB get_center" },
+		{ "ConvexPolygonVolume", "IAPI_DEFAULT_INSTANCE_FUNC set get get_property_list call get_volume_type project_range get_support get_local_inertia compute_AABB get_center get_face_count get_face_plane get_face_index_count get_face_index set_face_index get_edge_count get_edge_v1 get_edge_v2 get_edge_normal set_edge_v1 set_edge_v2 get_vertex_count get_vertex set_vertex is_geometry_convex is_geometry_closed is_valid intersect_segment" },
+		{ "PlaneVolume", "IAPI_DEFAULT_INSTANCE_FUNC set get get_property_list get_volume_type project_range get_support intersect_segment get_plane set_plane get_local_inertia compute_AABB get_center" },
+		{ "TriangleMeshVolume", "IAPI_DEFAULT_INSTANCE_FUNC set get get_property_list is_concave get_volume_type project_range get_support intersect_segment get_local_inertia compute_AABB get_center intersect_AABB_with_faces" },
+		{ "StaticBody", "get_friction get_bounce get_inv_mass get_inv_inertia_tensor get_transform set_transform get_volume get_aabb get_linear_velocity get_angular_velocity apply_impulse is_collidable set_collidable can_process set_extra_flags get_flags is_pure_collision collide_volume integrate_forces integrate_velocities set_friction set_bounce get_owner set_owner teleport" },
+		{ "RigidBody", "get_friction get_bounce get_inv_mass get_inv_inertia_tensor get_transform set_transform get_volume get_aabb get_linear_velocity get_angular_velocity apply_impulse get_flags is_pure_collision collide_volume integrate_forces integrate_velocities set_mass set_friction set_bounce set_owner get_owner" },
+		{ "CharacterBody", "get_friction get_bounce get_inv_mass get_inv_inertia_tensor get_transform set_transform get_volume get_aabb get_linear_velocity get_angular_velocity notify_friction_request apply_impulse has_kinetic_friction notify_contact is_collidable set_collidable get_flags set_influence is_influence is_pure_collision collide_volume integrate_forces integrate_velocities set_mass set_walk_max_velocity set_target_dir get_target_dir set_jump is_jump set_hover set_gravity_factor get_gravity_factor is_on_floor is_going_up set_walk_accel set_walk_damp set_turn_speed set_jump_impulse set_jump_damp set_jump_accel_dump set_facing_vector get_facing_vector get_walk_velocity get_max_walk_velocity get_walk_accel get_walk_damp get_turn_speed get_jump_impulse get_jump_damp get_owner set_owner spin reset_velocity is_cb" },
+		{ "AudioStreamOGGVorbis", "set get get_property_hint get_property_list get_status set_status get_name set_volume get_volume get_length get_pos seek get_BPM get_BPM_sync get_repeats load_stream clear_stream poll" },
+	};
+	for (const auto &row : rows) {
+		SCOPED_TRACE(row.first);
+		EXPECT_EQ(eval(std::string("(function(missing) for name in string.gmatch('") + row.second + "', '%S+') do\n"
+						   "	if type(rawget(" + row.first + ", name)) ~= 'function' then missing = missing .. ' ' .. name end\n"
+						   "end return missing end)('')"),
+				"");
+	}
+	EXPECT_EQ(raised("return SphereVolume.get_center(PillVolume(1, 1), Matrix4())"),
+			"error in function 'get_center'.\n     argument #1 is 'PillVolume'; 'SphereVolume' expected.\n");
+	EXPECT_EQ(eval("StaticBody(SphereVolume(1)):get_aabb().size.x"), "2");
+}
