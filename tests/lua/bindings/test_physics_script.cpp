@@ -224,4 +224,8 @@ TEST_F(PhysicsScriptTest, EveryClassHasTheFunctionsOfItsRow) {
 	EXPECT_EQ(raised("return SphereVolume.get_center(PillVolume(1, 1), Matrix4())"),
 			"error in function 'get_center'.\n     argument #1 is 'PillVolume'; 'SphereVolume' expected.\n");
 	EXPECT_EQ(eval("StaticBody(SphereVolume(1)):get_aabb().size.x"), "2");
+	// The plane volume and its script subclass have no delete: Lua frees the
+	// ones it owns.
+	EXPECT_EQ(eval("rawget(PlaneVolume, 'delete') == nil and rawget(Lua__PlaneVolume, 'delete') == nil"), "true");
+	EXPECT_EQ(eval("type(rawget(SphereVolume, 'delete')) .. ' ' .. type(rawget(Lua__SphereVolume, 'delete'))"), "function function");
 }
