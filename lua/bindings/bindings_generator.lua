@@ -436,6 +436,67 @@ function iapi_overrides(p_pure)
 	})
 end
 
+-- The virtual methods of a GUI frame, of a container and of a widget, by
+-- name, with the engine's signatures as the module GUI reads them; "pure "
+-- before those named in the set p_pure. pick_methods(methods, names) lists
+-- the signatures of names in that order, for a script subclass's overrides.
+function gui_frame_methods(p_pure)
+	local p = pure_marker(p_pure or {})
+	return {
+		stylebox = 'const StyleBox &stylebox(int p_index)',
+		font = 'FontID font(int p_index)',
+		bitmap = 'BitmapID bitmap(int p_index)',
+		constant = 'int constant(int p_index)',
+		color = 'const Color &color(int p_index)',
+		set_in_window = 'void set_in_window()',
+		check_minimum_size = 'void check_minimum_size()',
+		get_cursor = 'BitmapID get_cursor(const Point &p_pos, Point *r_hotspot)',
+		set_cursor = 'void set_cursor(BitmapID p_bitmap, const Point &p_hotspot)',
+		get_tooltip = 'String get_tooltip(const Point &p_pos)',
+		adjust_minimum_size = 'void adjust_minimum_size()',
+		update = 'void update()',
+		set_minimum_size = p('set_minimum_size') .. 'void set_minimum_size(const Point &p_size)',
+		get_minimum_size = p('get_minimum_size') .. 'Point get_minimum_size()',
+		resize = 'void resize(const Point &p_new_size)',
+		get_child_at_pos = 'Frame *get_child_at_pos(const Point &p_pos, const Point &p_size, Point *r_local)',
+		draw_tree = p('draw_tree') .. 'void draw_tree(const Point &p_global_pos, const Point &p_size, const Rect &p_exposed)',
+		resize_tree = 'void resize_tree(const Point &p_new_size)',
+		draw = p('draw') .. 'void draw(const Point &p_pos, const Point &p_size, const Rect &p_exposed)',
+		mouse_button = p('mouse_button') .. 'void mouse_button(const Point &p_pos, int p_button, bool p_pressed, int p_modifier_mask)',
+		mouse_doubleclick = p('mouse_doubleclick') .. 'void mouse_doubleclick(const Point &p_pos, int p_modifier_mask)',
+		mouse_motion = p('mouse_motion') .. 'void mouse_motion(const Point &p_pos, const Point &p_motion, int p_button_mask)',
+		key = p('key') .. 'bool key(unsigned long p_unicode, unsigned long p_scancode, bool p_pressed, bool p_repeat, int p_modifier_mask)',
+		mouse_enter = 'void mouse_enter()',
+		mouse_leave = 'void mouse_leave()',
+		focus_enter = 'void focus_enter()',
+		focus_leave = 'void focus_leave()',
+		window_hid = 'void window_hid()',
+		skin_changed = 'void skin_changed()',
+		get_global_pos = 'Point get_global_pos()',
+		next_in_focus = 'Frame *next_in_focus(Frame *p_from)',
+		prev_in_focus = 'Frame *prev_in_focus(Frame *p_from)',
+		set_window = 'void set_window(Window *p_window)',
+		set_parent = 'void set_parent(Container *p_parent)',
+		get_parent = 'Container *get_parent()',
+		get_type = 'String get_type()',
+		find_closest_focusable_to = p('find_closest_focusable_to') .. 'Frame *find_closest_focusable_to(const Point &p_pos, int p_direction, int &r_best)',
+		get_minimum_size_internal = p('get_minimum_size_internal') .. 'Point get_minimum_size_internal()',
+		resize_internal = p('resize_internal') .. 'void resize_internal(const Point &p_size)',
+		create_new_element = 'Element *create_new_element()',
+	}
+end
+
+function pick_methods(p_methods, p_names)
+	local t = {}
+	for _, name in ipairs(p_names) do
+		if not p_methods[name] then
+			fail('no method ' .. name .. ' to pick')
+		end
+		table.insert(t, p_methods[name])
+	end
+	return t
+end
+
 -- The signatures of p_list but that of the method p_name.
 function without_override(p_list, p_name)
 	local t = {}

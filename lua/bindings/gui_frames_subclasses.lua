@@ -1,70 +1,6 @@
 -- The script subclasses of gui_frames.pkg, read by bindings_generator.lua (the
 -- format is described in core_types_subclasses.lua).
 
--- "pure " for the names in the set p_pure.
-local function marker(p_pure)
-	return function(p_name)
-		return p_pure[p_name] and 'pure ' or ''
-	end
-end
-
--- A frame's virtual methods, in slot order, as a table by name; p_pure names
--- those the class leaves pure virtual.
-local function frame_methods(p_pure)
-	local p = marker(p_pure or {})
-	return {
-		stylebox = 'const StyleBox &stylebox(int p_index)',
-		font = 'FontID font(int p_index)',
-		bitmap = 'BitmapID bitmap(int p_index)',
-		constant = 'int constant(int p_index)',
-		color = 'const Color &color(int p_index)',
-		set_in_window = 'void set_in_window()',
-		check_minimum_size = 'void check_minimum_size()',
-		get_cursor = 'BitmapID get_cursor(const Point &p_pos, Point *r_hotspot)',
-		set_cursor = 'void set_cursor(BitmapID p_bitmap, const Point &p_hotspot)',
-		get_tooltip = 'String get_tooltip(const Point &p_pos)',
-		adjust_minimum_size = 'void adjust_minimum_size()',
-		update = 'void update()',
-		set_minimum_size = p('set_minimum_size') .. 'void set_minimum_size(const Point &p_size)',
-		get_minimum_size = p('get_minimum_size') .. 'Point get_minimum_size()',
-		resize = 'void resize(const Point &p_new_size)',
-		get_child_at_pos = 'Frame *get_child_at_pos(const Point &p_pos, const Point &p_size, Point *r_local)',
-		draw_tree = p('draw_tree') .. 'void draw_tree(const Point &p_global_pos, const Point &p_size, const Rect &p_exposed)',
-		resize_tree = 'void resize_tree(const Point &p_new_size)',
-		draw = p('draw') .. 'void draw(const Point &p_pos, const Point &p_size, const Rect &p_exposed)',
-		mouse_button = p('mouse_button') .. 'void mouse_button(const Point &p_pos, int p_button, bool p_pressed, int p_modifier_mask)',
-		mouse_doubleclick = p('mouse_doubleclick') .. 'void mouse_doubleclick(const Point &p_pos, int p_modifier_mask)',
-		mouse_motion = p('mouse_motion') .. 'void mouse_motion(const Point &p_pos, const Point &p_motion, int p_button_mask)',
-		key = p('key') .. 'bool key(unsigned long p_unicode, unsigned long p_scancode, bool p_pressed, bool p_repeat, int p_modifier_mask)',
-		mouse_enter = 'void mouse_enter()',
-		mouse_leave = 'void mouse_leave()',
-		focus_enter = 'void focus_enter()',
-		focus_leave = 'void focus_leave()',
-		window_hid = 'void window_hid()',
-		skin_changed = 'void skin_changed()',
-		get_global_pos = 'Point get_global_pos()',
-		next_in_focus = 'Frame *next_in_focus(Frame *p_from)',
-		prev_in_focus = 'Frame *prev_in_focus(Frame *p_from)',
-		set_window = 'void set_window(Window *p_window)',
-		set_parent = 'void set_parent(Container *p_parent)',
-		get_parent = 'Container *get_parent()',
-		get_type = 'String get_type()',
-		find_closest_focusable_to = p('find_closest_focusable_to') .. 'Frame *find_closest_focusable_to(const Point &p_pos, int p_direction, int &r_best)',
-		get_minimum_size_internal = p('get_minimum_size_internal') .. 'Point get_minimum_size_internal()',
-		resize_internal = p('resize_internal') .. 'void resize_internal(const Point &p_size)',
-		create_new_element = 'Element *create_new_element()',
-	}
-end
-
--- The signatures of p_names, in that order, from a table of frame_methods.
-local function pick(p_methods, p_names)
-	local t = {}
-	for _, name in ipairs(p_names) do
-		table.insert(t, (assert(p_methods[name], name)))
-	end
-	return t
-end
-
 -- What a Lua class can override on most containers: their look and layout
 -- requests, hover and focus hooks, and where they sit in the tree.
 local container_names = {
@@ -84,8 +20,17 @@ local function without(p_names, p_without)
 	return t
 end
 
-local frame = frame_methods()
-local box_overrides = pick(frame, container_names)
+local frame = gui_frame_methods()
+
+-- A container that draws its own style box: a Lua class may give it
+-- another.
+local function styled_container(p_constructor)
+	return {
+		constructors = { p_constructor },
+		overrides = pick_methods(frame, container_names),
+		base_calls = { 'stylebox' },
+	}
+end
 
 -- The painter's virtual methods, in slot order: a Lua painter draws with
 -- whatever the script has, and the fonts and text fall back to the
@@ -187,7 +132,7 @@ return {
 	-- A frame drawn and driven wholly by its Lua class.
 	['GUI::Frame'] = {
 		constructors = { '()' },
-		overrides = pick(frame_methods({
+		overrides = pick_methods(gui_frame_methods({
 			set_minimum_size = true, get_minimum_size = true, draw_tree = true, draw = true, mouse_button = true,
 			mouse_doubleclick = true, mouse_motion = true, key = true, find_closest_focusable_to = true,
 		}), {
@@ -209,7 +154,7 @@ return {
 	-- The usual custom widget: its Lua class draws it and takes its input.
 	['GUI::Widget'] = {
 		constructors = { '()' },
-		overrides = pick(frame, {
+		overrides = pick_methods(frame, {
 			'check_minimum_size', 'get_cursor', 'set_cursor', 'get_tooltip', 'adjust_minimum_size', 'update',
 			'set_minimum_size', 'get_minimum_size', 'resize', 'get_child_at_pos', 'resize_tree', 'draw', 'mouse_button',
 			'mouse_doubleclick', 'mouse_motion', 'key', 'mouse_enter', 'mouse_leave', 'focus_enter', 'focus_leave',
@@ -225,7 +170,7 @@ return {
 	-- A container whose Lua class lays out its children.
 	['GUI::Container'] = {
 		constructors = { '()' },
-		overrides = pick(frame_methods({ get_minimum_size_internal = true, resize_internal = true }), {
+		overrides = pick_methods(gui_frame_methods({ get_minimum_size_internal = true, resize_internal = true }), {
 			'check_minimum_size', 'get_cursor', 'set_cursor', 'get_tooltip', 'adjust_minimum_size', 'update',
 			'set_minimum_size', 'get_minimum_size', 'resize', 'resize_tree', 'mouse_enter', 'mouse_leave', 'focus_enter',
 			'focus_leave', 'window_hid', 'skin_changed', 'get_global_pos', 'next_in_focus', 'prev_in_focus', 'set_parent',
@@ -253,37 +198,25 @@ return {
 		base_calls = { 'skin_changed' },
 	},
 
-	['GUI::BoxContainer'] = {
-		constructors = { '(bool p_vertical)' },
-		overrides = box_overrides,
-		base_calls = { 'stylebox' },
-	},
+	['GUI::BoxContainer'] = styled_container('(bool p_vertical)'),
 
 	['GUI::FixedContainer'] = {
 		constructors = { '()' },
-		overrides = pick(frame, without(container_names, { stylebox = true })),
+		overrides = pick_methods(frame, without(container_names, { stylebox = true })),
 		base_calls = { 'resize' },
 	},
 
 	['GUI::ScrollContainer'] = {
 		constructors = { '()' },
-		overrides = pick(frame, without(container_names, { stylebox = true, check_minimum_size = true })),
+		overrides = pick_methods(frame, without(container_names, { stylebox = true, check_minimum_size = true })),
 	},
 
 	['GUI::GridContainer'] = {
 		constructors = { '(int p_columns)' },
-		overrides = pick(frame, without(container_names, { stylebox = true })),
+		overrides = pick_methods(frame, without(container_names, { stylebox = true })),
 	},
 
-	['GUI::StackContainer'] = {
-		constructors = { '()' },
-		overrides = box_overrides,
-		base_calls = { 'stylebox' },
-	},
+	['GUI::StackContainer'] = styled_container('()'),
 
-	['GUI::VBoxContainer'] = {
-		constructors = { '()' },
-		overrides = box_overrides,
-		base_calls = { 'stylebox' },
-	},
+	['GUI::VBoxContainer'] = styled_container('()'),
 }
