@@ -1,65 +1,26 @@
 -- The script subclasses of gui_widgets.pkg, read by bindings_generator.lua
 -- (the format is described in core_types_subclasses.lua).
 
--- The virtual methods a widget's script subclass may route to Lua, by name,
--- with the engine's signatures.
-local signatures = {
-	stylebox = 'const GUI::StyleBox &stylebox(int p_index)',
-	check_minimum_size = 'void check_minimum_size()',
-	get_cursor = 'BitmapID get_cursor(const GUI::Point &p_pos, GUI::Point *r_hotspot)',
-	set_cursor = 'void set_cursor(BitmapID p_bitmap, const GUI::Point &p_hotspot)',
-	get_tooltip = 'String get_tooltip(const GUI::Point &p_pos)',
-	adjust_minimum_size = 'void adjust_minimum_size()',
-	update = 'void update()',
-	set_minimum_size = 'void set_minimum_size(const GUI::Point &p_size)',
-	get_minimum_size = 'GUI::Point get_minimum_size()',
-	resize = 'void resize(const GUI::Point &p_new_size)',
-	get_child_at_pos = 'GUI::Frame *get_child_at_pos(const GUI::Point &p_pos, const GUI::Point &p_size, GUI::Point *r_local)',
-	resize_tree = 'void resize_tree(const GUI::Point &p_new_size)',
-	draw = 'void draw(const GUI::Point &p_pos, const GUI::Point &p_size, const GUI::Rect &p_exposed)',
-	mouse_button = 'void mouse_button(const GUI::Point &p_pos, int p_button, bool p_pressed, int p_modifier_mask)',
-	mouse_doubleclick = 'void mouse_doubleclick(const GUI::Point &p_pos, int p_modifier_mask)',
-	mouse_motion = 'void mouse_motion(const GUI::Point &p_pos, const GUI::Point &p_motion, int p_button_mask)',
-	key = 'bool key(unsigned long p_unicode, unsigned long p_scancode, bool p_pressed, bool p_repeat, int p_modifier_mask)',
-	mouse_enter = 'void mouse_enter()',
-	mouse_leave = 'void mouse_leave()',
-	focus_enter = 'void focus_enter()',
-	focus_leave = 'void focus_leave()',
-	window_hid = 'void window_hid()',
-	skin_changed = 'void skin_changed()',
-	get_global_pos = 'GUI::Point get_global_pos()',
-	next_in_focus = 'GUI::Frame *next_in_focus(GUI::Frame *p_from)',
-	prev_in_focus = 'GUI::Frame *prev_in_focus(GUI::Frame *p_from)',
-	set_window = 'void set_window(GUI::Window *p_window)',
-	set_parent = 'void set_parent(GUI::Container *p_parent)',
-	get_parent = 'GUI::Container *get_parent()',
-	get_type = 'String get_type()',
-	-- a button's
-	pressed = 'void pressed()',
-	toggled = 'void toggled(bool p_pressed)',
-	-- a range owner's and a spin box's
-	range_changed = 'void range_changed()',
-	value_changed = 'void value_changed(double p_value)',
-	range_ptr_changed = 'void range_ptr_changed()',
-	-- a file dialog's
-	ignore_filter = 'bool ignore_filter()',
-	file_selected = 'void file_selected(String p_name)',
-}
-
--- The signatures of the names given, in their order.
-local function pick(...)
-	local list = {}
-	for _, name in ipairs({ ... }) do
-		table.insert(list, (assert(signatures[name], name)))
-	end
-	return list
-end
+-- The virtual methods a widget's script subclass may route to Lua, by name:
+-- the frame's (from the generator), then those of the widget classes.
+local signatures = gui_frame_methods()
+-- a button's
+signatures.pressed = 'void pressed()'
+signatures.toggled = 'void toggled(bool p_pressed)'
+-- a range owner's and a spin box's
+signatures.range_changed = 'void range_changed()'
+signatures.value_changed = 'void value_changed(double p_value)'
+signatures.range_ptr_changed = 'void range_ptr_changed()'
+-- a file dialog's
+signatures.ignore_filter = 'bool ignore_filter()'
+signatures.file_selected = 'void file_selected(String p_name)'
 
 -- Lists most widgets share: the frame's sizing, cursor and tooltip
 -- methods, and its tree and focus methods.
 local sizing = { 'check_minimum_size', 'get_cursor', 'set_cursor', 'get_tooltip', 'adjust_minimum_size', 'update', 'set_minimum_size', 'get_minimum_size' }
 local tree_and_focus = { 'get_global_pos', 'next_in_focus', 'prev_in_focus', 'set_window', 'set_parent', 'get_parent' }
 
+-- The names given, lists among them flattened, in their order.
 local function names(...)
 	local list = {}
 	for _, part in ipairs({ ... }) do
@@ -74,8 +35,9 @@ local function names(...)
 	return list
 end
 
+-- The signatures of the names given.
 local function overrides(...)
-	return pick(unpack(names(...)))
+	return pick_methods(signatures, names(...))
 end
 
 -- A button's: what its click and focus leave to the frame.
