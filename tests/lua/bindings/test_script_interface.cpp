@@ -1098,17 +1098,16 @@ TEST_F(ScriptInterfaceTest, SignalHandlerRefusesAnUnknownSignalType) {
 	EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "Signal type not found, returning -1" });
 }
 
-// The totals of the whole interface (enabled once every table is in): three
-// modules, their classes and script subclasses, variables, arrays and
-// constants, the classes without a collector, and a metatable for every type
-// name the interface uses.
+// The totals of the whole interface: three modules, their classes and
+// script subclasses, variables, arrays and constants, the classes without a
+// collector, and a metatable for every type name the interface uses.
 //
 // The constant lists of the interface's tables name 842 constants: 280 of
 // the global module, 258 of GUI, 12 of Corvelle and 292 inside classes. That
 // is four fewer than the 846 the interface was once counted at; only what
 // the lists name is registered. Function registrations are not counted:
 // overloads replace each other in the tables, so scripts never see them all.
-TEST_F(ScriptInterfaceTest, DISABLED_WholeInterfaceHasItsTotals) {
+TEST_F(ScriptInterfaceTest, WholeInterfaceHasItsTotals) {
 	Census found = census();
 	struct Module {
 		const char *prefix;
