@@ -220,6 +220,31 @@ TEST_F(GameScriptTest, ScriptsBuildAndFillAMap) {
 	});
 }
 
+TEST_F(GameScriptTest, TheMapsOtherCallsReachTheEngine) {
+	make_map();
+	fill_map();
+	ASSERT_EQ(run("loop = SceneMainLoop:new() root = SceneNode() loop:set_scene_tree(root)"), OK);
+	expect_cases({
+			{ "a position's key", "f, c, r = Corvelle.Map:get_location(3 * 65536 + 2 * 256 + 1, 0, 0, 0)", "f .. c .. r", "123" },
+			{ "the measures", "", "m:get_floor_height() .. ' ' .. m:get_cell_size()", "2 2" },
+			{ "the id", "m:set_id(42)", "m:get_id()", "42" },
+			{ "no gameplay script", "", "m:get_game_iapi()", "nil" },
+			{ "the skybox hangs under the scene", "sky = SceneNode() m:set_skybox(sky)",
+					"tostring(rawequal(m:get_skybox(), sky)) .. ' ' .. tostring(rawequal(sky:get_parent(), root))", "true true" },
+			{ "the item parent", "", "rawequal(m:get_item_parent(), items)", "true" },
+			{ "the item's turn", "", "scene:get_orientation()", "1" },
+			{ "its look", "scene:set_nodes_state(false) scene:set_nodes_state(true, Renderer:get_singleton():create_material())"
+					" scene:set_teleport_mode(true)", "rawequal(scene:get_map(), m)", "true" },
+			{ "moved by hand", "scene:set_position(0, 1, 2, 3)", "scene:get_position().z .. ' ' .. scene:get_orientation()", "2 3" },
+			{ "blocks built", "m:generate_bundles()", "tolua.type(m:get_bundles())", "DVector<Corvelle::Map::BundleBlock>" },
+			{ "cleared", "m:clear()",
+					"tostring(m:has_item(1, 2, 3)) .. ' ' .. tostring(m:get_floor(0):is_empty()) .. ' ' .. items:get_child_count()",
+					"false true 0" },
+			{ "resized", "m:set_map_size(3, 20, 6)", "m:get_floor_count() .. ' ' .. m:get_column_count() .. ' ' .. m:get_row_count()", "3 20 6" },
+			{ "the block of a cell", "", "m:get_bundle_idx(0, 0, 9)", "1" },
+	});
+}
+
 TEST_F(GameScriptTest, AMapSavedByAScriptLoadsWhole) {
 	make_map();
 	fill_map();
