@@ -272,3 +272,31 @@ TEST_F(GuiFramesScriptTest, ATimerOnAWindowWithoutARootReports) {
 	EXPECT_EQ(timer->removed.size(), removed);
 	pool_delete(orphan);
 }
+
+// A Lua container's style box: the engine keeps the override's own copy,
+// never the script's value, which Lua may collect at any later step.
+TEST_F(GuiFramesScriptTest, ALuaContainersStyleBoxPadsItsChildren) {
+	ASSERT_EQ(run("class('Padded', GUI.Lua__VBoxContainer)\n"
+				  "function Padded:stylebox(which)\n"
+				  "	asked = which\n"
+				  "	local s = GUI.StyleBox()\n"
+				  "	s.mode = GUI.StyleBox.MODE_FLAT\n"
+				  "	s.flat.margin = 7\n"
+				  "	return s\n"
+				  "end\n"
+				  "box = Padded:new()\n"
+				  "win:set_root_frame(box)\n"
+				  "label = GUI.Label:new('x')\n"
+				  "box:add_frame(label)\n"
+				  "collectgarbage()\n"
+				  "win:set_size(GUI.Point(100, 100))\n"
+				  "win:check_for_updates()\n"
+				  "collectgarbage()\n"),
+			OK);
+	expect_cases({
+			{ "the root's box was asked for", "", "asked", "1" },
+			{ "the child sits inside the margin", "", "box:get_child_pos(label).x .. ',' .. box:get_child_pos(label).y", "7,7" },
+			{ "its own box bypasses the class", "", "box:VBoxContainer__stylebox(GUI.SB_ROOT_CONTAINER).mode ~= GUI.StyleBox.MODE_FLAT or "
+													"box:VBoxContainer__stylebox(GUI.SB_ROOT_CONTAINER).flat.margin ~= 7", "true" },
+	});
+}
