@@ -38,6 +38,7 @@ for step = 55, 64 do
 end
 
 autopilot.LAST_INPUT_STEP = 64
+autopilot.SAVE_STEP = 30 -- the map is saved once
 autopilot.MAX_STEPS = 150 -- five seconds of game time at most
 
 function autopilot.new(loop)

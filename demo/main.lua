@@ -2,8 +2,9 @@
 --
 --   quindle demo [assets folder]
 --
--- It opens the window, builds the scene (demo/world.lua), the camera
--- (demo/camera.lua) and the sound (demo/sound.lua), and runs the frame loop
+-- It opens the window, builds the scene (demo/world.lua) with its map
+-- (demo/map.lua), the camera (demo/camera.lua) and the sound
+-- (demo/sound.lua), and runs the frame loop
 -- until the window is closed or Escape is pressed. The assets (the floor
 -- texture, the XM tune, the Ogg Vorbis chime) are made by the build; the
 -- folder holding them is the first argument after the game folder
@@ -21,6 +22,7 @@
 print("Hello from the quindle demo!")
 
 local world = require("world.lua")
+local map = require("map.lua")
 local camera = require("camera.lua")
 local sound = require("sound.lua")
 local autopilot = require("autopilot.lua")
@@ -28,6 +30,7 @@ local autopilot = require("autopilot.lua")
 local unattended = os.getenv("CI") ~= nil
 local frame_limit = tonumber(os.getenv("DEMO_FRAMES") or "")
 local empty_scene = os.getenv("DEMO_SCENE") == "empty"
+local temp_folder = os.getenv("TMPDIR") or "/tmp"
 local assets = arg[1] or "res://assets"
 local width, height = 640, 480
 if unattended then
@@ -57,21 +60,12 @@ function DemoLoop:build()
 
 	world.add_light(renderer)
 	local floor_texture = world.load_texture(renderer, assets .. "/floor.png")
-	local floor_material = world.material(renderer, Color(255, 255, 255), floor_texture)
-	local tile = world.floor_tile_mesh(renderer, floor_material)
-	for x = -4, 4 do
-		for z = -4, 4 do
-			world.mesh_node(self.root, tile, world.at(x * 2, 0, z * 2))
-		end
-	end
-	local ground = CollisionNode()
-	ground:set_volume(PlaneVolume(Plane(Vector3(0, 1, 0), 0)))
-	self.root:add_child(ground)
+	self.world_map = map.build(renderer, IAPI_Persist:get_singleton(), self.root, assets, floor_texture)
 
-	self.ball = world.add_ball(renderer, self.root, Vector3(0, 6, -2), 0.75)
+	self.ball = world.add_ball(renderer, self.root, Vector3(11, 6, 15), 0.75)
 	self.ball_resting = false
 	self.ball_y = 6
-	self.view = camera.new(self.root, Vector3(0, 5, 9), 0, -0.45, width / height)
+	self.view = camera.new(self.root, Vector3(12, 9, 30), 0, -0.4, width / height)
 
 	self.music = sound.start_music(assets .. "/song.xm")
 	self.chime = sound.load_chime(assets .. "/chime.ogg")
@@ -112,6 +106,16 @@ function DemoLoop:watch_ball()
 	self.ball_y = y
 end
 
+-- With the autopilot, the saved map is checked: loaded back, both are
+-- written as map files for the test to compare.
+function DemoLoop:save_map()
+	local check = self.pilot and temp_folder or nil
+	local saved, saved_file, loaded_file = map.save(self.world_map, check)
+	if saved and check then
+		print("demo: map files " .. saved_file .. " " .. loaded_file)
+	end
+end
+
 -- Once per due step (30 a second); true ends the frame loop.
 function DemoLoop:iteration_user(time)
 	begin_scripts()
@@ -134,8 +138,11 @@ end
 
 function DemoLoop:fly_autopilot()
 	local step = self.pilot:step()
+	if step == autopilot.SAVE_STEP then
+		self:save_map()
+	end
 	if self.pilot.shot_requested then
-		local path = (os.getenv("TMPDIR") or "/tmp") .. "/quindle-demo-screenshot.png"
+		local path = temp_folder .. "/quindle-demo-screenshot.png"
 		if self.pilot:save_shot(path) then
 			print("demo: screenshot " .. path .. " " .. width .. "x" .. height)
 		else

@@ -1,5 +1,8 @@
 // Writes the demo game's assets into the folder named on the command line:
 //   floor.png   64x64 RGB stone tiles, the texture of the map's floor
+//   floor_lod.png  the floor models' far look: an atlas of 16 x 16 tiles
+//               of 16 pixels, tile 0 the stone floor's colour, tile 1 the
+//               blocks'
 //   song.xm     a short looping tune in two channels, the demo's music
 //   chime.wav   a half-second chime, which the build encodes to chime.ogg
 // Everything is computed here, so the demo ships no binary made elsewhere and
@@ -37,6 +40,19 @@ unsigned next_noise(unsigned &r_state) {
 	return r_state >> 24;
 }
 
+bool write_png(const std::string &p_path, int p_size, const std::vector<uint8_t> &p_rgb) {
+	png_image image = {};
+	image.version = PNG_IMAGE_VERSION;
+	image.width = uint32_t(p_size);
+	image.height = uint32_t(p_size);
+	image.format = PNG_FORMAT_RGB;
+	if (!png_image_write_to_file(&image, p_path.c_str(), 0, p_rgb.data(), 0, nullptr)) {
+		fprintf(stderr, "make_demo_assets: cannot write %s: %s\n", p_path.c_str(), image.message);
+		return false;
+	}
+	return true;
+}
+
 // Four 16x16 tiles a side, with dark mortar lines between them, each tile its own shade of warm grey, so the camera's motion over
 // the floor shows.
 bool write_floor_png(const std::string &p_path) {
@@ -56,16 +72,24 @@ bool write_floor_png(const std::string &p_path) {
 			p[2] = uint8_t(base * 3 / 4);
 		}
 	}
-	png_image image = {};
-	image.version = PNG_IMAGE_VERSION;
-	image.width = size;
-	image.height = size;
-	image.format = PNG_FORMAT_RGB;
-	if (!png_image_write_to_file(&image, p_path.c_str(), 0, pixels.data(), 0, nullptr)) {
-		fprintf(stderr, "make_demo_assets: cannot write %s: %s\n", p_path.c_str(), image.message);
-		return false;
+	return write_png(p_path, size, pixels);
+}
+
+bool write_floor_lod_png(const std::string &p_path) {
+	const int size = 256;
+	const int tile = 16;
+	const uint8_t colors[2][3] = { { 160, 144, 120 }, { 150, 70, 50 } };
+	std::vector<uint8_t> pixels(size * size * 3, 96);
+	for (int y = 0; y < size; y++) {
+		for (int x = 0; x < size; x++) {
+			int index = (y / tile) * (size / tile) + x / tile;
+			if (index > 1)
+				continue;
+			for (int c = 0; c < 3; c++)
+				pixels[size_t(y * size + x) * 3 + c] = colors[index][c];
+		}
 	}
-	return true;
+	return write_png(p_path, size, pixels);
 }
 
 // One period of a soft square wave (32 frames), looped: at the sample's
@@ -154,6 +178,7 @@ int main(int argc, char **argv) {
 	}
 	std::string dir = argv[1];
 	bool made = write_floor_png(dir + "/floor.png");
+	made = write_floor_lod_png(dir + "/floor_lod.png") && made;
 	made = write_file(dir + "/song.xm", make_song()) && made;
 	made = write_file(dir + "/chime.wav", make_chime()) && made;
 	return made ? 0 : 1;

@@ -1,5 +1,5 @@
 // The demo game as a user runs it, with CI set: it plays its fixed input
-// script, saves a screenshot and ends by itself. Each fixture runs it once,
+// script, saves its map, saves a screenshot and ends by itself. The runs go
 // in a copy of demo/ (a run writes its database file into the game folder),
 // with SDL's disk audio driver, so what the audio server mixed is in a file.
 
@@ -79,16 +79,24 @@ public:
 	}
 };
 
-// One run of the demo in a fresh folder: demo/ as committed (no database),
-// the assets folder p_assets, TMPDIR and the disk audio file in the folder.
-struct DemoRun {
+// The demo's folder as committed (no database) copied into a fresh folder,
+// and runs of it there: the database a run writes is the next run's.
+class DemoFolder {
 	TempDir dir;
-	std::string root;
-	Outcome outcome;
-	std::string screenshot; // the path the demo named
-	std::string audio; // the mixed frames: 16-bit stereo, no header
 
-	explicit DemoRun(const std::string &p_assets) {
+public:
+	std::string root;
+	std::string assets;
+
+	// One run; TMPDIR and the disk audio file are in the folder.
+	struct Run {
+		Outcome outcome;
+		std::string screenshot; // the path the demo named
+		std::string audio; // the mixed frames: 16-bit stereo, no header
+		std::string map_saved, map_loaded; // the map files' bytes
+	};
+
+	explicit DemoFolder(const std::string &p_assets) : assets(p_assets) {
 		root = fs::canonical(dir.get_path()).string();
 		fs::create_directories(root + "/demo");
 		fs::create_directories(root + "/tmp");
@@ -96,41 +104,78 @@ struct DemoRun {
 			if (entry.is_regular_file() && entry.path().extension() != ".db")
 				fs::copy(entry.path(), root + "/demo/" + entry.path().filename().string());
 		}
+	}
+
+	Run run() const {
 		ScopedEnv ci("CI", "1");
 		ScopedEnv tmpdir("TMPDIR", root + "/tmp");
 		ScopedEnv driver("SDL_AUDIODRIVER", "disk");
 		ScopedEnv audio_file("SDL_DISKAUDIOFILE", root + "/audio.raw");
-		outcome = run_program(QUINDLE_PATH, root, { "demo", p_assets }, 120);
-		std::string shot = line_after(outcome.out, "demo: screenshot ");
-		screenshot = shot.substr(0, shot.find(' '));
-		audio = read_bytes(root + "/audio.raw");
+		Run run;
+		run.outcome = run_program(QUINDLE_PATH, root, { "demo", assets }, 120);
+		std::string shot = line_after(run.outcome.out, "demo: screenshot ");
+		run.screenshot = shot.substr(0, shot.find(' '));
+		run.audio = read_bytes(root + "/audio.raw");
+		std::string files = line_after(run.outcome.out, "demo: map files ");
+		if (!files.empty()) {
+			run.map_saved = read_bytes(files.substr(0, files.find(' ')));
+			run.map_loaded = read_bytes(files.substr(files.find(' ') + 1));
+		}
+		return run;
 	}
 };
 
+// Two runs in one folder: the first finds an empty database, the second
+// the map the first saved.
 class DemoRunTest : public ::testing::Test {
 protected:
-	static DemoRun *run;
+	static DemoFolder *folder;
+	static DemoFolder::Run *first;
+	static DemoFolder::Run *second;
 
-	static void SetUpTestSuite() { run = new DemoRun(QUINDLE_DEMO_ASSETS); }
+	static void SetUpTestSuite() {
+		folder = new DemoFolder(QUINDLE_DEMO_ASSETS);
+		first = new DemoFolder::Run(folder->run());
+		second = new DemoFolder::Run(folder->run());
+	}
 	static void TearDownTestSuite() {
-		delete run;
-		run = nullptr;
+		delete second;
+		delete first;
+		delete folder;
 	}
 };
 
-DemoRun *DemoRunTest::run = nullptr;
+DemoFolder *DemoRunTest::folder = nullptr;
+DemoFolder::Run *DemoRunTest::first = nullptr;
+DemoFolder::Run *DemoRunTest::second = nullptr;
 
 } // namespace
 
 TEST_F(DemoRunTest, EndsByItselfWithoutAReport) {
-	EXPECT_EQ(run->outcome.status, 0) << run->outcome.out;
-	EXPECT_TRUE(has_line(run->outcome.out, "Hello from the quindle demo!")) << run->outcome.out;
-	EXPECT_TRUE(has_line(run->outcome.out, "running on SDL+OpenGL")) << run->outcome.out;
-	EXPECT_EQ(run->outcome.out.find("***ERROR***"), std::string::npos) << run->outcome.out;
+	for (const DemoFolder::Run *run : { first, second }) {
+		EXPECT_EQ(run->outcome.status, 0) << run->outcome.out;
+		EXPECT_TRUE(has_line(run->outcome.out, "Hello from the quindle demo!")) << run->outcome.out;
+		EXPECT_TRUE(has_line(run->outcome.out, "running on SDL+OpenGL")) << run->outcome.out;
+		EXPECT_EQ(run->outcome.out.find("***ERROR***"), std::string::npos) << run->outcome.out;
+	}
 }
 
-TEST_F(DemoRunTest, ScreenshotIsTheWindowShowingTheFloor) {
-	ASSERT_EQ(run->screenshot, run->root + "/tmp/quindle-demo-screenshot.png") << run->outcome.out;
+TEST_F(DemoRunTest, SavedMapLoadsBackWithTheSameBytes) {
+	// Within a run: the map saved to the database and loaded back into a
+	// map of its own write the same map file.
+	ASSERT_TRUE(has_line(first->outcome.out, "demo: map saved")) << first->outcome.out;
+	EXPECT_GT(first->map_saved.size(), 100u);
+	EXPECT_EQ(first->map_saved, first->map_loaded);
+	// The next run starts from the saved map, and saving it again changes
+	// nothing.
+	EXPECT_FALSE(has_line(first->outcome.out, "demo: the map saved last time is loaded"));
+	EXPECT_TRUE(has_line(second->outcome.out, "demo: the map saved last time is loaded")) << second->outcome.out;
+	EXPECT_EQ(second->map_saved, first->map_saved);
+}
+
+TEST_F(DemoRunTest, ScreenshotIsTheWindowShowingTheMap) {
+	const DemoFolder::Run *run = first;
+	ASSERT_EQ(run->screenshot, folder->root + "/tmp/quindle-demo-screenshot.png") << run->outcome.out;
 	Picture picture;
 	ASSERT_TRUE(read_png(run->screenshot, picture));
 	// The window the demo opened, as it printed it.
@@ -138,8 +183,8 @@ TEST_F(DemoRunTest, ScreenshotIsTheWindowShowingTheFloor) {
 	EXPECT_EQ(picture.width, 400);
 	EXPECT_EQ(picture.height, 300);
 
-	// The camera looks down onto the floor: the lower third of the screen
-	// is floor, not the clear colour (80, 80, 100), nor one flat colour.
+	// The camera looks down onto the map: the lower third of the screen is
+	// its floor, not the clear colour (80, 80, 100), nor one flat colour.
 	int clear = 0, total = 0, red_min = 255, red_max = 0;
 	for (int y = picture.height * 2 / 3; y < picture.height; y++) {
 		for (int x = 0; x < picture.width; x++) {
@@ -154,14 +199,16 @@ TEST_F(DemoRunTest, ScreenshotIsTheWindowShowingTheFloor) {
 	EXPECT_GT(red_max - red_min, 40) << "the floor's texture shows no tiles";
 }
 
-TEST_F(DemoRunTest, BallComesToRestOnTheFloor) {
-	// The ball's radius is 0.75 and the floor's top is at 0.
-	std::string rest = line_after(run->outcome.out, "demo: ball rests at ");
-	ASSERT_FALSE(rest.empty()) << run->outcome.out;
+TEST_F(DemoRunTest, BallComesToRestOnTheMap) {
+	// The ball's radius is 0.75 and the map's floor is at 0: it rests on the
+	// map's collision, the only ground there is.
+	std::string rest = line_after(first->outcome.out, "demo: ball rests at ");
+	ASSERT_FALSE(rest.empty()) << first->outcome.out;
 	EXPECT_NEAR(std::stod(rest), 0.75, 0.05);
 }
 
 TEST_F(DemoRunTest, AudioServerMixedSound) {
+	const DemoFolder::Run *run = first;
 	// 16-bit frames; the disk driver writes one silent buffer first.
 	ASSERT_GT(run->audio.size(), 8192u) << run->outcome.out;
 	size_t loud = 0;
@@ -178,8 +225,9 @@ TEST(DemoRunBadAssets, ReportsAndGoesOn) {
 	TempDir assets;
 	assets.write_file("floor.png", std::string("\x89PNG\r\n\x1a\n", 8) + "not a picture");
 	assets.write_file("chime.ogg", "OggS but not much more");
-	// song.xm is missing.
-	DemoRun run(fs::canonical(assets.get_path()).string());
+	// song.xm and floor_lod.png are missing.
+	DemoFolder folder(fs::canonical(assets.get_path()).string());
+	DemoFolder::Run run = folder.run();
 	EXPECT_EQ(run.outcome.status, 0) << run.outcome.out;
 	EXPECT_NE(run.outcome.out.find("***ERROR***"), std::string::npos) << run.outcome.out;
 	EXPECT_NE(run.outcome.out.find("floor.png could not be loaded, showing the error texture"), std::string::npos) << run.outcome.out;

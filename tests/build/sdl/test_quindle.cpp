@@ -161,11 +161,15 @@ TEST_F(Quindle, RunsTheDemoGame) {
 	EXPECT_TRUE(has_line(outcome.out, "Hello from the quindle demo!")) << outcome.out;
 	EXPECT_TRUE(has_line(outcome.out, "using sqlite")) << outcome.out;
 	EXPECT_EQ(outcome.out.find("***ERROR***"), std::string::npos) << outcome.out;
-	// The run adds its database file to the game folder, where git ignores
-	// it, and its screenshot, and writes nothing else anywhere.
+	// The run adds its database file and the map's far-look atlas to the
+	// game folder, where git ignores them, and its screenshot and map files
+	// to TMPDIR, and writes nothing else anywhere.
 	std::set<std::string> after = files_below(root);
 	before.insert("demo/demo.db");
+	before.insert("demo/textures/floor_lod.png");
 	before.insert("tmp/quindle-demo-screenshot.png");
+	before.insert("tmp/quindle-demo-map-saved.map");
+	before.insert("tmp/quindle-demo-map-loaded.map");
 	EXPECT_EQ(after, before);
 }
 
