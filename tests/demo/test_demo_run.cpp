@@ -58,27 +58,6 @@ std::string line_after(const std::string &p_out, const std::string &p_prefix) {
 	return "";
 }
 
-// Sets an environment variable for the life of the object.
-class ScopedEnv {
-	std::string name;
-	bool had = false;
-	std::string old;
-
-public:
-	ScopedEnv(const std::string &p_name, const std::string &p_value) : name(p_name) {
-		const char *value = getenv(p_name.c_str());
-		had = value != nullptr;
-		old = had ? value : "";
-		setenv(p_name.c_str(), p_value.c_str(), 1);
-	}
-	~ScopedEnv() {
-		if (had)
-			setenv(name.c_str(), old.c_str(), 1);
-		else
-			unsetenv(name.c_str());
-	}
-};
-
 // The demo's folder as committed (no database) copied into a fresh folder,
 // and runs of it there: the database a run writes is the next run's.
 class DemoFolder {
@@ -108,6 +87,7 @@ public:
 
 	Run run() const {
 		ScopedEnv ci("CI", "1");
+		ScopedEnv leaks("ASAN_OPTIONS", asan_options_without_leak_check());
 		ScopedEnv tmpdir("TMPDIR", root + "/tmp");
 		ScopedEnv driver("SDL_AUDIODRIVER", "disk");
 		ScopedEnv audio_file("SDL_DISKAUDIOFILE", root + "/audio.raw");

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 
 Outcome run_program(const std::string &p_program, const std::string &p_dir, const std::vector<std::string> &p_args, int p_timeout_seconds) {
 	int pipe_fds[2];
@@ -57,4 +58,25 @@ Outcome run_program(const std::string &p_program, const std::string &p_dir, cons
 
 bool has_line(const std::string &p_out, const std::string &p_line) {
 	return ("\n" + p_out).find("\n" + p_line + "\n") != std::string::npos;
+}
+
+ScopedEnv::ScopedEnv(const std::string &p_name, const std::string &p_value) :
+		name(p_name) {
+	const char *value = getenv(p_name.c_str());
+	had = value != nullptr;
+	old = had ? value : "";
+	setenv(p_name.c_str(), p_value.c_str(), 1);
+}
+
+ScopedEnv::~ScopedEnv() {
+	if (had)
+		setenv(name.c_str(), old.c_str(), 1);
+	else
+		unsetenv(name.c_str());
+}
+
+std::string asan_options_without_leak_check() {
+	const char *options = getenv("ASAN_OPTIONS");
+	std::string text = options ? options : "";
+	return text + (text.empty() ? "" : ":") + "detect_leaks=0";
 }

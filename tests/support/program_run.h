@@ -17,3 +17,25 @@ Outcome run_program(const std::string &p_program, const std::string &p_dir, cons
 
 // True when p_out holds p_line as a whole line.
 bool has_line(const std::string &p_out, const std::string &p_line);
+
+// Sets an environment variable, which the programs started meanwhile
+// inherit, for the life of the object; then it is as it was.
+class ScopedEnv {
+	std::string name;
+	bool had = false;
+	std::string old;
+
+public:
+	ScopedEnv(const std::string &p_name, const std::string &p_value);
+	~ScopedEnv();
+	ScopedEnv(const ScopedEnv &) = delete;
+	ScopedEnv &operator=(const ScopedEnv &) = delete;
+};
+
+// ASAN_OPTIONS as this process has them, plus no leak check at exit, for a
+// sanitizer build of the runtime program that opens its window: the OpenGL
+// driver SDL unloads at exit leaves two blocks the leak check can only
+// place in code that is no longer mapped, so no suppression can name them.
+// The engine's own leaks are checked by the programs that test it
+// in-process.
+std::string asan_options_without_leak_check();

@@ -148,15 +148,13 @@ TEST_F(Quindle, RunsTheDemoGame) {
 	}
 	// With the assets the build made; its screenshot goes to TMPDIR.
 	make_dir("tmp");
-	const char *tmpdir = getenv("TMPDIR");
-	std::string old_tmpdir = tmpdir ? tmpdir : "";
-	setenv("TMPDIR", (root + "/tmp").c_str(), 1);
 	std::set<std::string> before = files_below(root);
-	Outcome outcome = run({ "demo", QUINDLE_DEMO_ASSETS });
-	if (tmpdir)
-		setenv("TMPDIR", old_tmpdir.c_str(), 1);
-	else
-		unsetenv("TMPDIR");
+	Outcome outcome;
+	{
+		ScopedEnv tmpdir("TMPDIR", root + "/tmp");
+		ScopedEnv leaks("ASAN_OPTIONS", asan_options_without_leak_check());
+		outcome = run({ "demo", QUINDLE_DEMO_ASSETS });
+	}
 	EXPECT_EQ(outcome.status, 0) << outcome.out;
 	EXPECT_TRUE(has_line(outcome.out, "Hello from the quindle demo!")) << outcome.out;
 	EXPECT_TRUE(has_line(outcome.out, "using sqlite")) << outcome.out;
