@@ -38,7 +38,7 @@ for step = 55, 64 do
 end
 
 autopilot.LAST_INPUT_STEP = 64
-autopilot.SAVE_STEP = 30 -- the map is saved once
+autopilot.SAVE_STEP = 30 -- the save button is clicked once
 autopilot.MAX_STEPS = 150 -- five seconds of game time at most
 
 function autopilot.new(loop)
@@ -56,6 +56,24 @@ function autopilot:step()
 		self.loop:event(event)
 	end
 	return self.steps
+end
+
+local function left_button(x, y, pressed)
+	local event = InputEvent()
+	event.type = InputEvent.MOUSE_BUTTON
+	event.mouse_button.button_index = 1
+	event.mouse_button.pressed = pressed
+	event.mouse_button.x = x
+	event.mouse_button.y = y
+	event.mouse_button.global_x = x
+	event.mouse_button.global_y = y
+	return event
+end
+
+-- A click of the left button at (x, y), as the mouse would give it.
+function autopilot:click(x, y)
+	self.loop:event(left_button(x, y, true))
+	self.loop:event(left_button(x, y, false))
 end
 
 -- Writes the bytes of a DVector<Uint8> to a file; false when it could not.

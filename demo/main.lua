@@ -3,8 +3,8 @@
 --   quindle demo [assets folder]
 --
 -- It opens the window, builds the scene (demo/world.lua) with its map
--- (demo/map.lua), the camera (demo/camera.lua) and the sound
--- (demo/sound.lua), and runs the frame loop
+-- (demo/map.lua), the camera (demo/camera.lua), the sound (demo/sound.lua)
+-- and the user interface (demo/gui.lua), and runs the frame loop
 -- until the window is closed or Escape is pressed. The assets (the floor
 -- texture, the XM tune, the Ogg Vorbis chime) are made by the build; the
 -- folder holding them is the first argument after the game folder
@@ -23,6 +23,7 @@ print("Hello from the quindle demo!")
 
 local world = require("world.lua")
 local map = require("map.lua")
+local gui = require("gui.lua")
 local camera = require("camera.lua")
 local sound = require("sound.lua")
 local autopilot = require("autopilot.lua")
@@ -69,6 +70,17 @@ function DemoLoop:build()
 
 	self.music = sound.start_music(assets .. "/song.xm")
 	self.chime = sound.load_chime(assets .. "/chime.ogg")
+
+	self.ui = gui.new(width, height)
+	self.ui:on_save(self, function(loop)
+		loop:save_map()
+		sound.ring(loop.chime)
+	end)
+	self.ui:on_volume(80, self, function(loop, percent)
+		AudioServer:get_singleton():set_music_volume(percent / 100)
+	end)
+	AudioServer:get_singleton():set_music_volume(0.8)
+	self.rate_frames, self.rate_since = 0, main:get_running_time()
 end
 
 -- The time the demo's own Lua takes, as the benchmark reads it.
@@ -87,6 +99,9 @@ function DemoLoop:event_user(event)
 		self.quit = true
 		return
 	end
+	PerformanceMetrics:begin_area(PerformanceMetrics.SECTION_PROCESS, "gui")
+	self.ui:event(event)
+	PerformanceMetrics:end_area(PerformanceMetrics.SECTION_PROCESS, "gui")
 	self.view:event(event)
 end
 
@@ -139,7 +154,7 @@ end
 function DemoLoop:fly_autopilot()
 	local step = self.pilot:step()
 	if step == autopilot.SAVE_STEP then
-		self:save_map()
+		self.pilot:click(self.ui:save_button_centre())
 	end
 	if self.pilot.shot_requested then
 		local path = temp_folder .. "/quindle-demo-screenshot.png"
@@ -148,6 +163,7 @@ function DemoLoop:fly_autopilot()
 		else
 			print("demo: the screenshot could not be saved to " .. path)
 		end
+		print(string.format("demo: gui window at %d %d %d %d", self.ui:panel_rect()))
 		print(string.format("demo: ball rests at %.3f", self.ball_y))
 		print("demo: " .. self.frames .. " frames, " .. self.steps .. " steps")
 		return true
@@ -163,10 +179,30 @@ function DemoLoop:draw_user()
 		self.started = main:get_running_time()
 	end
 	self.frames = self.frames + 1
+	if self.ui then
+		self:show_rate()
+		PerformanceMetrics:begin_area(PerformanceMetrics.SECTION_PROCESS, "gui")
+		self.ui:draw(renderer)
+		PerformanceMetrics:end_area(PerformanceMetrics.SECTION_PROCESS, "gui")
+	end
 	if self.want_shot and not self.pilot.shot_requested then
 		self.pilot:request_shot(renderer)
 	end
 	end_scripts()
+end
+
+-- Twice a second: the frames drawn since, and the average time the main
+-- loop's draw took, from the performance metrics (which reset it as it is
+-- read).
+function DemoLoop:show_rate()
+	self.rate_frames = self.rate_frames + 1
+	local now = main:get_running_time()
+	if now - self.rate_since < 500 then
+		return
+	end
+	local draw = PerformanceMetrics:get_area_average(PerformanceMetrics.SECTION_PROCESS, "render")
+	self.ui:set_rate_text(string.format("%d fps, draw %d us", self.rate_frames * 1000 / (now - self.rate_since), draw))
+	self.rate_frames, self.rate_since = 0, now
 end
 
 -- The frame rate of the run, and the share of its time each area took

@@ -7,6 +7,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -141,8 +142,9 @@ TEST_F(DemoRunTest, EndsByItselfWithoutAReport) {
 }
 
 TEST_F(DemoRunTest, SavedMapLoadsBackWithTheSameBytes) {
-	// Within a run: the map saved to the database and loaded back into a
-	// map of its own write the same map file.
+	// Within a run: the save button, pressed once by the input script,
+	// saved the map to the database; loaded back into a map of its own it
+	// writes the same map file.
 	ASSERT_TRUE(has_line(first->outcome.out, "demo: map saved")) << first->outcome.out;
 	EXPECT_GT(first->map_saved.size(), 100u);
 	EXPECT_EQ(first->map_saved, first->map_loaded);
@@ -177,6 +179,44 @@ TEST_F(DemoRunTest, ScreenshotIsTheWindowShowingTheMap) {
 	}
 	EXPECT_LT(clear, total / 20) << clear << " of " << total << " pixels are the clear colour";
 	EXPECT_GT(red_max - red_min, 40) << "the floor's texture shows no tiles";
+}
+
+TEST_F(DemoRunTest, GuiWindowIsWhereTheDemoPlacedIt) {
+	const DemoFolder::Run *run = first;
+	// The demo places its dialog at (8, 8), 200 x 126, and says where the
+	// toolkit had it when the screenshot was taken.
+	ASSERT_EQ(line_after(run->outcome.out, "demo: gui window at "), "8 8 200 126") << run->outcome.out;
+	const int left = 8, top = 8, width = 200, height = 126;
+	Picture picture;
+	ASSERT_TRUE(read_png(run->screenshot, picture));
+	auto is_panel_grey = [&](int p_x, int p_y) {
+		const unsigned char *p = picture.at(p_x, p_y);
+		return std::abs(p[0] - 200) <= 6 && std::abs(p[1] - 200) <= 6 && std::abs(p[2] - 200) <= 6;
+	};
+	auto is_title_blue = [&](int p_x, int p_y) {
+		const unsigned char *p = picture.at(p_x, p_y);
+		return p[2] > 200 && p[0] < 80 && p[1] < 100;
+	};
+	// The default skin's title bar along the top, its grey panel below.
+	int blue = 0, grey = 0, inside = 0;
+	for (int x = left + 2; x < left + width - 2; x++)
+		blue += is_title_blue(x, top + 3);
+	for (int y = top + 20; y < top + height - 2; y++) {
+		for (int x = left + 2; x < left + width - 2; x++) {
+			grey += is_panel_grey(x, y);
+			inside++;
+		}
+	}
+	EXPECT_GT(blue, (width - 4) * 9 / 10) << "the title bar is not along the dialog's top";
+	EXPECT_GT(grey, inside * 4 / 10) << "the dialog's panel is not below its title";
+	// Round it, the scene: neither the title's blue nor the panel's grey.
+	for (int y = top; y < top + height; y++) {
+		for (int x : { left - 4, left + width + 3 }) {
+			EXPECT_FALSE(is_panel_grey(x, y) || is_title_blue(x, y)) << "(" << x << ", " << y << ")";
+		}
+	}
+	for (int x = left; x < left + width; x += 8)
+		EXPECT_FALSE(is_panel_grey(x, top + height + 3) || is_title_blue(x, top + height + 3)) << "(" << x << ", " << top + height + 3 << ")";
 }
 
 TEST_F(DemoRunTest, BallComesToRestOnTheMap) {
