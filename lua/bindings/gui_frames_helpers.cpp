@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "lua/bindings/binding_support.h"
+#include "lua/bindings/gui_widgets_helpers.h"
 #include "lua/bindings/signal_arguments.h"
 #include "os/memory.h"
 #include "types/error_macros.h"
@@ -127,4 +128,49 @@ int gui_painter_load_xpm(lua_State *p_state) {
 		pool_delete_array(lines);
 	lua_pushnumber(p_state, bitmap);
 	return 1;
+}
+
+// The frame at argument 2 goes to the engine when its new holder took it.
+static void hand_over_if(lua_State *p_state, bool p_taken) {
+	if (p_taken)
+		script_give_to_engine(p_state, 2);
+}
+
+GUI::Container::Element *gui_box_add_frame(GUI::BoxContainer *p_self, lua_State *p_state, GUI::Frame *p_frame, int p_stretch_ratio) {
+	GUI::Container::Element *element = p_self->add_frame(p_frame, p_stretch_ratio);
+	hand_over_if(p_state, element != nullptr);
+	return element;
+}
+
+GUI::Container::Element *gui_fixed_add_frame(GUI::FixedContainer *p_self, lua_State *p_state, GUI::Frame *p_frame, const GUI::Point &p_pos, const GUI::Point &p_size) {
+	GUI::Container::Element *element = p_self->add_frame(p_frame, p_pos, p_size);
+	hand_over_if(p_state, element != nullptr);
+	return element;
+}
+
+GUI::Container::Element *gui_grid_add_frame(GUI::GridContainer *p_self, lua_State *p_state, GUI::Frame *p_frame, bool p_expand_h, bool p_expand_v) {
+	GUI::Container::Element *element = p_self->add_frame(p_frame, p_expand_h, p_expand_v);
+	hand_over_if(p_state, element != nullptr);
+	return element;
+}
+
+GUI::Container::Element *gui_stack_add_frame(GUI::StackContainer *p_self, lua_State *p_state, GUI::Frame *p_frame, bool p_raise) {
+	GUI::Container::Element *element = p_self->add_frame(p_frame, p_raise);
+	hand_over_if(p_state, element != nullptr);
+	return element;
+}
+
+void gui_scroll_set_frame(GUI::ScrollContainer *p_self, lua_State *p_state, GUI::Frame *p_frame) {
+	p_self->set_frame(p_frame);
+	hand_over_if(p_state, p_self->is_child(p_frame));
+}
+
+void gui_center_set_frame(GUI::CenterContainer *p_self, lua_State *p_state, GUI::Frame *p_frame) {
+	p_self->set_frame(p_frame);
+	hand_over_if(p_state, p_self->is_child(p_frame));
+}
+
+void gui_window_set_root_frame(GUI::Window *p_self, lua_State *p_state, GUI::Container *p_frame) {
+	p_self->set_root_frame(p_frame);
+	hand_over_if(p_state, p_frame && p_self->get_root_frame() == p_frame);
 }

@@ -10,6 +10,13 @@
 #include "gui/base/frame.h"
 #include "gui/base/painter.h"
 #include "gui/base/types.h"
+#include "gui/base/window.h"
+#include "gui/containers/box_container.h"
+#include "gui/containers/center_container.h"
+#include "gui/containers/fixed_container.h"
+#include "gui/containers/grid_container.h"
+#include "gui/containers/scroll_container.h"
+#include "gui/containers/stack_container.h"
 
 struct lua_State;
 
@@ -54,3 +61,17 @@ GUI::FileSystem *gui_file_system_create();
 // missing line), as a new bitmap; the loader's result, negative when it
 // refuses the data.
 int gui_painter_load_xpm(lua_State *p_state);
+
+// A frame put into a container, or made a window's root frame, belongs to
+// its holder, which frees it: the frame's userdata (argument 2, after self)
+// leaves Lua's care once the holder has taken it, so that collecting a frame
+// a script made as Lua's own frees nothing twice. A frame the holder refuses
+// stays as it was.
+GUI::Container::Element *gui_box_add_frame(GUI::BoxContainer *p_self, lua_State *p_state, GUI::Frame *p_frame, int p_stretch_ratio = 0);
+GUI::Container::Element *gui_fixed_add_frame(GUI::FixedContainer *p_self, lua_State *p_state, GUI::Frame *p_frame, const GUI::Point &p_pos = GUI::Point(),
+		const GUI::Point &p_size = GUI::Point());
+GUI::Container::Element *gui_grid_add_frame(GUI::GridContainer *p_self, lua_State *p_state, GUI::Frame *p_frame, bool p_expand_h = false, bool p_expand_v = false);
+GUI::Container::Element *gui_stack_add_frame(GUI::StackContainer *p_self, lua_State *p_state, GUI::Frame *p_frame, bool p_raise = false);
+void gui_scroll_set_frame(GUI::ScrollContainer *p_self, lua_State *p_state, GUI::Frame *p_frame);
+void gui_center_set_frame(GUI::CenterContainer *p_self, lua_State *p_state, GUI::Frame *p_frame);
+void gui_window_set_root_frame(GUI::Window *p_self, lua_State *p_state, GUI::Container *p_frame);

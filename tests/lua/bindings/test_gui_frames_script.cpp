@@ -300,3 +300,41 @@ TEST_F(GuiFramesScriptTest, ALuaContainersStyleBoxPadsItsChildren) {
 													"box:VBoxContainer__stylebox(GUI.SB_ROOT_CONTAINER).flat.margin ~= 7", "true" },
 	});
 }
+
+// Frames a script made as Lua's own, put into containers and made a
+// window's root frame, belong to their holders from then on: collecting
+// their values frees nothing, and the window frees them once. One a holder
+// refuses stays Lua's, which frees it.
+TEST_F(GuiFramesScriptTest, LuaOwnedFramesGoToTheirHolders) {
+	ReportRecorder recorder;
+	ASSERT_EQ(run("box = GUI.VBoxContainer()\n"
+				  "win:set_root_frame(box)\n"
+				  "box:add_frame(GUI.Label('mine'))\n"
+				  "fixed = GUI.FixedContainer()\n"
+				  "box:add_frame(fixed, 1)\n"
+				  "fixed:add_frame(GUI.Label('placed'), GUI.Point(2, 3))\n"
+				  "center = GUI.CenterContainer()\n"
+				  "box:add_frame(center)\n"
+				  "center:set_frame(GUI.Label('centred'))\n"
+				  "center:set_frame(GUI.Label('refused'))\n"
+				  "grid = GUI.GridContainer(2) box:add_frame(grid) grid:add_frame(GUI.Label('cell'))\n"
+				  "stack = GUI.StackContainer() box:add_frame(stack) stack:add_frame(GUI.Label('card'), true)\n"
+				  "scroll = GUI.ScrollContainer() box:add_frame(scroll) scroll:set_frame(GUI.Label('long'))\n"
+				  "box, fixed, center, grid, stack, scroll = nil\n"
+				  "collectgarbage() collectgarbage()\n"),
+			OK);
+	// The centre container's refusal, among the recording painter's font
+	// reports.
+	int refusals = 0;
+	for (const std::string &message : recorder.messages())
+		refusals += message.find("Only ONE child allowed into CenterContainers...") != std::string::npos;
+	EXPECT_EQ(refusals, 1);
+	GUI::Container *box = root->get_root_frame();
+	ASSERT_NE(box, nullptr);
+	int children = 0;
+	for (GUI::Container::ChildIterator it = box->first_child(); it.frame; it = box->next_child(it))
+		children++;
+	EXPECT_EQ(children, 6);
+	root->set_size(GUI::Point(300, 300));
+	root->check_for_updates();
+}
