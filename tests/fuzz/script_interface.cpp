@@ -32,9 +32,9 @@
 // process), the memory pools and raw addresses, the shell, and sockets (the
 // map-service client). Of the GUI: windows and the timers on them (a window
 // needs its painter, timer and skin, and a timer its window, alive to the
-// end), handing a frame to a container or window (the container frees it,
-// and so would Lua), the file system (it reaches the disk) and a
-// container's new element (the caller frees it).
+// end), telling a frame its window or parent container directly (the frame
+// would believe a holder that never took it), the file system (it reaches
+// the disk) and a container's new element (the caller frees it).
 //
 // Input: a byte picking the class, a byte picking the member, a byte
 // choosing how it is used and on what, then values, each a kind byte and its
@@ -76,7 +76,7 @@ const std::set<std::string> left_out_classes = {
 const std::set<std::string> left_out_members = {
 	"new", "delete", "get_singleton", "load_from_file", ".seti", "iteration", "draw",
 	"load_stream", "load", "serialize_to_file",
-	"add", "add_frame", "set_frame", "set_root_frame", "set_window", "set_parent", "Container__create_new_element",
+	"set_root_frame", "set_window", "set_parent", "Container__create_new_element",
 };
 
 struct Member {
