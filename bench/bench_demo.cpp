@@ -9,10 +9,11 @@
 // Besides the scene/empty frame-time ratio it prints, from the last run of
 // the scene, the frames per second and the share of the run each
 // performance-metrics area took: render (the main loop's draw, recording
-// the frame), physics (the world's steps), scripts (the demo's Lua hooks)
-// and gui (the GUI's input and drawing, once the demo has a GUI). What is
-// left is the OpenGL driver replaying the frame at its end, the buffer swap
-// and the event polling, which no area covers.
+// the frame: the scene, then the demo's draw hook with the GUI in it),
+// physics (the world's steps), scripts (the demo's Lua hooks, the GUI
+// left out) and gui (the GUI's input and drawing). gui and part of scripts
+// lie inside render. What is left is the OpenGL driver replaying the frame
+// at its end, the buffer swap and the event polling, which no area covers.
 //
 //   xvfb-run -a -s "-screen 0 1024x768x24" out/bench/bench_demo
 

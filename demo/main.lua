@@ -6,7 +6,8 @@
 -- (demo/map.lua), the camera (demo/camera.lua), the sound (demo/sound.lua)
 -- and the user interface (demo/gui.lua), and runs the frame loop
 -- until the window is closed or Escape is pressed. The assets (the floor
--- texture, the XM tune, the Ogg Vorbis chime) are made by the build; the
+-- texture and its far-look atlas, the XM tune, the Ogg Vorbis chime) are
+-- made by the build; the
 -- folder holding them is the first argument after the game folder
 -- (scripts/run passes the build's), else "assets" in the game folder.
 --
@@ -121,8 +122,8 @@ function DemoLoop:watch_ball()
 	self.ball_y = y
 end
 
--- With the autopilot, the saved map is checked: loaded back, both are
--- written as map files for the test to compare.
+-- The save button's work. With the autopilot the save is checked too: the
+-- map loaded back, both are written as map files for the test to compare.
 function DemoLoop:save_map()
 	local check = self.pilot and temp_folder or nil
 	local saved, saved_file, loaded_file = map.save(self.world_map, check)
@@ -153,7 +154,7 @@ end
 
 function DemoLoop:fly_autopilot()
 	local step = self.pilot:step()
-	if step == autopilot.SAVE_STEP then
+	if step == autopilot.SAVE_STEP and self.ui then
 		self.pilot:click(self.ui:save_button_centre())
 	end
 	if self.pilot.shot_requested then
@@ -163,7 +164,9 @@ function DemoLoop:fly_autopilot()
 		else
 			print("demo: the screenshot could not be saved to " .. path)
 		end
-		print(string.format("demo: gui window at %d %d %d %d", self.ui:panel_rect()))
+		if self.ui then
+			print(string.format("demo: gui window at %d %d %d %d", self.ui:panel_rect()))
+		end
 		print(string.format("demo: ball rests at %.3f", self.ball_y))
 		print("demo: " .. self.frames .. " frames, " .. self.steps .. " steps")
 		return true
@@ -173,6 +176,9 @@ function DemoLoop:fly_autopilot()
 	return self.quit
 end
 
+-- After the scene, every frame: the interface over it, and the screen copy
+-- when the autopilot wants one. The GUI's time is its own area, not the
+-- scripts'.
 function DemoLoop:draw_user()
 	begin_scripts()
 	if self.frames == 0 then
@@ -181,6 +187,9 @@ function DemoLoop:draw_user()
 	self.frames = self.frames + 1
 	if self.ui then
 		self:show_rate()
+	end
+	end_scripts()
+	if self.ui then
 		PerformanceMetrics:begin_area(PerformanceMetrics.SECTION_PROCESS, "gui")
 		self.ui:draw(renderer)
 		PerformanceMetrics:end_area(PerformanceMetrics.SECTION_PROCESS, "gui")
@@ -188,7 +197,6 @@ function DemoLoop:draw_user()
 	if self.want_shot and not self.pilot.shot_requested then
 		self.pilot:request_shot(renderer)
 	end
-	end_scripts()
 end
 
 -- Twice a second: the frames drawn since, and the average time the main

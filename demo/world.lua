@@ -1,8 +1,8 @@
--- The demo's scene: a light, a floor of textured cells with a few blocks on
--- it, a ball that falls onto the floor and comes to rest, and the camera.
--- Everything is made through the script interface; what failed to load
--- (a missing texture) shows the renderer's error texture and the scene goes
--- on without it.
+-- The pieces of the demo's scene besides the map: the light, the ball that
+-- falls onto the map and comes to rest, and the helpers that make meshes,
+-- materials and textures. Everything is made through the script interface;
+-- what failed to load (a missing texture) shows the renderer's error
+-- texture and the scene goes on without it.
 
 local world = {}
 
@@ -57,16 +57,6 @@ function world.floor_tile_mesh(renderer, material)
 	local mesh = renderer:create_mesh()
 	mesh:add_surface(surface)
 	return mesh
-end
-
-function world.mesh_node(parent, mesh, matrix)
-	local node = MeshNode()
-	node:set_mesh(mesh)
-	if matrix then
-		node:set_local_matrix(matrix)
-	end
-	parent:add_child(node)
-	return node
 end
 
 -- A white directional light from above and behind the camera's start,
