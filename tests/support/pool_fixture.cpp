@@ -1,5 +1,7 @@
 #include "tests/support/pool_fixture.h"
 
+#include "types/performance_metrics.h"
+
 void *FailingStaticPool::alloc(int p_bytes, const char *p_description) {
 	sizes.push_back(p_bytes);
 	descriptions.push_back(p_description ? p_description : "");
@@ -35,6 +37,9 @@ void PoolTest::SetUp() {
 }
 
 void PoolTest::TearDown() {
+	// Whatever engine code the test ran may have opened timing areas; their
+	// tables live in blocks of this test's pools, which go now.
+	PerformanceMetrics::reset_for_tests();
 	Memory::reset_dynamic_pools_for_tests();
 	// The drivers print their leak reports only when asked to; a test that
 	// wants one sets the debug level itself.
@@ -54,6 +59,7 @@ void PoolEnvironment::SetUp() {
 }
 
 void PoolEnvironment::TearDown() {
+	PerformanceMetrics::reset_for_tests();
 	Memory::reset_dynamic_pools_for_tests();
 	delete environment_dynamic;
 	delete environment_static;
