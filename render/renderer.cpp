@@ -33,8 +33,11 @@ struct MaterialSetting {
 
 // A new material of this renderer with p_settings written in order through
 // its properties; the properties not named keep the material's defaults.
+// A renderer that makes no material (one a script defines may answer
+// nothing) gives none.
 static IRef<Material> make_material(Renderer *p_renderer, std::initializer_list<MaterialSetting> p_settings) {
 	IRef<Material> material = p_renderer->create_material();
+	FAIL_IF_V(material.is_null(), material);
 	for (const MaterialSetting &setting : p_settings)
 		material->set(setting.path, setting.value);
 	return material;
@@ -115,8 +118,10 @@ IRef<Texture> Renderer::get_error_texture() {
 				image.put_pixel(x, y, grid ? Color(Uint8(y), b, Uint8(x), 255) : Color(b, Uint8(x), Uint8(y), 255));
 			}
 		}
-		error_texture = create_texture();
-		error_texture->load(image, Texture::FLAGS_DEFAULT);
+		IRef<Texture> texture = create_texture();
+		FAIL_IF_V(texture.is_null(), texture);
+		texture->load(image, Texture::FLAGS_DEFAULT);
+		error_texture = texture;
 	}
 	return error_texture;
 }
@@ -144,6 +149,7 @@ IRef<Mesh> Renderer::get_test_cube() {
 	Renderer *r = get_singleton();
 	FAIL_IF_V(!r, test_cube);
 	IRef<Surface> surface = r->create_surface();
+	FAIL_IF_V(surface.is_null(), test_cube);
 	surface->create(Surface::PRIMITIVE_TRIANGLES, Surface::FORMAT_ARRAY_VERTEX | Surface::FORMAT_ARRAY_NORMAL | Surface::FORMAT_ARRAY_TEX_UV_0 | Surface::FORMAT_ARRAY_INDEX, 0, 36, 36, 0);
 
 	double vertices[36 * 3], normals[36 * 3], uvs[36 * 2];
@@ -183,11 +189,14 @@ IRef<Mesh> Renderer::get_test_cube() {
 	surface->set_array(Surface::ARRAY_INDEX, index_array);
 
 	IRef<Material> material = create_material();
+	FAIL_IF_V(material.is_null(), test_cube);
 	material->set("textures/diffuse", Variant(IObjRef(get_error_texture())));
 	surface->set_material(material);
 
-	test_cube = r->create_mesh();
-	test_cube->add_surface(surface);
+	IRef<Mesh> mesh = r->create_mesh();
+	FAIL_IF_V(mesh.is_null(), test_cube);
+	mesh->add_surface(surface);
+	test_cube = mesh;
 	return test_cube;
 }
 
@@ -200,6 +209,7 @@ IRef<Mesh> Renderer::make_sphere(int p_lats, int p_lons) {
 	FAIL_IF_V(count*24>0x7FFFFFFF, IRef<Mesh>());
 
 	IRef<Surface> surface = r->create_surface();
+	FAIL_IF_V(surface.is_null(), IRef<Mesh>());
 	surface->create(Surface::PRIMITIVE_TRIANGLES, Surface::FORMAT_ARRAY_VERTEX | Surface::FORMAT_ARRAY_NORMAL, 0, int(count), Surface::NO_INDEX_ARRAY, 0);
 
 	DVector<double> points;
@@ -236,6 +246,7 @@ IRef<Mesh> Renderer::make_sphere(int p_lats, int p_lons) {
 	surface->set_array(Surface::ARRAY_NORMAL, array);
 
 	IRef<Mesh> mesh = r->create_mesh();
+	FAIL_IF_V(mesh.is_null(), mesh);
 	mesh->add_surface(surface);
 	printf("added being %i\n", written);
 	return mesh;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -262,6 +263,48 @@ TEST_F(RendererTest, SpheresNeedABandAndASegment) {
 	EXPECT_TRUE(renderer.make_sphere(100000, 100000).is_null());
 	EXPECT_EQ(recorder.messages(), (std::vector<std::string>{ "Condition ' count*24>0x7FFFFFFF ' failed. returned: IRef<Mesh>()" }));
 	EXPECT_EQ(renderer.names(), std::vector<std::string>());
+}
+
+// A renderer that makes none of a kind of resource, as one a script defines
+// may: the ready-made resources built from it report and are not there,
+// rather than being written through a null resource.
+class RefusingRenderer : public RecordingRenderer {
+public:
+	std::string refused; // "texture", "material", "surface" or "mesh"
+
+	IRef<Texture> create_texture() override { return refused == "texture" ? IRef<Texture>() : RecordingRenderer::create_texture(); }
+	IRef<Material> create_material() override { return refused == "material" ? IRef<Material>() : RecordingRenderer::create_material(); }
+	IRef<Surface> create_surface() override { return refused == "surface" ? IRef<Surface>() : RecordingRenderer::create_surface(); }
+	IRef<Mesh> create_mesh() override { return refused == "mesh" ? IRef<Mesh>() : RecordingRenderer::create_mesh(); }
+};
+
+TEST_F(RendererTest, ReadyMadeResourcesOfARendererThatMakesNoneAreNotThere) {
+	struct Case {
+		const char *refused;
+		const char *resource;
+		std::function<bool(Renderer &)> is_null;
+		const char *report;
+	};
+	const Case cases[] = {
+		{ "material", "default material", [](Renderer &r) { return r.get_default_material().is_null(); }, "Condition ' material.is_null() ' failed. returned: material" },
+		{ "material", "GUI material", [](Renderer &r) { return r.get_gui_material().is_null(); }, "Condition ' material.is_null() ' failed. returned: material" },
+		{ "material", "indicator material", [](Renderer &r) { return r.get_indicator_material().is_null(); }, "Condition ' material.is_null() ' failed. returned: material" },
+		{ "texture", "error texture", [](Renderer &r) { return r.get_error_texture().is_null(); }, "Condition ' texture.is_null() ' failed. returned: texture" },
+		{ "surface", "test cube", [](Renderer &r) { return r.get_test_cube().is_null(); }, "Condition ' surface.is_null() ' failed. returned: test_cube" },
+		{ "material", "test cube", [](Renderer &r) { return r.get_test_cube().is_null(); }, "Condition ' material.is_null() ' failed. returned: test_cube" },
+		{ "mesh", "test cube", [](Renderer &r) { return r.get_test_cube().is_null(); }, "Condition ' mesh.is_null() ' failed. returned: test_cube" },
+		{ "surface", "sphere", [](Renderer &r) { return r.make_sphere(2, 3).is_null(); }, "Condition ' surface.is_null() ' failed. returned: IRef<Mesh>()" },
+		{ "mesh", "sphere", [](Renderer &r) { return r.make_sphere(2, 3).is_null(); }, "Condition ' mesh.is_null() ' failed. returned: mesh" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(std::string(c.resource) + " without a " + c.refused);
+		RefusingRenderer renderer;
+		renderer.refused = c.refused;
+		ReportRecorder recorder;
+		EXPECT_TRUE(c.is_null(renderer));
+		ASSERT_FALSE(recorder.messages().empty());
+		EXPECT_EQ(recorder.messages().back(), c.report);
+	}
 }
 
 } // namespace
