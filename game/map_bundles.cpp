@@ -63,12 +63,6 @@ real_t height_divisor(int p_type) {
 	}
 }
 
-// One write of the block material.
-struct MaterialSetting {
-	const char *path;
-	Variant value;
-};
-
 } // namespace
 
 bool Map::is_face_hidden(int p_neighbour_type, int p_own_type, int p_dy) {
@@ -213,7 +207,7 @@ void Map::generate_bundles() {
 	FAIL_IF(!map_data);
 	bundle_material = renderer->create_material();
 	FAIL_IF(bundle_material.is_null());
-	const MaterialSetting settings[] = {
+	write_material_settings(bundle_material.ptr(), {
 		{ "color/ambient", Variant(Color(149, 149, 149, 255)) },
 		{ "color/diffuse", Variant(Color(255, 255, 255, 255)) },
 		{ "color/specular", Variant(Color(0, 0, 0, 255)) },
@@ -230,9 +224,7 @@ void Map::generate_bundles() {
 		{ "vars/line_thickness", Variant(1.0) },
 		{ "vars/normalmap_depth", Variant(0.5) },
 		{ "textures/diffuse", Variant(IObjRef(map_data->get_floor_lod())) },
-	};
-	for (const MaterialSetting &setting : settings)
-		bundle_material->set(setting.path, setting.value);
+	});
 
 	for (int f0 = 0; f0 < floor_count; f0 += BLOCK) {
 		for (int r0 = 0; r0 < row_count; r0 += BLOCK) {

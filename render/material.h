@@ -7,6 +7,8 @@
 // derive from the class.
 #pragma once
 
+#include <initializer_list>
+
 #include "types/iapi/iapi.h"
 
 class Material : public IAPI {
@@ -21,3 +23,16 @@ public:
 	virtual bool has_alpha() const = 0;
 	virtual bool has_scissor_enabled() const = 0;
 };
+
+// One property write of a ready-made material: the property's path and value.
+struct MaterialSetting {
+	const char *path;
+	Variant value;
+};
+
+// Writes p_settings through p_material's properties, in order; the
+// properties not named keep what they had.
+inline void write_material_settings(Material *p_material, std::initializer_list<MaterialSetting> p_settings) {
+	for (const MaterialSetting &setting : p_settings)
+		p_material->set(setting.path, setting.value);
+}

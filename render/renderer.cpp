@@ -21,16 +21,6 @@ Renderer *Renderer::create() {
 
 /* Ready-made resources */
 
-namespace {
-
-// One property write of a ready-made material.
-struct MaterialSetting {
-	const char *path;
-	Variant value;
-};
-
-} // namespace
-
 // A new material of this renderer with p_settings written in order through
 // its properties; the properties not named keep the material's defaults.
 // A renderer that makes no material (one a script defines may answer
@@ -38,8 +28,7 @@ struct MaterialSetting {
 static IRef<Material> make_material(Renderer *p_renderer, std::initializer_list<MaterialSetting> p_settings) {
 	IRef<Material> material = p_renderer->create_material();
 	FAIL_IF_V(material.is_null(), material);
-	for (const MaterialSetting &setting : p_settings)
-		material->set(setting.path, setting.value);
+	write_material_settings(material.ptr(), p_settings);
 	return material;
 }
 
