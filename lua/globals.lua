@@ -12,7 +12,9 @@
 --   global_connect_signal,   the Lua side of engine signals: every signal
 --   add_connect, LuaSlot     type gets `connect` and `disconnect`, and a
 --                            connection calls a LuaSlot, which calls the
---                            handler function on its receiver
+--                            handler function on its receiver; a handler
+--                            found collected is reported once and its
+--                            connection ends
 --   LuaSignal                a signal made and emitted in Lua
 --   load_gui                 a user interface built from a tree of tables
 --
@@ -160,6 +162,17 @@ end
 -- Connections of receivers that have no handler of their own.
 _global_signal_handler = LuaSignalHandler:create()
 
+-- The connection a slot of an engine signal ends itself through, once its
+-- receiver or its method is gone. It holds the signal, which outlives it:
+-- the slot that holds it lives only as long as the connection, and the
+-- connection only as long as the signal.
+local EngineConnection = {}
+EngineConnection.__index = EngineConnection
+
+function EngineConnection:disconnect()
+	global_disconnect_signal(self.signal, self.id)
+end
+
 -- signal:connect(receiver, method, ...): the connection id, or -1 when
 -- there is nothing to connect or no adapter for the signal's type. The
 -- connection belongs to the receiver's handler, so it ends when the
@@ -172,7 +185,14 @@ function global_connect_signal(signal, receiver, method, ...)
 	if not handler then
 		return -1
 	end
-	return handler:connect_signal(signal, tolua.type(signal), LuaSlot(receiver, method, ...))
+	local signal_type = tolua.type(signal)
+	local slot = LuaSlot(receiver, method, ...)
+	slot.signal_type = signal_type
+	local id = handler:connect_signal(signal, signal_type, slot)
+	if id >= 0 then
+		slot.connection = setmetatable({ signal = signal, id = id }, EngineConnection)
+	end
+	return id
 end
 
 -- Called with the registry, whose string keys name tolua++'s metatables:
@@ -188,10 +208,19 @@ end
 
 -- A callable slot: what a connection calls. A receiver slot holds its
 -- receiver and method weakly and calls method(receiver, ...), a method
--- given by name being looked up on the receiver at each call; once the
--- receiver is gone it returns nil and ends its "connection", when a script
--- recorded one. A static slot (no receiver) holds its function. Values
--- bound when the slot was made follow the call's own arguments.
+-- given by name being looked up on the receiver at each call. A static
+-- slot (no receiver) holds its function. Values bound when the slot was
+-- made follow the call's own arguments.
+--
+-- Holding weakly is what keeps a connection from keeping its receiver
+-- alive, but it also lets the collector take a method that nothing else
+-- holds, such as a function written inline in the connect call. A slot
+-- that finds its receiver gone returns nil and ends its "connection", when
+-- it has one (global_connect_signal gives every engine connection's slot
+-- one; a script may set its own). A slot that finds its receiver alive but
+-- its method collected prints one report naming its signal's type and
+-- where the method was written, and ends its connection the same way.
+-- Either way the slot is over: later calls return nil and do nothing.
 LuaSlot = {}
 LuaSlot.__index = LuaSlot
 
@@ -202,6 +231,18 @@ function LuaSlot:new(receiver, method, ...)
 		slot.instance = setmetatable({}, { __mode = "v" })
 		slot.instance.p = receiver
 		slot.instance.m = method
+		-- A name is looked up at each call and never collected; anything
+		-- else the weak table can lose. Where a Lua function was written
+		-- is kept now: once it is collected nothing can tell.
+		if method ~= nil and type(method) ~= "string" then
+			slot.collectable = true
+			if type(method) == "function" then
+				local info = debug.getinfo(method, "S")
+				if info.what ~= "C" then
+					slot.origin = info.short_src .. ":" .. info.linedefined
+				end
+			end
+		end
 	else
 		slot.method = method
 		slot.static = true
@@ -211,7 +252,30 @@ end
 
 setmetatable(LuaSlot, { __call = LuaSlot.new })
 
+-- The slot is over: its connection, if it has one, is ended, and later
+-- calls do nothing.
+local function end_slot(slot)
+	slot.ended = true
+	if slot.connection then
+		slot.connection:disconnect()
+	end
+end
+
+-- The one report of a slot whose method was collected.
+local function report_collected_method(slot)
+	local method = "the connected method"
+	if slot.origin then
+		method = method .. " (the function at " .. slot.origin .. ")"
+	end
+	local signal = slot.signal_type and "signal " .. slot.signal_type .. ": " or ""
+	print("ERROR: " .. signal .. method .. " was collected, as nothing but its connection held it;"
+		.. " keep it referenced, as a method or a field of the receiver. The connection is ended.")
+end
+
 function LuaSlot:call(...)
+	if self.ended then
+		return nil
+	end
 	local args = get_arg(...)
 	if self.bind.n > 0 then
 		join_tables(args, self.bind)
@@ -226,12 +290,14 @@ function LuaSlot:call(...)
 	if receiver then
 		if type(method) == "string" then
 			method = receiver[method]
+		elseif method == nil and self.collectable then
+			report_collected_method(self)
+			end_slot(self)
+			return nil
 		end
 		return method(receiver, unpack(args, 1, args.n))
 	end
-	if self.connection then
-		self.connection:disconnect()
-	end
+	end_slot(self)
 	return nil
 end
 
@@ -259,7 +325,9 @@ end
 setmetatable(LuaSignal, { __call = LuaSignal.new })
 
 function LuaSignal:connect(receiver, method, ...)
-	table.insert(self.slot_list, LuaSlot(receiver, method, ...))
+	local slot = LuaSlot(receiver, method, ...)
+	slot.signal_type = "LuaSignal"
+	table.insert(self.slot_list, slot)
 end
 
 function LuaSignal:emit(...)

@@ -192,6 +192,56 @@ TEST_F(BootstrapTest, SlotOfACollectedReceiverEndsItsConnection) {
 	EXPECT_EQ(eval("next(by_name.collector)"), "nil");
 }
 
+// Handlers as scripts write them, then a full collection: a method by name
+// and a function the receiver keeps still act; a function written inline,
+// which only the slot held, is reported once, naming the signal's type and
+// where it was written, and its connection ends; so does the connection of
+// a receiver that was collected, without a report.
+TEST_F(BootstrapTest, CollectedHandlerIsReportedOnceAndItsConnectionEnds) {
+	Signal<Method1<int>> signal;
+	set_signal(&signal, "Signal<Method1<int> >");
+	ASSERT_EQ(run("log = {}\n"
+				  "receiver = { kept = function(self, v) table.insert(log, 'field' .. v) end }\n"
+				  "function receiver:by_name(v) table.insert(log, 'name' .. v) end\n"
+				  "sig:connect(receiver, 'by_name')\n"
+				  "sig:connect(receiver, function(self, v) table.insert(log, 'inline' .. v) end)\n"
+				  "sig:connect(receiver, receiver.kept)\n"
+				  "sig:connect({}, function(self, v) table.insert(log, 'gone' .. v) end)\n"),
+			OK);
+	signal.call(1);
+	EXPECT_EQ(eval("table.concat(log, ',')"), "name1,inline1,field1,gone1");
+	lua_gc(L, LUA_GCCOLLECT, 0);
+
+	testing::internal::CaptureStdout();
+	signal.call(2);
+	signal.call(3);
+	std::string printed = testing::internal::GetCapturedStdout();
+	EXPECT_EQ(printed,
+			"ERROR: signal Signal<Method1<int> >: the connected method (the function at [string \"chunk\"]:5) "
+			"was collected, as nothing but its connection held it; keep it referenced, as a method or a field "
+			"of the receiver. The connection is ended.\n");
+	EXPECT_EQ(eval("table.concat(log, ',')"), "name1,inline1,field1,gone1,name2,field2,name3,field3");
+	EXPECT_EQ(signal.get_connection_count(), 2);
+}
+
+TEST_F(BootstrapTest, CollectedHandlerOfALuaSignalIsReportedOnce) {
+	ASSERT_EQ(run("calls = 0\n"
+				  "receiver = {}\n"
+				  "lua_signal = LuaSignal()\n"
+				  "lua_signal:connect(receiver, function() calls = calls + 1 end)\n"
+				  "plain = LuaSlot(receiver, function() calls = calls + 1 end)\n"),
+			OK);
+	lua_gc(L, LUA_GCCOLLECT, 0);
+	std::string printed = output_of("lua_signal(1) lua_signal(2) plain() plain()");
+	EXPECT_EQ(printed,
+			"ERROR: signal LuaSignal: the connected method (the function at [string \"chunk\"]:4) was collected, "
+			"as nothing but its connection held it; keep it referenced, as a method or a field of the receiver. "
+			"The connection is ended.\n"
+			"ERROR: the connected method (the function at [string \"chunk\"]:5) was collected, as nothing but its "
+			"connection held it; keep it referenced, as a method or a field of the receiver. The connection is ended.\n");
+	EXPECT_EQ(eval("calls"), "0");
+}
+
 TEST_F(BootstrapTest, LuaSignalCallsItsSlotsInConnectionOrder) {
 	ASSERT_EQ(run("log = {}\n"
 				  "sig = LuaSignal()\n"
