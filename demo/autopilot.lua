@@ -38,7 +38,7 @@ for step = 55, 64 do
 end
 
 autopilot.LAST_INPUT_STEP = 64
-autopilot.SAVE_STEP = 30 -- the save button is clicked once
+autopilot.SAVE_STEP = 30 -- the save button is clicked once, the volume turned down two notches
 autopilot.MAX_STEPS = 150 -- five seconds of game time at most
 
 function autopilot.new(loop)
@@ -58,10 +58,10 @@ function autopilot:step()
 	return self.steps
 end
 
-local function left_button(x, y, pressed)
+local function mouse_button(index, x, y, pressed)
 	local event = InputEvent()
 	event.type = InputEvent.MOUSE_BUTTON
-	event.mouse_button.button_index = 1
+	event.mouse_button.button_index = index
 	event.mouse_button.pressed = pressed
 	event.mouse_button.x = x
 	event.mouse_button.y = y
@@ -70,10 +70,18 @@ local function left_button(x, y, pressed)
 	return event
 end
 
+local LEFT_BUTTON, WHEEL_DOWN = 1, 5
+
 -- A click of the left button at (x, y), as the mouse would give it.
 function autopilot:click(x, y)
-	self.loop:event(left_button(x, y, true))
-	self.loop:event(left_button(x, y, false))
+	self.loop:event(mouse_button(LEFT_BUTTON, x, y, true))
+	self.loop:event(mouse_button(LEFT_BUTTON, x, y, false))
+end
+
+-- One notch of the mouse wheel toward the user at (x, y).
+function autopilot:wheel_down(x, y)
+	self.loop:event(mouse_button(WHEEL_DOWN, x, y, true))
+	self.loop:event(mouse_button(WHEEL_DOWN, x, y, false))
 end
 
 -- Writes the bytes of a DVector<Uint8> to a file; false when it could not.

@@ -52,13 +52,15 @@ function gui.new(width, height)
 	return self
 end
 
--- p_handler(p_target) when the save button is pressed.
+-- target:handler() when the save button is pressed. The handler is a
+-- method of target, by name or as a function that something else keeps:
+-- the connection alone does not keep it.
 function gui:on_save(target, handler)
 	self.save_button.pressed_signal:connect(target, handler)
 end
 
--- The slider runs from 0 to 100 and starts at p_percent;
--- p_handler(p_target, percent) hears every change.
+-- The slider runs from 0 to 100 and starts at percent;
+-- target:handler(percent) hears every change (kept as for on_save).
 function gui:on_volume(percent, target, handler)
 	local range = self.volume:get_range()
 	range:config(0, 100, percent, 1)
@@ -81,6 +83,14 @@ function gui:save_button_centre()
 	self.root:check_for_updates()
 	local pos = self.save_button:get_global_pos()
 	local size = self.save_button:get_assigned_size()
+	return pos.x + math.floor(size.x / 2), pos.y + math.floor(size.y / 2)
+end
+
+-- The centre of the volume slider on the screen.
+function gui:volume_centre()
+	self.root:check_for_updates()
+	local pos = self.volume:get_global_pos()
+	local size = self.volume:get_assigned_size()
 	return pos.x + math.floor(size.x / 2), pos.y + math.floor(size.y / 2)
 end
 

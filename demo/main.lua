@@ -72,14 +72,12 @@ function DemoLoop:build()
 	self.music = sound.start_music(assets .. "/song.xm")
 	self.chime = sound.load_chime(assets .. "/chime.ogg")
 
+	-- The handlers are methods of the loop, named: a connection holds its
+	-- handler only weakly, so a function written inline here would be
+	-- collected, and its button would stop working.
 	self.ui = gui.new(width, height)
-	self.ui:on_save(self, function(loop)
-		loop:save_map()
-		sound.ring(loop.chime)
-	end)
-	self.ui:on_volume(80, self, function(loop, percent)
-		AudioServer:get_singleton():set_music_volume(percent / 100)
-	end)
+	self.ui:on_save(self, "save_pressed")
+	self.ui:on_volume(80, self, "volume_changed")
 	AudioServer:get_singleton():set_music_volume(0.8)
 	self.rate_frames, self.rate_since = 0, main:get_running_time()
 end
@@ -122,6 +120,16 @@ function DemoLoop:watch_ball()
 	self.ball_y = y
 end
 
+function DemoLoop:save_pressed()
+	self:save_map()
+	sound.ring(self.chime)
+end
+
+-- percent: the slider's value, 0 to 100.
+function DemoLoop:volume_changed(percent)
+	AudioServer:get_singleton():set_music_volume(percent / 100)
+end
+
 -- The save button's work. With the autopilot the save is checked too: the
 -- map loaded back, both are written as map files for the test to compare.
 function DemoLoop:save_map()
@@ -155,7 +163,12 @@ end
 function DemoLoop:fly_autopilot()
 	local step = self.pilot:step()
 	if step == autopilot.SAVE_STEP and self.ui then
+		-- Whatever only the connections held is gone from here on, as it
+		-- would be some seconds into a run: the buttons must still work.
+		collectgarbage("collect")
 		self.pilot:click(self.ui:save_button_centre())
+		self.pilot:wheel_down(self.ui:volume_centre())
+		self.pilot:wheel_down(self.ui:volume_centre())
 	end
 	if self.pilot.shot_requested then
 		local path = temp_folder .. "/quindle-demo-screenshot.png"
@@ -168,6 +181,7 @@ function DemoLoop:fly_autopilot()
 			print(string.format("demo: gui window at %d %d %d %d", self.ui:panel_rect()))
 		end
 		print(string.format("demo: ball rests at %.3f", self.ball_y))
+		print(string.format("demo: music volume %.2f", AudioServer:get_singleton():get_music_volume()))
 		print("demo: " .. self.frames .. " frames, " .. self.steps .. " steps")
 		return true
 	end

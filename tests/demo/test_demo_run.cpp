@@ -138,13 +138,17 @@ TEST_F(DemoRunTest, EndsByItselfWithoutAReport) {
 		EXPECT_TRUE(has_line(run->outcome.out, "Hello from the quindle demo!")) << run->outcome.out;
 		EXPECT_TRUE(has_line(run->outcome.out, "running on SDL+OpenGL")) << run->outcome.out;
 		EXPECT_EQ(run->outcome.out.find("***ERROR***"), std::string::npos) << run->outcome.out;
+		// Nor one of a script: a Lua error, or a handler found collected.
+		EXPECT_EQ(run->outcome.out.find("stack traceback:"), std::string::npos) << run->outcome.out;
+		EXPECT_EQ(line_after(run->outcome.out, "ERROR: "), "") << run->outcome.out;
 	}
 }
 
 TEST_F(DemoRunTest, SavedMapLoadsBackWithTheSameBytes) {
-	// Within a run: the save button, pressed once by the input script,
-	// saved the map to the database; loaded back into a map of its own it
-	// writes the same map file.
+	// Within a run: the save button, pressed once by the input script after
+	// a full collection of the script's garbage, saved the map to the
+	// database; loaded back into a map of its own it writes the same map
+	// file.
 	ASSERT_TRUE(has_line(first->outcome.out, "demo: map saved")) << first->outcome.out;
 	EXPECT_GT(first->map_saved.size(), 100u);
 	EXPECT_EQ(first->map_saved, first->map_loaded);
@@ -217,6 +221,14 @@ TEST_F(DemoRunTest, GuiWindowIsWhereTheDemoPlacedIt) {
 	}
 	for (int x = left; x < left + width; x += 8)
 		EXPECT_FALSE(is_panel_grey(x, top + height + 3) || is_title_blue(x, top + height + 3)) << "(" << x << ", " << top + height + 3 << ")";
+}
+
+TEST_F(DemoRunTest, SliderSetsTheMusicVolumeAfterACollection) {
+	// The slider starts at 80; after the full collection the input script
+	// turns the wheel two notches down over it, and its handler sets the
+	// music volume from its value.
+	for (const DemoFolder::Run *run : { first, second })
+		EXPECT_EQ(line_after(run->outcome.out, "demo: music volume "), "0.78") << run->outcome.out;
 }
 
 TEST_F(DemoRunTest, BallComesToRestOnTheMap) {
