@@ -1,5 +1,20 @@
 #include "fileio/config_file.h"
 
+#include "os/path_translator.h"
+
+// A report naming the file as the user wrote it, with its engine prefix
+// resolved, so that it can be found.
+static void report_file(const char *p_file, int p_line, const String &p_what, const String &p_path) {
+	String text = p_what + translate_os_path(p_path);
+	report_error(p_file, p_line, text.utf8().get_data());
+}
+
+// A report of one line of the file: "path:line: what".
+static void report_line(const char *p_file, int p_line, const String &p_path, int p_line_number, const String &p_what) {
+	String text = translate_os_path(p_path) + ":" + String::num(p_line_number) + ": " + p_what;
+	report_error(p_file, p_line, text.utf8().get_data());
+}
+
 ConfigFile::ConfigFile(FileAccess *p_file) :
 		file(p_file) {
 }
@@ -29,17 +44,23 @@ Error ConfigFile::save() {
 	FAIL_IF_V(path=="", ERR_INVALID_PARAMETER);
 	FAIL_IF_V(!file, ERR_UNCONFIGURED);
 	Error err = file->open(path, FileAccess::WRITE);
+	if (err)
+		report_file(__FILE__, __LINE__, "configuration file cannot be opened for writing: ", path);
 	FAIL_IF_V(err, err);
 	write_entry_signal.call();
 	file->close();
 	return OK;
 }
 
-void ConfigFile::parse_line(String p_line, String &p_section) {
+String ConfigFile::strip_line(String p_line) {
 	int comment = p_line.find(";");
 	if (comment != -1)
 		p_line = p_line.left(comment);
-	p_line = p_line.strip_edges();
+	return p_line.strip_edges();
+}
+
+void ConfigFile::parse_line(String p_line, int p_line_number, String &p_section) {
+	p_line = strip_line(p_line);
 	if (p_line.empty())
 		return;
 
@@ -47,16 +68,27 @@ void ConfigFile::parse_line(String p_line, String &p_section) {
 		if (!p_section.empty())
 			read_section_end_signal.call(p_section);
 		// The closing bracket is assumed, not checked: "[abc" names "ab".
+		// It is taken so all the same, but the user hears of it.
 		p_section = p_line.substr(1, p_line.length() - 2);
+		if (p_line[p_line.length() - 1] != ']')
+			report_line(__FILE__, __LINE__, path, p_line_number, "a section header without its closing ']', taken as [" + p_section + "]");
 		read_section_begin_signal.call(p_section);
 		return;
 	}
 
 	// The line is stripped, so the key holds at least one unit and the
 	// value has no trailing blanks; the value may hold further "=".
+	// Anything else is skipped, and reported: a setting lost without a word
+	// is what a user would least expect of a typo.
 	int eq = p_line.find("=");
-	if (eq <= 0)
+	if (eq == 0) {
+		report_line(__FILE__, __LINE__, path, p_line_number, "a setting without a key, ignored");
 		return;
+	}
+	if (eq < 0) {
+		report_line(__FILE__, __LINE__, path, p_line_number, "neither a [section] nor a key = value setting, ignored");
+		return;
+	}
 	String key = p_line.left(eq).strip_edges();
 	String value = p_line.right(eq).strip_edges();
 	read_entry_signal.call(p_section, key, value);
@@ -66,9 +98,12 @@ Error ConfigFile::load() {
 	FAIL_IF_V(path=="", ERR_INVALID_PARAMETER);
 	FAIL_IF_V(!file, ERR_UNCONFIGURED);
 	Error err = file->open(path, FileAccess::READ);
+	if (err)
+		report_file(__FILE__, __LINE__, "configuration file cannot be opened for reading: ", path);
 	FAIL_IF_V(err, err);
 
 	String section;
+	int line_number = 0;
 	while (true) {
 		// Each byte is one unit of its own value; carriage returns are
 		// dropped and the line feed ends the line (and stays in it).
@@ -86,10 +121,15 @@ Error ConfigFile::load() {
 			if (byte == 10)
 				break;
 		}
-		// A line cut by the end of the file is not taken.
-		if (at_end)
+		line_number++;
+		// A line cut by the end of the file is not taken; one that says
+		// something is reported.
+		if (at_end) {
+			if (!strip_line(line).empty())
+				report_line(__FILE__, __LINE__, path, line_number, "the last line has no line end, ignored");
 			break;
-		parse_line(line, section);
+		}
+		parse_line(line, line_number, section);
 	}
 
 	read_finished_signal.call();

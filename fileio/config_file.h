@@ -7,6 +7,10 @@
 // read_entry_signal(section, key, value) at each "key = value" line, and
 // read_finished_signal at the end. No section end is emitted for the last
 // section. Values arrive as raw text: quoting and typing are the listener's.
+// A file that cannot be opened, and each line that is no header, entry,
+// comment or blank (or a header without its "]", or a last line without
+// its line end), is reported with the file's path and the line's number;
+// what is read stays as it would be without the reports.
 //
 // Writing: save() opens the file and emits write_entry_signal; its handlers
 // write the content back through set_section() and add_entry(), which work
@@ -41,9 +45,13 @@ class ConfigFile : public ConfigApi {
 	String path; // opened by the next load() or save()
 
 	void write_text(const String &p_text);
+	// The line without its comment and the blanks round what is left.
+	static String strip_line(String p_line);
 	// One line as read, without its comment and blanks, handed to the
-	// listeners; p_section is the current section, updated by headers.
-	void parse_line(String p_line, String &p_section);
+	// listeners; p_section is the current section, updated by headers. A
+	// line that is neither is reported with the path and p_line_number
+	// (from 1) and skipped.
+	void parse_line(String p_line, int p_line_number, String &p_section);
 
 public:
 	void set_path(String p_path) { path = p_path; }

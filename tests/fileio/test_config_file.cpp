@@ -87,6 +87,40 @@ TEST_F(ConfigFileTest, ReadingEmitsSectionsAndEntriesInFileOrder) {
 	}
 }
 
+// What is read stays the same; each line that is skipped or taken otherwise
+// than it reads is reported with the file's path and the line's number.
+TEST_F(ConfigFileTest, LinesThatAreNoSettingAreReportedWithPathAndLine) {
+	typedef std::vector<std::string> Lines;
+	const std::string file = utf8_of(path("game.cfg"));
+	struct Case {
+		const char *name;
+		std::string bytes;
+		Lines events;
+		Lines reports;
+	};
+	const Case cases[] = {
+		{ "a line without '='", "[video]\nwidth = 640\nheight 480\n",
+				{ "begin video", "entry video|width|640", "finished" },
+				{ file + ":3: neither a [section] nor a key = value setting, ignored" } },
+		{ "a setting without a key", "a=1\n = 2\n", { "entry |a|1", "finished" },
+				{ file + ":2: a setting without a key, ignored" } },
+		{ "a header without ']'", "a=1\r\n[abc ; note\r\nb=2\r\n", { "entry |a|1", "begin ab", "entry ab|b|2", "finished" },
+				{ file + ":2: a section header without its closing ']', taken as [ab]" } },
+		{ "a last line without its line end", "a=1\nb=2", { "entry |a|1", "finished" },
+				{ file + ":2: the last line has no line end, ignored" } },
+		{ "two broken lines", "x\n\ny\n", { "finished" },
+				{ file + ":1: neither a [section] nor a key = value setting, ignored",
+						file + ":3: neither a [section] nor a key = value setting, ignored" } },
+		{ "comments, blanks and a last comment", "; c\n\n \t\r\n[s]\nk = v ; c\n; end", { "begin s", "entry s|k|v", "finished" }, {} },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		ReportRecorder recorder;
+		EXPECT_EQ(load_events(c.bytes), c.events);
+		EXPECT_EQ(recorder.messages(), c.reports);
+	}
+}
+
 TEST_F(ConfigFileTest, WritingHappensInsideTheWriteSignal) {
 	struct Case {
 		const char *name;
@@ -150,13 +184,15 @@ TEST_F(ConfigFileTest, RefusedPathsReportAndEmitNothing) {
 		ReportRecorder recorder;
 		config.set_path(path("missing.cfg"));
 		EXPECT_EQ(config.load(), ERR_FILE_CANT_OPEN);
-		EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "Condition ' err ' failed. returned: err" });
+		EXPECT_EQ(recorder.messages(), (std::vector<std::string>{ "configuration file cannot be opened for reading: " + utf8_of(path("missing.cfg")),
+											   "Condition ' err ' failed. returned: err" }));
 	}
 	{
 		ReportRecorder recorder;
 		config.set_path(path("no/such/folder/out.cfg"));
 		EXPECT_EQ(config.save(), ERR_FILE_CANT_OPEN);
-		EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "Condition ' err ' failed. returned: err" });
+		EXPECT_EQ(recorder.messages(), (std::vector<std::string>{ "configuration file cannot be opened for writing: " + utf8_of(path("no/such/folder/out.cfg")),
+											   "Condition ' err ' failed. returned: err" }));
 	}
 	EXPECT_TRUE(log.events.empty());
 }
