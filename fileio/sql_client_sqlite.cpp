@@ -60,12 +60,51 @@ int SQL_Client_SQLite::run_kept(const char *p_sql) {
 	return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
+// Failures of the file rather than of a statement: it cannot be opened, is
+// no database, is damaged, or cannot be written. Every statement would
+// fail the same way until something outside the game changes.
+static bool is_file_failure(int p_rc) {
+	switch (p_rc & 0xff) {
+		case SQLITE_CANTOPEN:
+		case SQLITE_NOTADB:
+		case SQLITE_CORRUPT:
+		case SQLITE_PERM:
+		case SQLITE_READONLY:
+		case SQLITE_IOERR:
+		case SQLITE_FULL:
+			return true;
+		default:
+			return false;
+	}
+}
+
+bool SQL_Client_SQLite::report_failure(int p_rc, const char *p_reason) {
+	if (!is_file_failure(p_rc)) {
+		report_error(__FILE__, __LINE__, p_reason);
+		return true;
+	}
+	String reason = decode_text(p_reason);
+	if (reason == file_failure)
+		return false;
+	file_failure = reason;
+	String text = "SQLite database cannot be used: " + path + ": " + reason;
+	report_error(__FILE__, __LINE__, text.utf8().get_data());
+	return true;
+}
+
 bool SQL_Client_SQLite::open_db() {
 	if (db)
 		return true;
-	if (sqlite3_open_v2(path.utf8().get_data(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK)
+	int rc = sqlite3_open_v2(path.utf8().get_data(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+	if (rc == SQLITE_OK)
 		return true;
-	// SQLite hands out a connection even when opening fails.
+	// SQLite hands out a connection even when opening fails, and it holds
+	// the reason; the system's own says what "unable to open" cannot.
+	String reason = decode_text(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+	int system_error = db ? sqlite3_system_errno(db) : 0;
+	if (system_error != 0)
+		reason += String(" (") + decode_text(strerror(system_error)) + ")";
+	report_failure(SQLITE_CANTOPEN, reason.utf8().get_data());
 	sqlite3_close(db);
 	db = nullptr;
 	return false;
@@ -96,7 +135,12 @@ void SQL_Client_SQLite::end_read() {
 
 Error SQL_Client_SQLite::query(String p_query) {
 	finalize();
+	// A file that keeps failing the same way was reported by its first
+	// failure: the later ones answer their error without a word.
+	String failure_before = file_failure;
 	int rc = open_db() ? SQLITE_OK : SQLITE_CANTOPEN;
+	if (rc != 0 && file_failure == failure_before)
+		return ERR_CANT_OPEN;
 	FAIL_IF_V(rc!=0, ERR_CANT_OPEN);
 
 	String text = p_query.strip_edges();
@@ -107,8 +151,8 @@ Error SQL_Client_SQLite::query(String p_query) {
 		printf("query size is %i\n", text.length());
 		end_read();
 		rc = run(bytes.get_data());
-		if (rc != 0)
-			report_error(__FILE__, __LINE__, sqlite3_errmsg(db));
+		if (rc != 0 && !report_failure(rc, sqlite3_errmsg(db)))
+			return ERROR_QUERY_FAILED;
 		FAIL_IF_V(rc!=0, ERROR_QUERY_FAILED);
 		if (begins_with_nocase(bytes.get_data(), "insert"))
 			last_insert_id = sqlite3_last_insert_rowid(db);
@@ -122,8 +166,10 @@ Error SQL_Client_SQLite::query(String p_query) {
 	statement = statements.take(db, bytes.get_data(), &statement_kept, &single);
 	rc = statement ? SQLITE_OK : sqlite3_errcode(db) != SQLITE_OK ? sqlite3_errcode(db) : SQLITE_ERROR;
 	if (rc != 0) {
-		report_error(__FILE__, __LINE__, sqlite3_errmsg(db));
+		bool reported = report_failure(rc, sqlite3_errmsg(db));
 		finalize();
+		if (!reported)
+			return ERROR_QUERY_FAILED;
 	}
 	FAIL_IF_V(rc!=0, ERROR_QUERY_FAILED);
 	// The first row, if any, becomes current; a failed first step is an
@@ -166,7 +212,7 @@ bool SQL_Client_SQLite::cursor_next() {
 		finalize();
 		return false;
 	}
-	report_error(__FILE__, __LINE__, sqlite3_errmsg(db));
+	report_failure(rc, sqlite3_errmsg(db));
 	finalize();
 	return false;
 }

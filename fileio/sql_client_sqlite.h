@@ -45,7 +45,19 @@ class SQL_Client_SQLite : public SQL_Client {
 	int read_depth = 0; // read_begin calls not yet ended
 	bool read_open = false; // the client's own read transaction is in force
 
-	// Opens the connection when it is not open; false when it cannot be.
+	// SQLite's reason for the last failure of the file itself that was
+	// reported; empty while there was none. Statements that succeed in
+	// between (a BEGIN touches no file) do not clear it.
+	String file_failure;
+
+	// Reports a failed statement: SQLite's text, or, when the file itself
+	// failed (see is_file_failure), the path with SQLite's text, unless the
+	// last such report gave the same reason, so that an unusable database
+	// is reported once, not at every statement. False when it stayed quiet:
+	// that failure has been reported already.
+	bool report_failure(int p_rc, const char *p_reason);
+	// Opens the connection when it is not open; false, reported, when it
+	// cannot be.
 	bool open_db();
 	// Ends the client's own read transaction, if it is in force.
 	void end_read();

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -250,30 +251,52 @@ TEST_F(SQLiteClientTest, DamagedFileGivesAnErrorNeverARow) {
 	dir.write_file("damaged.db", bytes);
 	dir.write_file("junk.db", std::string(2048, 'j'));
 
-	const char *files[] = { "damaged.db", "junk.db" };
-	for (const char *file : files) {
-		SCOPED_TRACE(file);
-		SQL_Client_SQLite damaged(String::from_utf8((dir / file).c_str()));
+	// The file is at fault, not the statement: the first failure names the
+	// file and SQLite's reason, and the later ones, failing the same way,
+	// give their error without repeating it.
+	struct Case {
+		const char *file;
+		const char *reason;
+	};
+	const Case cases[] = {
+		{ "damaged.db", "database disk image is malformed" },
+		{ "junk.db", "file is not a database" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.file);
+		std::string path = dir / c.file;
+		SQL_Client_SQLite damaged(String::from_utf8(path.c_str()));
 		ReportRecorder reports;
 		EXPECT_EQ(damaged.query("SELECT name FROM t;"), ERROR_QUERY_FAILED);
 		EXPECT_TRUE(damaged.cursor_is_at_end());
-		EXPECT_GE(reports.count(), 1u);
+		ASSERT_GE(reports.count(), 1u);
+		EXPECT_EQ(reports.reports[0].message, "SQLite database cannot be used: " + path + ": " + c.reason);
 		reports.clear();
 		EXPECT_EQ(damaged.query("INSERT INTO t (name) VALUES('x');"), ERROR_QUERY_FAILED);
-		EXPECT_EQ(reports.count(), 2u);
+		EXPECT_EQ(damaged.query("SELECT name FROM t;"), ERROR_QUERY_FAILED);
+		EXPECT_TRUE(damaged.cursor_is_at_end());
+		EXPECT_EQ(reports.count(), 0u);
 	}
+	EXPECT_EQ(dir.read_file("junk.db"), std::string(2048, 'j'));
 }
 
-TEST_F(SQLiteClientTest, UnopenableFileReportsAndIsTriedAgain) {
-	SQL_Client_SQLite missing(String::from_utf8((dir / "no/such/folder/x.db").c_str()));
+TEST_F(SQLiteClientTest, UnopenableFileReportsOnceAndIsTriedAgain) {
+	std::string path = dir / "no/such/folder/x.db";
+	SQL_Client_SQLite missing(String::from_utf8(path.c_str()));
 	ReportRecorder reports;
 	EXPECT_EQ(missing.query("SELECT 1;"), ERR_CANT_OPEN);
 	EXPECT_EQ(missing.query("SELECT 1;"), ERR_CANT_OPEN);
 	EXPECT_EQ(reports.messages(), (std::vector<std::string>{
-										  "Condition ' rc!=0 ' failed. returned: ERR_CANT_OPEN",
+										  "SQLite database cannot be used: " + path + ": unable to open database file (No such file or directory)",
 										  "Condition ' rc!=0 ' failed. returned: ERR_CANT_OPEN",
 								  }));
 	EXPECT_TRUE(missing.cursor_is_at_end());
+
+	// Once the folder is there the file opens.
+	std::filesystem::create_directories(dir / "no/such/folder");
+	reports.clear();
+	EXPECT_EQ(missing.query("SELECT 1;"), OK);
+	EXPECT_EQ(reports.count(), 0u);
 }
 
 TEST_F(SQLiteClientTest, TestOpensCreatingTheFile) {
