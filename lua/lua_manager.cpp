@@ -9,6 +9,7 @@
 #include "lua/script_lua.h"
 #include "os/file_access.h"
 #include "os/memory.h"
+#include "os/path_translator.h"
 #include "types/iapi/iapi_persist.h"
 
 #include <lua.hpp>
@@ -232,6 +233,10 @@ Error LuaManager::load_file(lua_State *p_state, const String &p_path, int p_resu
 		if (!file.get() || file.get()->open(path, FileAccess::READ) != OK) {
 			printf("opening %s\n", path.ascii().get_data());
 			REPORT("Unable to open file for read.");
+			// The engine path alone does not tell the user where to look:
+			// the file it stands for does.
+			String tried = String("script file cannot be opened: ") + translate_os_path(path);
+			REPORT(tried.utf8().get_data());
 			r_error = String("Unable to open file ") + path;
 			return ERR_FILE_CANT_OPEN;
 		}

@@ -164,7 +164,11 @@ TEST_F(LuaTest, LoadFileTakesRelativePathsBelowRes) {
 		EXPECT_EQ(RecordingFileAccess::opened[0], c.opened);
 		EXPECT_EQ(utf8_of(error), std::string("Unable to open file ") + c.opened);
 		EXPECT_EQ(output, std::string("opening ") + c.opened + "\n");
-		EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "Unable to open file for read." });
+		// Beside the engine path, the file it stands for.
+		std::string file = c.opened;
+		if (file.rfind("res://", 0) == 0)
+			file = res.get_path() + "/" + file.substr(6);
+		EXPECT_EQ(recorder.messages(), (std::vector<std::string>{ "Unable to open file for read.", "script file cannot be opened: " + file }));
 	}
 	EXPECT_EQ(lua_gettop(L), 0);
 }
