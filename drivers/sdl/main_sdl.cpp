@@ -8,6 +8,61 @@
 #include <GL/gl.h>
 #include <SDL.h>
 
+#include <cstdlib>
+
+// A report that carries SDL's own reason for what failed, and what the user
+// set for it.
+static void report_sdl_failure(const char *p_file, int p_line, const String &p_what) {
+	String text = p_what + ": " + SDL_GetError();
+	const char *driver = getenv("SDL_VIDEODRIVER");
+	if (driver)
+		text += String(" (SDL_VIDEODRIVER is \"") + String::from_utf8(driver) + "\")";
+	report_error(p_file, p_line, text.utf8().get_data());
+}
+
+// SDL 1.2's video drivers that show a window (or the whole screen) on this
+// platform, in the order SDL itself tries them. A name SDL was built
+// without simply fails.
+static const char *const window_drivers[] = { "x11", "dga", "nanox", "wscons", "fbcon", "directfb", "ps3", "ggi", "svgalib" };
+
+// Starts SDL's video: 0, or -1 reported with SDL's reason. A driver the
+// user names in SDL_VIDEODRIVER is used as SDL would use it, whatever it is. Left to
+// itself, SDL takes the first driver that is available, and with no display
+// that is a text-mode one (caca, aalib), which takes over the terminal to
+// draw in characters and has no OpenGL. So the drivers that show windows
+// are named to SDL one by one, in its own order, and when none starts,
+// none is started and "no display" is reported.
+//
+// SDL reads the driver's name from the environment only. It is set here
+// while no other thread of the engine reads the environment, and taken
+// away again before this returns.
+static int start_video() {
+	if (getenv("SDL_VIDEODRIVER")) {
+		int err = SDL_InitSubSystem(SDL_INIT_VIDEO);
+		if (err != 0)
+			report_sdl_failure(__FILE__, __LINE__, "the window cannot be opened");
+		return err;
+	}
+	int err = -1;
+	String first_reason; // the X11 driver's, which is what a display was meant for
+	for (const char *driver : window_drivers) {
+		setenv("SDL_VIDEODRIVER", driver, 1);
+		err = SDL_InitSubSystem(SDL_INIT_VIDEO);
+		if (err == 0)
+			break;
+		if (first_reason.empty())
+			first_reason = String::from_utf8(SDL_GetError());
+	}
+	unsetenv("SDL_VIDEODRIVER");
+	if (err != 0) {
+		const char *display = getenv("DISPLAY");
+		String where = display && *display ? String("DISPLAY \"") + String::from_utf8(display) + "\": " + first_reason : String("DISPLAY is not set");
+		String text = "no display: no window can be opened here (" + where + "); SDL's text-mode video drivers are used only when SDL_VIDEODRIVER names one";
+		REPORT(text.utf8().get_data());
+	}
+	return err;
+}
+
 Main *Main_SDL::create_func(const VideoMode &p_preferred) {
 	return pool_new(Main_SDL(p_preferred));
 }
@@ -18,7 +73,12 @@ void Main_SDL::register_driver() {
 
 Main_SDL::Main_SDL(const VideoMode &p_preferred) {
 	FAIL_IF(Renderer::get_singleton());
-	int err = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_JOYSTICK);
+	int err = start_video();
+	if (err == 0) {
+		err = SDL_InitSubSystem(SDL_INIT_TIMER | SDL_INIT_JOYSTICK);
+		if (err != 0)
+			report_sdl_failure(__FILE__, __LINE__, "SDL's timer and joysticks cannot be started");
+	}
 	FAIL_IF(err != 0);
 
 	SDL_EnableUNICODE(1);
@@ -50,6 +110,8 @@ void Main_SDL::set_video_mode(const VideoMode &p_mode) {
 		flags |= SDL_RESIZABLE;
 	}
 	surface = SDL_SetVideoMode(width, height, info->vfmt->BitsPerPixel, flags);
+	if (!surface)
+		report_sdl_failure(__FILE__, __LINE__, String("the window (") + String::num(width) + "x" + String::num(height) + ", OpenGL) cannot be opened");
 	// Takes effect at the next mode change, as SDL reads it when it opens
 	// a window.
 	SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);

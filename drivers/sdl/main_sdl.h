@@ -15,7 +15,9 @@
 //
 // One window exists at a time: a Main_SDL made while a renderer lives (or
 // whose SDL start fails) reports and stays without window and renderer; its
-// run still iterates the main loop, drawing nothing.
+// run still iterates the main loop, drawing nothing. A failed start is
+// reported with SDL's reason; with no display SDL is not let fall back to
+// a text-mode driver of its own choosing: that is reported as "no display".
 #pragma once
 
 #include "main/main.h"

@@ -68,6 +68,14 @@ ScopedEnv::ScopedEnv(const std::string &p_name, const std::string &p_value) :
 	setenv(p_name.c_str(), p_value.c_str(), 1);
 }
 
+ScopedEnv::ScopedEnv(const std::string &p_name) :
+		name(p_name) {
+	const char *value = getenv(p_name.c_str());
+	had = value != nullptr;
+	old = had ? value : "";
+	unsetenv(p_name.c_str());
+}
+
 ScopedEnv::~ScopedEnv() {
 	if (had)
 		setenv(name.c_str(), old.c_str(), 1);

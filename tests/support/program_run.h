@@ -27,6 +27,8 @@ class ScopedEnv {
 
 public:
 	ScopedEnv(const std::string &p_name, const std::string &p_value);
+	// Unsets p_name for the life of the object.
+	explicit ScopedEnv(const std::string &p_name);
 	~ScopedEnv();
 	ScopedEnv(const ScopedEnv &) = delete;
 	ScopedEnv &operator=(const ScopedEnv &) = delete;

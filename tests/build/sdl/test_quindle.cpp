@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -243,6 +245,91 @@ TEST_F(Quindle, SettingsOfTheGameFolder) {
 		if (!c.created.empty())
 			before.insert(c.created);
 		EXPECT_EQ(files_below(here), before);
+	}
+}
+
+// Every regular file below p_dir with its bytes, by its path relative to it.
+static std::map<std::string, std::string> file_bytes_below(const TempDir &p_dir) {
+	std::map<std::string, std::string> files;
+	for (const std::string &file : files_below(p_dir.get_path()))
+		files[file] = p_dir.read_file(file);
+	return files;
+}
+
+// How many times p_text occurs in p_out.
+static int count_of(const std::string &p_out, const std::string &p_text) {
+	int count = 0;
+	for (size_t at = p_out.find(p_text); at != std::string::npos; at = p_out.find(p_text, at + 1))
+		count++;
+	return count;
+}
+
+// A set-up the user got wrong is reported once, with the user's file or
+// SDL's own reason; the program goes on as it did, ends with 0 and changes
+// none of the user's files.
+TEST_F(Quindle, SetUpReportsNameTheUsersFileOrSDLsReason) {
+	const std::string window_script = "Main:create(VideoMode(320, 240, false, false))\nprint('ran')\n";
+	const std::string no_display = "no display: no window can be opened here (DISPLAY is not set); "
+								   "SDL's text-mode video drivers are used only when SDL_VIDEODRIVER names one";
+	struct Case {
+		const char *name;
+		std::vector<std::pair<std::string, std::string>> files; // below the game folder
+		std::vector<std::pair<std::string, const char *>> env; // a null value unsets
+		std::vector<std::string> once; // each printed exactly once; "~" stands for the game folder
+		std::vector<std::string> absent; // printed nowhere
+	};
+	const Case cases[] = {
+		{ "a missing main script", {}, {},
+				{ "error loading script: Unable to open file res://main.lua\n", " - script file cannot be opened: ~/main.lua\n" }, {} },
+		{ "a database file that is not one",
+				{ { "sqlite.db", std::string(4096, 'x') },
+						{ "main.lua", "local db = IAPI_Persist:get_singleton():get_db()\n"
+									  "for i = 1, 10 do db:get_ID('/object' .. i) end\nprint('ran')\n" } },
+				{}, { " - SQLite database cannot be used: ~/sqlite.db: file is not a database\n", "file is not a database", "\nran\n" }, {} },
+		{ "a game.cfg with a broken line",
+				{ { "game.cfg", "[audio]\nsample_ram 4096\n" }, { "main.lua", "print('ran')\n" } }, {},
+				{ " - game/game.cfg:2: neither a [section] nor a key = value setting, ignored\n", "\nran\n" }, {} },
+		{ "SDL_VIDEODRIVER naming a driver that does not exist", { { "main.lua", window_script } }, { { "SDL_VIDEODRIVER", "no_such_driver" } },
+				{ " - the window cannot be opened: No available video device (SDL_VIDEODRIVER is \"no_such_driver\")\n",
+						" - Condition ' err != 0 ' failed.\n", "\nran\n" },
+				{ "no display" } },
+		// SDL would fall back to a driver that draws in the terminal.
+		{ "no display", { { "main.lua", window_script } }, { { "DISPLAY", nullptr }, { "SDL_VIDEODRIVER", nullptr } },
+				{ " - " + no_display + "\n", "\nran\n" }, { "\x1b" } },
+		// One the user names is still used: this one has no OpenGL.
+		{ "no display, a driver the user names", { { "main.lua", window_script } }, { { "DISPLAY", nullptr }, { "SDL_VIDEODRIVER", "dummy" } },
+				{ " - the window (320x240, OpenGL) cannot be opened: OpenGL not available (SDL_VIDEODRIVER is \"dummy\")\n", "\nran\n" },
+				{ "no display" } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		TempDir case_dir;
+		std::string here = fs::canonical(case_dir.get_path()).string();
+		fs::create_directories(case_dir / "game");
+		for (const auto &file : c.files)
+			case_dir.write_file("game/" + file.first, file.second);
+		std::map<std::string, std::string> before = file_bytes_below(case_dir);
+
+		Outcome outcome;
+		{
+			std::vector<std::unique_ptr<ScopedEnv>> env;
+			for (const auto &var : c.env)
+				env.emplace_back(var.second ? new ScopedEnv(var.first, var.second) : new ScopedEnv(var.first));
+			outcome = run_quindle(here, { "game" });
+		}
+		EXPECT_EQ(outcome.status, 0) << outcome.out;
+		for (std::string text : c.once) {
+			if (text.find('~') != std::string::npos)
+				text.replace(text.find('~'), 1, here + "/game");
+			EXPECT_EQ(count_of(outcome.out, text), 1) << text << "\n" << outcome.out;
+		}
+		for (const std::string &text : c.absent)
+			EXPECT_EQ(outcome.out.find(text), std::string::npos) << text << "\n" << outcome.out;
+		// The run may make the database file when there was none.
+		std::map<std::string, std::string> after = file_bytes_below(case_dir);
+		if (!before.count("game/sqlite.db"))
+			after.erase("game/sqlite.db");
+		EXPECT_EQ(after, before);
 	}
 }
 
