@@ -39,6 +39,30 @@ BroadPhaseBasic::PairKey BroadPhaseBasic::key_of(Uint64 p_a, Uint64 p_b) {
 	return key;
 }
 
+// The box a body is filed under in the octree. The octree files no box that
+// is flat on some axis, as it keeps no value with the zero box; but a flat
+// box is a real body here (a sheet of triangles lying in a plane, a floor
+// of one quad), and unfiled it would meet nothing at all: no pair, no sweep
+// would find it and bodies would fall through it. Such a box is filed
+// MIN_FILED_EXTENT thick about its plane; the zero box stays hidden.
+static Rect3 filed_box(const Rect3 &p_box) {
+	const real_t MIN_FILED_EXTENT = 0.001f;
+	const Vector3 &size = p_box.size;
+	bool flat_not_empty = size.x >= 0 && size.y >= 0 && size.z >= 0 && (size.x > 0 || size.y > 0 || size.z > 0);
+	if (!flat_not_empty)
+		return p_box;
+	Rect3 filed = p_box;
+	real_t *extents[3] = { &filed.size.x, &filed.size.y, &filed.size.z };
+	real_t *positions[3] = { &filed.pos.x, &filed.pos.y, &filed.pos.z };
+	for (int axis = 0; axis < 3; axis++) {
+		if (*extents[axis] < MIN_FILED_EXTENT) {
+			*positions[axis] -= (MIN_FILED_EXTENT - *extents[axis]) / 2;
+			*extents[axis] = MIN_FILED_EXTENT;
+		}
+	}
+	return filed;
+}
+
 BroadPhaseBasic::BroadPhaseBasic() :
 		octree(1.0, 0.5) {
 	separator_table.register_separator(&plane_separator);
@@ -92,7 +116,7 @@ void BroadPhaseBasic::add_body(PhysicsBody *p_body) {
 	Rect3 box = p_body->get_aabb();
 	// A box that is not a finite number is reported by the octree and filed
 	// nowhere: no query finds the body until it moves to a finite one.
-	BodyData *data = octree.create(box);
+	BodyData *data = octree.create(filed_box(box));
 	FAIL_IF(!data);
 	data->broad_phase = this;
 	data->body = p_body;
@@ -117,7 +141,7 @@ void BroadPhaseBasic::_body_moved(BodyData *p_data) {
 	Walk walk(*this);
 	Rect3 box = p_data->body->get_aabb();
 	if (p_data->body)
-		octree.move(p_data, box);
+		octree.move(p_data, filed_box(box));
 }
 
 void BroadPhaseBasic::destroy_pair(PairData *p_entry) {
@@ -355,14 +379,123 @@ void BroadPhaseBasic::sweep_fast_bodies(real_t p_dt) {
 
 		Vector3 point, normal;
 		PhysicsBody *res = intersect_segment(from, to, point, normal, PhysicsBody::FLAG_STATIC | PhysicsBody::FLAG_DYNAMIC);
-		if (!data->body || !res || !(normal.dot(dir) < 0))
+		if (!data->body)
 			continue;
-		CONTINUE_IF(res == io);
-		// The velocity that ends the leading point's step 0.001 in front of
-		// the surface it would have crossed.
-		Vector3 target = point + normal * 0.001f;
-		io->apply_impulse(Vector3(), ((target - to) / p_dt) / inv_mass);
+		if (res && normal.dot(dir) < 0) {
+			CONTINUE_IF(res == io);
+			// The velocity that ends the leading point's step 0.001 in front
+			// of the surface it would have crossed.
+			Vector3 target = point + normal * 0.001f;
+			io->apply_impulse(Vector3(), ((target - to) / p_dt) / inv_mass);
+		}
+		keep_out_of_immovable_bodies(data, p_dt, inv_mass);
 	}
+}
+
+// What the guard of one fast body lets stop it: an immovable body other
+// than its own, whose face the segment enters against the motion fast
+// enough to take the body past it in this step. Anything else the segment
+// meets (a floor the body rests a little in, a face it leaves or slides
+// along) neither stops it nor hides a wall behind it.
+struct BroadPhaseBasic::WallFilter {
+	BodyData *swept;
+	Volume *volume;
+	Matrix4 transform;
+	Vector3 velocity;
+	real_t dt;
+
+	bool is_candidate(BodyData *p_data) const {
+		if (p_data == swept)
+			return false;
+		real_t inv_mass = p_data->body->get_inv_mass();
+		return p_data->body && inv_mass == 0;
+	}
+	bool is_stop(const Vector3 &p_normal) const {
+		Vector3 n = p_normal.get_normalized();
+		real_t into = -velocity.dot(n);
+		if (!(into > 0))
+			return false;
+		// Slower than a third of its extent along the normal, the body cannot
+		// get past the face in this step, and its contacts hold it: a body
+		// sliding along a floor keeps the solver's friction.
+		real_t min = 0, max = 0;
+		volume->project_range(n, transform, min, max);
+		return swept->body && (max - min) / 3 <= into * dt;
+	}
+};
+
+// Lets through every body the mask does: the segment query.
+struct BroadPhaseBasic::AnyHit {
+	bool is_candidate(BodyData *p_data) const { return true; }
+	bool is_stop(const Vector3 &p_normal) const { return true; }
+};
+
+void BroadPhaseBasic::keep_out_of_immovable_bodies(BodyData *p_data, real_t p_dt, real_t p_inv_mass) {
+	for (int round = 0; round < MAX_SWEEP_ROUNDS; round++) {
+		PhysicsBody *io = p_data->body;
+		if (!io)
+			return;
+		Vector3 velocity = io->get_linear_velocity();
+		if (!p_data->body)
+			return;
+		if (velocity.length() < 0.00001f)
+			return;
+		IRef<Volume> volume = io->get_volume();
+		if (!p_data->body || volume.is_null())
+			return;
+		Matrix4 transform = io->get_transform();
+		if (!p_data->body)
+			return;
+		Vector3 centre = volume->get_center(transform);
+		Vector3 leading;
+		if (!support_point(p_data, *volume.ptr(), velocity.get_normalized(), transform, leading))
+			return;
+
+		// The centre is the last point known outside, as this guard keeps it
+		// out of every wall: from it to the leading point finds a wall the
+		// leading point already touches or stands in (where a segment that
+		// starts at the leading point sees no face), then comes the leading
+		// point's path, then the centre's, which meets a wall some other part
+		// of the body reaches first when the leading point passes beside it.
+		const Vector3 segments[3][2] = {
+			{ centre, leading },
+			{ leading, leading + velocity * p_dt },
+			{ centre, centre + velocity * p_dt },
+		};
+		WallFilter filter = { p_data, volume.ptr(), transform, velocity, p_dt };
+		Vector3 point, normal;
+		BodyData *wall = nullptr;
+		for (int i = 0; i < 3 && !wall; i++) {
+			wall = cast_segment(segments[i][0], segments[i][1], PhysicsBody::FLAG_STATIC | PhysicsBody::FLAG_DYNAMIC, filter, point, normal);
+			if (!p_data->body)
+				return;
+		}
+		if (!wall)
+			return;
+
+		// As a contact on the wall's face would: only the speed into the
+		// face changes. The body's point nearest the face's plane may come
+		// to 0.001 in front of it in this step; one already in it or past it
+		// may come no further.
+		Vector3 n = normal.get_normalized();
+		Vector3 nearest;
+		if (!support_point(p_data, *volume.ptr(), -n, transform, nearest))
+			return;
+		real_t into = -velocity.dot(n);
+		real_t gap = (nearest - point).dot(n);
+		real_t allowed = gap > 0.001f ? (gap - 0.001f) / p_dt : 0;
+		if (!(into > allowed))
+			return;
+		io->apply_impulse(Vector3(), n * ((into - allowed) / p_inv_mass));
+	}
+}
+
+bool BroadPhaseBasic::support_point(BodyData *p_data, Volume &p_volume, const Vector3 &p_axis, const Matrix4 &p_transform, Vector3 &r_point) {
+	Vector3 support[Volume::MAX_SUPPORTS];
+	int support_count = 0;
+	p_volume.get_support(p_axis, p_transform, support, &support_count, 1);
+	r_point = support[0];
+	return p_data->body != nullptr;
 }
 
 bool BroadPhaseBasic::is_seen(BodyData *p_data, int p_flags_mask) {
@@ -375,6 +508,12 @@ bool BroadPhaseBasic::is_seen(BodyData *p_data, int p_flags_mask) {
 
 PhysicsBody *BroadPhaseBasic::intersect_segment(const Vector3 &p_from, const Vector3 &p_to, Vector3 &r_point, Vector3 &r_normal, int p_flags_mask) {
 	Walk walk(*this);
+	BodyData *hit = cast_segment(p_from, p_to, p_flags_mask, AnyHit(), r_point, r_normal);
+	return hit ? hit->body : nullptr;
+}
+
+template <class Filter>
+BroadPhaseBasic::BodyData *BroadPhaseBasic::cast_segment(const Vector3 &p_from, const Vector3 &p_to, int p_flags_mask, const Filter &p_filter, Vector3 &r_point, Vector3 &r_normal) {
 	BodyData *results[MAX_QUERY_RESULTS];
 	int count = octree.cull_segment(p_from, p_to, results, MAX_QUERY_RESULTS);
 	// The caller's outputs may be its inputs.
@@ -387,11 +526,11 @@ PhysicsBody *BroadPhaseBasic::intersect_segment(const Vector3 &p_from, const Vec
 		PhysicsBody *body = data->body;
 		if (!body)
 			continue;
-		if (!is_seen(data, p_flags_mask))
+		if (!is_seen(data, p_flags_mask) || !p_filter.is_candidate(data))
 			continue;
 		Vector3 point, normal;
 		bool hits = body->intersect_segment(from, to, point, normal);
-		if (!data->body || !hits)
+		if (!data->body || !hits || !p_filter.is_stop(normal))
 			continue;
 		// The nearest hit wins; of equally near ones, the first found.
 		if (point.squared_distance_to(from) < r_point.squared_distance_to(from)) {
@@ -400,7 +539,7 @@ PhysicsBody *BroadPhaseBasic::intersect_segment(const Vector3 &p_from, const Vec
 			hit = data;
 		}
 	}
-	return hit ? hit->body : nullptr;
+	return hit && hit->body ? hit : nullptr;
 }
 
 void BroadPhaseBasic::intersect_volume_and_fetch_contacts(IRef<Volume> p_volume, const Matrix4 &p_transform, const Vector3 &p_motion, ContactData *p_contacts, int *p_count, int p_max, int p_flags_mask) {

@@ -2,7 +2,9 @@
 // boxes and the separator table.
 //
 //   add_body       files the body's box in the octree and follows the
-//                  body's transform_changed to move it;
+//                  body's transform_changed to move it (a box flat on some
+//                  axis, such as a floor of triangles lying in one plane,
+//                  is filed a little thick: the octree keeps no flat box);
 //   update_pairs   each body that can move (inverse mass not 0, not pure
 //                  collision) asks the octree what touches its box; every
 //                  touching body it has a separator for, or that is pure
@@ -12,7 +14,16 @@
 //   sweep_fast_bodies  a body that covers a third of its own extent in one
 //                  step casts its leading point along its motion and, about
 //                  to cross a surface, gets the velocity that ends its step
-//                  just in front of it;
+//                  just in front of it. That cast starts 0.01 ahead of the
+//                  body, so it misses a wall the body already touches (as it
+//                  does after being stopped) and sees no face inside one;
+//                  so the body is then also kept out of every immovable
+//                  body: on segments from its centre (kept out of every
+//                  wall) to its leading point, along the leading point's
+//                  path and along the centre's, the first face met against
+//                  the motion fast enough to be passed in this step loses
+//                  the speed into it that would take the body past it, as a
+//                  contact would;
 //   the queries    the nearest body hit by a segment (through the octree),
 //                  and the contacts of a placed volume with every body.
 //
@@ -38,6 +49,7 @@ class BroadPhaseBasic : public BroadPhase {
 public:
 	enum {
 		MAX_QUERY_RESULTS = 128, // octree results per query; further bodies are not seen by it
+		MAX_SWEEP_ROUNDS = 4, // walls one body is kept out of in one step (a corner takes two)
 	};
 
 	struct PairData;
@@ -114,6 +126,22 @@ private:
 	void destroy_pair(PairData *p_entry);
 	// Frees the records marked dead once no walk runs.
 	void bury_dead_bodies();
+	// After the leading point's sweep: keeps a fast body that is about to
+	// get into an immovable body (or further into one it touches) out of it,
+	// removing its speed into the face it meets as a contact would.
+	void keep_out_of_immovable_bodies(BodyData *p_data, real_t p_dt, real_t p_inv_mass);
+	// The first point of the volume's support feature along the axis; false
+	// when asking removed the body.
+	bool support_point(BodyData *p_data, Volume &p_volume, const Vector3 &p_axis, const Matrix4 &p_transform, Vector3 &r_point);
+	struct WallFilter;
+	struct AnyHit;
+	// The nearest hit of the segment among the bodies the mask and the
+	// filter let through (is_candidate before the body's segment test,
+	// is_stop on the normal it gives), the point and normal written as
+	// intersect_segment writes them. The caller holds a walk; a filter
+	// checks that its own calls left the body it asks about alive.
+	template <class Filter>
+	BodyData *cast_segment(const Vector3 &p_from, const Vector3 &p_to, int p_flags_mask, const Filter &p_filter, Vector3 &r_point, Vector3 &r_normal);
 	// Whether a query with the mask sees the live body: collidable, with a
 	// flag in common; false too when asking removed it.
 	bool is_seen(BodyData *p_data, int p_flags_mask);

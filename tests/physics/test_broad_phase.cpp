@@ -6,6 +6,7 @@
 
 #include "collision/ellipsoid_volume.h"
 #include "collision/pill_volume.h"
+#include "physics/static_body.h"
 #include "tests/support/report_recorder.h"
 
 namespace {
@@ -289,6 +290,52 @@ TEST_F(BroadPhaseTest, AFastBodyEndsItsStepJustBeforeAThinWall) {
 		EXPECT_TRUE(near_relative(ball.get_transform().get_translation().x, c.want_x));
 		world.remove_body(&wall);
 		world.remove_body(&ball);
+	}
+}
+
+// The same sphere at 30 per second toward a wall 0.1 thick: the first step
+// stops it 0.001 before the face with 15 per second left, with nothing in
+// contact; the next step's leading-point cast starts inside the wall, and
+// the sphere still keeps out of it, its speed into the face gone.
+TEST_F(BroadPhaseTest, AFastBodyStoppedBeforeAWallStaysOutOfIt) {
+	struct Case {
+		const char *name;
+		bool static_body; // else an immovable rigid body
+	};
+	const Case cases[] = {
+		{ "static body", true },
+		{ "immovable rigid body", false },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		Physics world(10);
+		world.get_world_settings()->set_gravity(Vector3());
+		IRef<Volume> slab = box_volume(Vector3(0.05f, 2, 2));
+		PhysicsBody *wall;
+		if (c.static_body) {
+			StaticBody *body = pool_new(StaticBody(slab));
+			body->teleport(translated(Vector3(0.8f, 0, 0)));
+			wall = body;
+		} else {
+			wall = make_body(slab, -1, Vector3(0.8f, 0, 0));
+		}
+		RigidBody ball(sphere_volume(0.25f), 1);
+		ball.apply_impulse(Vector3(), Vector3(30, 0, 0));
+		world.register_body(wall);
+		world.register_body(&ball);
+		world.process(1.0f / 30);
+		EXPECT_TRUE(near_relative(ball.get_transform().get_translation().x, 0.499f));
+		// What takes the leading point from 0.25 to 0.749 in one step.
+		EXPECT_TRUE(near_relative(ball.get_linear_velocity().x, 0.499f * 30));
+		for (int step = 1; step < 5; step++) {
+			SCOPED_TRACE(step);
+			world.process(1.0f / 30);
+			EXPECT_TRUE(near_relative(ball.get_transform().get_translation().x, 0.499f));
+			EXPECT_TRUE(near_relative(ball.get_linear_velocity().x, 0));
+		}
+		world.remove_body(wall);
+		world.remove_body(&ball);
+		pool_delete(wall);
 	}
 }
 

@@ -159,6 +159,7 @@ TEST_F(RemovalTest, ABroadPhaseWalkThatLosesBodiesGoesOnSoundly) {
 	struct Case {
 		const char *walk;
 		const char *slot;
+		int call = 1; // the call of the slot that acts
 	};
 	const Case cases[] = {
 		{ "update_pairs", "get_inv_mass" },
@@ -170,6 +171,16 @@ TEST_F(RemovalTest, ABroadPhaseWalkThatLosesBodiesGoesOnSoundly) {
 		{ "sweep", "get_volume" },
 		{ "sweep", "get_transform" },
 		{ "sweep", "apply_impulse" },
+		// The second calls come from the guard that keeps the body out of
+		// the floor once the leading point's cast has stopped it.
+		{ "sweep", "get_linear_velocity", 2 },
+		{ "sweep", "get_volume", 2 },
+		{ "sweep", "get_transform", 2 },
+		// Already 0.005 over the floor: only the guard stops it.
+		{ "guard", "get_linear_velocity", 2 },
+		{ "guard", "get_volume", 2 },
+		{ "guard", "get_transform", 2 },
+		{ "guard", "apply_impulse" },
 		{ "segment", "is_collidable" },
 		{ "segment", "get_flags" },
 		{ "segment", "get_transform" },
@@ -193,15 +204,16 @@ TEST_F(RemovalTest, ABroadPhaseWalkThatLosesBodiesGoesOnSoundly) {
 				pile.later->set_transform(translated(Vector3(-0.95f, 0.45f, 0)));
 				pile.later->integrate_velocities(0);
 			}
-			if (walk == "sweep") {
-				// High above the floor and falling fast enough to pass it.
-				pile.scripted->set_transform(translated(Vector3(-3, 2, 0)));
+			if (walk == "sweep" || walk == "guard") {
+				// Above the floor and falling fast enough to pass it.
+				pile.scripted->set_transform(translated(Vector3(-3, walk == "sweep" ? 2 : 0.505f, 0)));
 				pile.scripted->integrate_velocities(0);
 				pile.scripted->apply_impulse(Vector3(), Vector3(0, -90, 0));
 			}
 			bool armed = true;
+			int calls = 0;
 			ScriptedBody::Hook hook = [&](ScriptedBody *p_self, const std::string &p_slot) {
-				if (!armed || p_slot != c.slot)
+				if (!armed || p_slot != c.slot || ++calls < c.call)
 					return false;
 				armed = false;
 				return pile.strike(victim, p_self, pile.other);
@@ -209,7 +221,7 @@ TEST_F(RemovalTest, ABroadPhaseWalkThatLosesBodiesGoesOnSoundly) {
 			pile.scripted->hook = &hook;
 			if (walk == "update_pairs") {
 				broad_phase->update_pairs();
-			} else if (walk == "sweep") {
+			} else if (walk == "sweep" || walk == "guard") {
 				broad_phase->sweep_fast_bodies(DT);
 			} else if (walk == "segment") {
 				Vector3 point, normal;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "collision/pill_volume.h"
 #include "physics/character_body.h"
 #include "physics/static_body.h"
 #include "tests/support/report_recorder.h"
@@ -188,6 +189,148 @@ TEST_F(ScenarioTest, ACharacterRidesAMovingPlatform) {
 	real_t before = origin_of(character).x;
 	scene.step();
 	EXPECT_NEAR(origin_of(character).x, before, 1e-4f);
+}
+
+// A body on the x axis flies at a thin static wall whose near face is at
+// x = 5 and never gets past it, however fast, however thin the wall, in any
+// of 60 steps: its centre stays on the near side, and in the end it has no
+// speed into the wall left.
+TEST_F(ScenarioTest, AFastBodyNeverPassesAThinStaticWall) {
+	struct Shape {
+		const char *name;
+		IRef<Volume> (*make)();
+		Matrix4 turn; // the body's orientation
+	};
+	Matrix4 corner_first; // a cube with a vertex leading along x
+	corner_first.load_rotate(Vector3(0, 0, 1), 0.6f);
+	corner_first = corner_first * [] { Matrix4 m; m.load_rotate(Vector3(0, 1, 0), 0.7f); return m; }();
+	Matrix4 lying; // the pill's axis along the motion
+	lying.load_rotate(Vector3(0, 0, 1), 1.5707964f);
+	const Shape shapes[] = {
+		{ "sphere", [] { return sphere_volume(0.25f); }, Matrix4() },
+		{ "box", [] { return box_volume(0.25f); }, Matrix4() },
+		{ "box corner first", [] { return box_volume(0.25f); }, corner_first },
+		{ "prism", [] { return IRef<Volume>(pool_new(ConvexPolygonVolume(6, 0.25f, 0.25f))); }, corner_first },
+		{ "standing pill", [] { return IRef<Volume>(pool_new(PillVolume(0.5f, 0.25f))); }, Matrix4() },
+		{ "lying pill", [] { return IRef<Volume>(pool_new(PillVolume(0.5f, 0.25f))); }, lying },
+	};
+	const real_t speeds[] = { 30, 100, 300 };
+	// Slabs of a box 0.1 and 0.01 thick, and a sheet of two triangles
+	// facing the body, which has no thickness at all.
+	const real_t thicknesses[] = { 0.1f, 0.01f, 0 };
+	// How far the body's leading point starts from the wall: in the
+	// middle of a step at 30 units per second, or already almost touching.
+	const real_t gaps[] = { 4.5f, 0.005f };
+	const Vector3 headings[] = { Vector3(1, 0, 0), Vector3(1, 0.3f, -0.2f).get_normalized() };
+
+	for (const Shape &shape : shapes) {
+		for (real_t speed : speeds) {
+			for (real_t thickness : thicknesses) {
+				for (real_t gap : gaps) {
+					for (const Vector3 &heading : headings) {
+						SCOPED_TRACE(std::string(shape.name) + " at " + std::to_string(speed) + ", wall " + std::to_string(thickness) + ", gap " + std::to_string(gap) + ", heading " + text_of(heading));
+						Scene scene;
+						const real_t face = 5;
+						if (thickness > 0) {
+							scene.add_static(box_volume(Vector3(thickness / 2, 40, 40)), Vector3(face + thickness / 2, 0, 0));
+						} else {
+							const Vector3 corners[4] = { Vector3(face, -40, -40), Vector3(face, 40, -40), Vector3(face, 40, 40), Vector3(face, -40, 40) };
+							scene.add_static(IRef<Volume>(mesh_of({ Face3(corners[0], corners[1], corners[2]), Face3(corners[0], corners[2], corners[3]) })));
+						}
+						IRef<Volume> volume = shape.make();
+						real_t min = 0, max = 0;
+						volume->project_range(Vector3(1, 0, 0), shape.turn, min, max);
+						Matrix4 placed = shape.turn;
+						placed.set_translation(Vector3(face - gap - max, 0, 0));
+						RigidBody *body = scene.add(pool_new(RigidBody(volume, 1)));
+						body->set_transform(placed);
+						body->apply_impulse(Vector3(), heading * speed);
+
+						for (int step = 0; step < 60; step++) {
+							scene.step();
+							if (origin_of(body).x >= face) {
+								ADD_FAILURE() << "through the wall in step " << step;
+								break;
+							}
+						}
+						EXPECT_LT(body->get_linear_velocity().x, 0.01f);
+					}
+				}
+			}
+		}
+	}
+}
+
+// Resting on a floor, a body stands a little into it, and so does the
+// leading point of its motion along the floor: a wall ahead must still stop
+// it, whatever the floor's faces say about that point.
+TEST_F(ScenarioTest, AFastBodySlidingAlongAFloorNeverPassesAThinWall) {
+	struct Shape {
+		const char *name;
+		IRef<Volume> (*make)();
+	};
+	const Shape shapes[] = {
+		{ "box", [] { return box_volume(0.25f); } },
+		{ "sphere", [] { return sphere_volume(0.25f); } },
+	};
+	const real_t speeds[] = { 30, 100, 300 };
+	for (const Shape &shape : shapes) {
+		for (real_t speed : speeds) {
+			SCOPED_TRACE(std::string(shape.name) + " at " + std::to_string(speed));
+			Scene scene;
+			const real_t face = 5;
+			scene.add_static(box_volume(Vector3(100, 0.5f, 100)), Vector3(0, -0.5f, 0));
+			scene.add_static(box_volume(Vector3(0.005f, 40, 40)), Vector3(face + 0.005f, 0, 0));
+			RigidBody *body = scene.add(make_body(shape.make(), 1, Vector3(0, 0.25f, 0)));
+			scene.step(STEPS_PER_SECOND);
+			ASSERT_LT(origin_of(body).y, 0.25f) << "resting a little in the floor";
+			body->apply_impulse(Vector3(), Vector3(speed, 0, 0));
+			for (int step = 0; step < 60; step++) {
+				scene.step();
+				if (origin_of(body).x >= face) {
+					ADD_FAILURE() << "through the wall in step " << step;
+					break;
+				}
+			}
+		}
+	}
+}
+
+// A floor of two triangles lying in the plane y = 0 has a box of no height;
+// it still holds a box and a sphere dropped on it, as a floor of a static
+// box does.
+TEST_F(ScenarioTest, ABodyDroppedOnAFlatMeshFloorRestsOnIt) {
+	struct Case {
+		const char *name;
+		IRef<Volume> volume; // half as high as it is: at rest, its centre is 0.5 up
+	};
+	const Case cases[] = {
+		{ "box", box_volume(0.5f) },
+		{ "sphere", sphere_volume(0.5f) },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		Scene scene;
+		const Vector3 corners[4] = { Vector3(-10, 0, -10), Vector3(10, 0, -10), Vector3(10, 0, 10), Vector3(-10, 0, 10) };
+		scene.add_static(IRef<Volume>(mesh_of({ Face3(corners[0], corners[1], corners[2]), Face3(corners[0], corners[2], corners[3]) })));
+		RigidBody *body = scene.add(make_body(c.volume, 1, Vector3(0, 2, 0)));
+		scene.step(3 * STEPS_PER_SECOND);
+		EXPECT_NEAR(origin_of(body).y, 0.5f, 0.01f);
+		EXPECT_LT(body->get_linear_velocity().length(), 0.01f);
+	}
+}
+
+// The wall's guard acts only on speed into a face that could take a body past
+// it in one step: a box sliding fast along a floor of a static box keeps the
+// solver's contacts, and with them its friction.
+TEST_F(ScenarioTest, AFastBoxSlidingAlongAFloorIsStoppedByFriction) {
+	Scene scene;
+	scene.add_static(box_volume(Vector3(100, 0.5f, 100)), Vector3(0, -0.5f, 0));
+	RigidBody *box = scene.add(make_body(box_volume(0.5f), 1, Vector3(0, 0.4999f, 0)));
+	box->apply_impulse(Vector3(), Vector3(12, 0, 0));
+	scene.step(40);
+	EXPECT_NEAR(origin_of(box).x, 6.6107f, 0.001f);
+	EXPECT_LT(box->get_linear_velocity().length(), 0.01f);
 }
 
 } // namespace
