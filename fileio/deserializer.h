@@ -8,7 +8,8 @@
 // cut record comes back with empty parts; two slots let a caller notice it
 // before trusting what it read: get_bytes_left() bounds a count taken from the
 // stream before anything is allocated for it, and has_run_short() tells
-// whether any read came up short since the reader was made. A reader that
+// whether any read came up short since the reader was made (a string whose
+// bytes are not UTF-8 counts: its text is lost as surely). A reader that
 // cannot tell (a script-derived one, say) answers -1 and false.
 //
 // The slot order is fixed (scripts derive readers from this class): the
@@ -60,6 +61,7 @@ public:
 
 	// The bytes the stream still holds, or -1 when the reader cannot tell.
 	virtual Sint64 get_bytes_left();
-	// True once any read has come up short since construction.
+	// True once any read has come up short, or met a string that is not
+	// UTF-8, since construction.
 	virtual bool has_run_short();
 };

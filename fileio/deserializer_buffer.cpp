@@ -142,18 +142,25 @@ String DeserializerBuffer::get_string() {
 	FAIL_IF_V(buffer_len<len, "");
 	const Uint8 *bytes = take(int(len));
 	String text;
+	bool refused = false;
 	// The file form has no terminator in the buffer: then the bytes are
 	// copied out with one of their own.
 	if (len > 0 && memchr(bytes, 0, size_t(len))) {
-		text.parse_utf8(reinterpret_cast<const char *>(bytes));
+		refused = text.parse_utf8(reinterpret_cast<const char *>(bytes));
 	} else if (len > 0) {
 		FAIL_IF_V(len>=0x7FFFFFFF, "");
 		char *copy = static_cast<char *>(Memory::alloc_static(int(len) + 1, "DeserializerBuffer::get_string()"));
 		FAIL_IF_V(!copy, "");
 		memcpy(copy, bytes, size_t(len));
 		copy[len] = 0;
-		text.parse_utf8(copy);
+		refused = text.parse_utf8(copy);
 		Memory::free_static(copy);
+	}
+	if (refused) {
+		// The text is lost, not merely empty: a caller must be able to
+		// tell, as it can for a string the stream cut short.
+		ran_short = true;
+		REPORT("string in the stream is not UTF-8: read as empty");
 	}
 	return text;
 }

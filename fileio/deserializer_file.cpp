@@ -129,13 +129,19 @@ String Deserializer_File::get_string() {
 	String text;
 	scratch.write_lock();
 	Uint8 *bytes = scratch.data();
+	bool refused = false;
 	if (bytes) {
 		file->get_buffer(bytes, int(len));
 		bytes[len] = 0;
-		text.parse_utf8(reinterpret_cast<const char *>(bytes));
+		refused = text.parse_utf8(reinterpret_cast<const char *>(bytes));
 	}
 	scratch.unlock();
 	check_end();
+	if (refused) {
+		// As for a string the file cut short: the caller can tell.
+		ran_short = true;
+		REPORT("string in the stream is not UTF-8: read as empty");
+	}
 	return text;
 }
 

@@ -6,7 +6,8 @@
 // every read that met the end, and a string whose stored length is more than
 // the file still holds is refused before anything is allocated or read (its
 // 4 length bytes stay consumed), so a forged length costs a report, not
-// memory.
+// memory. A string whose bytes are not UTF-8 reads as empty, with a report,
+// and counts as a short read.
 #pragma once
 
 #include "fileio/deserializer.h"
@@ -17,7 +18,7 @@ class FileAccess;
 class Deserializer_File : public Deserializer {
 	FileAccess *file; // not owned
 	DVector<Uint8> scratch; // get_string's bytes, reused from string to string
-	bool ran_short = false; // a read met the end of the file, or a length was refused
+	bool ran_short = false; // a read met the end of the file, a length was refused, or a string was not UTF-8
 
 	// Notes a read that went past the end of the file.
 	void check_end();

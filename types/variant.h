@@ -192,7 +192,9 @@ public:
 	// Reads one value in that form. A count or size that the stream cannot
 	// hold, or that contradicts the image's sizes, is refused (reported,
 	// ERR_INVALID_DATA) before anything is allocated, and the value is left
-	// as it was; so is a value nested deeper than MAX_NESTING. An embedded
+	// as it was; so is a value nested deeper than MAX_NESTING, and a string
+	// or string array whose text the stream could not give (cut short, not
+	// UTF-8: the reader's has_run_short). An embedded
 	// object of an unknown type gives ERR_BUG. Type code 0 leaves the value
 	// as it was.
 	Error deserialize(Deserializer *p_deserializer);

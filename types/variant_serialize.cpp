@@ -237,6 +237,15 @@ static Error read_numbers(DVector<T> &r_vector, int p_count, F p_read) {
 	return OK;
 }
 
+// A string the stream could not give whole (cut short, or bytes that are
+// not UTF-8) comes back empty with the reader marked, and the reader has
+// reported it: it must not pass for an empty text. A stream that failed
+// before this string is no better: nothing read from it now can be trusted.
+static Error read_string(Deserializer *p_deserializer, String &r_text) {
+	r_text = p_deserializer->get_string();
+	return p_deserializer->has_run_short() ? ERR_INVALID_DATA : OK;
+}
+
 // Reads every element of r_vector straight into its place through p_read,
 // the block locked once; stops at the first element p_read refuses and
 // answers its error.
@@ -352,9 +361,14 @@ Error Variant::deserialize(Deserializer *p_deserializer) {
 			set_plain(REAL, value);
 			return OK;
 		}
-		case STRING:
-			set_string(p_deserializer->get_string());
+		case STRING: {
+			String text;
+			Error err = read_string(p_deserializer, text);
+			if (err)
+				return err;
+			set_string(text);
 			return OK;
+		}
 		case INT_ARRAY: {
 			int count;
 			Error err = read_count(p_deserializer, *this, INT_ARRAY, 4, count);
@@ -396,10 +410,9 @@ Error Variant::deserialize(Deserializer *p_deserializer) {
 			DVector<String> v;
 			err = v.resize(count);
 			FAIL_IF_V(err, err);
-			read_in_place(v, [&](String &r_element) {
-				r_element = p_deserializer->get_string();
-				return OK;
-			});
+			err = read_in_place(v, [&](String &r_element) { return read_string(p_deserializer, r_element); });
+			if (err)
+				return err;
 			set_string_array(v);
 			return OK;
 		}

@@ -4,9 +4,9 @@
 // base64_encode).
 //
 // A decoded text must be exactly what its bytes say: encoding it again
-// gives the same bytes back, but for the sequences above U+FFFF, which are
-// skipped. So no other spelling of a character (an overlong form, a
-// surrogate half) can pass for it.
+// gives the same bytes back (a character above U+FFFF travels as its
+// surrogate pair), so no other spelling of a character (an overlong form, a
+// surrogate half) can pass for it, and no surrogate half stands alone in it.
 #include <cstring>
 #include <string>
 
@@ -17,37 +17,25 @@ extern "C" int LLVMFuzzerInitialize(int *p_argc, char ***p_argv) {
 	return 0;
 }
 
-// The bytes without their four-byte sequences: what a decoded text encodes
-// back to. Only called on bytes parse_utf8 accepted, so every lead byte of
-// F0 or above starts a whole four-byte sequence, which must stand for a
-// character above U+FFFF that Unicode has.
-static std::string without_four_byte_sequences(const std::string &p_bytes) {
-	std::string out;
-	for (size_t i = 0; i < p_bytes.size(); i++) {
-		if (Uint8(p_bytes[i]) < 0xF0) {
-			out += p_bytes[i];
-			continue;
-		}
-		FUZZ_CHECK(i + 3 < p_bytes.size());
-		Uint32 value = Uint32(p_bytes[i] & 0x07);
-		for (size_t k = 1; k < 4; k++)
-			value = (value << 6) | Uint32(p_bytes[i + k] & 0x3F);
-		FUZZ_CHECK(value >= 0x10000 && value <= 0x10FFFF);
-		i += 3;
-	}
-	return out;
-}
-
 static void check_utf8(const std::string &p_text) {
 	String decoded = "unchanged";
 	if (decoded.parse_utf8(p_text.c_str())) {
 		FUZZ_CHECK(decoded == "unchanged"); // a refused text changes nothing
 		return;
 	}
+	int reports = get_report_count();
 	String::Shared encoded = decoded.utf8();
-	FUZZ_CHECK(std::string(encoded.get_data()) == without_four_byte_sequences(p_text));
-	for (int i = 0; i < decoded.length(); i++)
-		FUZZ_CHECK(decoded[i] < 0xD800 || decoded[i] > 0xDFFF);
+	FUZZ_CHECK(get_report_count() == reports); // nothing had to be replaced
+	FUZZ_CHECK(std::string(encoded.get_data()) == p_text);
+	for (int i = 0; i < decoded.length(); i++) {
+		bool high = decoded[i] >= 0xD800 && decoded[i] <= 0xDBFF;
+		bool low = decoded[i] >= 0xDC00 && decoded[i] <= 0xDFFF;
+		FUZZ_CHECK(!low);
+		if (high) {
+			FUZZ_CHECK(i + 1 < decoded.length() && decoded[i + 1] >= 0xDC00 && decoded[i + 1] <= 0xDFFF);
+			i++;
+		}
+	}
 	FUZZ_CHECK(String::from_utf8(p_text.c_str()) == decoded);
 }
 

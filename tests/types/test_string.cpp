@@ -419,7 +419,7 @@ TEST_F(StringTest, Utf8Decoding) {
 		{ "\xC3\xA9", false, u"\u00E9" },
 		{ "a\xE2\x82\xACz", false, u"a\u20ACz" },
 		{ "\xC0\x80", true, u"old" }, // overlong two-byte form
-		{ "\xF0\x9F\x98\x80!", false, u"!" }, // above 0xFFFF: skipped without error
+		{ "\xF0\x9F\x98\x80!", false, u"\U0001F600!" }, // above 0xFFFF: its surrogate pair
 		{ "\xE0\x80\x80", true, u"old" }, // overlong three-byte form
 		{ "\xE2\x82", true, u"old" }, // cut short
 		{ "\xE2(\xAC", true, u"old" }, // not a continuation byte
@@ -437,7 +437,8 @@ TEST_F(StringTest, Utf8Decoding) {
 		{ "\xED\xA0\x80", true, u"old" }, // surrogate half U+D800
 		{ "\xED\xBF\xBF", true, u"old" }, // surrogate half U+DFFF
 		{ "\xEE\x80\x80", false, u"\uE000" },
-		{ "\xF4\x8F\xBF\xBFz", false, u"z" }, // U+10FFFF, skipped
+		{ "\xF4\x8F\xBF\xBFz", false, u"\U0010FFFFz" }, // U+10FFFF, the last pair
+		{ "\xF0\x90\x80\x80", false, u"\U00010000" }, // the least four-byte value
 		{ "\xF4\x90\x80\x80", true, u"old" }, // above U+10FFFF
 		{ "\xF8\x88\x80\x80\x80", true, u"old" }, // five-byte form
 		{ "\xFC\x84\x80\x80\x80\x80", true, u"old" }, // six-byte form
@@ -462,7 +463,7 @@ TEST_F(StringTest, Utf8AndAsciiEncoding) {
 		{ u"A", { 0x41 }, "A", "A" },
 		{ u"\u00E9", { 0xC3, 0xA9 }, "?", "\xE9" },
 		{ u"\u20AC", { 0xE2, 0x82, 0xAC }, "?", "?" },
-		{ u"\xD83D", { 0xED, 0xA0, 0xBD }, "?", "?" }, // a lone surrogate, by itself
+		{ u"\U0001F600", { 0xF0, 0x9F, 0x98, 0x80 }, "??", "??" }, // a surrogate pair: its character
 	};
 	for (const Case &c : cases) {
 		String s(c.text.c_str());
@@ -484,6 +485,58 @@ TEST_F(StringTest, Utf8AndAsciiEncoding) {
 		EXPECT_EQ(blocks(), 2);
 	}
 	EXPECT_EQ(blocks(), 0);
+}
+
+// UTF-8 has no spelling for a surrogate half: one standing alone is written
+// as U+FFFD, with one report for the whole string, and what is written
+// always reads back.
+TEST_F(StringTest, LoneSurrogatesAreWrittenAsTheReplacementCharacter) {
+	struct Case {
+		std::u16string text;
+		std::vector<int> utf8;
+		std::u16string read_back;
+		size_t reports;
+	};
+	const Case cases[] = {
+		{ u"\xD83D", { 0xEF, 0xBF, 0xBD }, u"\uFFFD", 1 },
+		{ u"a\xD800" u"b", { 'a', 0xEF, 0xBF, 0xBD, 'b' }, u"a\uFFFDb", 1 },
+		{ u"x\xDBFF", { 'x', 0xEF, 0xBF, 0xBD }, u"x\uFFFD", 1 }, // a high half at the end
+		{ u"\xDC00\xD800", { 0xEF, 0xBF, 0xBD, 0xEF, 0xBF, 0xBD }, u"\uFFFD\uFFFD", 1 }, // low before high is no pair
+		{ u"\xD83D\U0001F600", { 0xEF, 0xBF, 0xBD, 0xF0, 0x9F, 0x98, 0x80 }, u"\uFFFD\U0001F600", 1 },
+		{ u"\U0001F600\xDE00", { 0xF0, 0x9F, 0x98, 0x80, 0xEF, 0xBF, 0xBD }, u"\U0001F600\uFFFD", 1 },
+		{ u"\uD7FF\uE000", { 0xED, 0x9F, 0xBF, 0xEE, 0x80, 0x80 }, u"\uD7FF\uE000", 0 }, // the neighbours are characters
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(::testing::PrintToString(c.utf8));
+		ReportRecorder recorder;
+		String::Shared written = String(c.text.c_str()).utf8();
+		EXPECT_EQ(bytes(written), c.utf8);
+		EXPECT_EQ(written.length(), int(c.utf8.size()));
+		EXPECT_EQ(recorder.count(), c.reports);
+		if (c.reports) {
+			EXPECT_EQ(recorder.messages()[0], "text holds a lone UTF-16 surrogate: written as U+FFFD");
+		}
+		String read("old");
+		EXPECT_FALSE(read.parse_utf8(written.get_data()));
+		EXPECT_EQ(units(read), c.read_back);
+	}
+}
+
+TEST_F(StringTest, EveryTextOfCharactersSurvivesUtf8Unchanged) {
+	const std::u16string texts[] = {
+		u"plain",
+		u"\u007F\u0080\u07FF\u0800\uFFFF", // the edges of the one-, two- and three-byte forms
+		u"\U00010000\U0010FFFF", // the first and last surrogate pairs
+		u"d\u00E9j\u00E0 \u20AC \U0001F600\U0001F601!",
+	};
+	ReportRecorder recorder;
+	for (const std::u16string &text : texts) {
+		String s(text.c_str());
+		String back;
+		EXPECT_FALSE(back.parse_utf8(s.utf8().get_data()));
+		EXPECT_EQ(units(back), text);
+	}
+	EXPECT_EQ(recorder.count(), 0u);
 }
 
 TEST_F(StringTest, Base64) {

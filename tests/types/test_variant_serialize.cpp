@@ -125,6 +125,39 @@ TEST_F(VariantBytesTest, EachTypeHasItsLayoutInBothWritersAndReadsBack) {
 	}
 }
 
+// A text with a surrogate half standing alone is written with U+FFFD in
+// its place, reported once, and reads back so through both writers and
+// both readers, alone or in an array.
+TEST_F(VariantBytesTest, ALoneSurrogateReadsBackAsTheReplacementCharacter) {
+	const String written_text(u"a\xD800" u"b");
+	const String read_text(u"a\uFFFDb");
+	Variant strings(Variant::STRING_ARRAY, 2);
+	strings.array_set_string(0, "x");
+	strings.array_set_string(1, written_text);
+	for (const Variant &value : { Variant(written_text), strings }) {
+		SCOPED_TRACE(Variant::get_type_string(value.get_type()).utf8().get_data());
+		std::string forms[2];
+		{
+			ReportRecorder recorder;
+			forms[0] = file_bytes([&](Serializer &s) { s.add_variant(value); });
+			forms[1] = array_form(value);
+			EXPECT_EQ(recorder.messages(), std::vector<std::string>(2, "text holds a lone UTF-16 surrogate: written as U+FFFD"));
+		}
+		for (const std::string &form : forms) {
+			read_with_both(form, [&](Deserializer &d, const char *p_reader) {
+				SCOPED_TRACE(p_reader);
+				ReportRecorder recorder;
+				Variant back;
+				EXPECT_EQ(d.get_variant(back), OK);
+				EXPECT_EQ(recorder.count(), 0u);
+				EXPECT_FALSE(d.has_run_short());
+				String text = value.get_type() == Variant::STRING ? back.get_string() : back.array_get_string(1);
+				EXPECT_TRUE(text == read_text) << utf8_of(text);
+			});
+		}
+	}
+}
+
 TEST_F(VariantBytesTest, MathValuesRoundTrip) {
 	Matrix4 m;
 	m.elements[3][0] = 5;
@@ -181,6 +214,12 @@ TEST_F(VariantBytesTest, ReadingRefusesWhatCannotBeThereAndLeavesTheTargetAlone)
 		{ "image sizes whose product wraps", bytes({ 0x46, 3, 0, 0, 0, 'r', 'g', 'b', 0, 0, 0, 0x80, 0, 0, 0, 0x80, 3, 0, 0, 0, 1, 2, 3 }), ERR_INVALID_DATA,
 				"*", Variant::INT, 3 },
 		{ "IOBJ flag 7", bytes({ 0x64, 0x07, 0x01 }), OK, "", Variant::INT, 1 },
+		// A string the stream cannot give is no empty string.
+		{ "STRING of a surrogate half", bytes({ 0x04, 3, 0, 0, 0, 0xED, 0xA0, 0x80 }), ERR_INVALID_DATA, "string in the stream is not UTF-8: read as empty",
+				Variant::INT, 0 },
+		{ "STRING longer than the stream", bytes({ 0x04, 9, 0, 0, 0, 'a', 'b' }), ERR_INVALID_DATA, "*", Variant::INT, 2 },
+		{ "STRING_ARRAY whose second string is not UTF-8", bytes({ 0x16, 2, 0, 0, 0, 1, 0, 0, 0, 'a', 2, 0, 0, 0, 0xC0, 0x80 }), ERR_INVALID_DATA,
+				"string in the stream is not UTF-8: read as empty", Variant::INT, 0 },
 		{ "arrays nested too deep", repeat(bytes({ 0x18, 1, 0, 0, 0 }), Variant::MAX_NESTING + 1) + bytes({ 0x00 }), ERR_INVALID_DATA, "*", Variant::INT, -1 },
 	};
 	for (const Case &c : cases) {

@@ -788,33 +788,74 @@ String::Shared String::make_shared(Uint64 p_bytes, char **r_data) {
 	return result;
 }
 
+static inline bool is_high_surrogate(String::CharType p_unit) {
+	return p_unit >= 0xD800 && p_unit <= 0xDBFF;
+}
+
+static inline bool is_low_surrogate(String::CharType p_unit) {
+	return p_unit >= 0xDC00 && p_unit <= 0xDFFF;
+}
+
+// Whether the units at p_at start a proper surrogate pair: a high half
+// followed by a low one.
+static inline bool is_pair_at(const String::CharType *p_units, int p_len, int p_at) {
+	return is_high_surrogate(p_units[p_at]) && p_at + 1 < p_len && is_low_surrogate(p_units[p_at + 1]);
+}
+
+// The text is written so that parse_utf8 reads back exactly these units: a
+// proper surrogate pair becomes the four-byte form of its character, and a
+// surrogate half standing alone, which UTF-8 cannot spell, becomes U+FFFD
+// (EF BF BD). Writing the half by itself (ED A0 80) would give bytes every
+// reader refuses, and the string would come back empty with no word said.
 String::Shared String::utf8() const {
 	int len = length();
 	if (len == 0)
 		return Shared();
 	const CharType *u = units();
 	Uint64 bytes = 1;
-	for (int i = 0; i < len; i++)
-		bytes += u[i] < 0x80 ? 1 : (u[i] < 0x800 ? 2 : 3);
+	for (int i = 0; i < len; i++) {
+		if (is_pair_at(u, len, i)) {
+			bytes += 4;
+			i++;
+		} else {
+			bytes += u[i] < 0x80 ? 1 : (u[i] < 0x800 ? 2 : 3);
+		}
+	}
 	char *dst;
 	Shared result = make_shared(bytes, &dst);
 	if (!dst)
 		return result;
+	bool replaced = false;
 	for (int i = 0; i < len; i++) {
-		CharType c = u[i];
+		Uint32 c = u[i];
+		if (is_pair_at(u, len, i)) {
+			c = 0x10000 + ((c - 0xD800) << 10) + (Uint32(u[i + 1]) - 0xDC00);
+			i++;
+		} else if (c >= 0xD800 && c <= 0xDFFF) {
+			c = 0xFFFD;
+			replaced = true;
+		}
 		if (c < 0x80) {
 			*dst++ = char(c);
 		} else if (c < 0x800) {
 			*dst++ = char(0xC0 | (c >> 6));
 			*dst++ = char(0x80 | (c & 0x3F));
-		} else {
-			// Surrogates too: each unit is encoded by itself.
+		} else if (c < 0x10000) {
 			*dst++ = char(0xE0 | (c >> 12));
+			*dst++ = char(0x80 | ((c >> 6) & 0x3F));
+			*dst++ = char(0x80 | (c & 0x3F));
+		} else {
+			*dst++ = char(0xF0 | (c >> 18));
+			*dst++ = char(0x80 | ((c >> 12) & 0x3F));
 			*dst++ = char(0x80 | ((c >> 6) & 0x3F));
 			*dst++ = char(0x80 | (c & 0x3F));
 		}
 	}
 	*dst = 0;
+	// Once per string, however many halves it holds: the report allocates
+	// nothing and names no text, so it cannot come back here.
+	if (replaced)
+		REPORT("text holds a lone UTF-16 surrogate: written as U+FFFD");
 	return result;
 }
 
@@ -836,7 +877,7 @@ String::Shared String::ascii(bool p_extended) const {
 
 // Decodes p_len bytes, writing the units to r_units when it is given.
 // Returns the number of units, or -1 when the bytes are not valid UTF-8.
-// Values above 0xFFFF have no unit and are skipped.
+// A value above 0xFFFF becomes its surrogate pair.
 //
 // Every character has exactly one valid spelling: a sequence longer than
 // its value needs (an overlong form), a UTF-16 surrogate half, a value
@@ -880,6 +921,14 @@ static Sint64 decode_utf8(const Uint8 *p_bytes, size_t p_len, String::CharType *
 			if (r_units)
 				r_units[count] = String::CharType(value);
 			count++;
+		} else {
+			// Past the 16-bit units: the character's surrogate pair, which
+			// utf8() writes back as these same four bytes.
+			if (r_units) {
+				r_units[count] = String::CharType(0xD800 + ((value - 0x10000) >> 10));
+				r_units[count + 1] = String::CharType(0xDC00 + ((value - 0x10000) & 0x3FF));
+			}
+			count += 2;
 		}
 		i += seq;
 	}
