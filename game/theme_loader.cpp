@@ -1,6 +1,7 @@
 #include "game/theme_loader.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "fileio/config_file.h"
 #include "gui/base/painter.h"
@@ -23,6 +24,21 @@ static Color theme_color(const String &p_value) {
 	if (pieces == 3)
 		return Color(channel(0), channel(1), channel(2));
 	return Color();
+}
+
+// A font number as the theme writes it, truncated towards zero; read wide,
+// so a number past what an int holds is seen as such rather than wrapped
+// into range.
+static double font_number(const String &p_text) {
+	return std::trunc(p_text.to_double());
+}
+
+static bool is_font_size(double p_value) {
+	return p_value >= 0 && p_value <= ThemeLoader::FONT_SIZE_MAX;
+}
+
+static bool is_font_offset(double p_value) {
+	return p_value >= -ThemeLoader::FONT_SIZE_MAX && p_value <= ThemeLoader::FONT_SIZE_MAX;
 }
 
 void ThemeLoader::clear_tables() {
@@ -67,9 +83,11 @@ FontID ThemeLoader::load_cached_font(const String &p_file) {
 	font_being_read = INVALID_FONT_ID;
 	font_height = -1;
 	font_ascent = -1;
+	font_refused = false;
 	String path = theme_file(p_file);
 	if (path.empty())
 		return INVALID_FONT_ID;
+	font_path = path;
 
 	FileAccessHolder holder;
 	if (!holder.get())
@@ -78,8 +96,14 @@ FontID ThemeLoader::load_cached_font(const String &p_file) {
 	font_file.set_path(path);
 	font_file.read_entry_signal.connect(Method3<String, String, String>(this, &ThemeLoader::font_entry));
 	font_file.read_section_end_signal.connect(Method1<String>(this, &ThemeLoader::font_section_end));
-	if (font_file.load() != OK)
+	if (font_file.load() != OK || font_refused) {
+		// A font cut short or refused is no font: its slot goes back.
+		Painter *painter = get_painter();
+		if (painter && font_being_read != INVALID_FONT_ID)
+			painter->erase_font(font_being_read);
+		font_being_read = INVALID_FONT_ID;
 		return INVALID_FONT_ID;
+	}
 	if (font_being_read == INVALID_FONT_ID)
 		return INVALID_FONT_ID;
 
@@ -218,12 +242,35 @@ void ThemeLoader::entry(String p_section, String p_key, String p_value) {
 	}
 }
 
+void ThemeLoader::refuse_font(const char *p_why) {
+	String::Shared path = font_path.utf8();
+	char text[512];
+	snprintf(text, sizeof(text), "font file \"%s\" refused: %s", path.get_data(), p_why);
+	REPORT(text);
+	font_refused = true;
+	Painter *painter = get_painter();
+	if (painter && font_being_read != INVALID_FONT_ID)
+		painter->erase_font(font_being_read);
+	font_being_read = INVALID_FONT_ID;
+}
+
 void ThemeLoader::font_entry(String p_section, String p_key, String p_value) {
+	if (font_refused)
+		return;
+	char why[256];
 	if (p_section == "info") {
+		if (p_key != "height" && p_key != "ascent")
+			return;
+		double value = font_number(p_value);
+		if (!is_font_size(value)) {
+			snprintf(why, sizeof(why), "%s %.0f is outside 0 to %d", p_key == "height" ? "height" : "ascent", value, int(FONT_SIZE_MAX));
+			refuse_font(why);
+			return;
+		}
 		if (p_key == "height")
-			font_height = p_value.to_int();
-		else if (p_key == "ascent")
-			font_ascent = p_value.to_int();
+			font_height = int(value);
+		else
+			font_ascent = int(value);
 		return;
 	}
 	if (p_section != "characters" || font_being_read == INVALID_FONT_ID)
@@ -235,11 +282,22 @@ void ThemeLoader::font_entry(String p_section, String p_key, String p_value) {
 	int code = p_key.to_int();
 	if (code < 0 || code > 65535)
 		return;
-	int x = p_value.get_slice(",", 0).to_int();
-	int y = p_value.get_slice(",", 1).to_int();
-	int width = p_value.get_slice(",", 2).to_int();
-	int height = p_value.get_slice(",", 3).to_int();
-	int valign = pieces == 6 ? p_value.get_slice(",", 4).to_int() : 0;
+	static const char *const names[5] = { "x", "y", "width", "height", "vertical offset" };
+	double numbers[5];
+	for (int i = 0; i < 5; i++) {
+		numbers[i] = i < pieces - 1 ? font_number(p_value.get_slice(",", i)) : 0;
+		bool valid = i == 4 ? is_font_offset(numbers[i]) : is_font_size(numbers[i]);
+		if (!valid) {
+			snprintf(why, sizeof(why), "glyph %d has %s %.0f, outside %d to %d", code, names[i], numbers[i], i == 4 ? -int(FONT_SIZE_MAX) : 0, int(FONT_SIZE_MAX));
+			refuse_font(why);
+			return;
+		}
+	}
+	int x = int(numbers[0]);
+	int y = int(numbers[1]);
+	int width = int(numbers[2]);
+	int height = int(numbers[3]);
+	int valign = int(numbers[4]);
 	if (width <= 0 || height <= 0)
 		return;
 	BitmapID bitmap = load_cached_bitmap(p_value.get_slice(",", pieces - 1));
@@ -251,8 +309,14 @@ void ThemeLoader::font_entry(String p_section, String p_key, String p_value) {
 
 void ThemeLoader::font_section_end(String p_section) {
 	// The font is made once its [info] section is over, and once per file.
-	if (p_section != "info" || font_being_read != INVALID_FONT_ID || font_height <= 0 || font_ascent <= 0)
+	if (font_refused || p_section != "info" || font_being_read != INVALID_FONT_ID || font_height <= 0 || font_ascent <= 0)
 		return;
+	if (font_ascent > font_height) {
+		char why[128];
+		snprintf(why, sizeof(why), "descent %d (height %d less ascent %d) is outside 0 to %d", font_height - font_ascent, font_height, font_ascent, int(FONT_SIZE_MAX));
+		refuse_font(why);
+		return;
+	}
 	Painter *painter = get_painter();
 	if (painter)
 		font_being_read = painter->create_font(font_height, font_ascent);

@@ -18,6 +18,13 @@
 // font once the next section begins, and a [characters] section of glyphs:
 // code = x, y, width, height[, vertical offset], bitmap file.
 //
+// A font's numbers are the theme's word: the height, ascent, descent
+// (height - ascent), each glyph's place in its bitmap, width and height lie
+// within 0 to FONT_SIZE_MAX pixels and its vertical offset within plus or
+// minus that, or the whole font is refused with a report naming the file
+// and the number (and the glyph); its skin entries keep what they had. So
+// no text a window can hold measures or draws past what an int holds.
+//
 // Bitmaps and fonts are made through the window's painter and live as long
 // as it keeps them. Within one open a bitmap or font file named twice is
 // loaded once (the style boxes' "bitmaps" key excepted: it loads anew).
@@ -41,6 +48,12 @@ namespace GUI {
 class Window;
 
 class ThemeLoader : public SignalTarget {
+public:
+	enum {
+		FONT_SIZE_MAX = 4096, // pixels: a font's sizes, and its offsets either way
+	};
+
+private:
 	enum SectionKind {
 		SECTION_NONE = 0,
 		SECTION_STYLEBOX = 1,
@@ -65,9 +78,11 @@ class ThemeLoader : public SignalTarget {
 	String theme_path;
 	String theme_folder; // theme_path + "/" + the name open() was given
 	// The font file being read.
+	String font_path; // as the painter's file access opens it
 	FontID font_being_read = INVALID_FONT_ID;
 	int font_height = -1;
 	int font_ascent = -1;
+	bool font_refused = false; // a number out of range: nothing more is read
 
 	ThemeLoader(const ThemeLoader &) = delete;
 	ThemeLoader &operator=(const ThemeLoader &) = delete;
@@ -86,6 +101,8 @@ class ThemeLoader : public SignalTarget {
 	void stylebox_entry(const String &p_key, const String &p_value);
 	void font_entry(String p_section, String p_key, String p_value);
 	void font_section_end(String p_section);
+	// Reports why the font file is refused and drops what was built of it.
+	void refuse_font(const char *p_why);
 
 public:
 	void set_theme_path(String p_path);

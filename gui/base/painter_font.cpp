@@ -1,6 +1,11 @@
 // Bitmap fonts and text. A font is a hash of glyphs on the low byte of the
 // character code, so Latin text finds each glyph in a step or two and
 // measuring or drawing never allocates.
+//
+// Widths and positions are summed in 64 bits: a glyph's width is an int and
+// a text holds fewer than 2^31 units, so no sum can wrap, whatever a script
+// or a theme made the glyphs. What does not fit an int is answered at the
+// int's edge (a width), or not drawn (a glyph whose place lies past it).
 #include "gui/base/painter.h"
 
 #include "gui/base/painter_private.h"
@@ -122,18 +127,27 @@ int Painter::get_font_char_width(FontID p_font, String::CharType p_char) {
 	return c ? c->glyph.size.x : 0;
 }
 
+// p_value held to the int range.
+static int clamp_to_int(Sint64 p_value) {
+	return p_value > INT32_MAX ? INT32_MAX : (p_value < INT32_MIN ? INT32_MIN : int(p_value));
+}
+
+static bool fits_int(Sint64 p_value) {
+	return p_value >= INT32_MIN && p_value <= INT32_MAX;
+}
+
 int Painter::get_font_string_width(FontID p_font, const String &p_text) {
 	Font *font = font_or_report(p, p_font);
 	if (!font)
 		return 0;
-	int width = 0;
+	Sint64 width = 0;
 	const String::CharType *units = p_text.c_str();
 	for (int i = 0; i < p_text.length(); i++) {
 		Character *c = find_char(*font, units[i]);
 		if (c)
 			width += c->glyph.size.x;
 	}
-	return width;
+	return clamp_to_int(width);
 }
 
 int Painter::get_font_height(FontID p_font) {
@@ -148,7 +162,7 @@ int Painter::get_font_ascent(FontID p_font) {
 
 int Painter::get_font_descent(FontID p_font) {
 	Font *font = font_or_report(p, p_font);
-	return font ? font->height - font->ascent : -1;
+	return font ? clamp_to_int(Sint64(font->height) - font->ascent) : -1;
 }
 
 void Painter::draw_char(FontID p_font, const Point &p_pos, String::CharType p_char, const Color &p_color) {
@@ -156,15 +170,18 @@ void Painter::draw_char(FontID p_font, const Point &p_pos, String::CharType p_ch
 	if (!font)
 		return;
 	Character *c = find_char(*font, p_char);
-	if (c)
-		draw_bitmap(c->bitmap, Point(p_pos.x, p_pos.y + c->valign - font->ascent), c->glyph, p_color);
+	if (!c)
+		return;
+	Sint64 top = Sint64(p_pos.y) + c->valign - font->ascent;
+	if (fits_int(top))
+		draw_bitmap(c->bitmap, Point(p_pos.x, int(top)), c->glyph, p_color);
 }
 
 void Painter::draw_text(FontID p_font, const Point &p_pos, const String &p_text, Direction p_dir, const Color &p_color, int p_clip_width) {
 	Font *font = font_or_report(p, p_font);
 	if (!font)
 		return;
-	int advance = 0;
+	Sint64 advance = 0;
 	const String::CharType *units = p_text.c_str();
 	for (int i = 0; i < p_text.length(); i++) {
 		Character *c = find_char(*font, units[i]);
@@ -174,13 +191,19 @@ void Painter::draw_text(FontID p_font, const Point &p_pos, const String &p_text,
 		if (p_clip_width >= 0 && advance + c->glyph.size.x > p_clip_width)
 			return;
 		switch (p_dir) {
-			case RIGHT:
-				draw_bitmap(c->bitmap, Point(p_pos.x + advance, p_pos.y + c->valign - font->ascent), c->glyph, p_color);
-				break;
-			case DOWN:
+			case RIGHT: {
+				Sint64 x = p_pos.x + advance;
+				Sint64 y = Sint64(p_pos.y) + c->valign - font->ascent;
+				if (fits_int(x) && fits_int(y))
+					draw_bitmap(c->bitmap, Point(int(x), int(y)), c->glyph, p_color);
+			} break;
+			case DOWN: {
 				// The base line runs down at p_pos.x; the glyph lies across it.
-				draw_bitmap(c->bitmap, Point(p_pos.x - c->glyph.size.y + font->ascent - c->valign, p_pos.y + advance), c->glyph, DOWN, p_color);
-				break;
+				Sint64 x = Sint64(p_pos.x) - c->glyph.size.y + font->ascent - c->valign;
+				Sint64 y = p_pos.y + advance;
+				if (fits_int(x) && fits_int(y))
+					draw_bitmap(c->bitmap, Point(int(x), int(y)), c->glyph, DOWN, p_color);
+			} break;
 			default:
 				GUI_REPORT("Only drawing text right and down is supported as for now");
 				break;

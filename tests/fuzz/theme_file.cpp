@@ -6,7 +6,11 @@
 //
 // Every file the loader hands the painter lies inside the theme folder (no
 // ".." segment below it); every skin font and bitmap is the default one or
-// one the painter made; the pools end as they began.
+// one the painter made; the pools end as they began. Every font the theme
+// made measures and draws a long text of the input's units: its metrics
+// and glyphs lie within the bounds a theme may give, the width is the
+// exact sum of the glyphs' widths, and every glyph is drawn within reach of
+// where the text starts.
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -27,10 +31,29 @@ namespace {
 
 const int PAINTER_BITMAPS = 256;
 
+const int FONT_SIZE_MAX = ThemeLoader::FONT_SIZE_MAX;
+
 class ThemePainter : public NullPainter {
 public:
 	std::string folder; // the theme folder, with its trailing "/"
 	int bitmaps = 0;
+	// Where a glyph drawn now may lie: the text's start, and how far its
+	// glyphs reach past it.
+	Point origin;
+	Sint64 reach = 0;
+	int glyphs_drawn = 0;
+
+	void check_glyph(const Point &p_pos, const Rect &p_glyph) {
+		FUZZ_CHECK(p_glyph.size.x > 0 && p_glyph.size.x <= FONT_SIZE_MAX);
+		FUZZ_CHECK(p_glyph.size.y > 0 && p_glyph.size.y <= FONT_SIZE_MAX);
+		FUZZ_CHECK(p_glyph.pos.x >= 0 && p_glyph.pos.x <= FONT_SIZE_MAX && p_glyph.pos.y >= 0 && p_glyph.pos.y <= FONT_SIZE_MAX);
+		FUZZ_CHECK(Sint64(p_pos.x) >= origin.x - reach && Sint64(p_pos.x) <= origin.x + reach);
+		FUZZ_CHECK(Sint64(p_pos.y) >= origin.y - reach && Sint64(p_pos.y) <= origin.y + reach);
+		glyphs_drawn++;
+	}
+	using NullPainter::draw_bitmap;
+	void draw_bitmap(BitmapID, const Point &p_pos, const Rect &p_glyph, Direction, const GUI::Color &) override { check_glyph(p_pos, p_glyph); }
+	void draw_bitmap(BitmapID, const Point &p_pos, const Rect &p_glyph, const GUI::Color &) override { check_glyph(p_pos, p_glyph); }
 
 	BitmapID load_bitmap(const String &p_file) override {
 		std::string path = p_file.utf8().get_data();
@@ -41,6 +64,45 @@ public:
 	}
 	bool is_bitmap_valid(BitmapID p_bitmap) override { return p_bitmap >= 0 && p_bitmap < bitmaps; }
 };
+
+// A text of up to 10000 units: the input's bytes taken two at a time,
+// again and again.
+String text_of_input(const uint8_t *p_data, size_t p_size) {
+	String text;
+	for (int i = 0; p_size >= 2 && i < 10000; i++) {
+		size_t at = (size_t(i) * 2) % (p_size - 1);
+		String::CharType unit = String::CharType(p_data[at] | p_data[at + 1] << 8);
+		if (unit != 0)
+			text += unit;
+	}
+	return text;
+}
+
+void measure_and_draw(ThemePainter *p_painter, FontID p_font, const String &p_text) {
+	int height = p_painter->get_font_height(p_font);
+	int ascent = p_painter->get_font_ascent(p_font);
+	FUZZ_CHECK(height > 0 && height <= FONT_SIZE_MAX);
+	FUZZ_CHECK(ascent > 0 && ascent <= height);
+	FUZZ_CHECK(p_painter->get_font_descent(p_font) == height - ascent);
+	Sint64 sum = 0;
+	for (int i = 0; i < p_text.length(); i++) {
+		int width = p_painter->get_font_char_width(p_font, p_text[i]);
+		FUZZ_CHECK(width >= 0 && width <= FONT_SIZE_MAX);
+		sum += width;
+	}
+	FUZZ_CHECK(p_painter->get_font_string_width(p_font, p_text) == sum);
+
+	// A glyph lies its advance, its height and the offsets away at most.
+	p_painter->origin = Point(100, 200);
+	p_painter->reach = sum + 3 * Sint64(FONT_SIZE_MAX);
+	p_painter->draw_text(p_font, p_painter->origin, p_text, RIGHT, GUI::Color(), -1);
+	p_painter->draw_text(p_font, p_painter->origin, p_text, DOWN, GUI::Color(), -1);
+	p_painter->glyphs_drawn = 0;
+	p_painter->draw_text(p_font, p_painter->origin, p_text, RIGHT, GUI::Color(), 100);
+	FUZZ_CHECK(p_painter->glyphs_drawn <= 100);
+	for (int i = 0; i < p_text.length() && i < 16; i++)
+		p_painter->draw_char(p_font, p_painter->origin, p_text[i], GUI::Color());
+}
 
 } // namespace
 
@@ -72,6 +134,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 
 		for (int i = 0; i < skin->get_font_count(); i++)
 			FUZZ_CHECK(skin->get_font(i) == defaults->get_font(i) || painter->is_font_valid(skin->get_font(i)));
+		// The painter makes no font of its own: every one is the theme's.
+		String text = text_of_input(p_data, p_size);
+		for (FontID font = 0; font < 32; font++) {
+			if (painter->is_font_valid(font))
+				measure_and_draw(painter, font, text);
+		}
 		for (int i = 0; i < skin->get_bitmap_count(); i++)
 			FUZZ_CHECK(skin->get_bitmap(i) == defaults->get_bitmap(i) || painter->is_bitmap_valid(skin->get_bitmap(i)));
 		for (int i = 0; i < skin->get_stylebox_count(); i++) {

@@ -297,6 +297,64 @@ TEST_F(ThemeLoaderTest, AFontFileThatMakesNoFontChangesNothing) {
 	EXPECT_EQ(skin->get_font(label), defaults->get_font(label));
 }
 
+// A font's numbers are bounded: one out of range refuses the whole font with
+// a report naming the file, the number and the glyph, frees what was built
+// of it and leaves the skin's font as it was.
+TEST_F(ThemeLoaderTest, AFontWithANumberOutOfRangeIsRefused) {
+	add_image("fonts", "glyphs.png");
+	const std::string info = "[info]\nheight=16\nascent=12\n[characters]\n";
+	struct Case {
+		const char *name;
+		std::string file;
+		std::string why;
+	};
+	const Case cases[] = {
+		{ "two glyphs 2000000000 wide", info + "65=0,0,2000000000,12,glyphs.png\n66=0,0,2000000000,12,glyphs.png\n",
+				"glyph 65 has width 2000000000, outside 0 to 4096" },
+		{ "ascent 2000000000, offset -2000000000", "[info]\nheight=16\nascent=2000000000\n[characters]\n65=0,0,8,12,-2000000000,glyphs.png\n",
+				"ascent 2000000000 is outside 0 to 4096" },
+		{ "a late glyph's offset", info + "65=0,0,8,12,glyphs.png\n66=0,0,8,12,-4097,glyphs.png\n", "glyph 66 has vertical offset -4097, outside -4096 to 4096" },
+		{ "height 4097", "[info]\nheight=4097\nascent=12\n", "height 4097 is outside 0 to 4096" },
+		{ "negative ascent", "[info]\nheight=16\nascent=-1\n", "ascent -1 is outside 0 to 4096" },
+		{ "ascent above the height", "[info]\nheight=8\nascent=12\n[characters]\n65=0,0,8,12,glyphs.png\n",
+				"descent -4 (height 8 less ascent 12) is outside 0 to 4096" },
+		{ "negative width", info + "65=0,0,-1,12,glyphs.png\n", "glyph 65 has width -1, outside 0 to 4096" },
+		{ "glyph height 5000", info + "65=0,0,8,5000,glyphs.png\n", "glyph 65 has height 5000, outside 0 to 4096" },
+		{ "x past any bitmap", info + "65=4097,0,8,12,glyphs.png\n", "glyph 65 has x 4097, outside 0 to 4096" },
+		{ "negative y", info + "65=0,-2,8,12,glyphs.png\n", "glyph 65 has y -2, outside 0 to 4096" },
+		// A number no int holds is not wrapped into range.
+		{ "width 2^32 + 8", info + "65=0,0,4294967304,12,glyphs.png\n", "glyph 65 has width 4294967304, outside 0 to 4096" },
+	};
+	const int label = skin->find_font("FONT_LABEL");
+	auto fonts_in_use = [&]() {
+		int count = 0;
+		for (GUI::FontID id = 0; id < 32; id++)
+			count += painter->is_font_valid(id);
+		return count;
+	};
+	const int fonts_before = fonts_in_use();
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		write("fonts/label.fnt", c.file);
+		ReportRecorder recorder;
+		open("fonts", "[font_list]\nLABEL=label.fnt\n");
+		EXPECT_EQ(recorder.messages(), Lines({ "font file \"" + path("fonts", "label.fnt") + "\" refused: " + c.why }));
+		EXPECT_EQ(skin->get_font(label), defaults->get_font(label));
+		EXPECT_EQ(fonts_in_use(), fonts_before);
+	}
+
+	// The edges themselves are sound.
+	write("fonts/label.fnt", "[info]\nheight=4096\nascent=4096\n[characters]\n65=4096,4096,4096,4096,-4096,glyphs.png\n66=0,0,1,1,4096,glyphs.png\n");
+	ReportRecorder recorder;
+	open("fonts", "[font_list]\nLABEL=label.fnt\n");
+	EXPECT_EQ(recorder.messages(), Lines());
+	GUI::FontID font = skin->get_font(label);
+	ASSERT_TRUE(painter->is_font_valid(font));
+	EXPECT_EQ(painter->get_font_height(font), 4096);
+	EXPECT_EQ(painter->get_font_descent(font), 0);
+	EXPECT_EQ(painter->get_font_string_width(font, "ABBA"), 2 * 4096 + 2);
+}
+
 // A theme names files inside its own folder only: a name that is absolute or
 // climbs out is refused with a report, and nothing outside is opened.
 TEST_F(ThemeLoaderTest, FilesOutsideTheThemeAreRefused) {

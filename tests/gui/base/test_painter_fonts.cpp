@@ -116,6 +116,39 @@ TEST_F(PainterFontTest, TextRunningDownIsTurned) {
 											   }));
 }
 
+// The largest glyphs a theme may give, over a text far longer than a line:
+// the width is the exact sum.
+TEST_F(PainterFontTest, TheWidthOfALongTextInTheLargestFontIsExact) {
+	FontID large = painter->create_font(4096, 4096);
+	painter->font_add_char(large, 'W', bitmap, Rect(0, 0, 4096, 4096), 4096);
+	painter->font_add_char(large, 'i', bitmap, Rect(0, 0, 1, 4096), -4096);
+	String text;
+	for (int i = 0; i < 10000; i++)
+		text += String::CharType(i % 4 == 3 ? 'i' : 'W');
+	EXPECT_EQ(painter->get_font_string_width(large, text), 7500 * 4096 + 2500);
+}
+
+// A script makes fonts through the painter with any numbers it likes: the
+// sums still never wrap. A width past what an int holds is answered at its
+// edge, and a glyph whose place lies past it is not drawn.
+TEST_F(PainterFontTest, SumsPastTheIntRangeNeitherWrapNorDraw) {
+	FontID huge = painter->create_font(2000000000, 2000000000);
+	painter->font_add_char(huge, 'A', bitmap, Rect(0, 0, 2000000000, 14), 0);
+	painter->font_add_char(huge, 'B', bitmap, Rect(0, 0, 4, 14), -2000000000);
+	EXPECT_EQ(painter->get_font_string_width(huge, "AA"), INT32_MAX);
+	EXPECT_EQ(painter->get_font_string_width(huge, "AB"), 2000000004);
+
+	painter->calls.clear();
+	painter->draw_text(huge, Point(0, 20), "BAB", Color(5, 5, 5));
+	painter->draw_char(huge, Point(0, 20), 'B', Color(5, 5, 5));
+	// 'B' would sit at y 20 - 2000000000 - 2000000000; it still advances.
+	EXPECT_EQ(painter->calls_to("draw_bitmap"), Lines({ "0 (4,-1999999980) (0,0,2000000000,14) (5,5,5)" }));
+	painter->calls.clear();
+	painter->draw_text(huge, Point(INT32_MAX - 10, 0), "AA", DOWN, Color(5, 5, 5));
+	EXPECT_EQ(painter->calls_to("draw_bitmap"), Lines());
+	painter->erase_font(huge);
+}
+
 TEST_F(PainterFontTest, TextRunningUpOrLeftIsReportedPerGlyph) {
 	for (Direction dir : { UP, LEFT }) {
 		ReportRecorder recorder;
