@@ -15,6 +15,8 @@ namespace Corvelle {
 
 enum {
 	READ_PIECE_MAX = 1023, // bytes a poll asks the HTTP client for at once
+	MAX_MAP_SIZE_DEFAULT = 64 * 1024 * 1024, // bytes, without the setting
+	RESPONSE_FIRST_SIZE = 4096, // bytes of the body buffer's first block
 };
 
 String MapServer::get_setting_text(const char *p_name, const String &p_absent) {
@@ -145,6 +147,29 @@ Error MapServer::fail_request() {
 	return FAILED;
 }
 
+int MapServer::get_max_map_size() {
+	GlobalVars *vars = GlobalVars::get_singleton();
+	Variant value = vars ? vars->get("map_server/max_map_size") : Variant();
+	if (value.get_type() != Variant::INT && value.get_type() != Variant::REAL)
+		return MAX_MAP_SIZE_DEFAULT;
+	double limit = value.get_real();
+	if (!(limit > 0))
+		return MAX_MAP_SIZE_DEFAULT;
+	return limit >= double(INT32_MAX) ? INT32_MAX : int(limit);
+}
+
+Error MapServer::grow_response(int p_needed, int p_length) {
+	int size = response.size();
+	if (p_needed <= size)
+		return OK;
+	Sint64 grown = size < RESPONSE_FIRST_SIZE ? Sint64(RESPONSE_FIRST_SIZE) : Sint64(size) * 2;
+	if (grown < p_needed)
+		grown = p_needed;
+	if (grown > p_length)
+		grown = p_length;
+	return response.resize(int(grown));
+}
+
 Error MapServer::poll() {
 	if (status != STATUS_IN_PROGRESS)
 		return OK;
@@ -162,15 +187,19 @@ Error MapServer::poll() {
 	if (request_type != REQUEST_GET && request_type != REQUEST_UPLOAD_MAP && request_type != REQUEST_DOWNLOAD_MAP)
 		return OK;
 
-	// The length is the server's claim: a buffer it names that cannot be
-	// had ends the request, and nothing is read into a smaller one.
+	// The length is the server's claim, and costs nothing by itself: it
+	// only bounds the buffer, which grows as bytes come. A claim above the
+	// limit ends the request before a byte is read.
 	int size = request_client.get_total_file_size();
 	if (size < 0) {
 		REPORT("reply body refused: its length is negative");
 		return fail_request();
 	}
-	if (response.size() == 0 && size > 0 && response.resize(size) != OK) {
-		REPORT("reply body refused: no buffer for its length");
+	int limit = get_max_map_size();
+	if (size > limit) {
+		char text[192];
+		snprintf(text, sizeof(text), "reply body refused: its length of %d bytes is above the limit of %d bytes (map_server/max_map_size)", size, limit);
+		REPORT(text);
 		return fail_request();
 	}
 
@@ -178,14 +207,24 @@ Error MapServer::poll() {
 	// sends past its length stay unread and never reach the buffer.
 	while (received < size) {
 		int wanted = size - received < READ_PIECE_MAX ? size - received : int(READ_PIECE_MAX);
-		response.write_lock();
-		Uint8 *to = response.data();
-		int n = to ? request_client.get_data(to + received, wanted) : -1;
-		response.unlock();
+		Uint8 piece[READ_PIECE_MAX];
+		int n = request_client.get_data(piece, wanted);
 		if (n < 0)
 			return fail_request();
 		if (n == 0)
 			break;
+		Uint8 *to = nullptr;
+		if (grow_response(received + n, size) == OK) {
+			response.write_lock();
+			to = response.data();
+			if (to)
+				memcpy(to + received, piece, size_t(n));
+			response.unlock();
+		}
+		if (!to) {
+			REPORT("reply body refused: no buffer for the bytes that came");
+			return fail_request();
+		}
 		received += n;
 	}
 	if (received == size)

@@ -17,10 +17,12 @@
 // A new request (or clear) abandons the current one: its connection is
 // closed first. create_user blocks, on a client of its own.
 //
-// The reply is the server's word, not ours: the body buffer is sized from
-// the reply's length before anything is read into it, no read asks for more
-// than is still missing, so bytes past the length never land, and a length
-// that cannot be had fails the request. Values that go into a URL's query
+// The reply is the server's word, not ours: a reply whose length is above
+// the setting "map_server/max_map_size" (bytes; 64 MiB when it is not set or
+// not above 0) fails the request before anything is read; the body buffer
+// then grows with the bytes as they arrive, never past the reply's length,
+// so a length alone costs nothing; no read asks for more than is still
+// missing, so bytes past the length never land. Values that go into a URL's query
 // (a listing's filter, a user name) are percent-encoded, so they cannot add
 // parameters or lines of their own. The credentials go out only as the
 // HTTP client's Basic authorization to the connected host; no report or
@@ -78,7 +80,7 @@ private:
 	String password;
 	HTTPClient request_client;
 	String response_text; // the body as text, built on first demand
-	DVector<Uint8> response; // the body, sized from the reply's length
+	DVector<Uint8> response; // the body so far; its size lies between `received` and the reply's length
 	int received = 0; // bytes of the body in `response` so far, 0..response.size()
 	int request_type = REQUEST_NONE;
 	int status = STATUS_NONE;
@@ -96,6 +98,11 @@ private:
 	Error request_path(const String &p_path, int p_request_type);
 	// Ends the current request in STATUS_ERROR with its connection closed.
 	Error fail_request();
+	// The largest reply body a request takes, from the setting.
+	static int get_max_map_size();
+	// Room in `response` for p_needed bytes, growing it by doubling (so
+	// the copies stay linear in the body) but never past p_length.
+	Error grow_response(int p_needed, int p_length);
 
 public:
 	Error request_map(int p_id);

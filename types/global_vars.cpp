@@ -249,6 +249,8 @@ GlobalVars::GlobalVars() {
 	vars.set("audio/sw_gain", Variant(0.7));
 	vars.set("render/render_list_size_kb", Variant(2048));
 	vars.set("render/render_list_elements", Variant(32768));
+	// The largest reply body the map-service client takes, in bytes.
+	vars.set("map_server/max_map_size", Variant(67108864));
 
 	singleton = this;
 	path_translator_func = translate_with_settings;

@@ -7,10 +7,12 @@
 // that are left), the second which request is made; the rest is the reply.
 // The request must settle in a bounded number of polls, a complete body
 // must be exactly as long as the reply said, and nothing may grow past the
-// input.
+// input: whatever length a reply claims, the memory the client holds stays
+// within a small multiple of the bytes it was sent.
 #include <cmath>
 
 #include "game/map_server.h"
+#include "os/memory.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/input_peer.h"
 
@@ -22,33 +24,16 @@ extern "C" int LLVMFuzzerInitialize(int *p_argc, char ***p_argv) {
 	return 0;
 }
 
-// Whether the input names a length whose buffer the client would take and
-// the fuzzer's allocation limit would not. The client sizes its buffer from
-// the reply's length by design (a body larger than any input is no fault of
-// the reader); longer lengths than any buffer can be are refused, and are
-// left in.
-static bool names_a_huge_buffer(const uint8_t *p_data, size_t p_size) {
-	for (size_t i = 0; i < p_size; i++) {
-		if (p_data[i] < '0' || p_data[i] > '9')
-			continue;
-		uint64_t value = 0;
-		while (i < p_size && p_data[i] >= '0' && p_data[i] <= '9' && value <= 0xFFFFFFFFu)
-			value = value * 10 + (p_data[i++] - '0');
-		if (value >= (1u << 24) && value <= 0x7FFFFFF7u)
-			return true;
-	}
-	return false;
-}
-
 static void check_progress(const MapServer &p_server) {
 	float progress = p_server.get_progress();
 	FUZZ_CHECK(std::isfinite(progress) && progress >= 0.0f && progress <= 1.0f);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
-	if (p_size < 2 || names_a_huge_buffer(p_data, p_size))
+	if (p_size < 2)
 		return 0;
 	PoolBalance balance;
+	const int dynamic_before = Memory::get_dynamic_mem_usage();
 	InputPeer::serve(p_data + 2, p_size - 2, p_data[0]);
 	size_t reply_size = p_size - 2;
 	MapServer server("127.0.0.1", 80, "user", "pass");
@@ -66,6 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 				if (err == ERR_UNAUTHORIZED)
 					break;
 			}
+			// The body buffer at most doubles what came, from a first
+			// block of 4 KiB; the rest is the client's own few blocks.
+			FUZZ_CHECK(Memory::get_dynamic_mem_usage() - dynamic_before <= 2 * int(reply_size) + 64 * 1024);
 			int status = server.get_status();
 			FUZZ_CHECK(status != MapServer::STATUS_NONE);
 			if (status == MapServer::STATUS_READY) {

@@ -227,7 +227,7 @@ TEST_F(MapServerTest, HostileReplies) {
 		{ "nothing at all", "", MapServer::STATUS_ERROR, "" },
 		{ "closed inside the header", "HTTP/1.1 200 OK\r\nContent-Le", MapServer::STATUS_ERROR, "" },
 		{ "no length", "HTTP/1.1 200 OK\r\n\r\nbody", MapServer::STATUS_ERROR, "" },
-		// A length no buffer can hold fails the request before any read.
+		// A length above the limit fails the request before any read.
 		{ "length of 2147483647", "HTTP/1.1 200 OK\r\nContent-Length: 2147483647\r\n\r\nabc", MapServer::STATUS_ERROR, "" },
 		{ "closed after 3 of 10 bytes", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", MapServer::STATUS_ERROR, "" },
 		{ "more than the length", "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabcdef", MapServer::STATUS_READY, "abc" },
@@ -249,7 +249,91 @@ TEST_F(MapServerTest, HostileReplies) {
 	service.set_raw_reply("HTTP/1.1 200 OK\r\nContent-Length: 2147483647\r\n\r\n");
 	ASSERT_EQ(server->request_get("/raw"), OK);
 	EXPECT_EQ(poll_settled(), FAILED);
-	EXPECT_TRUE(recorder.has("reply body refused: no buffer for its length"));
+	EXPECT_TRUE(recorder.has("reply body refused: its length of 2147483647 bytes is above the limit of 67108864 bytes (map_server/max_map_size)"));
+}
+
+namespace {
+
+// The map-service client over pools that measure: what a reply makes it
+// ask of them.
+class MapServerMemoryTest : public MapServerTest {
+protected:
+	MeasuringDynamicPool *measured = nullptr;
+	FailingStaticPool *recorded = nullptr; // fails nothing; records each size asked
+
+	MemoryPoolDynamicMalloc *make_dynamic_pool() override {
+		measured = new MeasuringDynamicPool;
+		return measured;
+	}
+	MemoryPoolStaticMalloc *make_static_pool() override {
+		recorded = new FailingStaticPool;
+		return recorded;
+	}
+};
+
+} // namespace
+
+// A reply's length alone costs nothing: above the limit it is refused before
+// a byte is read, and below it the buffer grows only with the bytes that
+// come.
+TEST_F(MapServerMemoryTest, AReplyLengthAllocatesNothingByItself) {
+	const int MiB = 1024 * 1024;
+	struct Case {
+		const char *what;
+		std::string reply;
+		const char *report;
+	};
+	const Case cases[] = {
+		{ "2000000000 declared, 10 bytes sent", "HTTP/1.1 200 OK\r\nContent-Length: 2000000000\r\n\r\n0123456789",
+				"reply body refused: its length of 2000000000 bytes is above the limit of 67108864 bytes (map_server/max_map_size)" },
+		{ "2147483647 declared, 10 bytes sent", "HTTP/1.1 200 OK\r\nContent-Length: 2147483647\r\n\r\n0123456789",
+				"reply body refused: its length of 2147483647 bytes is above the limit of 67108864 bytes (map_server/max_map_size)" },
+		{ "one byte above the limit", "HTTP/1.1 200 OK\r\nContent-Length: 67108865\r\n\r\n0123456789",
+				"reply body refused: its length of 67108865 bytes is above the limit of 67108864 bytes (map_server/max_map_size)" },
+		{ "the limit declared, 10 bytes sent", "HTTP/1.1 200 OK\r\nContent-Length: 67108864\r\n\r\n0123456789", "Error reading data" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		service.set_raw_reply(c.reply);
+		ReportRecorder recorder;
+		measured->reset_measures();
+		int live_before = measured->live_bytes;
+		size_t static_before = recorded->sizes.size();
+		ASSERT_EQ(server->request_get("/raw"), OK);
+		EXPECT_EQ(poll_settled(), FAILED);
+		EXPECT_EQ(server->get_status(), MapServer::STATUS_ERROR);
+		EXPECT_TRUE(recorder.has(c.report)) << ::testing::PrintToString(recorder.messages());
+		EXPECT_LT(measured->largest_request, MiB);
+		EXPECT_LT(measured->peak_bytes - live_before, MiB);
+		for (size_t i = static_before; i < recorded->sizes.size(); i++)
+			EXPECT_LT(recorded->sizes[i], MiB) << recorded->descriptions[i];
+	}
+}
+
+TEST_F(MapServerMemoryTest, TheLimitIsASettingAndALongBodyStillArrivesWhole) {
+	std::string body;
+	for (int i = 0; i < 300000; i++)
+		body += char('a' + i * 7 % 26);
+	vars->set("map_server/max_map_size", Variant(int(body.size())));
+	measured->reset_measures();
+	EXPECT_EQ(fetch("/long", body), body);
+	EXPECT_EQ(server->get_request_response_vector().size(), int(body.size()));
+	// Grown by doubling and held to the length: no block was ever asked
+	// much more than the body's size (a block's own header aside).
+	EXPECT_LE(measured->largest_request, int(body.size()) + 64);
+
+	vars->set("map_server/max_map_size", Variant(int(body.size()) - 1));
+	service.set_resource("/long", body);
+	ReportRecorder recorder;
+	ASSERT_EQ(server->request_get("/long"), OK);
+	EXPECT_EQ(poll_settled(), FAILED);
+	EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "reply body refused: its length of 300000 bytes is above the limit of 299999 bytes (map_server/max_map_size)" });
+
+	// Without a usable setting the limit is 64 MiB.
+	for (const Variant &unusable : { Variant(), Variant(0), Variant(-5), Variant("many") }) {
+		vars->set("map_server/max_map_size", unusable);
+		EXPECT_EQ(fetch("/long", body), body);
+	}
 }
 
 TEST_F(MapServerTest, PollingAFinishedRequestChangesNothing) {

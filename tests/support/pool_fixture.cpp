@@ -19,8 +19,43 @@ void *FailingStaticPool::realloc(void *p_block, int p_bytes) {
 	return MemoryPoolStaticMalloc::realloc(p_block, p_bytes);
 }
 
+MemoryPoolDynamic_Handle MeasuringDynamicPool::alloc_mem(int p_bytes, const char *p_description) {
+	if (p_bytes > largest_request)
+		largest_request = p_bytes;
+	MemoryPoolDynamic_Handle handle = MemoryPoolDynamicMalloc::alloc_mem(p_bytes, p_description);
+	if (!handle.is_null()) {
+		live_bytes += get_mem_size(handle);
+		if (live_bytes > peak_bytes)
+			peak_bytes = live_bytes;
+	}
+	return handle;
+}
+
+void MeasuringDynamicPool::free_mem(MemoryPoolDynamic_Handle p_handle) {
+	if (is_mem_valid(p_handle))
+		live_bytes -= get_mem_size(p_handle);
+	MemoryPoolDynamicMalloc::free_mem(p_handle);
+}
+
+Error MeasuringDynamicPool::realloc_mem(MemoryPoolDynamic_Handle p_handle, int p_bytes) {
+	if (p_bytes > largest_request)
+		largest_request = p_bytes;
+	int before = is_mem_valid(p_handle) ? get_mem_size(p_handle) : 0;
+	Error err = MemoryPoolDynamicMalloc::realloc_mem(p_handle, p_bytes);
+	if (err == OK) {
+		live_bytes += get_mem_size(p_handle) - before;
+		if (live_bytes > peak_bytes)
+			peak_bytes = live_bytes;
+	}
+	return err;
+}
+
 MemoryPoolStaticMalloc *PoolTest::make_static_pool() {
 	return new MemoryPoolStaticMalloc;
+}
+
+MemoryPoolDynamicMalloc *PoolTest::make_dynamic_pool() {
+	return new MemoryPoolDynamicMalloc;
 }
 
 MemoryPoolStaticMalloc *FailingPoolTest::make_static_pool() {
@@ -31,7 +66,7 @@ MemoryPoolStaticMalloc *FailingPoolTest::make_static_pool() {
 void PoolTest::SetUp() {
 	static_pool = make_static_pool();
 	static_pool->set_debug_level(MemoryPoolStatic::LEVEL_NONE);
-	dynamic_pool = new MemoryPoolDynamicMalloc;
+	dynamic_pool = make_dynamic_pool();
 	Memory::reset_dynamic_pools_for_tests();
 	Memory::add_dynamic_pool(dynamic_pool);
 }

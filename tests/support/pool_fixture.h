@@ -29,6 +29,25 @@ public:
 	void *realloc(void *p_block, int p_bytes) override;
 };
 
+// A dynamic pool that keeps statistics a test can start afresh: the largest
+// block asked of it (refused ones included) and the peak of the bytes its
+// live blocks held, since the last reset_measures().
+class MeasuringDynamicPool : public MemoryPoolDynamicMalloc {
+public:
+	int largest_request = 0;
+	int live_bytes = 0;
+	int peak_bytes = 0;
+
+	void reset_measures() {
+		largest_request = 0;
+		peak_bytes = live_bytes;
+	}
+
+	MemoryPoolDynamic_Handle alloc_mem(int p_bytes, const char *p_description) override;
+	void free_mem(MemoryPoolDynamic_Handle p_handle) override;
+	Error realloc_mem(MemoryPoolDynamic_Handle p_handle, int p_bytes) override;
+};
+
 class PoolTest : public ::testing::Test {
 protected:
 	MemoryPoolStaticMalloc *static_pool = nullptr;
@@ -36,6 +55,8 @@ protected:
 
 	// Override to install another static driver (e.g. a FailingStaticPool).
 	virtual MemoryPoolStaticMalloc *make_static_pool();
+	// Override to install another dynamic driver (e.g. a MeasuringDynamicPool).
+	virtual MemoryPoolDynamicMalloc *make_dynamic_pool();
 
 	void SetUp() override;
 	void TearDown() override;

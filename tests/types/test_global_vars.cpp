@@ -83,6 +83,7 @@ TEST_F(GlobalVarsTest, StartsWithTheDefaultTable) {
 		{ "audio/sw_gain", "REAL 0.7" },
 		{ "render/render_list_size_kb", "INT 2048" },
 		{ "render/render_list_elements", "INT 32768" },
+		{ "map_server/max_map_size", "INT 67108864" },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.key);
@@ -91,7 +92,7 @@ TEST_F(GlobalVarsTest, StartsWithTheDefaultTable) {
 
 	List<IAPI::PropertyInfo> list;
 	vars.get_property_list(&list);
-	EXPECT_EQ(list.size(), 16);
+	EXPECT_EQ(list.size(), 17);
 	for (List<IAPI::PropertyInfo>::Iterator *I = list.begin(); I; I = I->next()) {
 		SCOPED_TRACE(utf8_of(I->get().path));
 		EXPECT_EQ(I->get().type, vars.get(I->get().path).get_type());
@@ -214,7 +215,7 @@ TEST_F(GlobalVarsTest, MissingFileReturnsTheOpenErrorAndChangesNothing) {
 	EXPECT_EQ(vars.load_from_file(""), ERR_INVALID_PARAMETER);
 	List<IAPI::PropertyInfo> list;
 	vars.get_property_list(&list);
-	EXPECT_EQ(list.size(), 16);
+	EXPECT_EQ(list.size(), 17);
 	EXPECT_EQ(typed(vars.get("iapi_db_type")), "STRING sqlite");
 }
 
