@@ -172,6 +172,10 @@ private:
 	// resolve leaves r_cell untouched (reported).
 	void decode_cell(Uint32 p_packed, Cell &r_cell) const;
 
+	// deserialize, with p_source ("map file \"<path>\"", say) naming the
+	// stream in the report of a refused list.
+	Error load_property_list(Deserializer *p_deserializer, const String &p_source);
+
 	// The property list's side (map_properties.cpp).
 	void set_item_by_key(const String &p_key_text, const Variant &p_value);
 	Variant get_item_by_key(const String &p_key_text);
@@ -208,8 +212,14 @@ public:
 	// The open error, or ERR_FILE_CANT_WRITE (reported) when the disk
 	// refused bytes.
 	Error serialize_to_file(String p_path);
-	// Hands each pair of the map file at p_path to set, in file order. The
-	// map is not cleared first: what the file does not name stays.
+	// Reads the whole property list first, then hands each pair to set, in
+	// stream order. The map is not cleared first: what the stream does not
+	// name stays. A list that does not read to its end (cut short, a value
+	// that cannot be read, a text that is not UTF-8) is refused with a
+	// report, ERR_FILE_CORRUPT, and the map is left exactly as it was: a
+	// half-applied load would be saved over the good file.
+	Error deserialize(Deserializer *p_deserializer) override;
+	// As deserialize, from the map file at p_path; the report names it.
 	Error load_from_file(String p_path);
 
 	// The running gameplay script hears "unload" and goes; then p_script,

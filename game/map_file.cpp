@@ -16,6 +16,8 @@
 //   bits 0-1 orientation, 2-7 flags, 8-23 floor_list index, 24-31 column
 // Loading resolves a floor_list entry back to a slot through its pack:
 //   slot = MapData::get_pack_index(pack) + pack.get_floor_index(path).
+// It reads the whole list before it sets any of it, so a file cut short or
+// damaged changes nothing.
 #include "game/map.h"
 
 #include "fileio/deserializer_file.h"
@@ -28,6 +30,8 @@
 #include "os/memory.h"
 #include "scene/nodes/scene_node.h"
 #include "types/iapi/iapi_persist.h"
+
+#include <cstdio>
 
 namespace Corvelle {
 
@@ -226,13 +230,83 @@ Error Map::serialize_to_file(String p_path) {
 	return err != OK ? err : write_err;
 }
 
+namespace {
+
+// One pair of a property list, read and not yet applied.
+struct ReadProperty {
+	String path;
+	Variant value;
+};
+
+} // namespace
+
+// Reads the type name, every pair and the empty path that ends the list.
+// Nothing is applied here; on failure r_problem says what was wrong.
+static Error read_property_list(Deserializer *p_reader, List<ReadProperty> &r_list, String &r_problem) {
+	char text[320];
+	auto broken = [&](int p_whole) {
+		// A reader that met the end was cut short; one with bytes left met
+		// a length or a text it could not take.
+		const char *how = p_reader->get_bytes_left() == 0 ? "cut short" : "damaged";
+		snprintf(text, sizeof(text), "it is %s after %d whole properties", how, p_whole);
+		r_problem = text;
+		return ERR_FILE_CORRUPT;
+	};
+	p_reader->get_string(); // the type name the map was stored under
+	if (p_reader->has_run_short())
+		return broken(0);
+	int whole = 0;
+	while (true) {
+		String path = p_reader->get_string();
+		if (p_reader->has_run_short())
+			return broken(whole);
+		if (path.empty())
+			return OK;
+		ReadProperty property;
+		property.path = path;
+		Error err = p_reader->get_variant(property.value);
+		if (err != OK) {
+			String::Shared name = path.utf8();
+			snprintf(text, sizeof(text), "the value of \"%s\" cannot be read", name.get_data());
+			r_problem = text;
+			return ERR_FILE_CORRUPT;
+		}
+		if (p_reader->has_run_short())
+			return broken(whole);
+		r_list.push_back(property);
+		whole++;
+	}
+}
+
+Error Map::load_property_list(Deserializer *p_deserializer, const String &p_source) {
+	FAIL_IF_V(!p_deserializer, ERR_INVALID_PARAMETER);
+	List<ReadProperty> properties;
+	String problem;
+	Error err = read_property_list(p_deserializer, properties, problem);
+	if (err != OK) {
+		String::Shared source = p_source.utf8();
+		String::Shared why = problem.utf8();
+		char text[512];
+		snprintf(text, sizeof(text), "%s refused: %s; the map stays as it was", source.get_data(), why.get_data());
+		REPORT(text);
+		return err;
+	}
+	for (const List<ReadProperty>::Iterator *I = properties.begin(); I; I = I->next())
+		set(I->get().path, I->get().value);
+	return OK;
+}
+
+Error Map::deserialize(Deserializer *p_deserializer) {
+	return load_property_list(p_deserializer, "map data");
+}
+
 Error Map::load_from_file(String p_path) {
 	FileAccess *file;
 	Error err = open_game_file(p_path, FileAccess::READ, file);
 	if (err != OK)
 		return err;
 	Deserializer_File deserializer(file);
-	err = deserialize(&deserializer);
+	err = load_property_list(&deserializer, "map file \"" + p_path + "\"");
 	pool_delete(file);
 	return err;
 }

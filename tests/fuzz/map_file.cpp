@@ -1,16 +1,20 @@
-// Map files: Map::load_from_file of the input written as a file, as a saved
-// map, a download or the local cache is read. The object database (SQLite,
+// Map files: Map::load_from_file of the input written as a file, over a map
+// already loaded from a saved file, as a saved map, a download or the local
+// cache is read. The object database (SQLite,
 // in a folder of this process) holds the test content pack "/packs/test"
 // with three floor scenes and two item scenes, registered with the MapData
 // before the first input, and a skybox scene "/skies/blue". There is no
 // script runtime: a gameplay script a file names is refused or fails to be
 // made, and either way none runs.
 //
-// Promises: no crash, no hang, no leak (the pools end as they began); the
-// map keeps its shape: 1 to 255 floors of one size, 1 to 255 columns and
-// rows, rows of sorted cells inside the floor, items inside the map; and
-// what a map file gives survives a save and a load unchanged: once written
-// and read back, a second writing and reading makes the same bytes.
+// Promises: no crash, no hang, no leak (the pools end as they began); a
+// file that is refused leaves the map it was loaded over exactly as it was
+// (it saves to the same bytes); one that loads leaves the map its shape: 1
+// to 255 floors of one size, 1 to 255 columns and rows, rows of sorted
+// cells inside the floor, items inside the map; and what a map file gives
+// survives a save and a load unchanged: every file the map writes loads,
+// and once written and read back, a second writing and reading makes the
+// same bytes.
 #include "fileio/iapi_db_sql.h"
 #include "fileio/sql_client_sqlite.h"
 #include "game/map.h"
@@ -120,12 +124,24 @@ static void load_and_save(const String &p_from, const String &p_to) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	String input = write_scratch_file("input.map", p_data, p_size);
+	String before = scratch_path("before.map");
+	String after = scratch_path("after.map");
 	String once = scratch_path("once.map");
 	String twice = scratch_path("twice.map");
 	String thrice = scratch_path("thrice.map");
 	{
 		PoolBalance balance;
-		load_and_save(input, once);
+		IRef<Map> map = new_map();
+		FUZZ_CHECK(map->load_from_file(scratch_path("warm.map")) == OK);
+		FUZZ_CHECK(map->serialize_to_file(before) == OK);
+		if (map->load_from_file(input) != OK) {
+			FUZZ_CHECK(map->serialize_to_file(after) == OK);
+			FUZZ_CHECK(scratch_dir().read_file("before.map") == scratch_dir().read_file("after.map"));
+			return 0;
+		}
+		check_shape(map);
+		FUZZ_CHECK(map->serialize_to_file(once) == OK);
+		map = IRef<Map>();
 		load_and_save(once, twice);
 		load_and_save(twice, thrice);
 	}

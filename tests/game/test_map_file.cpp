@@ -552,10 +552,11 @@ TEST_F(MapFileTest, FileValuesReachOnlyWhatTheyMayName) {
 	EXPECT_EQ(map->get_item(0, 3, 0).points, 20);
 }
 
-// Bytes from outside: every prefix of a real map file, and files with forged
-// counts, lengths, floors and keys, load without harm; what comes before
-// the fault is applied.
-TEST_F(MapFileTest, DamagedMapFilesLoadWhatTheyHold) {
+// A map file cut anywhere is refused whole, with a report naming it, and the
+// map it was loaded over stays exactly as it was: a half-applied load would
+// mix the file's values with the old ones, and the next save would write
+// that mixture over the good file. The whole file still loads.
+TEST_F(MapFileTest, EveryPrefixOfAMapFileIsRefusedAndChangesNothing) {
 	ASSERT_TRUE(store_test_pack("packs/test", 3, 2));
 	registered_pack("packs/test");
 	IRef<Map> map = new_map(2, 6, 6);
@@ -565,40 +566,94 @@ TEST_F(MapFileTest, DamagedMapFilesLoadWhatTheyHold) {
 	map->set("name", Variant("cut"));
 	const std::string whole = save(map, "whole.map");
 
+	// What the cut files are loaded over: another map, loaded from a file.
+	IRef<Map> old = new_map(1, 3, 3);
+	Cell other = cell_of(1);
+	old->get_floor(0)->set_cell(2, 1, &other);
+	place_item(old, "packs/test", 0, 0, 0, 2);
+	old->set("name", Variant("old"));
+	save(old, "old.map");
+	IRef<Map> target = new_map(1, 1, 1);
+	testing::internal::CaptureStdout();
+	ASSERT_EQ(target->load_from_file(file_path("old.map")), OK);
+	testing::internal::GetCapturedStdout();
+	const std::string before = save(target, "before.map");
+	const std::string cut_path = utf8_of(file_path("cut.map"));
+
+	for (size_t len = 0; len < whole.size(); len++) {
+		SCOPED_TRACE(len);
+		dir.write_file("cut.map", whole.substr(0, len));
+		ReportRecorder recorder;
+		testing::internal::CaptureStdout();
+		EXPECT_EQ(target->load_from_file(file_path("cut.map")), ERR_FILE_CORRUPT);
+		testing::internal::GetCapturedStdout();
+		// The reader's own report of the short read may come first; the
+		// refusal is the last word.
+		ASSERT_GE(recorder.count(), 1u);
+		const std::string report = recorder.messages().back();
+		EXPECT_EQ(report.rfind("map file \"" + cut_path + "\" refused: ", 0), 0u) << report;
+		EXPECT_NE(report.find("; the map stays as it was"), std::string::npos) << report;
+		EXPECT_EQ(save(target, "after.map"), before);
+	}
+	EXPECT_EQ(save(target, "after.map"), before);
+	EXPECT_EQ(target->get_item(0, 0, 2).points, 10);
+
 	testing::internal::CaptureStdout();
 	ReportRecorder recorder;
-	for (size_t len = 0; len < whole.size(); len++) {
-		dir.write_file("cut.map", whole.substr(0, len));
-		IRef<Map> cut = new_map(1, 1, 1);
-		EXPECT_EQ(cut->load_from_file(file_path("cut.map")), OK) << len;
-	}
+	EXPECT_EQ(target->load_from_file(file_path("whole.map")), OK);
 	testing::internal::GetCapturedStdout();
+	EXPECT_EQ(recorder.messages(), Lines{});
+	EXPECT_EQ(row_text(target, 1, 5), "4:2/3/1");
+	EXPECT_TRUE(target->has_item(1, 2, 3));
+	EXPECT_EQ(utf8_of(target->get("name")), "cut");
+}
 
+// Files with forged counts, lengths, floors and keys: what cannot be read
+// to its end is refused and changes nothing; what reads whole is applied
+// pair by pair, each bad value reported and stopping only its property.
+TEST_F(MapFileTest, DamagedMapFilesAreRefusedOrApplyWhatIsSound) {
+	ASSERT_TRUE(store_test_pack("packs/test", 3, 2));
+	registered_pack("packs/test");
 	struct Case {
 		const char *what;
 		std::string bytes;
+		Error want;
 		const char *report;
 	};
 	FileBytes head;
 	head.text("Corvelle::Map").text("size").vector3_value(6, 2, 6);
 	const Case cases[] = {
-		{ "an array claiming 4 000 000 000 names", FileBytes(head).text("cp_index").u8(22).u32(4000000000u).text("x").bytes, nullptr },
-		{ "a path longer than the file", FileBytes(head).u32(1000).raw("floor/0").bytes, "Condition ' len>left ' failed. returned: \"\"" },
-		{ "a floor number past every map", FileBytes(head).text("floor/99999999999").int_array({ 0, 1, 0 }).bytes, "Index floor_num out of size (get_floor_count())." },
-		{ "an item key past every map", FileBytes(head).text("item/4294967295").raw(FileBytes().u8(24).u32(2).int_value(0).int_value(0).bytes).bytes, "Index floor out of size (floor_count)." },
-		{ "runs claiming 2 000 000 000 cells", FileBytes(head).text("floor/0").int_array({ 0, 2000000000u, 0 }).bytes, "Index curr + col_count out of size (p_value.size()+1)." },
+		{ "an array claiming 4 000 000 000 names", FileBytes(head).text("cp_index").u8(22).u32(4000000000u).text("x").text("").bytes, ERR_FILE_CORRUPT,
+				"the value of \"cp_index\" cannot be read" },
+		{ "a path longer than the file", FileBytes(head).u32(1000).raw("floor/0").bytes, ERR_FILE_CORRUPT, "it is damaged after 1 whole properties" },
+		{ "a path that is not UTF-8", FileBytes(head).text("floor/\xC0\x80").int_array({ 0, 1, 0 }).text("").bytes, ERR_FILE_CORRUPT,
+				"it is damaged after 1 whole properties" },
+		{ "no end", FileBytes(head).text("name").string_value("x").bytes, ERR_FILE_CORRUPT, "it is cut short after 2 whole properties" },
+		{ "a floor number past every map", FileBytes(head).text("floor/99999999999").int_array({ 0, 1, 0 }).text("").bytes, OK,
+				"Index floor_num out of size (get_floor_count())." },
+		{ "an item key past every map", FileBytes(head).text("item/4294967295").raw(FileBytes().u8(24).u32(2).int_value(0).int_value(0).bytes).text("").bytes, OK,
+				"Index floor out of size (floor_count)." },
+		{ "runs claiming 2 000 000 000 cells", FileBytes(head).text("floor/0").int_array({ 0, 2000000000u, 0 }).text("").bytes, OK,
+				"Index curr + col_count out of size (p_value.size()+1)." },
 	};
+	const std::string bad_path = utf8_of(file_path("bad.map"));
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
 		dir.write_file("bad.map", c.bytes);
 		IRef<Map> bad = new_map(1, 1, 1);
-		recorder.clear();
-		EXPECT_EQ(bad->load_from_file(file_path("bad.map")), OK);
-		if (c.report) {
+		ReportRecorder recorder;
+		EXPECT_EQ(bad->load_from_file(file_path("bad.map")), c.want);
+		if (c.want == OK) {
 			EXPECT_TRUE(recorder.has(c.report)) << ::testing::PrintToString(recorder.messages());
+			// The size came first, and was applied.
+			EXPECT_EQ(bad->get_floor_count(), 2);
+			EXPECT_EQ(bad->get_column_count(), 6);
+		} else {
+			// The reader's own report of what it met may come first.
+			ASSERT_GE(recorder.count(), 1u);
+			EXPECT_EQ(recorder.messages().back(), "map file \"" + bad_path + "\" refused: " + c.report + "; the map stays as it was");
+			EXPECT_EQ(bad->get_floor_count(), 1);
+			EXPECT_EQ(bad->get_column_count(), 1);
 		}
-		// The size came first, and was applied.
-		EXPECT_EQ(bad->get_floor_count(), 2);
-		EXPECT_EQ(bad->get_column_count(), 6);
 	}
 }
