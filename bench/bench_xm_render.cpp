@@ -1,18 +1,21 @@
 // The XM player rendering a module through AudioStreamXM and
 // AudioServerSoftware::mix, with no device, against two reference module
-// players rendering the same file: openmpt123 and xmp, run as programs
-// (scripts/install-deps --bench installs them).
+// players rendering the same module in the same process: libopenmpt and
+// libxmp, each with linear interpolation, as the engine's mixer has.
 //
 // The module comes from the tests' XM writer: 16 channels of looped 16-bit
 // samples, 16 orders of 64 rows at speed 6 and 125 BPM (122.88 s), with
-// notes, volume slides, vibrato and portamento on most rows. The engine
-// loads it and renders that length in blocks of 1024 frames at 44100 Hz;
-// each player renders the file to a 16-bit WAV file at 44100 Hz. Each run
-// reports how many times faster than real time the engine rendered, and
-// the engine's time over each player's.
+// notes, volume slides, vibrato and portamento on most rows. Each side
+// loads the module file and renders that length at 44100 Hz in blocks of
+// 1024 stereo frames: the engine into its 32-bit mix, the players into
+// 16-bit samples (their own mix and conversion included). Each run reports
+// how many times faster than real time it rendered, and the engine's time
+// over each player's.
 #include <benchmark/benchmark.h>
 
+#include <libopenmpt/libopenmpt.h>
 #include <unistd.h>
+#include <xmp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,7 +51,7 @@ const int BPM = 125;
 const double SECONDS = double(ORDERS * ROWS * SPEED) * 2.5 / BPM;
 const int TOTAL_FRAMES = int(SECONDS * MIX_RATE);
 
-std::string folder; // of the module and the players' output
+std::string folder; // of the module file
 std::string module_path;
 
 // A server with no device behind it: the lock is never contended here.
@@ -183,47 +187,79 @@ void BM_engine_xm_render(benchmark::State &p_state, const char * /* the player i
 	p_state.counters["x_realtime"] = benchmark::Counter(SECONDS * double(p_state.iterations()), benchmark::Counter::kIsRate);
 }
 
-// Runs a player's command line over the module; p_player names the program
-// and p_arguments come before the module (its output lands in the folder).
-void BM_player_xm_render(benchmark::State &p_state, const char *p_player, const char *p_arguments) {
-	std::string found = std::string("command -v ") + p_player + " >/dev/null 2>&1";
-	if (std::system(found.c_str()) != 0) {
-		p_state.SkipWithError((std::string(p_player) + " is missing: scripts/install-deps --bench").c_str());
-		for (auto _ : p_state) {
-		}
-		return;
-	}
-	std::string output = folder + "/" + p_player + ".wav";
-	std::string command = std::string(p_player) + " " + p_arguments;
-	size_t mark = command.find("@OUT@");
-	if (mark != std::string::npos)
-		command.replace(mark, 5, output);
-	command += " " + module_path + " >/dev/null 2>&1";
-	for (auto _ : p_state) {
-		p_state.PauseTiming();
-		std::remove(output.c_str());
-		std::remove((module_path + ".wav").c_str());
-		p_state.ResumeTiming();
-		if (std::system(command.c_str()) != 0) {
-			p_state.SkipWithError((command + " failed").c_str());
+enum Player {
+	LIBOPENMPT,
+	LIBXMP,
+};
+
+// The module file's bytes, read as the engine reads its file: within the
+// timed run.
+std::vector<char> read_module() {
+	std::ifstream in(module_path, std::ios::binary);
+	return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Renders the song with libopenmpt: linear interpolation (a filter of 2
+// taps), its other settings as they come. Answers the frames rendered.
+int render_libopenmpt(std::vector<Sint16> &r_block) {
+	std::vector<char> bytes = read_module();
+	openmpt_module *module = openmpt_module_create_from_memory2(bytes.data(), bytes.size(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+	if (!module)
+		return 0;
+	openmpt_module_set_render_param(module, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH, 2);
+	int done = 0;
+	while (done < TOTAL_FRAMES) {
+		int frames = std::min(BLOCK, TOTAL_FRAMES - done);
+		size_t got = openmpt_module_read_interleaved_stereo(module, MIX_RATE, size_t(frames), r_block.data());
+		benchmark::DoNotOptimize(r_block.data());
+		if (got == 0)
 			break;
-		}
+		done += int(got);
 	}
-	// A player that stopped early would look fast: its file must hold the
-	// whole song (16-bit stereo).
-	std::error_code error;
-	std::uintmax_t bytes = std::filesystem::file_size(mark != std::string::npos ? output : module_path + ".wav", error);
-	if (error || double(bytes) < 0.95 * TOTAL_FRAMES * 4.0)
-		p_state.SkipWithError((std::string(p_player) + " did not render the whole song").c_str());
+	openmpt_module_destroy(module);
+	return done;
+}
+
+// Renders the song with libxmp: linear interpolation, 16-bit stereo.
+int render_libxmp(std::vector<Sint16> &r_block) {
+	std::vector<char> bytes = read_module();
+	xmp_context context = xmp_create_context();
+	int done = 0;
+	if (xmp_load_module_from_memory(context, bytes.data(), long(bytes.size())) == 0) {
+		if (xmp_start_player(context, MIX_RATE, 0) == 0) {
+			xmp_set_player(context, XMP_PLAYER_INTERP, XMP_INTERP_LINEAR);
+			while (done < TOTAL_FRAMES) {
+				int frames = std::min(BLOCK, TOTAL_FRAMES - done);
+				if (xmp_play_buffer(context, r_block.data(), frames * 4, 0) != 0)
+					break;
+				benchmark::DoNotOptimize(r_block.data());
+				done += frames;
+			}
+			xmp_end_player(context);
+		}
+		xmp_release_module(context);
+	}
+	xmp_free_context(context);
+	return done;
+}
+
+void BM_player_xm_render(benchmark::State &p_state, Player p_player) {
+	std::vector<Sint16> block(BLOCK * 2);
+	int rendered = TOTAL_FRAMES;
+	for (auto _ : p_state)
+		rendered = std::min(rendered, p_player == LIBOPENMPT ? render_libopenmpt(block) : render_libxmp(block));
+	// A player that stopped early would look fast.
+	if (rendered < TOTAL_FRAMES)
+		p_state.SkipWithError("the player did not render the whole song");
 	p_state.counters["x_realtime"] = benchmark::Counter(SECONDS * double(p_state.iterations()), benchmark::Counter::kIsRate);
 }
 
 // Each engine run has its twin under the player's name, so that each ratio
 // is read from two medians of the same run.
-BENCHMARK_CAPTURE(BM_engine_xm_render, vs_openmpt123, "openmpt123")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
-BENCHMARK_CAPTURE(BM_player_xm_render, vs_openmpt123, "openmpt123", "--render --samplerate 44100 --no-float -q")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
-BENCHMARK_CAPTURE(BM_engine_xm_render, vs_xmp, "xmp")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
-BENCHMARK_CAPTURE(BM_player_xm_render, vs_xmp, "xmp", "-q -f 44100 -o @OUT@")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
+BENCHMARK_CAPTURE(BM_engine_xm_render, vs_libopenmpt, "libopenmpt")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
+BENCHMARK_CAPTURE(BM_player_xm_render, vs_libopenmpt, LIBOPENMPT)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
+BENCHMARK_CAPTURE(BM_engine_xm_render, vs_libxmp, "libxmp")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
+BENCHMARK_CAPTURE(BM_player_xm_render, vs_libxmp, LIBXMP)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
 
 // The engine's render is only worth timing if it sounds: the first ten
 // seconds must not be silent.
