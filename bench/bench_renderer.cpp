@@ -19,7 +19,17 @@
 //                        buffer set once, then per cube glLoadMatrixf and
 //                        glDrawArrays, then glFinish
 //
-// Before measuring, each N checks that both draw the same picture. After the
+// Scene of N distinct meshes (N = 1,000, 10,000), placed as the cubes: each
+// its own mesh, surface, vertex buffer (a copy of the cube's) and material
+// (all alike), as a level's objects are:
+//
+//   BM_engine_meshes/N   the frame as BM_engine_frame, one render_mesh per
+//                        mesh
+//   BM_raw_meshes/N      the same picture by hand: the state set once, then
+//                        per mesh its buffer bound, its two array pointers,
+//                        glLoadMatrixf and glDrawArrays, then glFinish
+//
+// Before measuring, each scene checks that both draw the same picture. After the
 // table the program prints the engine/raw frame ratio per N (the aim: within
 // 1.3).
 #include <benchmark/benchmark.h>
@@ -28,6 +38,7 @@
 #include <SDL.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -45,6 +56,7 @@
 namespace {
 
 const int SIZES[] = { 100, 1000, 4000 };
+const int MESH_SIZES[] = { 1000, 10000 };
 const Color BACKGROUND(30, 30, 40, 255);
 
 // The window, the registry and the renderer, made once for the whole run.
@@ -95,8 +107,33 @@ Stage &stage() {
 	return *made;
 }
 
+// N distinct meshes, made once for the largest N: each the cube's surface
+// in a buffer of its own, with a material of its own.
+const std::vector<IRef<Mesh>> &distinct_meshes() {
+	static std::vector<IRef<Mesh>> *made = new std::vector<IRef<Mesh>>;
+	if (!made->empty())
+		return *made;
+	Stage &s = stage();
+	const int most = *std::max_element(std::begin(MESH_SIZES), std::end(MESH_SIZES));
+	for (int i = 0; i < most; i++) {
+		IRef<Surface_GL14> surface;
+		surface.create();
+		surface->create(Surface::PRIMITIVE_TRIANGLES, Surface::FORMAT_ARRAY_VERTEX | Surface::FORMAT_ARRAY_NORMAL, 0, 36);
+		surface->set_array(Surface::ARRAY_VERTEX, s.cube->get_array(Surface::ARRAY_VERTEX));
+		surface->set_array(Surface::ARRAY_NORMAL, s.cube->get_array(Surface::ARRAY_NORMAL));
+		surface->set_material(s.renderer->create_material());
+		IRef<Mesh> mesh = s.renderer->create_mesh();
+		mesh->add_surface(IRef<Surface>(surface));
+		made->push_back(mesh);
+	}
+	return *made;
+}
+
 // N world matrices: a square grid of cubes of half-size 0.3 at z = -60,
-// turned so three faces show.
+// turned so three faces show; past 64 a side they shrink with the grid, so
+// that no two overlap (where they would, the engine's and the raw loop's
+// matrices, multiplied apart, may round the depths of the faces that meet
+// differently).
 const std::vector<Matrix4> &placements(int p_count) {
 	static std::map<int, std::vector<Matrix4>> made;
 	std::vector<Matrix4> &matrices = made[p_count];
@@ -108,13 +145,15 @@ const std::vector<Matrix4> &placements(int p_count) {
 		m.set_translation(Vector3((i % side - side / 2.0f) * 60.0f / side, (i / side - side / 2.0f) * 45.0f / side, -60));
 		m.rotate_y(0.7f);
 		m.rotate_x(0.5f);
-		m.scale(0.3f, 0.3f, 0.3f);
+		const float scale = side <= 64 ? 0.3f : 0.3f * 64 / side;
+		m.scale(scale, scale, scale);
 		matrices.push_back(m);
 	}
 	return matrices;
 }
 
-void record(int p_count) {
+// p_distinct: each cube its own mesh rather than all the one.
+void record(int p_count, bool p_distinct = false) {
 	Stage &s = stage();
 	Renderer_GL14 *r = s.renderer;
 	r->frame_begin();
@@ -125,23 +164,39 @@ void record(int p_count) {
 	r->render_set_lights(&s.light, 1);
 	const IRef<Skeleton> no_skeleton;
 	const IRef<Material> no_material;
-	for (const Matrix4 &world : placements(p_count)) {
-		r->render_set_matrix(Renderer::MATRIX_WORLD, world);
-		r->render_mesh(s.mesh, no_skeleton, no_material);
+	const std::vector<Matrix4> &matrices = placements(p_count);
+	for (int i = 0; i < p_count; i++) {
+		r->render_set_matrix(Renderer::MATRIX_WORLD, matrices[size_t(i)]);
+		r->render_mesh(p_distinct ? distinct_meshes()[size_t(i)] : s.mesh, no_skeleton, no_material);
 	}
 	r->render_scene_end();
 }
 
-void engine_frame(int p_count) {
-	record(p_count);
+void engine_frame(int p_count, bool p_distinct = false) {
+	record(p_count, p_distinct);
 	stage().renderer->frame_end();
 	glFinish();
 }
 
+void engine_meshes(int p_count) {
+	engine_frame(p_count, true);
+}
+
+// The vertex buffers of the distinct meshes, in their order.
+const std::vector<GLuint> &distinct_buffers() {
+	static std::vector<GLuint> *ids = new std::vector<GLuint>;
+	if (ids->empty()) {
+		for (const IRef<Mesh> &mesh : distinct_meshes())
+			ids->push_back(IRef<Surface_GL14>(mesh->get_surface(0))->vertex_id);
+	}
+	return *ids;
+}
+
 // The state the engine's replay leaves for this scene, set by hand: the
 // default material of a new material, the light, the arrays of the cube's
-// buffer (positions then normals, 24 bytes a vertex).
-void raw_frame(int p_count) {
+// buffer (positions then normals, 24 bytes a vertex). p_distinct: each cube
+// from its own mesh's buffer.
+void raw_frame(int p_count, bool p_distinct = false) {
 	Stage &s = stage();
 	glDepthMask(GL_TRUE);
 	glClearColor(BACKGROUND.r / 255.0f, BACKGROUND.g / 255.0f, BACKGROUND.b / 255.0f, 1);
@@ -191,14 +246,24 @@ void raw_frame(int p_count) {
 	glVertexPointer(3, GL_FLOAT, 24, nullptr);
 	glEnableClientState(GL_NORMAL_ARRAY);
 	glNormalPointer(GL_FLOAT, 24, reinterpret_cast<const void *>(12));
-	for (const Matrix4 &world : placements(p_count)) {
-		glLoadMatrixf(&world.elements[0][0]);
+	const std::vector<Matrix4> &matrices = placements(p_count);
+	for (int i = 0; i < p_count; i++) {
+		if (p_distinct) {
+			glBindBufferARB(GL_ARRAY_BUFFER_ARB, distinct_buffers()[size_t(i)]);
+			glVertexPointer(3, GL_FLOAT, 24, nullptr);
+			glNormalPointer(GL_FLOAT, 24, reinterpret_cast<const void *>(12));
+		}
+		glLoadMatrixf(&matrices[size_t(i)].elements[0][0]);
 		glDrawArrays(GL_TRIANGLES, 0, 36);
 	}
 	glDisableClientState(GL_VERTEX_ARRAY);
 	glDisableClientState(GL_NORMAL_ARRAY);
 	glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
 	glFinish();
+}
+
+void raw_meshes(int p_count) {
+	raw_frame(p_count, true);
 }
 
 // The frame's pixels, read back before any swap.
@@ -212,10 +277,10 @@ std::vector<unsigned char> pixels() {
 
 // Both ways must give the same picture (within a step of rounding), and
 // every cube must be in it.
-void check(int p_count) {
-	engine_frame(p_count);
+void check(int p_count, bool p_distinct) {
+	engine_frame(p_count, p_distinct);
 	std::vector<unsigned char> engine = pixels();
-	raw_frame(p_count);
+	raw_frame(p_count, p_distinct);
 	std::vector<unsigned char> raw = pixels();
 	int differ = 0, covered = 0;
 	for (size_t i = 0; i < engine.size(); i += 3) {
@@ -225,7 +290,7 @@ void check(int p_count) {
 		differ += !same;
 		covered += engine[i] != BACKGROUND.r || engine[i + 1] != BACKGROUND.g || engine[i + 2] != BACKGROUND.b;
 	}
-	fprintf(stderr, "N = %d: %d pixels covered, %d differ between the engine and the raw loop\n", p_count, covered, differ);
+	fprintf(stderr, "N = %d%s: %d pixels covered, %d differ between the engine and the raw loop\n", p_count, p_distinct ? " distinct meshes" : "", covered, differ);
 	if (differ > 0 || covered < p_count) {
 		fprintf(stderr, "check failed: the two loops must draw the same cubes\n");
 		exit(1);
@@ -263,8 +328,26 @@ void BM_raw_frame(benchmark::State &p_state) {
 		raw_frame(count);
 }
 
+void BM_engine_meshes(benchmark::State &p_state) {
+	int count = int(p_state.range(0));
+	for (auto _ : p_state)
+		engine_meshes(count);
+}
+
+void BM_raw_meshes(benchmark::State &p_state) {
+	int count = int(p_state.range(0));
+	for (auto _ : p_state)
+		raw_meshes(count);
+}
+
 void sizes(benchmark::internal::Benchmark *p_benchmark) {
 	for (int n : SIZES)
+		p_benchmark->Arg(n);
+	p_benchmark->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+}
+
+void mesh_sizes(benchmark::internal::Benchmark *p_benchmark) {
+	for (int n : MESH_SIZES)
 		p_benchmark->Arg(n);
 	p_benchmark->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 }
@@ -275,6 +358,8 @@ BENCHMARK(BM_engine_frame)->Apply(sizes);
 BENCHMARK(BM_engine_record)->Apply(sizes);
 BENCHMARK(BM_engine_replay)->Apply(sizes);
 BENCHMARK(BM_raw_frame)->Apply(sizes);
+BENCHMARK(BM_engine_meshes)->Apply(mesh_sizes);
+BENCHMARK(BM_raw_meshes)->Apply(mesh_sizes);
 
 int main(int argc, char **argv) {
 	// The repetitions of the engine and of the raw loop interleaved at
@@ -290,7 +375,9 @@ int main(int argc, char **argv) {
 		return 1;
 	SecondThread second_thread;
 	for (int n : SIZES)
-		check(n);
+		check(n, false);
+	for (int n : MESH_SIZES)
+		check(n, true);
 
 	RatioReporter reporter("BM_engine_", "BM_raw_", isatty(1) ? RatioReporter::OO_Defaults : RatioReporter::OO_Tabular);
 	benchmark::RunSpecifiedBenchmarks(&reporter);

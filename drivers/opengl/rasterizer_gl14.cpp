@@ -27,20 +27,15 @@ static void color_to_floats(const Color &p_color, float r_rgba[4], float p_alpha
 	r_rgba[3] = p_alpha;
 }
 
-void Rasterizer_GL14::load_modelview(const Matrix4 &p_world) const {
-	glMatrixMode(GL_MODELVIEW);
+void Rasterizer_GL14::load_modelview(const Matrix4 &p_world) {
+	gl.set_matrix_mode(GL_MODELVIEW);
 	glLoadMatrixf(&view.elements[0][0]);
 	glMultMatrixf(&p_world.elements[0][0]);
 }
 
-void Rasterizer_GL14::set_blend(bool p_alpha) const {
-	if (p_alpha) {
-		glEnable(GL_BLEND);
-		glDepthMask(GL_FALSE);
-	} else {
-		glDisable(GL_BLEND);
-		glDepthMask(GL_TRUE);
-	}
+void Rasterizer_GL14::set_blend(bool p_alpha) {
+	gl.set_enabled(GLStateCache::CAP_BLEND, p_alpha);
+	gl.set_depth_mask(!p_alpha);
 }
 
 void Rasterizer_GL14::assign_lights(Light_GL *const *p_lights, int p_count) {
@@ -62,7 +57,7 @@ void Rasterizer_GL14::assign_lights(Light_GL *const *p_lights, int p_count) {
 		if (!change.positioned)
 			continue;
 		// The direction is in eye space already: GL must not move it again.
-		glMatrixMode(GL_MODELVIEW);
+		gl.set_matrix_mode(GL_MODELVIEW);
 		glPushMatrix();
 		glLoadIdentity();
 		glLightfv(light, GL_POSITION, change.position);
@@ -70,53 +65,46 @@ void Rasterizer_GL14::assign_lights(Light_GL *const *p_lights, int p_count) {
 	}
 }
 
-void Rasterizer_GL14::apply_material(const Material_GL *p_material) const {
-	glEnable(GL_COLOR_MATERIAL);
-	glColorMaterial(GL_FRONT_AND_BACK, GL_DIFFUSE);
+void Rasterizer_GL14::apply_material(const Material_GL *p_material) {
+	gl.set_enabled(GLStateCache::CAP_COLOR_MATERIAL, true);
+	gl.set_color_material();
 	float color[4];
 	color_to_floats(p_material->ambient, color, 1);
-	glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, color);
+	gl.set_material(GL_AMBIENT, color);
 	color_to_floats(p_material->diffuse, color, 1 - p_material->transparency);
-	glColor4f(color[0], color[1], color[2], color[3]);
-	glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, color);
+	gl.set_color_and_diffuse(color);
 	color_to_floats(p_material->specular, color, 1);
-	glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, color);
+	gl.set_material(GL_SPECULAR, color);
 	color_to_floats(p_material->emission, color, 1);
-	glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, color);
+	gl.set_material(GL_EMISSION, color);
 	float shininess = p_material->shininess * 255.0f;
-	glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, shininess >= 0 ? std::min(shininess, MAX_GL_SHININESS) : 0.0f);
+	gl.set_shininess(shininess >= 0 ? std::min(shininess, MAX_GL_SHININESS) : 0.0f);
 
-	if (p_material->double_sided) {
-		glDisable(GL_CULL_FACE);
-	} else {
-		glEnable(GL_CULL_FACE);
-		glCullFace(p_material->invert_normals ? GL_FRONT : GL_BACK);
-	}
-	if (p_material->shaded)
-		glEnable(GL_LIGHTING);
-	else
-		glDisable(GL_LIGHTING);
-	if (p_material->scissor_alpha) {
-		glEnable(GL_ALPHA_TEST);
-		glAlphaFunc(GL_GREATER, p_material->scissor_alpha_treshold);
-	} else {
-		glDisable(GL_ALPHA_TEST);
-	}
+	gl.set_enabled(GLStateCache::CAP_CULL_FACE, !p_material->double_sided);
+	if (!p_material->double_sided)
+		gl.set_cull_face(p_material->invert_normals ? GL_FRONT : GL_BACK);
+	gl.set_enabled(GLStateCache::CAP_LIGHTING, p_material->shaded);
+	gl.set_enabled(GLStateCache::CAP_ALPHA_TEST, p_material->scissor_alpha);
+	if (p_material->scissor_alpha)
+		gl.set_alpha_func(GL_GREATER, p_material->scissor_alpha_treshold);
 
 	static const GLenum depth_functions[] = { GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL, GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS };
 	if (p_material->test_z == Renderer::DEPTH_TEST_NONE) {
-		glDisable(GL_DEPTH_TEST);
+		gl.set_enabled(GLStateCache::CAP_DEPTH_TEST, false);
 	} else if (p_material->test_z >= Renderer::DEPTH_TEST_NEVER && p_material->test_z <= Renderer::DEPTH_TEST_ALWAYS) {
-		glEnable(GL_DEPTH_TEST);
-		glDepthFunc(depth_functions[p_material->test_z - Renderer::DEPTH_TEST_NEVER]);
+		gl.set_enabled(GLStateCache::CAP_DEPTH_TEST, true);
+		gl.set_depth_func(depth_functions[p_material->test_z - Renderer::DEPTH_TEST_NEVER]);
 	}
-	glDepthMask(p_material->has_alpha() ? GL_FALSE : GL_TRUE);
-	glPolygonMode(GL_FRONT_AND_BACK, p_material->wireframe ? GL_LINE : GL_FILL);
+	gl.set_depth_mask(!p_material->has_alpha());
+	gl.set_polygon_mode(p_material->wireframe ? GL_LINE : GL_FILL);
 }
 
 /* Primitives */
 
+// Drawn in immediate mode, with no client array enabled and no buffer
+// bound, as every primitive always was.
 void Rasterizer_GL14::draw_primitive(const PrimitiveElement *p_element) {
+	gl.release_arrays();
 	if (p_element->material)
 		apply_material(p_element->material);
 	set_blend(p_element->has_alpha);
@@ -133,12 +121,15 @@ void Rasterizer_GL14::draw_primitive(const PrimitiveElement *p_element) {
 	const bool normals = p_element->flags & RenderListGL::PRIMITIVE_NORMALS;
 	const bool colors = p_element->flags & RenderListGL::PRIMITIVE_COLORS;
 	if (!uvs) {
-		glDisable(GL_TEXTURE_2D);
+		gl.set_enabled(GLStateCache::CAP_TEXTURE_2D, false);
 	} else if (p_element->texture) {
-		glEnable(GL_TEXTURE_2D);
+		gl.set_enabled(GLStateCache::CAP_TEXTURE_2D, true);
 		glBindTexture(GL_TEXTURE_2D, p_element->texture->get_gl_tex_id());
 	}
 	set_blend(p_element->has_alpha);
+	// The vertices set the current colour (and the diffuse colour that
+	// follows it) behind the cache.
+	gl.forget_color();
 	if (!colors)
 		glColor4f(1, 1, 1, 1);
 
@@ -160,7 +151,7 @@ void Rasterizer_GL14::draw_primitive(const PrimitiveElement *p_element) {
 	}
 	glEnd();
 	if (p_element->texture)
-		glDisable(GL_TEXTURE_2D);
+		gl.set_enabled(GLStateCache::CAP_TEXTURE_2D, false);
 }
 
 /* Surfaces */
@@ -173,6 +164,7 @@ struct VertexSource {
 	const Uint8 *memory = nullptr; // the locked vertex memory; null with buffer objects
 	const Uint8 *weights = nullptr; // the weight pairs of vertex 0, in memory
 	bool indexed = false;
+	bool colored = false; // a colour array is enabled
 	bool ready = false; // the vertex array is set up
 };
 
@@ -200,11 +192,13 @@ void check_drawable(const Surface_GL14 *surf, bool *r_drawable) {
 	*r_drawable = true;
 }
 
-// Enables the client arrays of surf's configured array records. An array
+// Enables the client arrays of surf's configured array records, and turns
+// off those a surface drawn before enabled that surf has not. An array
 // record not written yet is skipped, but without positions nothing can be
-// drawn: r_source.ready then stays false.
-void enable_arrays(const Surface_GL14 *surf, VertexSource &r_source) {
+// drawn: r_source.ready then stays false (and the arrays as they were).
+void enable_arrays(GLStateCache &gl, const Surface_GL14 *surf, VertexSource &r_source) {
 	const GLsizei stride = surf->stride;
+	bool used[GLStateCache::ARRAY_MAX] = {};
 	for (int i = 0; i < surf->array_count; i++) {
 		const Surface_GL14::ArrayData &a = surf->array[i];
 		if (!a.configured) {
@@ -215,17 +209,21 @@ void enable_arrays(const Surface_GL14 *surf, VertexSource &r_source) {
 		// takes an address.
 		const void *address = r_source.memory ? static_cast<const void *>(r_source.memory + a.offset) : reinterpret_cast<const void *>(uintptr_t(a.offset));
 		if (a.type == Surface::ARRAY_VERTEX) {
-			glEnableClientState(GL_VERTEX_ARRAY);
+			gl.set_client_array(GLStateCache::ARRAY_VERTEX, true);
+			used[GLStateCache::ARRAY_VERTEX] = true;
 			glVertexPointer(3, GL_FLOAT, stride, address);
 		} else if (a.type == Surface::ARRAY_NORMAL) {
-			glEnableClientState(GL_NORMAL_ARRAY);
+			gl.set_client_array(GLStateCache::ARRAY_NORMAL, true);
+			used[GLStateCache::ARRAY_NORMAL] = true;
 			glNormalPointer(GL_FLOAT, stride, address);
 		} else if (a.type == Surface::ARRAY_COLOR) {
-			glEnableClientState(GL_COLOR_ARRAY);
+			gl.set_client_array(GLStateCache::ARRAY_COLOR, true);
+			used[GLStateCache::ARRAY_COLOR] = true;
 			glColorPointer(4, GL_UNSIGNED_BYTE, stride, address);
 		} else if (a.type >= Surface::ARRAY_TEX_UV_0 && a.type <= Surface::ARRAY_TEX_UV_7) {
 			// Only unit 0 is textured: the last coordinate array feeds it.
-			glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+			gl.set_client_array(GLStateCache::ARRAY_TEX_COORD, true);
+			used[GLStateCache::ARRAY_TEX_COORD] = true;
 			glTexCoordPointer(2, GL_FLOAT, stride, address);
 		} else if (a.type == Surface::ARRAY_WEIGHTS) {
 			r_source.weights = r_source.memory ? r_source.memory + a.offset : nullptr;
@@ -233,17 +231,12 @@ void enable_arrays(const Surface_GL14 *surf, VertexSource &r_source) {
 			r_source.indexed = surf->index_array_len > 0;
 		}
 	}
+	for (int i = 0; i < GLStateCache::ARRAY_MAX; i++) {
+		if (!used[i])
+			gl.set_client_array(GLStateCache::Array(i), false);
+	}
+	r_source.colored = used[GLStateCache::ARRAY_COLOR];
 	r_source.ready = true;
-}
-
-void disable_arrays() {
-	glDisableClientState(GL_EDGE_FLAG_ARRAY);
-	glDisableClientState(GL_INDEX_ARRAY);
-	glDisableClientState(GL_VERTEX_ARRAY);
-	glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-	glDisableClientState(GL_NORMAL_ARRAY);
-	glDisableClientState(GL_COLOR_ARRAY);
-	glDisableClientState(GL_FOG_COORDINATE_ARRAY);
 }
 
 // The surface's own material, or the renderer's default one (kept alive in
@@ -262,18 +255,18 @@ void find_material(const Surface_GL14 *p_surface, IRef<Material_GL> &r_keep, Mat
 
 } // namespace
 
-void Rasterizer_GL14::draw_pass(const Material_GL *p_material, int p_count, bool p_indexed) const {
+void Rasterizer_GL14::draw_pass(const Material_GL *p_material, int p_count, bool p_indexed) {
 	const Surface_GL14 *surf = batch[0]->surface;
 	bool textured = false;
 	bool sphere_map = false;
 	if (!p_material->diffuse_texture.is_null()) {
-		glEnable(GL_TEXTURE_2D);
+		gl.set_enabled(GLStateCache::CAP_TEXTURE_2D, true);
 		glBindTexture(GL_TEXTURE_2D, p_material->diffuse_texture->get_gl_tex_id());
 		textured = true;
 	} else {
-		glDisable(GL_TEXTURE_2D);
+		gl.set_enabled(GLStateCache::CAP_TEXTURE_2D, false);
 		if (!p_material->reflection_texture.is_null()) {
-			glEnable(GL_TEXTURE_2D);
+			gl.set_enabled(GLStateCache::CAP_TEXTURE_2D, true);
 			glBindTexture(GL_TEXTURE_2D, p_material->reflection_texture->get_gl_tex_id());
 			glEnable(GL_TEXTURE_GEN_S);
 			glEnable(GL_TEXTURE_GEN_T);
@@ -294,16 +287,19 @@ void Rasterizer_GL14::draw_pass(const Material_GL *p_material, int p_count, bool
 		if (!p_indexed) {
 			glDrawArrays(mode, 0, surf->array_len);
 		} else if (surf->use_VBO) {
-			glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, surf->index_id);
+			gl.bind_element_buffer(surf->index_id);
 			glDrawElements(mode, surf->index_array_len, index_type, nullptr);
 		} else if (!surf->index_mem.is_null() && Memory::lock(surf->index_mem) == OK) {
+			// Indices in memory: GL must not take the address as an offset
+			// into a buffer an earlier surface left bound.
+			gl.bind_element_buffer(0);
 			glDrawElements(mode, surf->index_array_len, index_type, Memory::get(surf->index_mem));
 			Memory::unlock(surf->index_mem);
 		}
 	}
 
 	if (textured)
-		glDisable(GL_TEXTURE_2D);
+		gl.set_enabled(GLStateCache::CAP_TEXTURE_2D, false);
 	if (sphere_map) {
 		glDisable(GL_TEXTURE_GEN_S);
 		glDisable(GL_TEXTURE_GEN_T);
@@ -320,14 +316,17 @@ void Rasterizer_GL14::draw_surface_batch(int p_count) {
 
 	VertexSource source;
 	if (surf->use_VBO) {
-		glBindBufferARB(GL_ARRAY_BUFFER_ARB, surf->vertex_id);
+		gl.bind_array_buffer(surf->vertex_id);
 	} else {
 		if (Memory::lock(surf->vertex_mem) != OK)
 			return;
 		source.memory = static_cast<const Uint8 *>(Memory::get(surf->vertex_mem));
+		// Addresses in memory, not offsets into a buffer an earlier
+		// surface left bound.
+		gl.bind_array_buffer(0);
 	}
 	set_blend(leading->has_alpha || (leading->material && leading->material->has_alpha()));
-	enable_arrays(surf, source);
+	enable_arrays(gl, surf, source);
 
 	if (source.ready) {
 		if (skin_vertices(source.memory, source.weights, surf->stride, surf->array_len, leading->skeleton, skin_buffer))
@@ -353,14 +352,15 @@ void Rasterizer_GL14::draw_surface_batch(int p_count) {
 		}
 	}
 
-	disable_arrays();
-	if (surf->use_VBO) {
-		if (source.indexed)
-			glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
-		glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
-	} else {
+	// The arrays stay enabled and the buffers bound for the next surface,
+	// which is drawn with the same most of the time; release_arrays turns
+	// them off where surfaces end. Memory arrays are set anew by every
+	// surface, so their addresses are never drawn from after the unlock.
+	// A drawn colour array leaves the current colour undefined.
+	if (source.colored)
+		gl.forget_color();
+	if (!surf->use_VBO)
 		Memory::unlock(surf->vertex_mem);
-	}
 }
 
 /* The replay */
@@ -370,6 +370,8 @@ void Rasterizer_GL14::execute(const RenderListGL &p_list) {
 	world = Matrix4();
 	view = Matrix4();
 	lights.release_all();
+	// GL state was set outside since the last replay.
+	gl.forget();
 
 	const int count = p_list.get_element_count();
 	for (int i = 0; i < count; i++) {
@@ -377,7 +379,7 @@ void Rasterizer_GL14::execute(const RenderListGL &p_list) {
 		switch (element->type) {
 			case RenderListGL::TYPE_CLEAR: {
 				const RenderListGL::Clear *clear = static_cast<const RenderListGL::Clear *>(element);
-				glDepthMask(GL_TRUE);
+				gl.set_depth_mask(true);
 				GLbitfield mask = 0;
 				if (clear->flags & Renderer::CLEAR_COLOR) {
 					glClearColor(clear->color.r / 255.0f, clear->color.g / 255.0f, clear->color.b / 255.0f, clear->color.a / 255.0f);
@@ -399,7 +401,7 @@ void Rasterizer_GL14::execute(const RenderListGL &p_list) {
 				const RenderListGL::SetMatrix *set_matrix = static_cast<const RenderListGL::SetMatrix *>(element);
 				if (set_matrix->mode == Renderer::MATRIX_PROJECTION) {
 					projection = *set_matrix->matrix;
-					glMatrixMode(GL_PROJECTION);
+					gl.set_matrix_mode(GL_PROJECTION);
 					glLoadMatrixf(&projection.elements[0][0]);
 				} else if (set_matrix->mode == Renderer::MATRIX_CAMERA) {
 					view = *set_matrix->matrix;
@@ -433,7 +435,7 @@ void Rasterizer_GL14::execute(const RenderListGL &p_list) {
 			} break;
 			case RenderListGL::TYPE_SET_TEXTURE: {
 				const Texture_GL *texture = static_cast<const RenderListGL::SetTexture *>(element)->texture;
-				glEnable(GL_TEXTURE_2D);
+				gl.set_enabled(GLStateCache::CAP_TEXTURE_2D, true);
 				glActiveTextureARB(GL_TEXTURE0_ARB);
 				glBindTexture(GL_TEXTURE_2D, texture->get_gl_tex_id());
 				glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
@@ -463,12 +465,16 @@ void Rasterizer_GL14::execute(const RenderListGL &p_list) {
 				DVector<Uint8> imgdata;
 				imgdata.resize(int(vp[2] * vp[3] * 3));
 				CONTINUE_IF(imgdata.size() != (vp[2]*vp[3]*3));
+				// The texture's upload sets GL state behind the cache.
+				gl.release_arrays();
 				paste_screen(t, imgdata, int(vp[2]), int(vp[3]));
+				gl.forget();
 			} break;
 			default:
 				break;
 		}
 	}
+	gl.release_arrays();
 }
 
 // The viewport as it stands at this point of the replay, read into

@@ -11,10 +11,16 @@
 // frames: execute() resets only its own matrices and light slots. Blend and
 // depth writes are set by every drawn element; texturing, lighting, culling,
 // alpha test, depth test and polygon mode by every material application.
+// Within one replay all of it goes through a GLStateCache, which skips what
+// the previous draw left as it is wanted: consecutive surfaces keep their
+// client arrays enabled and a buffer bound until something else is drawn
+// or the replay ends, and like materials are applied once. What a frame
+// shows and the state a replay leaves are the same as without it.
 //
 // Every refusal is reported and the replay goes on with the next element.
 #pragma once
 
+#include "drivers/opengl/gl_state_cache.h"
 #include "drivers/opengl/light_slots.h"
 #include "drivers/opengl/render_list_gl.h"
 #include "drivers/opengl/surface_batch.h"
@@ -32,16 +38,17 @@ private:
 	Matrix4 world;
 	Matrix4 view; // the inverse of the last camera matrix replayed
 	LightSlots lights;
+	GLStateCache gl;
 
 	// glMatrixMode(GL_MODELVIEW), then view x p_world.
-	void load_modelview(const Matrix4 &p_world) const;
+	void load_modelview(const Matrix4 &p_world);
 	void assign_lights(Light_GL *const *p_lights, int p_count);
-	void apply_material(const Material_GL *p_material) const;
-	void set_blend(bool p_alpha) const;
+	void apply_material(const Material_GL *p_material);
+	void set_blend(bool p_alpha);
 	void draw_primitive(const RenderListGL::PrimitiveElement *p_element);
 	// The p_count elements of batch.
 	void draw_surface_batch(int p_count);
-	void draw_pass(const Material_GL *p_material, int p_count, bool p_indexed) const;
+	void draw_pass(const Material_GL *p_material, int p_count, bool p_indexed);
 	void paste_screen(Texture_GL *t, DVector<Uint8> &p_bytes, int p_width, int p_height);
 
 	static Uint32 pass_batches; // numbers the surface batches of the process: the materials' pass stamps

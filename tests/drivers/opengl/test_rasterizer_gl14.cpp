@@ -342,3 +342,68 @@ TEST_F(RasterizerGLTest, AFullListStillEndsTheFrame) {
 }
 
 } // namespace
+
+// Surfaces drawn one after another leave their arrays enabled and their
+// buffer bound for the next, and like materials are applied once: each
+// square must still show what it would alone. In recorded order, a square
+// each in a 3 x 2 grid:
+//   1 red from its colour array, under the green material
+//   2 the green material, no colour array: the colour array of 1 is off and
+//     the colour it left is not taken for green
+//   3 blue, its vertices in memory (a weights array keeps it out of buffer
+//     objects): no buffer of 2 still bound
+//   4 green again, from a buffer after memory
+//   5 a primitive of yellow vertices under the green material, drawn in
+//     immediate mode
+//   6 green again: the primitive's vertices left their colour
+TEST_F(RasterizerGLTest, SurfacesInARowEachShowTheirOwnState) {
+	IRef<Material> green = flat_material(Renderer::DEPTH_TEST_NONE);
+	green->set("color/diffuse", Variant(Color(0, 255, 0, 255)));
+	IRef<Material> blue = flat_material(Renderer::DEPTH_TEST_NONE);
+	blue->set("color/diffuse", Variant(Color(0, 0, 255, 255)));
+	IRef<Surface> colored = square_surface(renderer, Surface::FORMAT_ARRAY_COLOR, 0.15f, 0, int(0xFFFF0000u));
+	colored->set_material(green);
+	IRef<Surface> plain = square_surface(renderer, 0, 0.15f, 0);
+	plain->set_material(green);
+	IRef<Surface> in_memory = square_surface(renderer, Surface::FORMAT_ARRAY_WEIGHTS, 0.15f, 0);
+	in_memory->set_material(blue);
+	ASSERT_TRUE(IRef<Surface_GL14>(plain)->use_VBO);
+	ASSERT_FALSE(IRef<Surface_GL14>(in_memory)->use_VBO);
+
+	const float xs[3] = { -0.6f, 0, 0.6f }, ys[2] = { 0.5f, -0.5f };
+	auto place = [&](int p_at) {
+		Matrix4 world;
+		world.set_translation(Vector3(xs[p_at % 3], ys[p_at / 3], 0));
+		renderer->render_set_matrix(Renderer::MATRIX_WORLD, world);
+	};
+	auto draw = [&](int p_at, const IRef<Surface> &p_surface) {
+		place(p_at);
+		renderer->render_mesh(mesh_of(renderer, p_surface), IRef<Skeleton>(), IRef<Material>());
+	};
+	for (int frame = 0; frame < 2; frame++) { // the second replay starts from the state the first left
+		SCOPED_TRACE(frame);
+		begin_frame(BACKGROUND);
+		draw(0, colored);
+		draw(1, plain);
+		draw(2, in_memory);
+		draw(3, plain);
+		place(4);
+		renderer->render_primitive_set_material(green);
+		square(0.15f, 0, Color(255, 255, 0, 255));
+		draw(5, plain);
+		renderer->frame_end();
+
+		const Pixel want[6] = { { 255, 0, 0 }, { 0, 255, 0 }, { 0, 0, 255 }, { 0, 255, 0 }, { 255, 255, 0 }, { 0, 255, 0 } };
+		for (int at = 0; at < 6; at++) {
+			int x = int((xs[at % 3] + 1) / 2 * 640), y = int((ys[at / 3] + 1) / 2 * 480);
+			EXPECT_EQ(read_pixel(x, y), want[at]) << "square " << at + 1;
+		}
+		EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+	}
+	// The replay leaves no array enabled and no buffer bound.
+	GLint bound = -1;
+	glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
+	EXPECT_EQ(bound, 0);
+	for (GLenum array : { GL_VERTEX_ARRAY, GL_NORMAL_ARRAY, GL_COLOR_ARRAY, GL_TEXTURE_COORD_ARRAY })
+		EXPECT_FALSE(glIsEnabled(array)) << array;
+}
