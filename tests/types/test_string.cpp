@@ -419,7 +419,7 @@ TEST_F(StringTest, Utf8Decoding) {
 		{ "\xC3\xA9", false, u"\u00E9" },
 		{ "a\xE2\x82\xACz", false, u"a\u20ACz" },
 		{ "\xC0\x80", true, u"old" }, // overlong two-byte form
-		{ "\xF0\x9F\x98\x80!", false, u"\U0001F600!" }, // above 0xFFFF: its surrogate pair
+		{ "\xF0\x9F\x98\x80!", false, u"!" }, // above 0xFFFF: skipped without error
 		{ "\xE0\x80\x80", true, u"old" }, // overlong three-byte form
 		{ "\xE2\x82", true, u"old" }, // cut short
 		{ "\xE2(\xAC", true, u"old" }, // not a continuation byte
@@ -437,8 +437,13 @@ TEST_F(StringTest, Utf8Decoding) {
 		{ "\xED\xA0\x80", true, u"old" }, // surrogate half U+D800
 		{ "\xED\xBF\xBF", true, u"old" }, // surrogate half U+DFFF
 		{ "\xEE\x80\x80", false, u"\uE000" },
-		{ "\xF4\x8F\xBF\xBFz", false, u"\U0010FFFFz" }, // U+10FFFF, the last pair
-		{ "\xF0\x90\x80\x80", false, u"\U00010000" }, // the least four-byte value
+		{ "\xF4\x8F\xBF\xBFz", false, u"z" }, // U+10FFFF, skipped
+		{ "\xED\xA0\xBD\xED\xB8\x80", false, u"\U0001F600" }, // a surrogate pair, each half by itself
+		{ "\xED\xA0\xBDx", true, u"old" }, // a high half with no low half after it
+		{ "\xED\xA0\xBD\xED\xA0\xBD", true, u"old" }, // two high halves
+		{ "\xED\xA0\xBD\xF0\x9F\x98\x80", true, u"old" }, // a high half before a four-byte form
+		{ "\xED\xB8\x80\xED\xA0\xBD", true, u"old" }, // low before high is no pair
+		{ "\xED\xA0\xBD\xED\xB8", true, u"old" }, // the low half cut short
 		{ "\xF4\x90\x80\x80", true, u"old" }, // above U+10FFFF
 		{ "\xF8\x88\x80\x80\x80", true, u"old" }, // five-byte form
 		{ "\xFC\x84\x80\x80\x80\x80", true, u"old" }, // six-byte form
@@ -463,7 +468,7 @@ TEST_F(StringTest, Utf8AndAsciiEncoding) {
 		{ u"A", { 0x41 }, "A", "A" },
 		{ u"\u00E9", { 0xC3, 0xA9 }, "?", "\xE9" },
 		{ u"\u20AC", { 0xE2, 0x82, 0xAC }, "?", "?" },
-		{ u"\U0001F600", { 0xF0, 0x9F, 0x98, 0x80 }, "??", "??" }, // a surrogate pair: its character
+		{ u"\U0001F600", { 0xED, 0xA0, 0xBD, 0xED, 0xB8, 0x80 }, "??", "??" }, // a surrogate pair, each half by itself
 	};
 	for (const Case &c : cases) {
 		String s(c.text.c_str());
@@ -502,8 +507,8 @@ TEST_F(StringTest, LoneSurrogatesAreWrittenAsTheReplacementCharacter) {
 		{ u"a\xD800" u"b", { 'a', 0xEF, 0xBF, 0xBD, 'b' }, u"a\uFFFDb", 1 },
 		{ u"x\xDBFF", { 'x', 0xEF, 0xBF, 0xBD }, u"x\uFFFD", 1 }, // a high half at the end
 		{ u"\xDC00\xD800", { 0xEF, 0xBF, 0xBD, 0xEF, 0xBF, 0xBD }, u"\uFFFD\uFFFD", 1 }, // low before high is no pair
-		{ u"\xD83D\U0001F600", { 0xEF, 0xBF, 0xBD, 0xF0, 0x9F, 0x98, 0x80 }, u"\uFFFD\U0001F600", 1 },
-		{ u"\U0001F600\xDE00", { 0xF0, 0x9F, 0x98, 0x80, 0xEF, 0xBF, 0xBD }, u"\U0001F600\uFFFD", 1 },
+		{ u"\xD83D\U0001F600", { 0xEF, 0xBF, 0xBD, 0xED, 0xA0, 0xBD, 0xED, 0xB8, 0x80 }, u"\uFFFD\U0001F600", 1 },
+		{ u"\U0001F600\xDE00", { 0xED, 0xA0, 0xBD, 0xED, 0xB8, 0x80, 0xEF, 0xBF, 0xBD }, u"\U0001F600\uFFFD", 1 },
 		{ u"\uD7FF\uE000", { 0xED, 0x9F, 0xBF, 0xEE, 0x80, 0x80 }, u"\uD7FF\uE000", 0 }, // the neighbours are characters
 	};
 	for (const Case &c : cases) {

@@ -796,42 +796,36 @@ static inline bool is_low_surrogate(String::CharType p_unit) {
 	return p_unit >= 0xDC00 && p_unit <= 0xDFFF;
 }
 
-// Whether the units at p_at start a proper surrogate pair: a high half
-// followed by a low one.
-static inline bool is_pair_at(const String::CharType *p_units, int p_len, int p_at) {
-	return is_high_surrogate(p_units[p_at]) && p_at + 1 < p_len && is_low_surrogate(p_units[p_at + 1]);
+// Whether the unit at p_at is a surrogate half with its other half beside
+// it: a high half followed by a low one, or a low half after a high one.
+static inline bool is_paired_at(const String::CharType *p_units, int p_len, int p_at) {
+	if (is_high_surrogate(p_units[p_at]))
+		return p_at + 1 < p_len && is_low_surrogate(p_units[p_at + 1]);
+	if (is_low_surrogate(p_units[p_at]))
+		return p_at > 0 && is_high_surrogate(p_units[p_at - 1]);
+	return false;
 }
 
-// The text is written so that parse_utf8 reads back exactly these units: a
-// proper surrogate pair becomes the four-byte form of its character, and a
-// surrogate half standing alone, which UTF-8 cannot spell, becomes U+FFFD
-// (EF BF BD). Writing the half by itself (ED A0 80) would give bytes every
-// reader refuses, and the string would come back empty with no word said.
+// Each unit is encoded by itself, the halves of a surrogate pair too, so
+// stored text keeps its bytes. A surrogate half standing alone would give
+// bytes that parse_utf8 refuses (ED A0 80), and the string would come back
+// empty with no word said: it is written as U+FFFD (EF BF BD) instead.
 String::Shared String::utf8() const {
 	int len = length();
 	if (len == 0)
 		return Shared();
 	const CharType *u = units();
 	Uint64 bytes = 1;
-	for (int i = 0; i < len; i++) {
-		if (is_pair_at(u, len, i)) {
-			bytes += 4;
-			i++;
-		} else {
-			bytes += u[i] < 0x80 ? 1 : (u[i] < 0x800 ? 2 : 3);
-		}
-	}
+	for (int i = 0; i < len; i++)
+		bytes += u[i] < 0x80 ? 1 : (u[i] < 0x800 ? 2 : 3);
 	char *dst;
 	Shared result = make_shared(bytes, &dst);
 	if (!dst)
 		return result;
 	bool replaced = false;
 	for (int i = 0; i < len; i++) {
-		Uint32 c = u[i];
-		if (is_pair_at(u, len, i)) {
-			c = 0x10000 + ((c - 0xD800) << 10) + (Uint32(u[i + 1]) - 0xDC00);
-			i++;
-		} else if (c >= 0xD800 && c <= 0xDFFF) {
+		CharType c = u[i];
+		if (c >= 0xD800 && c <= 0xDFFF && !is_paired_at(u, len, i)) {
 			c = 0xFFFD;
 			replaced = true;
 		}
@@ -840,13 +834,8 @@ String::Shared String::utf8() const {
 		} else if (c < 0x800) {
 			*dst++ = char(0xC0 | (c >> 6));
 			*dst++ = char(0x80 | (c & 0x3F));
-		} else if (c < 0x10000) {
-			*dst++ = char(0xE0 | (c >> 12));
-			*dst++ = char(0x80 | ((c >> 6) & 0x3F));
-			*dst++ = char(0x80 | (c & 0x3F));
 		} else {
-			*dst++ = char(0xF0 | (c >> 18));
-			*dst++ = char(0x80 | ((c >> 12) & 0x3F));
+			*dst++ = char(0xE0 | (c >> 12));
 			*dst++ = char(0x80 | ((c >> 6) & 0x3F));
 			*dst++ = char(0x80 | (c & 0x3F));
 		}
@@ -875,60 +864,81 @@ String::Shared String::ascii(bool p_extended) const {
 	return result;
 }
 
-// Decodes p_len bytes, writing the units to r_units when it is given.
-// Returns the number of units, or -1 when the bytes are not valid UTF-8.
-// A value above 0xFFFF becomes its surrogate pair.
-//
-// Every character has exactly one valid spelling: a sequence longer than
-// its value needs (an overlong form), a UTF-16 surrogate half, a value
-// above U+10FFFF (and so every five- and six-byte form) and a sequence cut
-// short are all invalid. Otherwise a check made on the decoded text could
-// be passed by bytes that other tools read differently: E0 80 AF would
-// decode to "/".
-static Sint64 decode_utf8(const Uint8 *p_bytes, size_t p_len, String::CharType *r_units) {
+// The value of the sequence of p_seq bytes at p_bytes (p_seq of them are
+// there), or -1 when it is not one valid spelling of one value: a
+// continuation byte is not 10xxxxxx, or the value is longer than it needs
+// (an overlong form) or above U+10FFFF.
+static Sint64 decode_sequence(const Uint8 *p_bytes, size_t p_seq) {
 	// The smallest value each sequence length may carry, by length.
 	static const Uint32 least_value[5] = { 0, 0, 0x80, 0x800, 0x10000 };
+	if (p_seq == 1)
+		return p_bytes[0];
+	Uint32 value = p_bytes[0] & (0xFF >> (p_seq + 1));
+	for (size_t k = 1; k < p_seq; k++) {
+		if ((p_bytes[k] & 0xC0) != 0x80)
+			return -1;
+		value = (value << 6) | (p_bytes[k] & 0x3F);
+	}
+	if (value < least_value[p_seq] || value > 0x10FFFF)
+		return -1;
+	return value;
+}
+
+// The length of the sequence whose lead byte is p_lead, 0 for a byte that
+// leads none (a continuation byte, a five- or six-byte lead).
+static size_t sequence_length(Uint8 p_lead) {
+	if (p_lead < 0x80)
+		return 1;
+	if ((p_lead & 0xE0) == 0xC0)
+		return 2;
+	if ((p_lead & 0xF0) == 0xE0)
+		return 3;
+	if ((p_lead & 0xF8) == 0xF0)
+		return 4;
+	return 0;
+}
+
+// Decodes p_len bytes, writing the units to r_units when it is given.
+// Returns the number of units, or -1 when the bytes are not valid UTF-8.
+// Values above 0xFFFF have no unit and are skipped.
+//
+// Every unit has exactly one valid spelling: a sequence longer than its
+// value needs (an overlong form), a value above U+10FFFF (and so every
+// five- and six-byte form) and a sequence cut short are all invalid.
+// Otherwise a check made on the decoded text could be passed by bytes that
+// other tools read differently: E0 80 AF would decode to "/". A surrogate
+// half is read only as utf8() writes it: a high half's three bytes followed
+// at once by a low half's, the two units of a pair; a half standing alone
+// is invalid.
+static Sint64 decode_utf8(const Uint8 *p_bytes, size_t p_len, String::CharType *r_units) {
 	Sint64 count = 0;
 	size_t i = 0;
 	while (i < p_len) {
-		Uint8 lead = p_bytes[i];
-		size_t seq;
-		if (lead < 0x80)
-			seq = 1;
-		else if ((lead & 0xE0) == 0xC0)
-			seq = 2;
-		else if ((lead & 0xF0) == 0xE0)
-			seq = 3;
-		else if ((lead & 0xF8) == 0xF0)
-			seq = 4;
-		else
-			return -1; // a continuation byte, or a five- or six-byte lead
-		if (seq > p_len - i)
+		size_t seq = sequence_length(p_bytes[i]);
+		if (seq == 0 || seq > p_len - i)
 			return -1;
-
-		Uint32 value = lead;
-		if (seq > 1) {
-			value = lead & (0xFF >> (seq + 1));
-			for (size_t k = 1; k < seq; k++) {
-				if ((p_bytes[i + k] & 0xC0) != 0x80)
-					return -1;
-				value = (value << 6) | (p_bytes[i + k] & 0x3F);
-			}
-			if (value < least_value[seq] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+		Sint64 value = decode_sequence(p_bytes + i, seq);
+		if (value < 0 || (value >= 0xDC00 && value <= 0xDFFF))
+			return -1; // a low half with no high half before it
+		if (value >= 0xD800 && value <= 0xDBFF) {
+			size_t at = i + seq;
+			if (at >= p_len || sequence_length(p_bytes[at]) != 3 || 3 > p_len - at)
 				return -1;
+			Sint64 low = decode_sequence(p_bytes + at, 3);
+			if (low < 0xDC00 || low > 0xDFFF)
+				return -1;
+			if (r_units) {
+				r_units[count] = String::CharType(value);
+				r_units[count + 1] = String::CharType(low);
+			}
+			count += 2;
+			i = at + 3;
+			continue;
 		}
 		if (value <= 0xFFFF) {
 			if (r_units)
 				r_units[count] = String::CharType(value);
 			count++;
-		} else {
-			// Past the 16-bit units: the character's surrogate pair, which
-			// utf8() writes back as these same four bytes.
-			if (r_units) {
-				r_units[count] = String::CharType(0xD800 + ((value - 0x10000) >> 10));
-				r_units[count + 1] = String::CharType(0xDC00 + ((value - 0x10000) & 0x3FF));
-			}
-			count += 2;
 		}
 		i += seq;
 	}

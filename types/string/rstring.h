@@ -1,9 +1,8 @@
-// The engine's text: a sequence of 16-bit code units (a unit is a character
-// everywhere but in the UTF-8 conversions, which carry a character above
-// U+FFFF as its surrogate pair) held in one reference-counted block of the
-// static pool. Copies share the block; every writer first makes its own
-// copy (copy-on-write), so a String behaves as a value while a copy costs
-// one increment.
+// The engine's text: a sequence of 16-bit code units (no surrogate handling,
+// a unit is a character) held in one reference-counted block of the static
+// pool. Copies share the block; every writer first makes its own copy
+// (copy-on-write), so a String behaves as a value while a copy costs one
+// increment.
 //
 // Invariants: `shared` is null exactly for the empty string (a block never
 // holds zero units); a block's units end with one zero unit; its byte size is
@@ -173,18 +172,20 @@ public:
 	int to_int() const;
 	double to_double() const;
 
-	// UTF-8; a null holder for the empty string. A proper surrogate pair is
-	// written as its character's four bytes; a surrogate half standing
-	// alone, which UTF-8 has no spelling for, as U+FFFD, with one report
-	// per string. So parse_utf8 reads back every text this writes, and a
-	// text without lone halves exactly.
+	// UTF-8, each unit encoded by itself (the halves of a surrogate pair
+	// too); a null holder for the empty string. A surrogate half standing
+	// alone is written as U+FFFD, with one report per string. So parse_utf8
+	// reads back every text this writes, and a text without lone halves
+	// exactly.
 	Shared utf8() const;
 	// One byte per unit, "?" for units above 127 (above 255 when extended).
 	Shared ascii(bool p_extended = false) const;
 	// Replaces the text with the decoded UTF-8; returns true on an error, and
 	// then the string is left as it was. Strict: an overlong form, a
-	// surrogate half, a value above U+10FFFF or a cut sequence is an error.
-	// A character above U+FFFF becomes its surrogate pair.
+	// surrogate half standing alone, a value above U+10FFFF or a cut
+	// sequence is an error; a pair of halves, each by itself as utf8()
+	// writes them, is read as the pair. Characters above U+FFFF have no unit
+	// and are skipped.
 	bool parse_utf8(const char *p_utf8);
 	String base64_encode() const;
 };
