@@ -1,12 +1,14 @@
 // The COLLADA document reader: ColladaReader::Document::load of the input
 // written as a file, then a walk through everything it offers.
 //
-// A loaded document keeps the reader's promises: every index of a polygon
-// group is below the element count of its input's source, every source
+// A loaded document keeps the reader's promises: every polygon group is a
+// triangle list, every index of a group is below the element count of its
+// input's source, every source
 // holds its elements' values, a skin has a bind pose per joint and its
 // influences name its joints, a controller instance has a node per joint,
 // every material has its effect, and each node's animation samples come
-// with a matrix per key time. A refused document says why.
+// with a matrix per key time, and what the load left out is named by a
+// warning. A refused document says why, and warns of nothing.
 #include <string>
 #include <vector>
 
@@ -36,6 +38,7 @@ void check_mesh(const Mesh *p_mesh) {
 			for (uint32_t index : input->get_indices())
 				FUZZ_CHECK(index < input->get_source()->get_element_count());
 		}
+		FUZZ_CHECK(corners % 3 == 0);
 	}
 }
 
@@ -82,9 +85,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	if (!document.load(path.utf8().get_data())) {
 		FUZZ_CHECK(!document.get_error_text().empty());
 		FUZZ_CHECK(!document.get_visual_scene_root());
+		FUZZ_CHECK(document.get_warnings().empty());
 		return 0;
 	}
 	FUZZ_CHECK(document.get_error_text().empty());
+	for (const std::string &warning : document.get_warnings())
+		FUZZ_CHECK(warning.find(" at line ") != std::string::npos);
 	std::vector<const Node *> nodes;
 	if (document.get_visual_scene_root())
 		nodes.push_back(document.get_visual_scene_root());

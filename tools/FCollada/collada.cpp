@@ -102,6 +102,13 @@ IRef<SceneNode> Collada::import_scene(String p_path, IRef<SceneNode> p_root) {
 	const ColladaReader::Node *root = document.get_visual_scene_root();
 	FAIL_IF_V(!root, IRef<SceneNode>());
 
+	// What the reader left out of the meshes (line groups, polygons with
+	// holes), one report each, naming the document.
+	for (const std::string &warning : document.get_warnings()) {
+		String text = "\"" + p_path + "\": " + ColladaImport::to_string(warning);
+		REPORT(text.utf8().get_data());
+	}
+
 	SceneWalk scene(p_root, ColladaImport::document_folder(p_path.ascii().get_data()), root);
 	if (!scene.with_meshes)
 		REPORT("COLLADA import without a renderer: the nodes get no meshes, materials or textures");

@@ -87,10 +87,11 @@ void build_skeleton(const ColladaReader::Instance *p_instance, IRef<SkeletonNode
 // The mesh of a geometry instance, or of a controller instance (given as
 // both p_geometry and p_controller, its skin then weighting the vertices),
 // handed to p_node with set_mesh: one surface per polygon group the
-// instance binds a material to, in the order of the groups. A group that
-// cannot be read (a stride, a corner count that is no multiple of 3, an
-// index without its element) stops the whole build after its report, and
-// p_node gets no mesh. Needs the renderer.
+// instance binds a material to, in the order of the groups, each read as
+// the triangles the reader made of it (a group left without a triangle
+// gives no surface). A group that cannot be read (a
+// stride, an index without its element) stops the whole build after its
+// report, and p_node gets no mesh. Needs the renderer.
 void build_mesh(const ColladaReader::Instance *p_geometry, const ColladaReader::Instance *p_controller, IRef<MeshNode> p_node,
 		const std::string &p_folder, BindPoses &p_poses);
 

@@ -1,5 +1,6 @@
 // Meshes of geometry and controller instances: every polygon group that the
-// instance binds a material to becomes one surface, built corner by corner
+// instance binds a material to becomes one surface (a group without a
+// triangle becomes none), built corner by corner
 // with a SurfaceTool from the group's positions, normals, first texture
 // coordinates and colours, and for a controller instance with the four
 // strongest bone weights of each vertex.
@@ -135,7 +136,7 @@ class MeshBuilder {
 
 public:
 	IRef<Mesh> mesh;
-	bool complete = false; // the last group was added; false after a report stopped the build
+	bool complete = false; // the last group was read to its end; false after a report stopped the build
 
 	// Adds the surface of one bound polygon group.
 	void add_group(const ColladaReader::MaterialInstance *p_instance);
@@ -217,9 +218,16 @@ void MeshBuilder::add_group(const ColladaReader::MaterialInstance *p_instance) {
 		uint32_t stride = position_source->get_stride();
 		FAIL_IF(stride != 3);
 	}
-	// Groups are read three corners at a time, as triangles; polygons of
-	// more corners are not cut into triangles.
+	// Groups are read three corners at a time: the reader hands every
+	// group over as triangles, polygons already cut into fans.
 	FAIL_IF(corners % 3 != 0);
+	// A group left without triangles (its polygons all had holes, or too
+	// few corners) has nothing to draw: it gives no surface, and the
+	// other groups their mesh.
+	if (corners == 0) {
+		complete = true;
+		return;
+	}
 
 	std::vector<VertexWeights> weights;
 	if (controller_instance) {

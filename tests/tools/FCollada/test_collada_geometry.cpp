@@ -65,12 +65,14 @@ TEST_F(GeometryTest, InputsGetTheIndicesOfTheirOffset) {
 	EXPECT_EQ(triangles->get_input(3), nullptr);
 }
 
-TEST_F(GeometryTest, PolylistKeepsItsFlatIndexList) {
+TEST_F(GeometryTest, PolylistIsReadAsFansOfTriangles) {
+	// A quad and a triangle: the quad's corners 0 1 2 3 give 0 1 2 and 0 2 3.
 	const PolygonGroup *polylist = mesh->get_polygon_group(1);
 	EXPECT_EQ(polylist->get_material_symbol(), "m2");
-	EXPECT_EQ(polylist->find_input(SEMANTIC_POSITION)->get_indices(), (Indices{ 0, 1, 2, 3, 3, 2, 1 }));
-	EXPECT_EQ(polylist->find_input(SEMANTIC_TEXCOORD)->get_indices(), (Indices{ 0, 1, 2, 0, 0, 1, 2 }));
+	EXPECT_EQ(polylist->find_input(SEMANTIC_POSITION)->get_indices(), (Indices{ 0, 1, 2, 0, 2, 3, 3, 2, 1 }));
+	EXPECT_EQ(polylist->find_input(SEMANTIC_TEXCOORD)->get_indices(), (Indices{ 0, 1, 2, 0, 2, 0, 0, 1, 2 }));
 	EXPECT_EQ(polylist->find_input(SEMANTIC_TEXCOORD)->get_set(), 1);
+	EXPECT_TRUE(document.get_warnings().empty());
 }
 
 TEST_F(GeometryTest, VerticesInputsShareTheVertexIndices) {
@@ -160,53 +162,76 @@ const char *const INPUTS = R"(<input semantic="VERTEX" source="#v" offset="0"/><
 
 } // namespace
 
-// Strips and fans are read as the triangles they stand for, each corner
-// with all its indices; strips keep the winding of their first triangle.
-TEST_F(ColladaTest, StripsAndFansBecomeTriangleLists) {
+// Every group is read as the triangles it stands for, each corner with all
+// its indices: polygons and fans as fans from their first corner, strips
+// keeping the winding of their first triangle. What cannot become
+// triangles is left out with a warning naming it.
+TEST_F(ColladaTest, EveryGroupBecomesATriangleList) {
 	struct Case {
 		const char *what;
-		std::string group;
-		Indices positions, texcoords;
+		std::string groups;
+		std::vector<Indices> positions, texcoords; // of each group that is read
+		std::vector<std::string> warnings;
 	};
+	const std::string triangles = std::string("<triangles count=\"1\">") + INPUTS + "<p>0 0 1 1 2 2</p></triangles>";
+	const std::string vertex = "<input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/>";
 	const Case cases[] = {
 		{ "one strip", std::string("<tristrips count=\"1\">") + INPUTS + "<p>0 3 1 2 2 1 3 0</p></tristrips>",
-				{ 0, 1, 2, 2, 1, 3 }, { 3, 2, 1, 1, 2, 0 } },
+				{ { 0, 1, 2, 2, 1, 3 } }, { { 3, 2, 1, 1, 2, 0 } } },
 		{ "one fan", std::string("<trifans count=\"1\">") + INPUTS + "<p>0 0 1 1 3 3 2 2</p></trifans>",
-				{ 0, 1, 3, 0, 3, 2 }, { 0, 1, 3, 0, 3, 2 } },
+				{ { 0, 1, 3, 0, 3, 2 } }, { { 0, 1, 3, 0, 3, 2 } } },
 		{ "two strips, one too short for a triangle", std::string("<tristrips count=\"2\">") + INPUTS + "<p>0 0 1 1 2 2</p><p>3 3 2 2</p></tristrips>",
-				{ 0, 1, 2 }, { 0, 1, 2 } },
+				{ { 0, 1, 2 } }, { { 0, 1, 2 } } },
+		{ "a polylist of a quad, a triangle and a line", std::string("<polylist count=\"3\">") + INPUTS +
+				"<vcount>4 3 2</vcount><p>0 3 1 2 3 1 2 0  2 0 1 1 0 2  3 3 0 0</p></polylist>",
+				{ { 0, 1, 3, 0, 3, 2, 2, 1, 0 } }, { { 3, 2, 1, 3, 1, 0, 0, 1, 2 } } },
+		{ "polygons of a quad and a pentagon", std::string("<polygons count=\"2\">") + INPUTS +
+				"<p>0 0 1 1 3 3 2 2</p><p>0 0 1 1 3 3 2 2 0 1</p></polygons>",
+				{ { 0, 1, 3, 0, 3, 2, 0, 1, 3, 0, 3, 2, 0, 2, 0 } }, { { 0, 1, 3, 0, 3, 2, 0, 1, 3, 0, 3, 2, 0, 2, 1 } } },
+		{ "polygons, one with a hole", std::string("<polygons count=\"2\">") + INPUTS +
+				"<ph><p>0 0 1 1 3 3 2 2</p><h>0 0 1 1 2 2</h></ph><p>0 0 1 1 2 2</p></polygons>",
+				{ { 0, 1, 2 } }, { { 0, 1, 2 } }, { "<polygons> at line 10: 1 polygon with holes skipped: the rest of the group is read" } },
+		{ "a line group beside triangles", triangles + "<lines count=\"1\">" + vertex + "<p>0 1</p></lines>",
+				{ { 0, 1, 2 } }, { { 0, 1, 2 } },
+				{ "<lines> at line 10: line group skipped: a mesh is made of triangles, polygons, strips and fans" } },
+		{ "line strips alone", "<linestrips count=\"1\">" + vertex + "<p>0 1 2</p></linestrips>", {}, {},
+				{ "<linestrips> at line 10: line group skipped: a mesh is made of triangles, polygons, strips and fans" } },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
 		Document document;
-		ASSERT_TRUE(document.load(write("strips.dae", mesh_document(c.group)))) << document.get_error_text();
+		ASSERT_TRUE(document.load(write("groups.dae", mesh_document(c.groups)))) << document.get_error_text();
+		EXPECT_EQ(document.get_warnings(), c.warnings);
 		const Mesh *mesh = find_node(document.get_visual_scene_root(), "n")->get_instance(0)->get_geometry()->get_mesh();
-		ASSERT_EQ(mesh->get_polygon_group_count(), 1u);
-		const PolygonGroup *group = mesh->get_polygon_group(0);
-		EXPECT_EQ(group->find_input(SEMANTIC_POSITION)->get_indices(), c.positions);
-		EXPECT_EQ(group->find_input(SEMANTIC_TEXCOORD)->get_indices(), c.texcoords);
+		ASSERT_EQ(mesh->get_polygon_group_count(), c.positions.size());
+		for (size_t g = 0; g < c.positions.size(); g++) {
+			const PolygonGroup *group = mesh->get_polygon_group(g);
+			EXPECT_EQ(group->find_input(SEMANTIC_POSITION)->get_indices(), c.positions[g]);
+			const Input *texcoord = group->find_input(SEMANTIC_TEXCOORD);
+			ASSERT_NE(texcoord, nullptr);
+			EXPECT_EQ(texcoord->get_indices(), c.texcoords[g]);
+		}
 	}
 }
 
-// Groups that cannot become triangles fail the load by name instead of
-// leaving the model without them.
-TEST_F(ColladaTest, GroupsThatAreNotReadFailTheLoadByName) {
+// Groups whose counts disagree with what they hold fail the load by name.
+TEST_F(ColladaTest, GroupsThatDoNotAddUpFailTheLoadByName) {
 	struct Case {
 		const char *what;
 		std::string group;
 		const char *error_part;
 	};
-	const std::string triangles = std::string("<triangles count=\"1\">") + INPUTS + "<p>0 0 1 1 2 2</p></triangles>";
 	const Case cases[] = {
-		{ "lines", triangles + "<lines count=\"1\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/><p>0 1</p></lines>",
-				"<lines> at line 10: line groups are not read" },
-		{ "line strips", "<linestrips count=\"1\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/><p>0 1 2</p></linestrips>",
-				"<linestrips> at line 10: line groups are not read" },
 		{ "strip count", std::string("<tristrips count=\"2\">") + INPUTS + "<p>0 0 1 1 2 2</p></tristrips>", "count 2 but 1 strips present" },
 		{ "fan count", std::string("<trifans count=\"0\">") + INPUTS + "<p>0 0 1 1 2 2</p></trifans>", "count 0 but 1 fans present" },
+		{ "polygon count", std::string("<polygons count=\"3\">") + INPUTS + "<p>0 0 1 1 2 2</p><ph><p>0 0 1 1 2 2</p></ph></polygons>",
+				"count 3 but 2 polygons present" },
 		{ "ragged strip", std::string("<tristrips count=\"1\">") + INPUTS + "<p>0 0 1 1 2</p></tristrips>", "not a multiple of the 2 per corner" },
+		{ "ragged polygon", std::string("<polygons count=\"1\">") + INPUTS + "<p>0 0 1 1 2</p></polygons>", "not a multiple of the 2 per corner" },
 		{ "strip index beyond its source", std::string("<tristrips count=\"1\">") + INPUTS + "<p>0 0 1 1 4 2</p></tristrips>",
 				"index 4 is beyond the 4 elements of source \"pos\"" },
+		{ "polylist index beyond its source", std::string("<polylist count=\"1\">") + INPUTS + "<vcount>4</vcount><p>0 0 1 1 2 2 3 4</p></polylist>",
+				"index 4 is beyond the 4 elements of source \"uv\"" },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
@@ -214,5 +239,6 @@ TEST_F(ColladaTest, GroupsThatAreNotReadFailTheLoadByName) {
 		EXPECT_FALSE(document.load(write("groups.dae", mesh_document(c.group))));
 		EXPECT_NE(document.get_error_text().find(c.error_part), std::string::npos) << document.get_error_text();
 		EXPECT_EQ(document.get_visual_scene_root(), nullptr);
+		EXPECT_TRUE(document.get_warnings().empty());
 	}
 }

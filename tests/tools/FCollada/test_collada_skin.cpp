@@ -166,10 +166,11 @@ TEST_F(ColladaTest, MorphControllerOffersItsBaseGeometry) {
 	EXPECT_EQ(skinned->get_joint(0), root->get_child(0));
 	for (const Instance *instance : { morph, skinned }) {
 		ASSERT_EQ(instance->get_material_instance_count(), 1u);
-		// <polygons> keeps each polygon's corners, the outer ring of a <ph> included.
+		// The polygon's triangle alone: the one with a hole is left out.
 		const PolygonGroup *group = instance->get_material_instance(0)->get_target();
-		EXPECT_EQ(group->find_input(SEMANTIC_POSITION)->get_indices().size(), 7u);
+		EXPECT_EQ(group->find_input(SEMANTIC_POSITION)->get_indices().size(), 3u);
 	}
+	EXPECT_EQ(document.get_warnings().size(), 1u);
 	// No profile_COMMON: no standard profile.
 	EXPECT_EQ(skinned->get_material_instance(0)->get_material()->get_effect()->find_profile(PROFILE_COMMON), nullptr);
 }

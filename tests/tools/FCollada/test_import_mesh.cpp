@@ -76,6 +76,21 @@ std::vector<int> ints(const IRef<Surface> &p_surface, int p_type) {
 	return values_of(p_surface->get_array(p_type).get_int_array());
 }
 
+// The surface's triangles, each as the positions of its three corners in
+// the order the index array draws them: winding and place in one value.
+std::vector<std::vector<double>> triangles_of(const IRef<Surface> &p_surface) {
+	std::vector<double> positions = reals(p_surface, Surface::ARRAY_VERTEX);
+	std::vector<int> indices = ints(p_surface, Surface::ARRAY_INDEX);
+	std::vector<std::vector<double>> triangles;
+	for (size_t i = 0; i + 2 < indices.size(); i += 3) {
+		std::vector<double> triangle;
+		for (size_t k = 0; k < 3; k++)
+			triangle.insert(triangle.end(), positions.begin() + indices[i + k] * 3, positions.begin() + indices[i + k] * 3 + 3);
+		triangles.push_back(triangle);
+	}
+	return triangles;
+}
+
 std::vector<int> bytes_of(const IRef<Surface> &p_surface, int p_type) {
 	std::vector<Uint8> bytes = values_of(p_surface->get_array(p_type).get_byte_array());
 	return std::vector<int>(bytes.begin(), bytes.end());
@@ -141,6 +156,46 @@ TEST_F(MeshImportTest, NormalsComeOnlyFromANormalSource) {
 	EXPECT_EQ(surf->get_format() & ~Surface::FORMAT_ARRAY_INDEX, Surface::FORMAT_ARRAY_VERTEX | Surface::FORMAT_ARRAY_TEX_UV_0);
 }
 
+// Polygons are cut into fans from their first corner, and each triangle of
+// a fan is turned as a triangle of a <triangles> group is.
+TEST_F(MeshImportTest, PolygonsBecomeTrianglesWoundAsTrianglesAre) {
+	const std::vector<float> two_quads = { 0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 5, 0, 0, 6, 0, 0, 6, 1, 0, 5, 1, 0 };
+	const std::vector<std::vector<double>> quad_triangles = {
+		{ 0, 0, 0, 1, 1, 0, 1, 0, 0 },
+		{ 0, 0, 0, 0, 1, 0, 1, 1, 0 },
+		{ 5, 0, 0, 6, 1, 0, 6, 0, 0 },
+		{ 5, 0, 0, 5, 1, 0, 6, 1, 0 },
+	};
+	auto mesh_of = [&](const std::string &p_group) {
+		return "<geometry id=\"g\"><mesh>" + float_source("g-pos", two_quads, 3) +
+				"<vertices id=\"g-vtx\"><input semantic=\"POSITION\" source=\"#g-pos\"/></vertices>" + p_group + "</mesh></geometry>";
+	};
+	const std::string vertex = "<input semantic=\"VERTEX\" source=\"#g-vtx\" offset=\"0\"/>";
+	struct Case {
+		const char *name;
+		std::string group;
+		std::vector<std::vector<double>> triangles;
+	};
+	const Case cases[] = {
+		{ "a polylist of two quads", "<polylist material=\"m\" count=\"2\">" + vertex + "<vcount>4 4</vcount><p>0 1 2 3 4 5 6 7</p></polylist>",
+				quad_triangles },
+		{ "polygons of two quads", "<polygons material=\"m\" count=\"2\">" + vertex + "<p>0 1 2 3</p><p>4 5 6 7</p></polygons>", quad_triangles },
+		{ "a triangle list of the same triangles", "<triangles material=\"m\" count=\"4\">" + vertex + "<p>0 1 2 0 2 3 4 5 6 4 6 7</p></triangles>",
+				quad_triangles },
+		{ "a pentagon and a polygon of two corners", "<polylist material=\"m\" count=\"2\">" + vertex +
+				"<vcount>5 2</vcount><p>0 1 2 6 3 4 5</p></polylist>",
+				{ { 0, 0, 0, 1, 1, 0, 1, 0, 0 }, { 0, 0, 0, 6, 1, 0, 1, 1, 0 }, { 0, 0, 0, 0, 1, 0, 6, 1, 0 } } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		recorder.clear();
+		IRef<Surface> surf = surface(geometries(mesh_of(c.group)), geometry_instance("g"));
+		ASSERT_FALSE(surf.is_null());
+		EXPECT_EQ(triangles_of(surf), c.triangles);
+		EXPECT_EQ(recorder.count(), 0u);
+	}
+}
+
 TEST_F(MeshImportTest, GroupsThatCannotBeReadLeaveTheNodeWithoutAMesh) {
 	std::string normals2 = float_source("g-nrm", { 0, 1, 0, 1, 0, 1 }, 2);
 	std::string colours2 = float_source("g-col", { 1, 0, 1, 0, 1, 0 }, 2);
@@ -153,10 +208,6 @@ TEST_F(MeshImportTest, GroupsThatCannotBeReadLeaveTheNodeWithoutAMesh) {
 			"<triangles material=\"x\" count=\"1\">" + input("VERTEX", "g-vtx", 0) + input("NORMAL", "g-n1", 1) + "<p>0 0 1 0 2 0</p></triangles>"
 			"<triangles material=\"m\" count=\"1\">" + input("VERTEX", "g-vtx", 0) + input("NORMAL", "g-n2", 1) + "<p>0 2 1 2 2 2</p></triangles>"
 			"</mesh></geometry>";
-	std::string quad = "<geometry id=\"g\"><mesh>" + float_source("g-pos", { 0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0 }, 3) +
-			"<vertices id=\"g-vtx\"><input semantic=\"POSITION\" source=\"#g-pos\"/></vertices>"
-			"<polylist material=\"m\" count=\"1\"><input semantic=\"VERTEX\" source=\"#g-vtx\" offset=\"0\"/>"
-			"<vcount>4</vcount><p>0 1 2 3</p></polylist></mesh></geometry>";
 	std::string position4 = "<geometry id=\"g\"><mesh>" + float_source("g-pos", { 0, 0, 0, 1, 1, 0, 0, 1, 0, 1, 0, 1 }, 4) +
 			"<vertices id=\"g-vtx\"><input semantic=\"POSITION\" source=\"#g-pos\"/></vertices>"
 			"<triangles material=\"m\" count=\"1\"><input semantic=\"VERTEX\" source=\"#g-vtx\" offset=\"0\"/><p>0 1 2</p></triangles></mesh></geometry>";
@@ -170,7 +221,6 @@ TEST_F(MeshImportTest, GroupsThatCannotBeReadLeaveTheNodeWithoutAMesh) {
 		{ "normals of stride 2", geometry("g", TRIANGLE, "0 0 1 1 2 2", input("NORMAL", "g-nrm", 1), normals2), "Condition ' stride < 3 ' failed." },
 		{ "colours of stride 2", geometry("g", TRIANGLE, "0 0 1 1 2 2", input("COLOR", "g-col", 1), colours2), "Condition ' color_stride< 3 ' failed." },
 		{ "texture coordinates of stride 1", geometry("g", TRIANGLE, "0 0 1 1 2 2", input("TEXCOORD", "g-uv", 1), uvs1), "Condition ' stride < 2 ' failed." },
-		{ "a quad", quad, "Condition ' corners % 3 != 0 ' failed." },
 		{ "an index past the mesh's first normal source", two_normals,
 				"Condition ' index >= p_source->get_element_count() ' failed. returned: nullptr" },
 	};
@@ -185,18 +235,20 @@ TEST_F(MeshImportTest, GroupsThatCannotBeReadLeaveTheNodeWithoutAMesh) {
 }
 
 TEST_F(MeshImportTest, AStopLosesTheSurfacesBuiltBefore) {
+	// The second group reads texture coordinates of one value each.
 	std::string groups = "<geometry id=\"g\"><mesh>" + float_source("g-pos", { 0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0 }, 3) +
+			float_source("g-uv", { 0, 1, 0 }, 1) +
 			"<vertices id=\"g-vtx\"><input semantic=\"POSITION\" source=\"#g-pos\"/></vertices>"
 			"<triangles material=\"m\" count=\"1\"><input semantic=\"VERTEX\" source=\"#g-vtx\" offset=\"0\"/><p>0 1 2</p></triangles>"
-			"<polylist material=\"q\" count=\"1\"><input semantic=\"VERTEX\" source=\"#g-vtx\" offset=\"0\"/>"
-			"<vcount>4</vcount><p>0 1 2 3</p></polylist></mesh></geometry>";
+			"<triangles material=\"q\" count=\"1\"><input semantic=\"VERTEX\" source=\"#g-vtx\" offset=\"0\"/>" +
+			input("TEXCOORD", "g-uv", 1) + "<p>0 0 2 1 3 2</p></triangles></mesh></geometry>";
 	std::string instance = "<instance_geometry url=\"#g\"><bind_material><technique_common>"
 						   "<instance_material symbol=\"m\" target=\"#mat\"/><instance_material symbol=\"q\" target=\"#mat\"/>"
 						   "</technique_common></bind_material></instance_geometry>";
 	EXPECT_TRUE(import(geometries(groups), instance).is_null());
-	EXPECT_EQ(recorder.messages(), std::vector<std::string>({ "Condition ' corners % 3 != 0 ' failed." }));
+	EXPECT_EQ(recorder.messages(), std::vector<std::string>({ "Condition ' stride < 2 ' failed." }));
 
-	// Without binding the quad's group, the triangle's surface is the mesh.
+	// Without binding the second group, the triangle's surface is the mesh.
 	recorder.clear();
 	IRef<Mesh> mesh = import(geometries(groups), geometry_instance("g"));
 	ASSERT_FALSE(mesh.is_null());

@@ -240,3 +240,46 @@ TEST_F(SceneImportTest, WithoutARendererTheTreeIsBuiltWithoutMeshes) {
 	EXPECT_EQ(IRef<SkeletonNode>(root->get_node("Body"))->get_bone_count(), 2);
 	EXPECT_EQ(utf8_of(IRef<SkeletonNode>(root->get_node("Body"))->get_bone_name(1)), "knee");
 }
+
+// Exporters write helper lines and polygons with holes beside the faces: the
+// faces load as they would alone, and each part left out is one report
+// naming the document and the element.
+TEST_F(SceneImportTest, WhatCannotBecomeTrianglesIsLeftOutWithOneReport) {
+	const std::string vertex = "<input semantic=\"VERTEX\" source=\"#g-vtx\" offset=\"0\"/>";
+	struct Case {
+		const char *name;
+		std::string groups; // beside the triangle 0 1 2 bound to "m"
+		int triangles;
+		std::string report; // after the document's path
+	};
+	const Case cases[] = {
+		{ "a line group", "<lines count=\"2\">" + vertex + "<p>0 1 2 3</p></lines>", 1,
+				"<lines> at line 4: line group skipped: a mesh is made of triangles, polygons, strips and fans" },
+		{ "a line strip group", "<linestrips count=\"1\">" + vertex + "<p>0 1 2 3</p></linestrips>", 1,
+				"<linestrips> at line 4: line group skipped: a mesh is made of triangles, polygons, strips and fans" },
+		{ "a bound polygon group with a hole", "<polygons material=\"m\" count=\"2\">" + vertex +
+				"<p>0 1 2 3</p><ph><p>0 1 2 3</p><h>1 2 3</h></ph></polygons>", 3,
+				"<polygons> at line 4: 1 polygon with holes skipped: the rest of the group is read" },
+		{ "a bound polygon group of a hole alone", "<polygons material=\"m\" count=\"1\">" + vertex +
+				"<ph><p>0 1 2 3</p><h>1 2 3</h></ph></polygons>", 1,
+				"<polygons> at line 4: 1 polygon with holes skipped: the rest of the group is read" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		std::string geometry = "<geometry id=\"g\"><mesh>" + float_source("g-pos", { 0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0 }, 3) +
+				"<vertices id=\"g-vtx\"><input semantic=\"POSITION\" source=\"#g-pos\"/></vertices>"
+				"<triangles material=\"m\" count=\"1\">" + vertex + "<p>0 1 2</p></triangles>" + c.groups + "</mesh></geometry>";
+		std::string path = write_doc("helpers.dae", document(material_libraries("") + "<library_geometries>" + geometry + "</library_geometries>",
+				"<node id=\"n\" name=\"N\">" + geometry_instance("g") + "</node>"));
+		ReportRecorder recorder;
+		IRef<SceneNode> root = import(path);
+		ASSERT_FALSE(root.is_null());
+		EXPECT_EQ(recorder.messages(), std::vector<std::string>({ "\"" + path + "\": " + c.report }));
+		IRef<Mesh> mesh = IRef<MeshNode>(root->get_node("N"))->get_mesh();
+		ASSERT_FALSE(mesh.is_null());
+		int triangles = 0;
+		for (int s = 0; s < mesh->get_surface_count(); s++)
+			triangles += mesh->get_surface(s)->get_array(Surface::ARRAY_INDEX).size() / 3;
+		EXPECT_EQ(triangles, c.triangles);
+	}
+}

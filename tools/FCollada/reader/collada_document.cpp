@@ -50,6 +50,11 @@ bool Document::load(const std::string &p_path) {
 	return false;
 }
 
+const std::vector<std::string> &Document::get_warnings() const {
+	static const std::vector<std::string> none;
+	return data ? data->warnings : none;
+}
+
 const Node *Document::get_visual_scene_root() const {
 	return data ? data->root : nullptr;
 }

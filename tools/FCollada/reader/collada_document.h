@@ -7,8 +7,10 @@
 // substitution or DTD loading, and every count, stride, offset and index is
 // checked against the data actually present before anything is kept. Any
 // mismatch or unresolved reference fails the load with an error naming the
-// element and its line; a failed load leaves the document as it was. Errors
-// are gathered here, never printed.
+// element and its line; a failed load leaves the document as it was. What a
+// mesh holds that cannot become triangles (line groups, polygons with holes)
+// is left out with a warning in the same form, and the rest loads. Errors
+// and warnings are gathered here, never printed.
 #pragma once
 
 #include <memory>
@@ -44,6 +46,10 @@ public:
 	// The errors of the last load, one per line; empty after a success.
 	const std::string &get_error_text() const { return error_text; }
 	const std::vector<std::string> &get_errors() const { return errors; }
+	// What the loaded document holds that the reader leaves out (line
+	// groups, polygons with holes), each naming its element and line as an
+	// error does; empty when nothing is loaded.
+	const std::vector<std::string> &get_warnings() const;
 
 	// The node standing for the visual scene of <scene>, or null when the
 	// document instantiates none.

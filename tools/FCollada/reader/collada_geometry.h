@@ -91,8 +91,10 @@ public:
 	const std::vector<uint32_t> &get_indices() const { return *indices; }
 };
 
-// A <triangles>, <polylist> or <polygons> element, not triangulated, or a
-// <tristrips> or <trifans> element, read as the triangle list it stands for.
+// A <triangles>, <polylist>, <polygons>, <tristrips> or <trifans> element,
+// read as the triangle list it stands for: its index lists hold three
+// corners per triangle, each polygon cut into a fan from its first corner
+// and strips turned so that every triangle keeps the winding of the first.
 class PolygonGroup {
 	friend class Loader;
 

@@ -22,6 +22,7 @@ struct DocumentData {
 	std::vector<std::unique_ptr<Material>> materials;
 	std::vector<std::unique_ptr<Effect>> effects;
 	std::vector<std::unique_ptr<Image>> images;
+	std::vector<std::string> warnings; // what the load left out, in the form of an error
 };
 
 } // namespace ColladaReader

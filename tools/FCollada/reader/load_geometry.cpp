@@ -1,9 +1,10 @@
-// Meshes: float sources, <vertices>, and the polygon groups. Each group's
-// interleaved <p> list is split into one list per offset in use, and every
-// index is checked against the element count of each source that reads it.
-// Strips and fans become the triangle lists they stand for; line groups
-// cannot become a mesh and fail the load by name, so a model is never
-// imported with part of it silently missing.
+// Meshes: float sources, <vertices>, and the polygon groups. Every group
+// is read as the triangle list it stands for: strips, fans and polygons are
+// cut into triangles here, so what the reader offers is triangles alone.
+// Each group's interleaved corners are then split into one list per offset
+// in use, and every index is checked against the element count of each
+// source that reads it. What cannot become triangles (line groups, polygons
+// with holes) is left out with a warning naming it, and the rest loads.
 #include "loader.h"
 
 #include <algorithm>
@@ -97,7 +98,9 @@ bool Loader::load_mesh(const xmlNode *p_element, Mesh &r_mesh) {
 				return false;
 			}
 		} else if (xml::is(c, "lines") || xml::is(c, "linestrips")) {
-			return fail(c, "line groups are not read: a mesh is made of triangles, polygons, strips and fans");
+			// Exporters write helper lines beside the faces; they have no
+			// surface to draw.
+			warn(c, "line group skipped: a mesh is made of triangles, polygons, strips and fans");
 		}
 	}
 
@@ -119,11 +122,25 @@ bool Loader::load_mesh(const xmlNode *p_element, Mesh &r_mesh) {
 	return true;
 }
 
+// Appends the triangles of one polygon of p_count corners (p_stride indices
+// each, interleaved) as a fan from its first corner: triangle k takes corners
+// 0, k + 1, k + 2, each with all its indices, and turns as the polygon does.
+// Exact for the convex polygons exporters write; fewer than three corners
+// make no triangle.
+static void append_fan(const int64_t *p_polygon, size_t p_count, size_t p_stride, std::vector<int64_t> &r_corners) {
+	for (size_t k = 0; k + 2 < p_count; k++) {
+		for (size_t corner : { size_t(0), k + 1, k + 2 }) {
+			const int64_t *first = p_polygon + corner * p_stride;
+			r_corners.insert(r_corners.end(), first, first + p_stride);
+		}
+	}
+}
+
 // Each <p> of a <tristrips> or <trifans> is one strip or fan of corners;
 // they become the corners of the triangles they stand for, so the group
 // reads as a triangle list. Strip triangle k takes corners k, k + 1, k + 2,
 // every second one with its first two swapped so all keep the winding of
-// the first; fan triangle k takes corners 0, k + 1, k + 2.
+// the first; fans are cut as polygons are.
 bool Loader::read_strips_or_fans(const xmlNode *p_element, uint64_t p_stride, uint64_t p_count, std::vector<int64_t> &r_corners) {
 	bool strip = xml::is(p_element, "tristrips");
 	uint64_t present = 0;
@@ -140,16 +157,18 @@ bool Loader::read_strips_or_fans(const xmlNode *p_element, uint64_t p_stride, ui
 					" per corner");
 		}
 		size_t corner_count = size_t(list.size() / p_stride);
-		for (size_t k = 0; k + 2 < corner_count; k++) {
-			size_t triangle[3] = { k, k + 1, k + 2 };
-			if (!strip) {
-				triangle[0] = 0;
-			} else if (k % 2 == 1) {
-				std::swap(triangle[0], triangle[1]);
-			}
-			for (size_t corner : triangle) {
-				std::vector<int64_t>::const_iterator first = list.begin() + std::ptrdiff_t(corner * p_stride);
-				r_corners.insert(r_corners.end(), first, first + std::ptrdiff_t(p_stride));
+		if (!strip) {
+			append_fan(list.data(), corner_count, size_t(p_stride), r_corners);
+		} else {
+			for (size_t k = 0; k + 2 < corner_count; k++) {
+				size_t triangle[3] = { k, k + 1, k + 2 };
+				if (k % 2 == 1) {
+					std::swap(triangle[0], triangle[1]);
+				}
+				for (size_t corner : triangle) {
+					std::vector<int64_t>::const_iterator first = list.begin() + std::ptrdiff_t(corner * p_stride);
+					r_corners.insert(r_corners.end(), first, first + std::ptrdiff_t(p_stride));
+				}
 			}
 		}
 		present++;
@@ -157,6 +176,81 @@ bool Loader::read_strips_or_fans(const xmlNode *p_element, uint64_t p_stride, ui
 	if (present != p_count) {
 		return fail(p_element, "count " + std::to_string(p_count) + " but " + std::to_string(present) + (strip ? " strips" : " fans") +
 				" present");
+	}
+	return true;
+}
+
+// The <p> of a <polylist> holds its polygons one after the other, <vcount>
+// their corner counts, which must add up to the corners present.
+bool Loader::read_polylist(const xmlNode *p_element, uint64_t p_stride, uint64_t p_count, std::vector<int64_t> &r_corners) {
+	const xmlNode *vcount = xml::child(p_element, "vcount");
+	std::vector<int64_t> sizes;
+	if (vcount && !read_integers(vcount, sizes)) {
+		return false;
+	}
+	if (sizes.size() != p_count) {
+		return fail(vcount ? vcount : p_element, "holds " + std::to_string(sizes.size()) + " polygon sizes but count is " +
+				std::to_string(p_count));
+	}
+	uint64_t present = r_corners.size() / p_stride;
+	uint64_t expected = 0;
+	for (int64_t size : sizes) {
+		if (size < 0) {
+			return fail(vcount, "negative polygon size " + std::to_string(size));
+		}
+		// Stopping as soon as the sum passes the corners present also keeps
+		// it from overflowing.
+		expected += uint64_t(size);
+		if (expected > present) {
+			return fail(vcount, "polygon sizes add up to more than the " + std::to_string(present) + " corners present");
+		}
+	}
+	if (present != expected) {
+		const xmlNode *p = xml::child(p_element, "p");
+		return fail(p ? p : p_element, "holds " + std::to_string(present) + " corners but " + std::to_string(expected) +
+				" are declared");
+	}
+	std::vector<int64_t> polygons;
+	polygons.swap(r_corners);
+	const int64_t *polygon = polygons.data();
+	for (int64_t size : sizes) {
+		append_fan(polygon, size_t(size), size_t(p_stride), r_corners);
+		polygon += size_t(size) * size_t(p_stride);
+	}
+	return true;
+}
+
+// Each <p> of a <polygons> is one polygon, each <ph> one with holes. A fan
+// over the outer ring would cover the holes, so such a polygon is left out,
+// with one warning for the group.
+bool Loader::read_polygons(const xmlNode *p_element, uint64_t p_stride, uint64_t p_count, std::vector<int64_t> &r_corners) {
+	uint64_t present = 0, with_holes = 0;
+	std::vector<int64_t> polygon;
+	for (const xmlNode *c = xml::first_element(p_element); c; c = xml::next_element(c)) {
+		if (xml::is(c, "ph")) {
+			with_holes++;
+			present++;
+			continue;
+		}
+		if (!xml::is(c, "p")) {
+			continue;
+		}
+		if (!read_integers(c, polygon)) {
+			return false;
+		}
+		if (polygon.size() % p_stride != 0) {
+			return fail(c, "holds " + std::to_string(polygon.size()) + " indices, not a multiple of the " + std::to_string(p_stride) +
+					" per corner");
+		}
+		append_fan(polygon.data(), size_t(polygon.size() / p_stride), size_t(p_stride), r_corners);
+		present++;
+	}
+	if (present != p_count) {
+		return fail(p_element, "count " + std::to_string(p_count) + " but " + std::to_string(present) + " polygons present");
+	}
+	if (with_holes) {
+		warn(p_element, std::to_string(with_holes) + (with_holes == 1 ? " polygon" : " polygons") +
+				" with holes skipped: the rest of the group is read");
 	}
 	return true;
 }
@@ -196,7 +290,8 @@ bool Loader::load_polygon_group(const xmlNode *p_element, const xmlNode *p_verti
 		return fail(p_element, "no <input>");
 	}
 
-	// The corners, still interleaved, and how many the count promises.
+	// The corners of the group's triangles, interleaved, checked against
+	// what the count promises.
 	std::vector<int64_t> corners;
 	const xmlNode *index_element = p_element;
 	if (xml::is(p_element, "tristrips") || xml::is(p_element, "trifans")) {
@@ -204,26 +299,8 @@ bool Loader::load_polygon_group(const xmlNode *p_element, const xmlNode *p_verti
 			return false;
 		}
 	} else if (xml::is(p_element, "polygons")) {
-		uint64_t polygons = 0;
-		std::vector<int64_t> polygon;
-		for (const xmlNode *c = xml::first_element(p_element); c; c = xml::next_element(c)) {
-			// A polygon with holes keeps its outer <p>; holes are not offered.
-			const xmlNode *p = xml::is(c, "p") ? c : xml::is(c, "ph") ? xml::child(c, "p") : nullptr;
-			if (!p) {
-				continue;
-			}
-			if (!read_integers(p, polygon)) {
-				return false;
-			}
-			if (polygon.size() % stride != 0) {
-				return fail(p, "holds " + std::to_string(polygon.size()) + " indices, not a multiple of the " +
-						std::to_string(stride) + " per corner");
-			}
-			corners.insert(corners.end(), polygon.begin(), polygon.end());
-			polygons++;
-		}
-		if (polygons != count) {
-			return fail(p_element, "count " + std::to_string(count) + " but " + std::to_string(polygons) + " polygons present");
+		if (!read_polygons(p_element, stride, count, corners)) {
+			return false;
 		}
 	} else {
 		const xmlNode *p = xml::child(p_element, "p");
@@ -237,38 +314,15 @@ bool Loader::load_polygon_group(const xmlNode *p_element, const xmlNode *p_verti
 			return fail(index_element, "holds " + std::to_string(corners.size()) + " indices, not a multiple of the " +
 					std::to_string(stride) + " per corner");
 		}
-		uint64_t expected = 0;
-		if (xml::is(p_element, "triangles")) {
-			if (count > UINT64_MAX / 3) {
-				return fail(p_element, "count " + std::to_string(count) + " is out of range");
-			}
-			expected = count * 3;
-		} else {
-			const xmlNode *vcount = xml::child(p_element, "vcount");
-			std::vector<int64_t> sizes;
-			if (vcount && !read_integers(vcount, sizes)) {
+		if (xml::is(p_element, "polylist")) {
+			if (!read_polylist(p_element, stride, count, corners)) {
 				return false;
 			}
-			if (sizes.size() != count) {
-				return fail(vcount ? vcount : p_element, "holds " + std::to_string(sizes.size()) + " polygon sizes but count is " +
-						std::to_string(count));
-			}
-			for (int64_t size : sizes) {
-				if (size < 0) {
-					return fail(vcount, "negative polygon size " + std::to_string(size));
-				}
-				// Stopping as soon as the sum passes the corners present
-				// also keeps it from overflowing.
-				expected += uint64_t(size);
-				if (expected > corners.size() / stride) {
-					return fail(vcount, "polygon sizes add up to more than the " + std::to_string(corners.size() / stride) +
-							" corners present");
-				}
-			}
-		}
-		if (corners.size() / stride != expected) {
+		} else if (count > UINT64_MAX / 3) {
+			return fail(p_element, "count " + std::to_string(count) + " is out of range");
+		} else if (corners.size() / stride != count * 3) {
 			return fail(index_element, "holds " + std::to_string(corners.size() / stride) + " corners but " +
-					std::to_string(expected) + " are declared");
+					std::to_string(count * 3) + " are declared");
 		}
 	}
 	size_t corner_count = size_t(corners.size() / stride);

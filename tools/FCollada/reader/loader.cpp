@@ -77,15 +77,23 @@ Loader::~Loader() {
 	}
 }
 
-bool Loader::fail(const xmlNode *p_at, const std::string &p_message) {
-	std::string where = "<" + std::string(xml::name(p_at));
+// "<element id="..."> at line N": where a message points.
+static std::string where(const xmlNode *p_at) {
+	std::string text = "<" + std::string(xml::name(p_at));
 	std::string id = xml::attribute(p_at, "id");
 	if (!id.empty()) {
-		where += " id=\"" + id + "\"";
+		text += " id=\"" + id + "\"";
 	}
-	where += "> at line " + std::to_string(xml::line(p_at));
-	errors.push_back(where + ": " + p_message);
+	return text + "> at line " + std::to_string(xml::line(p_at));
+}
+
+bool Loader::fail(const xmlNode *p_at, const std::string &p_message) {
+	errors.push_back(where(p_at) + ": " + p_message);
 	return false;
+}
+
+void Loader::warn(const xmlNode *p_at, const std::string &p_message) {
+	data.warnings.push_back(where(p_at) + ": " + p_message);
 }
 
 static bool read_file(const std::string &p_path, std::string &r_bytes, std::vector<std::string> &r_errors) {

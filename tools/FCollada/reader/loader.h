@@ -46,6 +46,9 @@ private:
 
 	// Records "<element id="..."> at line N: message" and returns false.
 	bool fail(const xmlNode *p_at, const std::string &p_message);
+	// Records the same form as a warning: something left out of a document
+	// that loads all the same.
+	void warn(const xmlNode *p_at, const std::string &p_message);
 	void map_ids(const xmlNode *p_root);
 	bool read_asset(const xmlNode *p_collada);
 
@@ -96,6 +99,10 @@ private:
 	// The triangle corners of a <tristrips> or <trifans>, interleaved, p_stride
 	// indices each; its count must be the number of strips or fans.
 	bool read_strips_or_fans(const xmlNode *p_element, uint64_t p_stride, uint64_t p_count, std::vector<int64_t> &r_corners);
+	// The same of a <polylist> (r_corners holds its <p> on entry) and of a
+	// <polygons>, each polygon cut into a fan of triangles.
+	bool read_polylist(const xmlNode *p_element, uint64_t p_stride, uint64_t p_count, std::vector<int64_t> &r_corners);
+	bool read_polygons(const xmlNode *p_element, uint64_t p_stride, uint64_t p_count, std::vector<int64_t> &r_corners);
 
 	// Controllers.
 	Controller *get_controller(const xmlNode *p_element);
