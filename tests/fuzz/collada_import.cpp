@@ -1,14 +1,19 @@
 // The COLLADA importer: Collada::import_scene and Collada::import_animation
-// of the input written as a file, with a renderer whose resources live in
-// memory (no GL context here) and a resource folder of the process's own,
-// whose "textures" folder receives the images the document names.
+// of the input written as a file in the "models" folder of a resource folder
+// of the process's own, with a renderer whose resources live in memory (no
+// GL context here). The resource folder's "textures" folder receives the
+// images the document names; beside it lie "images/wall.png", and in
+// "models" a link "link.png" to a file outside the resources.
 //
 // Promises: no crash, no leak, nothing left in the pools once the results
 // are released; a scene comes back whole or not at all, every node below the
 // root owned by it, every mesh's surfaces with the arrays their format
-// promises; an animation's length is no less than 0; and no import writes a
-// file anywhere but into the texture folder.
+// promises; an animation's length is no less than 0; no import writes a file
+// anywhere but into the texture folder, and none copies a file from outside
+// the resources into it.
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -80,6 +85,21 @@ public:
 	SpatialIndexer *get_spatial_indexer() override { return nullptr; }
 };
 
+const char *const OUTSIDE_BYTES = "outside the resources";
+
+// Whether some file of the texture folder holds what lies outside.
+bool outside_bytes_copied() {
+	for (const fs::directory_entry &entry : fs::recursive_directory_iterator(scratch_dir() / "res/textures")) {
+		if (!entry.is_regular_file() || entry.is_symlink())
+			continue;
+		std::ifstream in(entry.path(), std::ios::binary);
+		std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+		if (bytes == OUTSIDE_BYTES)
+			return true;
+	}
+	return false;
+}
+
 // Every file below the scratch folder but those of the texture folder.
 std::set<std::string> files_outside_textures() {
 	std::set<std::string> files;
@@ -136,7 +156,12 @@ extern "C" int LLVMFuzzerInitialize(int *p_argc, char ***p_argv) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	clear_scratch_dir();
 	fs::create_directories(scratch_dir() / "res/textures");
-	String path = write_scratch_file("input.dae", p_data, p_size);
+	fs::create_directories(scratch_dir() / "res/images");
+	fs::create_directories(scratch_dir() / "res/models");
+	std::ofstream(scratch_dir() / "outside.png") << OUTSIDE_BYTES;
+	std::ofstream(scratch_dir() / "res/images/wall.png") << "wall";
+	fs::create_symlink(scratch_dir() / "outside.png", scratch_dir() / "res/models/link.png");
+	String path = write_scratch_file("res/models/input.dae", p_data, p_size);
 	std::set<std::string> before = files_outside_textures();
 	{
 		PoolBalance balance;
@@ -151,5 +176,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 			FUZZ_CHECK(animation->get_length() >= 0);
 	}
 	FUZZ_CHECK(files_outside_textures() == before);
+	FUZZ_CHECK(!outside_bytes_copied());
 	return 0;
 }

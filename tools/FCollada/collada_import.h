@@ -104,10 +104,11 @@ IRef<Material> import_material(const ColladaReader::MaterialInstance *p_instance
 
 // The texture of an image: the object database's "textures/" + bare name
 // when it holds one, else the image file copied to "tex://" + bare name and
-// loaded from there. Both the copy's ends must name files of their own
-// folders (the source in the document's folder, the copy in the texture
-// folder): anything else is refused with a report, as are a bare name that
-// is empty and a copy that fails. Null on every refusal.
+// loaded from there. Both the copy's ends are checked where they really
+// lead, links and ".." resolved: the source must lie inside the game's
+// resources ("res://") or below the document's folder, the copy inside the
+// texture folder. Anything else is refused with a report, as are a bare
+// name that is empty and a copy that fails. Null on every refusal.
 IRef<Texture> import_texture(const ColladaReader::Texture *p_texture, const std::string &p_folder);
 
 // The part of an image file name after its last backslash, else after its

@@ -4,11 +4,15 @@
 // game's texture folder and loaded from there.
 //
 // Image names come from the document, so both ends of that copy are content
-// paths: the copy lands at "tex://" + the bare name only when that names a
-// file inside the texture folder, and reads only a file named relative to
-// the document's own folder. A document cannot make the importer read or
-// write anything else.
+// paths, checked where they really lead, links and ".." resolved: the copy
+// reads only a file inside the game's resources ("res://") or below the
+// document's own folder (a document kept outside the resources still has
+// the images beside it), and writes only inside the texture folder. A
+// document cannot make the importer read or write anything else.
 #include "tools/FCollada/collada_import.h"
+
+#include <filesystem>
+#include <system_error>
 
 #include "fileio/iapi_db.h"
 #include "os/dir_access.h"
@@ -27,17 +31,98 @@ String bare_name(const String &p_file) {
 	return at == -1 ? p_file : p_file.right(at);
 }
 
-// The copy's source: the file must lie in the document's folder, named
-// relative to it as content paths are.
-static bool source_inside_folder(const String &p_file, const std::string &p_folder) {
-	String folder = to_string(p_folder) + "/";
-	if (p_file.left(folder.length()) != folder) {
-		String text = "image file outside the document's folder refused: " + p_file;
+namespace fs = std::filesystem;
+
+// p_path where it really leads: absolute, with every link, "." and ".."
+// resolved as far as the path exists, the rest normalised as written, and
+// no trailing "/". Empty when that cannot be worked out.
+static fs::path real_path(const std::string &p_path) {
+	std::error_code error;
+	fs::path absolute = fs::absolute(p_path, error);
+	if (error)
+		return fs::path();
+	fs::path real = fs::weakly_canonical(absolute, error);
+	if (error)
+		return fs::path();
+	return real.has_filename() ? real : real.parent_path();
+}
+
+// Whether the real path p_path lies below the real folder p_folder, compared
+// name by name, so "/res2/x" is not below "/res". Nothing lies below the
+// root of the file system here: a folder that is the root holds everything.
+static bool lies_below(const fs::path &p_path, const fs::path &p_folder) {
+	if (p_path.empty() || !p_folder.has_relative_path())
+		return false;
+	fs::path::const_iterator at = p_path.begin();
+	for (const fs::path &name : p_folder) {
+		if (at == p_path.end() || *at != name)
+			return false;
+		++at;
+	}
+	return at != p_path.end();
+}
+
+// An engine path (prefixes resolved by the settings) where it really leads.
+static fs::path real_engine_path(const String &p_path) {
+	return real_path(GlobalVars::get_singleton()->translate_path(p_path).utf8().get_data());
+}
+
+static void refuse_image(const char *p_why, const std::string &p_file) {
+	String text = String(p_why) + to_string(p_file);
+	REPORT(text.utf8().get_data());
+}
+
+// The file the copy reads for the image file p_file: the real file it names,
+// when that lies inside the game's resources or below the document's folder
+// p_folder. The reader joined a relative name to p_folder; anything else the
+// document named as an absolute path. Empty, with a report, when refused.
+static fs::path image_source(const std::string &p_file, const std::string &p_folder) {
+	std::string folder = p_folder + "/";
+	bool relative = p_file.compare(0, folder.size(), folder) == 0;
+	std::string named = relative ? p_file.substr(folder.size()) : p_file;
+	if (named.find('\\') != std::string::npos) {
+		refuse_image("image file refused (backslash): ", named);
+		return fs::path();
+	}
+	if (named.find("://") != std::string::npos) {
+		refuse_image("image file refused (scheme): ", named);
+		return fs::path();
+	}
+	// Absolute here means from the root of this file system: a drive
+	// letter names nothing on it.
+	fs::path real = relative || (!p_file.empty() && p_file[0] == '/') ? real_path(p_file) : fs::path();
+	if (!lies_below(real, real_engine_path("res://")) && !lies_below(real, real_path(p_folder))) {
+		refuse_image("image file outside the game's resources refused: ", p_file);
+		return fs::path();
+	}
+	return real;
+}
+
+// Where the copy of the image p_file to p_target ("tex://" + its bare name)
+// reads from, in r_from; its end is checked too, since the copy replaces
+// what it finds and a link below the texture folder must not carry it
+// elsewhere. An image already at its place in the texture folder leaves
+// r_from empty: a copy onto itself would empty it. False, after a report,
+// when the copy is refused.
+static bool image_copy_source(const std::string &p_file, const std::string &p_folder, const String &p_target, String &r_from) {
+	fs::path source = image_source(p_file, p_folder);
+	if (source.empty())
+		return false;
+	fs::path target = real_engine_path(p_target);
+	if (!lies_below(target, real_engine_path("tex://"))) {
+		String text = "texture copy outside the texture folder refused: " + p_target;
 		REPORT(text.utf8().get_data());
 		return false;
 	}
-	String relative = p_file.right(folder.length() - 1);
-	return !GlobalVars::get_singleton()->translate_content_path(relative).empty();
+	r_from = String();
+	if (source == target)
+		return true;
+	// The file system's bytes back into the text the file drivers encode.
+	if (r_from.parse_utf8(source.string().c_str())) {
+		refuse_image("image file name is not UTF-8: ", p_file);
+		return false;
+	}
+	return true;
 }
 
 IRef<Texture> import_texture(const ColladaReader::Texture *p_texture, const std::string &p_folder) {
@@ -61,13 +146,16 @@ IRef<Texture> import_texture(const ColladaReader::Texture *p_texture, const std:
 		return tex;
 	}
 
-	if (!source_inside_folder(file, p_folder))
+	String from;
+	if (!image_copy_source(image->get_filename(), p_folder, target, from))
 		return IRef<Texture>();
-	DirAccess *dir = DirAccess::create();
-	FAIL_IF_V(!dir, IRef<Texture>());
-	Error err = dir->copy(file, target);
-	pool_delete(dir);
-	FAIL_IF_V(err, IRef<Texture>());
+	if (!from.empty()) {
+		DirAccess *dir = DirAccess::create();
+		FAIL_IF_V(!dir, IRef<Texture>());
+		Error err = dir->copy(from, target);
+		pool_delete(dir);
+		FAIL_IF_V(err, IRef<Texture>());
+	}
 
 	Renderer *renderer = Renderer::get_singleton();
 	FAIL_IF_V(!renderer, IRef<Texture>());

@@ -3,6 +3,7 @@
 // object database or copied into the texture folder, never from or to
 // anywhere else.
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "tests/tools/FCollada/import_test_support.h"
@@ -21,9 +22,16 @@ protected:
 	// with p_phong) to a triangle, and loads it with the reader.
 	bool load(const std::string &p_phong, const std::string &p_images = "", const std::string &p_profile_extra = "",
 			const std::string &p_name = "doc.dae") {
+		return load_at(docs / p_name, p_phong, p_images, p_profile_extra);
+	}
+	// The same, written at p_path.
+	bool load_at(const std::string &p_path, const std::string &p_phong, const std::string &p_images = "",
+			const std::string &p_profile_extra = "") {
 		std::string libraries = material_libraries(p_phong, p_images, p_profile_extra) +
 				"<library_geometries>" + geometry("g", { 0, 0, 0, 1, 0, 0, 0, 1, 0 }) + "</library_geometries>";
-		path = write_doc(p_name, document(libraries, "<node id=\"n\" name=\"N\">" + geometry_instance("g") + "</node>"));
+		fs::create_directories(fs::path(p_path).parent_path());
+		path = p_path;
+		std::ofstream(path) << document(libraries, "<node id=\"n\" name=\"N\">" + geometry_instance("g") + "</node>");
 		bool loaded = document_read.load(path);
 		EXPECT_TRUE(loaded) << document_read.get_error_text();
 		return loaded;
@@ -261,34 +269,56 @@ TEST_F(MaterialImportTest, BareNames) {
 	}
 }
 
-// Image names are content: a copy may read only files named relative to the
-// document's folder and write only into the texture folder.
+// Image names are content, checked where they really lead: a copy may read
+// only files inside the game's resources or below the document's folder,
+// and write only into the texture folder.
 TEST_F(MaterialImportTest, CopiesStayInsideTheirFolders) {
 	struct Case {
 		const char *name;
+		std::string document; // where the document is written
 		std::string init_from;
 		std::string report;
 	};
+	const std::string model = res / "models/doc.dae";
+	const std::string inner = docs / "inner/doc.dae"; // outside the resources
 	const Case cases[] = {
 		// The bare name, after the backslash, climbs out of the texture folder.
-		{ "bare name holding ..", "x%5C../../../evil.png", "content path refused (parent folder): tex://../../../evil.png" },
-		{ "bare name from the root", "x%5C/evil.png", "content path refused (absolute): tex:///evil.png" },
-		// The source lies outside the document's folder.
-		{ "source above the document", "../outside.png", "content path refused (parent folder): ../outside.png" },
-		{ "absolute source elsewhere", docs / "outside.png",
-				"image file outside the document's folder refused: " + (docs / "outside.png") },
-		{ "source with a backslash", "maps%5Cwood.png", "content path refused (backslash): maps\\wood.png" },
+		{ "bare name holding ..", model, "x%5C../../../evil.png", "content path refused (parent folder): tex://../../../evil.png" },
+		{ "bare name from the root", model, "x%5C/evil.png", "content path refused (absolute): tex:///evil.png" },
+		// The source leaves the resources.
+		{ "absolute source outside", model, "/etc/passwd", "image file outside the game's resources refused: /etc/passwd" },
+		{ "file URI outside", model, "file:///etc/passwd", "image file outside the game's resources refused: /etc/passwd" },
+		{ "drive letter", model, "C:/art/wood.png", "image file outside the game's resources refused: C:/art/wood.png" },
+		{ "\"..\" past the resources", model, "../../outside.png",
+				"image file outside the game's resources refused: " + res / "models/../../outside.png" },
+		{ "a link out of the resources", model, "link.png", "image file outside the game's resources refused: " + res / "models/link.png" },
+		{ "a folder link out of the resources", model, "linked/outside.png",
+				"image file outside the game's resources refused: " + res / "models/linked/outside.png" },
+		{ "another scheme", model, "http://host/wood.png", "image file refused (scheme): http://host/wood.png" },
+		{ "source with a backslash", model, "maps%5Cwood.png", "image file refused (backslash): maps\\wood.png" },
+		// A document outside the resources reads only below its own folder.
+		{ "source above a document outside", inner, "../outside.png",
+				"image file outside the game's resources refused: " + docs / "inner/../outside.png" },
+		{ "absolute source beside a document outside", inner, docs / "outside.png",
+				"image file outside the game's resources refused: " + docs / "outside.png" },
+		// The copy would replace a link in the texture folder, and write
+		// through it outside.
+		{ "a link in the texture folder", model, "evil.png", "texture copy outside the texture folder refused: tex://evil.png" },
 	};
 	fs::create_directories(docs / "inner/maps");
+	fs::create_directories(res / "models");
 	docs.write_file("outside.png", "outside");
-	docs.write_file("evil.png", "evil");
+	docs.write_file("victim.png", "victim");
 	docs.write_file("inner/maps/wood.png", "wood");
-	std::set<std::string> res_before = files_below(res.get_path());
-	std::set<std::string> docs_before = files_below(docs.get_path());
+	res.write_file("models/evil.png", "evil");
+	fs::create_symlink(docs / "outside.png", res / "models/link.png");
+	fs::create_directory_symlink(docs.get_path(), res / "models/linked");
+	fs::create_symlink(docs / "victim.png", res / "textures/evil.png");
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
-		ASSERT_TRUE(load(texture("diffuse", "img"), image("img", c.init_from), "", "inner/doc.dae"));
-		docs_before.insert("inner/doc.dae");
+		ASSERT_TRUE(load_at(c.document, texture("diffuse", "img"), image("img", c.init_from)));
+		std::set<std::string> res_before = files_below(res.get_path());
+		std::set<std::string> docs_before = files_below(docs.get_path());
 		ReportRecorder recorder;
 		IRef<Material> mat = import();
 		ASSERT_FALSE(mat.is_null());
@@ -296,5 +326,43 @@ TEST_F(MaterialImportTest, CopiesStayInsideTheirFolders) {
 		EXPECT_TRUE(mat->get("textures/diffuse").get_IOBJ().is_null());
 		EXPECT_EQ(files_below(res.get_path()), res_before);
 		EXPECT_EQ(files_below(docs.get_path()), docs_before);
+		EXPECT_EQ(docs.read_file("victim.png"), "victim");
+	}
+}
+
+// A relative name is taken from the document's folder, and any file it
+// leads to inside the game's resources is copied: beside the models, in
+// another folder of the resources, or already in the texture folder, which
+// is loaded where it lies.
+TEST_F(MaterialImportTest, AnImageAnywhereInTheResourcesIsCopied) {
+	struct Case {
+		const char *name;
+		std::string document;
+		std::string init_from;
+		std::string copied_from; // below res; "" when the image stays where it is
+	};
+	const std::string model = res / "models/doc.dae";
+	const std::string res_name = fs::path(res.get_path()).filename().string();
+	const Case cases[] = {
+		{ "a folder beside the models", model, "../images/wall.png", "images/wall.png" },
+		{ "the texture folder itself", model, "../textures/wall.png", "" },
+		{ "through a link inside the resources", model, "../shortcut/wall.png", "images/wall.png" },
+		{ "named from a document outside", docs / "doc.dae", "../" + res_name + "/images/wall.png", "images/wall.png" },
+	};
+	fs::create_directories(res / "images");
+	fs::create_directory_symlink(res / "images", res / "shortcut");
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		res.write_file("images/wall.png", "in images");
+		res.write_file("textures/wall.png", "in textures");
+		ASSERT_TRUE(load_at(c.document, texture("diffuse", "img"), image("img", c.init_from)));
+		ReportRecorder recorder;
+		IRef<Material> mat = import();
+		ASSERT_FALSE(mat.is_null());
+		EXPECT_EQ(recorder.count(), 0u) << recorder.messages()[0];
+		RecordedTexture *tex = recorded(mat->get("textures/diffuse"));
+		ASSERT_NE(tex, nullptr);
+		EXPECT_EQ(tex->loads, std::vector<std::string>({ "tex://wall.png 22+" }));
+		EXPECT_EQ(res.read_file("textures/wall.png"), c.copied_from.empty() ? "in textures" : res.read_file(c.copied_from));
 	}
 }
