@@ -4,6 +4,7 @@
 // anywhere else.
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 
 #include "tests/tools/FCollada/import_test_support.h"
@@ -132,26 +133,42 @@ TEST_F(MaterialImportTest, WithoutTheCommonProfileThereIsNoMaterialAndNoReport) 
 	EXPECT_EQ(recorder.count(), 0u);
 }
 
-TEST_F(MaterialImportTest, AnImageBesideTheDocumentIsCopiedAndLoaded) {
+// A relative name is taken from the document's folder, and any file it
+// leads to inside the game's resources, or below the folder of a document
+// kept outside them, is copied and loaded from the copy. An image already
+// in the texture folder is loaded where it lies.
+TEST_F(MaterialImportTest, AnImageItMayReadIsCopiedAndLoaded) {
 	struct Case {
-		const char *init_from;
-		const char *bare; // its name in the texture folder
+		const char *name;
+		std::string document; // where the document is written
+		std::string init_from;
+		std::string bare; // its name in the texture folder
+		std::string copied; // the file copied there; "" for one left in place
 	};
+	const std::string model = res / "models/doc.dae";
+	const std::string res_name = fs::path(res.get_path()).filename().string();
 	const Case cases[] = {
-		{ "wood.png", "wood.png" },
-		{ "maps/wood.png", "wood.png" },
-		{ "file://DOCS/wood.png", "wood.png" }, // absolute, but inside the document's folder
+		{ "beside a document outside", docs / "doc.dae", "wood.png", "wood.png", docs / "wood.png" },
+		{ "below a document outside", docs / "doc.dae", "maps/wood.png", "wood.png", docs / "maps/wood.png" },
+		{ "absolute, below a document outside", docs / "doc.dae", "file://" + docs / "wood.png", "wood.png", docs / "wood.png" },
+		{ "a folder beside the models", model, "../images/wall.png", "wall.png", res / "images/wall.png" },
+		{ "through a link inside the resources", model, "../shortcut/wall.png", "wall.png", res / "images/wall.png" },
+		{ "the texture folder itself", model, "../textures/wall.png", "wall.png", "" },
+		{ "the resources, named from a document outside", docs / "doc.dae", "../" + res_name + "/images/wall.png", "wall.png",
+				res / "images/wall.png" },
 	};
 	fs::create_directories(docs / "maps");
+	fs::create_directories(res / "images");
+	fs::create_directory_symlink(res / "images", res / "shortcut");
 	docs.write_file("wood.png", "beside");
 	docs.write_file("maps/wood.png", "in maps");
+	res.write_file("images/wall.png", "in images");
 	for (const Case &c : cases) {
-		SCOPED_TRACE(c.init_from);
-		std::string from = c.init_from;
-		if (from.rfind("file://DOCS", 0) == 0)
-			from = "file://" + docs.get_path() + from.substr(11);
-		ASSERT_TRUE(load(texture("diffuse", "img"), image("img", from)));
+		SCOPED_TRACE(c.name);
+		ASSERT_TRUE(load_at(c.document, texture("diffuse", "img"), image("img", c.init_from)));
 		fs::remove(texture_file(c.bare));
+		if (c.copied.empty())
+			res.write_file("textures/" + c.bare, "in textures");
 		ReportRecorder recorder;
 		IRef<Material> mat = import();
 		ASSERT_FALSE(mat.is_null());
@@ -159,9 +176,10 @@ TEST_F(MaterialImportTest, AnImageBesideTheDocumentIsCopiedAndLoaded) {
 		RecordedTexture *tex = recorded(mat->get("textures/diffuse"));
 		ASSERT_NE(tex, nullptr);
 		// Loaded from the copy, with the default flags.
-		EXPECT_EQ(tex->loads, std::vector<std::string>({ std::string("tex://") + c.bare + " 22+" }));
-		std::string source = from.rfind("file://", 0) == 0 ? from.substr(7) : docs / from;
-		EXPECT_EQ(res.read_file(std::string("textures/") + c.bare), docs.read_file(fs::relative(source, docs.get_path()).string()));
+		EXPECT_EQ(tex->loads, std::vector<std::string>({ "tex://" + c.bare + " 22+" }));
+		std::ifstream copied(c.copied);
+		std::string bytes = c.copied.empty() ? "in textures" : std::string(std::istreambuf_iterator<char>(copied), std::istreambuf_iterator<char>());
+		EXPECT_EQ(res.read_file("textures/" + c.bare), bytes);
 		EXPECT_FALSE(tex == recorded(mat->get("textures/reflection")));
 	}
 }
@@ -327,42 +345,5 @@ TEST_F(MaterialImportTest, CopiesStayInsideTheirFolders) {
 		EXPECT_EQ(files_below(res.get_path()), res_before);
 		EXPECT_EQ(files_below(docs.get_path()), docs_before);
 		EXPECT_EQ(docs.read_file("victim.png"), "victim");
-	}
-}
-
-// A relative name is taken from the document's folder, and any file it
-// leads to inside the game's resources is copied: beside the models, in
-// another folder of the resources, or already in the texture folder, which
-// is loaded where it lies.
-TEST_F(MaterialImportTest, AnImageAnywhereInTheResourcesIsCopied) {
-	struct Case {
-		const char *name;
-		std::string document;
-		std::string init_from;
-		std::string copied_from; // below res; "" when the image stays where it is
-	};
-	const std::string model = res / "models/doc.dae";
-	const std::string res_name = fs::path(res.get_path()).filename().string();
-	const Case cases[] = {
-		{ "a folder beside the models", model, "../images/wall.png", "images/wall.png" },
-		{ "the texture folder itself", model, "../textures/wall.png", "" },
-		{ "through a link inside the resources", model, "../shortcut/wall.png", "images/wall.png" },
-		{ "named from a document outside", docs / "doc.dae", "../" + res_name + "/images/wall.png", "images/wall.png" },
-	};
-	fs::create_directories(res / "images");
-	fs::create_directory_symlink(res / "images", res / "shortcut");
-	for (const Case &c : cases) {
-		SCOPED_TRACE(c.name);
-		res.write_file("images/wall.png", "in images");
-		res.write_file("textures/wall.png", "in textures");
-		ASSERT_TRUE(load_at(c.document, texture("diffuse", "img"), image("img", c.init_from)));
-		ReportRecorder recorder;
-		IRef<Material> mat = import();
-		ASSERT_FALSE(mat.is_null());
-		EXPECT_EQ(recorder.count(), 0u) << recorder.messages()[0];
-		RecordedTexture *tex = recorded(mat->get("textures/diffuse"));
-		ASSERT_NE(tex, nullptr);
-		EXPECT_EQ(tex->loads, std::vector<std::string>({ "tex://wall.png 22+" }));
-		EXPECT_EQ(res.read_file("textures/wall.png"), c.copied_from.empty() ? "in textures" : res.read_file(c.copied_from));
 	}
 }

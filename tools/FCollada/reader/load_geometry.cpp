@@ -122,6 +122,17 @@ bool Loader::load_mesh(const xmlNode *p_element, Mesh &r_mesh) {
 	return true;
 }
 
+bool Loader::read_corners(const xmlNode *p_element, uint64_t p_stride, std::vector<int64_t> &r_corners) {
+	if (!read_integers(p_element, r_corners)) {
+		return false;
+	}
+	if (r_corners.size() % p_stride != 0) {
+		return fail(p_element, "holds " + std::to_string(r_corners.size()) + " indices, not a multiple of the " +
+				std::to_string(p_stride) + " per corner");
+	}
+	return true;
+}
+
 // Appends the triangles of one polygon of p_count corners (p_stride indices
 // each, interleaved) as a fan from its first corner: triangle k takes corners
 // 0, k + 1, k + 2, each with all its indices, and turns as the polygon does.
@@ -149,12 +160,8 @@ bool Loader::read_strips_or_fans(const xmlNode *p_element, uint64_t p_stride, ui
 		if (!xml::is(p, "p")) {
 			continue;
 		}
-		if (!read_integers(p, list)) {
+		if (!read_corners(p, p_stride, list)) {
 			return false;
-		}
-		if (list.size() % p_stride != 0) {
-			return fail(p, "holds " + std::to_string(list.size()) + " indices, not a multiple of the " + std::to_string(p_stride) +
-					" per corner");
 		}
 		size_t corner_count = size_t(list.size() / p_stride);
 		if (!strip) {
@@ -235,12 +242,8 @@ bool Loader::read_polygons(const xmlNode *p_element, uint64_t p_stride, uint64_t
 		if (!xml::is(c, "p")) {
 			continue;
 		}
-		if (!read_integers(c, polygon)) {
+		if (!read_corners(c, p_stride, polygon)) {
 			return false;
-		}
-		if (polygon.size() % p_stride != 0) {
-			return fail(c, "holds " + std::to_string(polygon.size()) + " indices, not a multiple of the " + std::to_string(p_stride) +
-					" per corner");
 		}
 		append_fan(polygon.data(), size_t(polygon.size() / p_stride), size_t(p_stride), r_corners);
 		present++;
@@ -306,13 +309,9 @@ bool Loader::load_polygon_group(const xmlNode *p_element, const xmlNode *p_verti
 		const xmlNode *p = xml::child(p_element, "p");
 		if (p) {
 			index_element = p;
-			if (!read_integers(p, corners)) {
+			if (!read_corners(p, stride, corners)) {
 				return false;
 			}
-		}
-		if (corners.size() % stride != 0) {
-			return fail(index_element, "holds " + std::to_string(corners.size()) + " indices, not a multiple of the " +
-					std::to_string(stride) + " per corner");
 		}
 		if (xml::is(p_element, "polylist")) {
 			if (!read_polylist(p_element, stride, count, corners)) {

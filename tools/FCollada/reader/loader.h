@@ -96,6 +96,8 @@ private:
 	};
 	bool load_polygon_group(const xmlNode *p_element, const xmlNode *p_vertices, const std::vector<VertexInput> &p_vertex_inputs,
 			const std::unordered_map<const xmlNode *, Source *> &p_sources, Mesh &r_mesh);
+	// The indices of a <p>: whole corners of p_stride indices each.
+	bool read_corners(const xmlNode *p_element, uint64_t p_stride, std::vector<int64_t> &r_corners);
 	// The triangle corners of a <tristrips> or <trifans>, interleaved, p_stride
 	// indices each; its count must be the number of strips or fans.
 	bool read_strips_or_fans(const xmlNode *p_element, uint64_t p_stride, uint64_t p_count, std::vector<int64_t> &r_corners);
