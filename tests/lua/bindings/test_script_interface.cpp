@@ -13,71 +13,13 @@
 
 #include "lua/bindings/lua_signal_handler_kestrin.h"
 #include "lua/bindings/script_interface.h"
+#include "tests/lua/bindings/census_test_support.h"
 #include "tests/lua/lua_test_support.h"
 #include "tests/support/report_recorder.h"
 
 #include <tolua++.h>
 
 namespace {
-
-// Every class a walk of the modules finds (Lua path -> engine type), and
-// every number constant (Lua path -> value), nested classes included.
-struct Census {
-	std::map<std::string, std::string> classes;
-	std::map<std::string, double> constants;
-	// Class path -> its own variables (not those of its bases), each with
-	// whether scripts can write it; arrays are not variables.
-	std::map<std::string, std::map<std::string, bool>> variables;
-	// The class paths whose class has a collector.
-	std::set<std::string> collectors;
-	// Every array member, by class path and name.
-	std::set<std::string> arrays;
-
-	std::set<std::string> top_level_classes() const {
-		std::set<std::string> names;
-		for (const auto &c : classes)
-			if (c.first.find('.') == std::string::npos)
-				names.insert(c.first);
-		return names;
-	}
-	std::set<std::string> script_subclasses() const {
-		std::set<std::string> names;
-		for (const auto &c : classes) {
-			size_t last = c.first.rfind('.');
-			std::string name = last == std::string::npos ? c.first : c.first.substr(last + 1);
-			if (name.compare(0, 5, "Lua__") == 0)
-				names.insert(c.first);
-		}
-		return names;
-	}
-	int global_constants() const {
-		int count = 0;
-		for (const auto &c : constants)
-			count += c.first.find('.') == std::string::npos;
-		return count;
-	}
-	// The constants of the module p_module itself ("GUI"), not those of its
-	// classes.
-	int module_constants(const std::string &p_module) const {
-		int count = 0;
-		for (const auto &c : constants)
-			count += c.first.compare(0, p_module.size() + 1, p_module + ".") == 0 && c.first.find('.', p_module.size() + 1) == std::string::npos;
-		return count;
-	}
-	// The constants inside classes, in every module.
-	int class_constants() const {
-		return int(constants.size()) - global_constants() - module_constants("GUI") - module_constants("Corvelle");
-	}
-	// A path without its module's name: "GUI.StyleBox.Flat" is
-	// "StyleBox.Flat" in GUI.
-	static std::string in_module(const std::string &p_path) {
-		for (const char *module : { "GUI.", "Corvelle." }) {
-			if (p_path.compare(0, strlen(module), module) == 0)
-				return p_path.substr(strlen(module));
-		}
-		return p_path;
-	}
-};
 
 // The classes of the core types, object model and math, by Lua path and
 // engine type.
@@ -589,55 +531,8 @@ static_assert(std::size(further_type_names) == 84, "the further type names");
 class ScriptInterfaceTest : public LuaTest {
 protected:
 	Census census() {
-		EXPECT_EQ(run("census_classes, census_constants, census_variables, census_collectors, census_arrays = {}, {}, {}, {}, {}\n"
-					  "local function walk(t, prefix)\n"
-					  "	for k, v in pairs(t) do\n"
-					  "		if type(k) == 'string' and type(v) == 'number' then\n"
-					  "			census_constants[prefix .. k] = v\n"
-					  "		elseif type(k) == 'string' and type(v) == 'table' and v ~= t\n"
-					  "				and string.sub(tolua.type(v), 1, 6) == 'class ' then\n"
-					  "			census_classes[prefix .. k] = string.sub(tolua.type(v), 7)\n"
-					  "			local vars, set = {}, rawget(v, '.set') or {}\n"
-					  "			for name, get in pairs(rawget(v, '.get') or {}) do\n"
-					  "				if type(get) == 'function' then vars[name] = rawget(set, name) ~= nil end\n"
-					  "				if type(get) == 'table' then census_arrays[prefix .. k .. '.' .. name] = true end\n"
-					  "			end\n"
-					  "			census_variables[prefix .. k] = vars\n"
-					  "			census_collectors[prefix .. k] = rawget(v, '.collector') ~= nil\n"
-					  "			walk(v, prefix .. k .. '.')\n"
-					  "		end\n"
-					  "	end\n"
-					  "end\n"
-					  "walk(_G, '')\n"
-					  "for _, module in ipairs({ 'GUI', 'Corvelle' }) do\n"
-					  "	if type(_G[module]) == 'table' then walk(_G[module], module .. '.') end\n"
-					  "end\n"),
-				OK);
 		Census result;
-		lua_getglobal(L, "census_classes");
-		for (lua_pushnil(L); lua_next(L, -2); lua_pop(L, 1))
-			result.classes[lua_tostring(L, -2)] = lua_tostring(L, -1);
-		lua_pop(L, 1);
-		lua_getglobal(L, "census_constants");
-		for (lua_pushnil(L); lua_next(L, -2); lua_pop(L, 1))
-			result.constants[lua_tostring(L, -2)] = lua_tonumber(L, -1);
-		lua_pop(L, 1);
-		lua_getglobal(L, "census_variables");
-		for (lua_pushnil(L); lua_next(L, -2); lua_pop(L, 1)) {
-			std::map<std::string, bool> &vars = result.variables[lua_tostring(L, -2)];
-			for (lua_pushnil(L); lua_next(L, -2); lua_pop(L, 1))
-				vars[lua_tostring(L, -2)] = lua_toboolean(L, -1);
-		}
-		lua_pop(L, 1);
-		lua_getglobal(L, "census_arrays");
-		for (lua_pushnil(L); lua_next(L, -2); lua_pop(L, 1))
-			result.arrays.insert(lua_tostring(L, -2));
-		lua_pop(L, 1);
-		lua_getglobal(L, "census_collectors");
-		for (lua_pushnil(L); lua_next(L, -2); lua_pop(L, 1))
-			if (lua_toboolean(L, -1))
-				result.collectors.insert(lua_tostring(L, -2));
-		lua_pop(L, 1);
+		EXPECT_TRUE(take_census(L, &result));
 		return result;
 	}
 
