@@ -3,6 +3,9 @@
 #include "collision/plane_volume.h"
 #include "collision/volume_casts.h"
 
+#include <cstring>
+#include <typeinfo>
+
 // Below this squared length a constructed axis is too short to trust its
 // direction, and it is not tested.
 static const real_t MIN_AXIS_SQUARED = 0.0001f;
@@ -14,7 +17,8 @@ static Vector3 rotated(const Matrix4 &p_transform, Vector3 p_direction) {
 
 // Tests p_axis when it is long enough to have a direction. False only when
 // it was tested and separates the pair.
-static bool test_built_axis(AxisSearch &p_search, Vector3 p_axis) {
+template <class Search>
+static bool test_built_axis(Search &p_search, Vector3 p_axis) {
 	if (p_axis.squared_length() < MIN_AXIS_SQUARED)
 		return true;
 	p_axis.normalize();
@@ -22,7 +26,8 @@ static bool test_built_axis(AxisSearch &p_search, Vector3 p_axis) {
 }
 
 // The outward normal of every face of the placed polyhedron.
-static bool test_face_axes(AxisSearch &p_search, ConvexPolygonVolume &p_convex, const Matrix4 &p_transform, bool p_negate = false) {
+template <class Search>
+static bool test_face_axes(Search &p_search, ConvexPolygonVolume &p_convex, const Matrix4 &p_transform, bool p_negate = false) {
 	for (int i = 0; i < p_convex.get_face_count(); i++) {
 		Vector3 axis = rotated(p_transform, p_convex.get_face_plane(i).normal);
 		if (!p_search.test(p_negate ? -axis : axis))
@@ -107,6 +112,81 @@ void SphereSeparator::separate(Volume &p_A, const Matrix4 &p_A_transform, Volume
 	p_handler->add_contact(pair, 1);
 }
 
+// The vertices of a polyhedron placed once for a whole axis search: every
+// candidate axis projects the same placed points, where project_range would
+// place each vertex again for each axis. Only for the engine's own volume
+// (a script's subclass may answer project_range its own way) with few
+// enough vertices for the stack; otherwise `placed` stays false.
+struct PlacedVertices {
+	enum {
+		MAX_VERTICES = 64,
+	};
+	Vector3 points[MAX_VERTICES];
+	int count = 0;
+	bool placed = false;
+
+	PlacedVertices(ConvexPolygonVolume &p_convex, const Matrix4 &p_transform) {
+		if (typeid(p_convex) != typeid(ConvexPolygonVolume) || p_convex.get_vertex_count() > MAX_VERTICES)
+			return;
+		count = p_convex.get_vertex_count();
+		for (int i = 0; i < count; i++)
+			points[i] = p_transform.transform_copy(p_convex.get_vertex(i));
+		placed = true;
+	}
+
+	// As volume_project_points projects the vertices: nothing is written for
+	// no points.
+	void project(const Vector3 &p_axis, real_t &r_min, real_t &r_max) const {
+		for (int i = 0; i < count; i++) {
+			real_t d = p_axis.dot(points[i]);
+			if (i == 0 || d < r_min)
+				r_min = d;
+			if (i == 0 || d > r_max)
+				r_max = d;
+		}
+	}
+};
+
+// The axis search of two polyhedra, each in its own role, projecting placed
+// vertices when both could be placed: the same intervals, so the same
+// verdicts and the same best axis as AxisSearch::test.
+struct ConvexPairSearch {
+	AxisSearch &search;
+	const PlacedVertices &A;
+	const PlacedVertices &B;
+
+	bool test(const Vector3 &p_axis) {
+		if (!A.placed || !B.placed)
+			return search.test(p_axis);
+		real_t min_A = 0, max_A = 0, min_B = 0, max_B = 0;
+		A.project(p_axis, min_A, max_A);
+		B.project(p_axis, min_B, max_B);
+		return VolumeSeparator::test_axis(p_axis, min_A, max_A, min_B, max_B, search.best_depth, search.best_axis);
+	}
+};
+
+// The directions of the polyhedron's edges, each once, in the order they
+// first come: a box has twelve edges in three directions. An axis built
+// from a direction seen before is the axis built before, and testing it
+// again can change nothing: it separated then, or its depth is no smaller
+// than the best, which only shrinks. False when there are more directions
+// than room.
+static bool distinct_edge_directions(ConvexPolygonVolume &p_convex, Vector3 *r_directions, int p_room, int &r_count) {
+	r_count = 0;
+	for (int i = 0; i < p_convex.get_edge_count(); i++) {
+		Vector3 direction = p_convex.get_edge_normal(i);
+		bool seen = false;
+		for (int k = 0; k < r_count && !seen; k++)
+			seen = memcmp(&r_directions[k], &direction, sizeof(Vector3)) == 0;
+		if (seen)
+			continue;
+		if (r_count == p_room)
+			return false;
+		r_directions[r_count++] = direction;
+	}
+	return true;
+}
+
 bool ConvexSeparator::can_separate(Volume &p_A, Volume &p_B) {
 	return p_A.get_volume_type() == Volume::CONVEX_POLYGON && p_B.get_volume_type() == Volume::CONVEX_POLYGON;
 }
@@ -124,16 +204,38 @@ void ConvexSeparator::separate(Volume &p_A, const Matrix4 &p_A_transform, Volume
 		return;
 
 	AxisSearch search(p_A, p_A_transform, p_B, p_B_transform);
-	if (!test_face_axes(search, *convex_A, p_A_transform))
+	PlacedVertices placed_A(*convex_A, p_A_transform);
+	PlacedVertices placed_B(*convex_B, p_B_transform);
+	ConvexPairSearch pair_search = { search, placed_A, placed_B };
+	if (!test_face_axes(pair_search, *convex_A, p_A_transform))
 		return;
-	if (!test_face_axes(search, *convex_B, p_B_transform, true))
+	if (!test_face_axes(pair_search, *convex_B, p_B_transform, true))
 		return;
-	for (int i = 0; i < convex_A->get_edge_count(); i++) {
-		Vector3 edge_A = rotated(p_A_transform, convex_A->get_edge_normal(i));
-		for (int j = 0; j < convex_B->get_edge_count(); j++) {
-			Vector3 edge_B = rotated(p_B_transform, convex_B->get_edge_normal(j));
-			if (!test_built_axis(search, edge_A.cross(edge_B)))
-				return;
+
+	enum {
+		MAX_DIRECTIONS = 64,
+	};
+	Vector3 directions_A[MAX_DIRECTIONS];
+	Vector3 directions_B[MAX_DIRECTIONS];
+	int count_A, count_B;
+	if (distinct_edge_directions(*convex_A, directions_A, MAX_DIRECTIONS, count_A) && distinct_edge_directions(*convex_B, directions_B, MAX_DIRECTIONS, count_B)) {
+		for (int j = 0; j < count_B; j++)
+			directions_B[j] = rotated(p_B_transform, directions_B[j]);
+		for (int i = 0; i < count_A; i++) {
+			Vector3 edge_A = rotated(p_A_transform, directions_A[i]);
+			for (int j = 0; j < count_B; j++) {
+				if (!test_built_axis(pair_search, edge_A.cross(directions_B[j])))
+					return;
+			}
+		}
+	} else {
+		for (int i = 0; i < convex_A->get_edge_count(); i++) {
+			Vector3 edge_A = rotated(p_A_transform, convex_A->get_edge_normal(i));
+			for (int j = 0; j < convex_B->get_edge_count(); j++) {
+				Vector3 edge_B = rotated(p_B_transform, convex_B->get_edge_normal(j));
+				if (!test_built_axis(pair_search, edge_A.cross(edge_B)))
+					return;
+			}
 		}
 	}
 	search.finish(p_handler);
