@@ -3,6 +3,14 @@
 #include <cmath>
 #include <cstring>
 
+// Mono pieces are mixed four frames at a time with SSE2 on x86-64.
+#if defined(__SSE2__) && defined(__x86_64__)
+#define MIX_QUADS 1
+#include <emmintrin.h>
+#else
+#define MIX_QUADS 0
+#endif
+
 #include "audio/audio_math.h"
 #include "audio/audio_sample_manager_software.h"
 
@@ -24,6 +32,19 @@ const AudioSampleManagerSoftware *sample_store() {
 struct Pcm8 {
 	static const bool WIDE = false;
 	static int read(const Uint8 *p_data, Sint64 p_index) { return int(Sint8(p_data[p_index])) * 256; }
+#if MIX_QUADS
+	// The values of mono frames p_index[k] and p_index[k] + 1 for k = 0..3,
+	// 16-bit scaled, side by side in the 16-bit halves of lane k (the frame
+	// low, its partner high).
+	static __m128i read_pairs(const Uint8 *p_data, const int *p_index) {
+		Uint16 w[4];
+		for (int k = 0; k < 4; k++)
+			memcpy(&w[k], p_data + p_index[k], sizeof(w[k]));
+		__m128i bytes = _mm_setr_epi16(Sint16(w[0]), Sint16(w[1]), Sint16(w[2]), Sint16(w[3]), 0, 0, 0, 0);
+		// Each byte into the high half of a 16-bit value: times 256, sign kept.
+		return _mm_unpacklo_epi8(_mm_setzero_si128(), bytes);
+	}
+#endif
 };
 
 struct Pcm16 {
@@ -33,6 +54,14 @@ struct Pcm16 {
 		memcpy(&value, p_data + p_index * 2, sizeof(value));
 		return value;
 	}
+#if MIX_QUADS
+	static __m128i read_pairs(const Uint8 *p_data, const int *p_index) {
+		Uint32 w[4];
+		for (int k = 0; k < 4; k++)
+			memcpy(&w[k], p_data + Sint64(p_index[k]) * 2, sizeof(w[k]));
+		return _mm_setr_epi32(Sint32(w[0]), Sint32(w[1]), Sint32(w[2]), Sint32(w[3]));
+	}
+#endif
 };
 
 // The gains of a voice over a chunk. Constant: left and right are the gains.
@@ -56,13 +85,106 @@ inline int interpolate(int p_a, int p_b, int p_fraction) {
 	return p_a + shift_right((p_b - p_a) * p_fraction, AudioMixerSoftware::FRACTION_BITS);
 }
 
+#if MIX_QUADS
+
+// A step up to this (in either direction) keeps every phase of a piece (at
+// most a chunk of 256 frames), counted from its first sample frame, within
+// 32 bits: 8191 + 255 x 2^22 is below 2^31. Faster voices take the
+// frame-by-frame loop.
+const Sint32 MAX_VECTOR_INCREMENT = 1 << 22;
+
+// A gain 0..65025 as two 16-bit halves of one lane, g >> 1 low and the rest
+// high, whose sum is the gain: a multiply-add of a value pair (s, s) with
+// it is s x gain, exact in 32 bits, which one 16-bit product cannot hold.
+inline __m128i split_gains(__m128i p_gains) {
+	__m128i low = _mm_srli_epi32(p_gains, 1);
+	return _mm_or_si128(low, _mm_slli_epi32(_mm_sub_epi32(p_gains, low), 16));
+}
+
+// The frames of a mono piece four at a time, with the same arithmetic as
+// mix_piece frame by frame and so the same values to the bit:
+//   a x (8192 - f) + b x f, shifted right by 13, is a + ((b - a) x f >> 13),
+//   s x (g >> 1) + s x (g - (g >> 1)), shifted right by 8, is s x g >> 8.
+// Answers the frames mixed, a multiple of four; the caller mixes the rest.
+template <class F, bool RAMP>
+int mix_mono_quads(const Piece &p_piece, Gains &p_gains, Sint32 *p_out) {
+	const Sint32 increment = p_piece.increment;
+	const int quads = p_piece.frames / 4;
+	if (quads == 0 || increment > MAX_VECTOR_INCREMENT || increment < -MAX_VECTOR_INCREMENT)
+		return 0;
+	const int bytes = F::WIDE ? 2 : 1;
+	const Uint8 *data = p_piece.data + (p_piece.position >> AudioMixerSoftware::FRACTION_BITS) * bytes;
+	const Sint32 phase = Sint32(p_piece.position & FRACTION_MASK);
+	__m128i phases = _mm_setr_epi32(phase, phase + increment, phase + 2 * increment, phase + 3 * increment);
+	const __m128i phase_step = _mm_set1_epi32(4 * increment);
+	const __m128i fraction_mask = _mm_set1_epi32(FRACTION_MASK);
+	const __m128i one = _mm_set1_epi32(1 << AudioMixerSoftware::FRACTION_BITS);
+	const __m128i low_half = _mm_set1_epi32(0xFFFF);
+	// Lanes left, right of two frames: the first pair of frames, the second.
+	__m128i gains_a, gains_b, gain_step;
+	if constexpr (RAMP) {
+		const Sint32 l = p_gains.left, r = p_gains.right, sl = p_gains.step_left, sr = p_gains.step_right;
+		gains_a = _mm_setr_epi32(l, r, l + sl, r + sr);
+		gains_b = _mm_setr_epi32(l + 2 * sl, r + 2 * sr, l + 3 * sl, r + 3 * sr);
+		gain_step = _mm_setr_epi32(4 * sl, 4 * sr, 4 * sl, 4 * sr);
+	} else {
+		gains_a = gains_b = split_gains(_mm_setr_epi32(p_gains.left, p_gains.right, p_gains.left, p_gains.right));
+		gain_step = _mm_setzero_si128();
+	}
+	for (int q = 0; q < quads; q++) {
+		// The frames' indices, two to a 64-bit move out of the vector.
+		__m128i indices = _mm_srai_epi32(phases, AudioMixerSoftware::FRACTION_BITS);
+		Sint64 low = _mm_cvtsi128_si64(indices);
+		Sint64 high = _mm_cvtsi128_si64(_mm_unpackhi_epi64(indices, indices));
+		const int index[4] = { Sint32(low), Sint32(low >> 32), Sint32(high), Sint32(high >> 32) };
+		__m128i pairs = F::read_pairs(data, index);
+		__m128i fractions = _mm_and_si128(phases, fraction_mask);
+		__m128i weights = _mm_or_si128(_mm_sub_epi32(one, fractions), _mm_slli_epi32(fractions, 16));
+		__m128i values = _mm_srai_epi32(_mm_madd_epi16(pairs, weights), AudioMixerSoftware::FRACTION_BITS);
+		// Each value, within 16 bits, twice in its lane; then every lane
+		// twice, for the left and the right of its frame.
+		__m128i doubled = _mm_or_si128(_mm_and_si128(values, low_half), _mm_slli_epi32(values, 16));
+		__m128i frames_a = _mm_unpacklo_epi32(doubled, doubled);
+		__m128i frames_b = _mm_unpackhi_epi32(doubled, doubled);
+		__m128i gain_a = gains_a, gain_b = gains_b;
+		if constexpr (RAMP) {
+			gain_a = split_gains(_mm_srai_epi32(gains_a, 8));
+			gain_b = split_gains(_mm_srai_epi32(gains_b, 8));
+			gains_a = _mm_add_epi32(gains_a, gain_step);
+			gains_b = _mm_add_epi32(gains_b, gain_step);
+		}
+		__m128i out_a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p_out));
+		__m128i out_b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p_out + 4));
+		out_a = _mm_add_epi32(out_a, _mm_srai_epi32(_mm_madd_epi16(frames_a, gain_a), 8));
+		out_b = _mm_add_epi32(out_b, _mm_srai_epi32(_mm_madd_epi16(frames_b, gain_b), 8));
+		_mm_storeu_si128(reinterpret_cast<__m128i *>(p_out), out_a);
+		_mm_storeu_si128(reinterpret_cast<__m128i *>(p_out + 4), out_b);
+		p_out += 8;
+		phases = _mm_add_epi32(phases, phase_step);
+	}
+	if constexpr (RAMP) {
+		p_gains.left += 4 * quads * p_gains.step_left;
+		p_gains.right += 4 * quads * p_gains.step_right;
+	}
+	return 4 * quads;
+}
+
+#endif
+
 // One loop per format, channel count and ramp, so that nothing is decided
-// per frame.
+// per frame. Mono pieces go four frames at a time where the processor has
+// the vector instructions; the frames left over go one by one.
 template <class F, bool STEREO, bool RAMP>
 void mix_piece(const Piece &p_piece, Gains &p_gains, Sint32 *p_out) {
 	const Uint8 *data = p_piece.data;
-	Sint64 position = p_piece.position;
-	for (int k = 0; k < p_piece.frames; k++) {
+	int done = 0;
+#if MIX_QUADS
+	if constexpr (!STEREO)
+		done = mix_mono_quads<F, RAMP>(p_piece, p_gains, p_out);
+#endif
+	Sint64 position = p_piece.position + Sint64(done) * p_piece.increment;
+	p_out += 2 * done;
+	for (int k = done; k < p_piece.frames; k++) {
 		// Positions inside a piece are never negative.
 		Sint64 i = position >> AudioMixerSoftware::FRACTION_BITS;
 		int fraction = int(position & FRACTION_MASK);
