@@ -3,10 +3,13 @@
 #include <cmath>
 #include <cstring>
 
-// Mono pieces are mixed four frames at a time with SSE2 on x86-64.
+// Mono pieces are mixed four frames at a time with SSE2 on x86-64, and
+// eight at a time where the processor has AVX2 (chosen at run time: the
+// build targets every x86-64).
 #if defined(__SSE2__) && defined(__x86_64__)
 #define MIX_QUADS 1
-#include <emmintrin.h>
+#include <immintrin.h>
+#define AVX2_FUNCTION __attribute__((target("avx2")))
 #else
 #define MIX_QUADS 0
 #endif
@@ -44,6 +47,16 @@ struct Pcm8 {
 		// Each byte into the high half of a 16-bit value: times 256, sign kept.
 		return _mm_unpacklo_epi8(_mm_setzero_si128(), bytes);
 	}
+	// The same for the eight frames of p_indices' lanes.
+	AVX2_FUNCTION static __m256i read_pairs(const Uint8 *p_data, __m256i p_indices) {
+		alignas(32) int index[8];
+		_mm256_store_si256(reinterpret_cast<__m256i *>(index), p_indices);
+		Uint16 w[8];
+		for (int k = 0; k < 8; k++)
+			memcpy(&w[k], p_data + index[k], sizeof(w[k]));
+		__m128i bytes = _mm_setr_epi16(Sint16(w[0]), Sint16(w[1]), Sint16(w[2]), Sint16(w[3]), Sint16(w[4]), Sint16(w[5]), Sint16(w[6]), Sint16(w[7]));
+		return _mm256_slli_epi16(_mm256_cvtepu8_epi16(bytes), 8);
+	}
 #endif
 };
 
@@ -60,6 +73,16 @@ struct Pcm16 {
 		for (int k = 0; k < 4; k++)
 			memcpy(&w[k], p_data + Sint64(p_index[k]) * 2, sizeof(w[k]));
 		return _mm_setr_epi32(Sint32(w[0]), Sint32(w[1]), Sint32(w[2]), Sint32(w[3]));
+	}
+	// Eight loads rather than a gather, which is much slower on some
+	// processors.
+	AVX2_FUNCTION static __m256i read_pairs(const Uint8 *p_data, __m256i p_indices) {
+		alignas(32) int index[8];
+		_mm256_store_si256(reinterpret_cast<__m256i *>(index), p_indices);
+		Uint32 w[8];
+		for (int k = 0; k < 8; k++)
+			memcpy(&w[k], p_data + Sint64(index[k]) * 2, sizeof(w[k]));
+		return _mm256_setr_epi32(Sint32(w[0]), Sint32(w[1]), Sint32(w[2]), Sint32(w[3]), Sint32(w[4]), Sint32(w[5]), Sint32(w[6]), Sint32(w[7]));
 	}
 #endif
 };
@@ -169,18 +192,105 @@ int mix_mono_quads(const Piece &p_piece, Gains &p_gains, Sint32 *p_out) {
 	return 4 * quads;
 }
 
+AVX2_FUNCTION inline __m256i split_gains(__m256i p_gains) {
+	__m256i low = _mm256_srli_epi32(p_gains, 1);
+	return _mm256_or_si256(low, _mm256_slli_epi32(_mm256_sub_epi32(p_gains, low), 16));
+}
+
+// mix_mono_quads eight frames at a time. The lanes hold frames 0, 1, 4, 5
+// and 2, 3, 6, 7 in their two halves, so that widening each half's first
+// two values to left and right gives frames 0 to 3 in order, and its last
+// two frames 4 to 7. Answers the frames mixed, a multiple of eight.
+template <class F, bool RAMP>
+AVX2_FUNCTION int mix_mono_octets(const Piece &p_piece, Gains &p_gains, Sint32 *p_out) {
+	const Sint32 increment = p_piece.increment;
+	const int octets = p_piece.frames / 8;
+	if (octets == 0 || increment > MAX_VECTOR_INCREMENT || increment < -MAX_VECTOR_INCREMENT)
+		return 0;
+	const int bytes = F::WIDE ? 2 : 1;
+	const Uint8 *data = p_piece.data + (p_piece.position >> AudioMixerSoftware::FRACTION_BITS) * bytes;
+	const Sint32 phase = Sint32(p_piece.position & FRACTION_MASK);
+	const __m256i order = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
+	__m256i phases = _mm256_add_epi32(_mm256_set1_epi32(phase), _mm256_mullo_epi32(order, _mm256_set1_epi32(increment)));
+	const __m256i phase_step = _mm256_set1_epi32(8 * increment);
+	const __m256i fraction_mask = _mm256_set1_epi32(FRACTION_MASK);
+	const __m256i one = _mm256_set1_epi32(1 << AudioMixerSoftware::FRACTION_BITS);
+	// Each half's values 0 and 1 (bytes 0..7), or 2 and 3 (bytes 8..15),
+	// each as the two 16-bit halves of two lanes: left and right.
+	const __m256i first_pair = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5, 0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5);
+	const __m256i second_pair = _mm256_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13, 8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13);
+	// Lanes left, right of four frames: frames 0 to 3, frames 4 to 7.
+	__m256i gains_a, gains_b, gain_step;
+	if constexpr (RAMP) {
+		const __m256i frame = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
+		const __m256i step = _mm256_setr_epi32(p_gains.step_left, p_gains.step_right, p_gains.step_left, p_gains.step_right, p_gains.step_left, p_gains.step_right, p_gains.step_left, p_gains.step_right);
+		gains_a = _mm256_add_epi32(_mm256_setr_epi32(p_gains.left, p_gains.right, p_gains.left, p_gains.right, p_gains.left, p_gains.right, p_gains.left, p_gains.right), _mm256_mullo_epi32(frame, step));
+		gains_b = _mm256_add_epi32(gains_a, _mm256_slli_epi32(step, 2));
+		gain_step = _mm256_slli_epi32(step, 3);
+	} else {
+		gains_a = gains_b = split_gains(_mm256_setr_epi32(p_gains.left, p_gains.right, p_gains.left, p_gains.right, p_gains.left, p_gains.right, p_gains.left, p_gains.right));
+		gain_step = _mm256_setzero_si256();
+	}
+	for (int o = 0; o < octets; o++) {
+		__m256i pairs = F::read_pairs(data, _mm256_srai_epi32(phases, AudioMixerSoftware::FRACTION_BITS));
+		__m256i fractions = _mm256_and_si256(phases, fraction_mask);
+		__m256i weights = _mm256_or_si256(_mm256_sub_epi32(one, fractions), _mm256_slli_epi32(fractions, 16));
+		__m256i values = _mm256_srai_epi32(_mm256_madd_epi16(pairs, weights), AudioMixerSoftware::FRACTION_BITS);
+		__m256i frames_a = _mm256_shuffle_epi8(values, first_pair);
+		__m256i frames_b = _mm256_shuffle_epi8(values, second_pair);
+		__m256i gain_a = gains_a, gain_b = gains_b;
+		if constexpr (RAMP) {
+			gain_a = split_gains(_mm256_srai_epi32(gains_a, 8));
+			gain_b = split_gains(_mm256_srai_epi32(gains_b, 8));
+			gains_a = _mm256_add_epi32(gains_a, gain_step);
+			gains_b = _mm256_add_epi32(gains_b, gain_step);
+		}
+		__m256i out_a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p_out));
+		__m256i out_b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p_out + 8));
+		out_a = _mm256_add_epi32(out_a, _mm256_srai_epi32(_mm256_madd_epi16(frames_a, gain_a), 8));
+		out_b = _mm256_add_epi32(out_b, _mm256_srai_epi32(_mm256_madd_epi16(frames_b, gain_b), 8));
+		_mm256_storeu_si256(reinterpret_cast<__m256i *>(p_out), out_a);
+		_mm256_storeu_si256(reinterpret_cast<__m256i *>(p_out + 8), out_b);
+		p_out += 16;
+		phases = _mm256_add_epi32(phases, phase_step);
+	}
+	if constexpr (RAMP) {
+		p_gains.left += 8 * octets * p_gains.step_left;
+		p_gains.right += 8 * octets * p_gains.step_right;
+	}
+	return 8 * octets;
+}
+
+bool cpu_has_avx2() {
+	__builtin_cpu_init();
+	return __builtin_cpu_supports("avx2");
+}
+
+#endif
+
+// Whether mono pieces go eight frames at a time.
+#if MIX_QUADS
+bool wide_vectors = cpu_has_avx2();
+#else
+bool wide_vectors = false;
 #endif
 
 // One loop per format, channel count and ramp, so that nothing is decided
-// per frame. Mono pieces go four frames at a time where the processor has
-// the vector instructions; the frames left over go one by one.
-template <class F, bool STEREO, bool RAMP>
+// per frame. Mono pieces go eight and then four frames at a time where the
+// processor has the vector instructions; the frames left over go one by one.
+template <class F, bool STEREO, bool RAMP, bool WIDE_VECTORS>
 void mix_piece(const Piece &p_piece, Gains &p_gains, Sint32 *p_out) {
 	const Uint8 *data = p_piece.data;
 	int done = 0;
 #if MIX_QUADS
-	if constexpr (!STEREO)
-		done = mix_mono_quads<F, RAMP>(p_piece, p_gains, p_out);
+	if constexpr (!STEREO) {
+		if constexpr (WIDE_VECTORS)
+			done = mix_mono_octets<F, RAMP>(p_piece, p_gains, p_out);
+		Piece rest = p_piece;
+		rest.position += Sint64(done) * p_piece.increment;
+		rest.frames -= done;
+		done += mix_mono_quads<F, RAMP>(rest, p_gains, p_out + 2 * done);
+	}
 #endif
 	Sint64 position = p_piece.position + Sint64(done) * p_piece.increment;
 	p_out += 2 * done;
@@ -224,10 +334,16 @@ void mix_piece(const Piece &p_piece, Gains &p_gains, Sint32 *p_out) {
 
 typedef void (*PieceMixer)(const Piece &, Gains &, Sint32 *);
 
-// Indexed by [format][stereo][ramp].
-const PieceMixer piece_mixers[2][2][2] = {
-	{ { mix_piece<Pcm8, false, false>, mix_piece<Pcm8, false, true> }, { mix_piece<Pcm8, true, false>, mix_piece<Pcm8, true, true> } },
-	{ { mix_piece<Pcm16, false, false>, mix_piece<Pcm16, false, true> }, { mix_piece<Pcm16, true, false>, mix_piece<Pcm16, true, true> } },
+// Indexed by [wide vectors][format][stereo][ramp].
+const PieceMixer piece_mixers[2][2][2][2] = {
+	{
+			{ { mix_piece<Pcm8, false, false, false>, mix_piece<Pcm8, false, true, false> }, { mix_piece<Pcm8, true, false, false>, mix_piece<Pcm8, true, true, false> } },
+			{ { mix_piece<Pcm16, false, false, false>, mix_piece<Pcm16, false, true, false> }, { mix_piece<Pcm16, true, false, false>, mix_piece<Pcm16, true, true, false> } },
+	},
+	{
+			{ { mix_piece<Pcm8, false, false, true>, mix_piece<Pcm8, false, true, true> }, { mix_piece<Pcm8, true, false, true>, mix_piece<Pcm8, true, true, true> } },
+			{ { mix_piece<Pcm16, false, false, true>, mix_piece<Pcm16, false, true, true> }, { mix_piece<Pcm16, true, false, true>, mix_piece<Pcm16, true, true, true> } },
+	},
 };
 
 // The 128 filter resonances: entry k = 10^(-0.009375 k), truncated to five
@@ -240,6 +356,14 @@ double filter_resonance(int p_index) {
 
 AudioMixerSoftware::AudioMixerSoftware() {
 	memset(chunk, 0, sizeof(chunk));
+}
+
+void AudioMixerSoftware::set_wide_vectors_for_tests(bool p_wide) {
+#if MIX_QUADS
+	wide_vectors = p_wide && cpu_has_avx2();
+#else
+	wide_vectors = false;
+#endif
 }
 
 int AudioMixerSoftware::voice_index(AudioVoiceID p_voice) const {
@@ -509,7 +633,7 @@ void AudioMixerSoftware::mix_voice(Voice &p_voice, const AudioSampleManagerSoftw
 		return;
 	Sint32 increment = v.increment > 0 ? Sint32(magnitude) : -Sint32(magnitude);
 
-	PieceMixer mix_frames = piece_mixers[format][stereo][ramp];
+	PieceMixer mix_frames = piece_mixers[wide_vectors ? 1 : 0][format][stereo][ramp];
 	Sint64 position = v.position;
 	Sint32 *out = chunk;
 	int frames_left = CHUNK_FRAMES;

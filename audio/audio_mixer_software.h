@@ -113,6 +113,10 @@ public:
 	// The check the next allocation takes. Tests only: reaching the wrap by
 	// allocating would take 2^25 allocations.
 	void set_check_counter_for_tests(Uint32 p_check) { check_counter = p_check; }
+	// Whether mono voices are mixed eight frames at a time, where the
+	// processor can, or four (the same output either way). Tests only, so
+	// that both ways are heard; every mixer shares the choice.
+	static void set_wide_vectors_for_tests(bool p_wide);
 
 	AudioMixerSoftware();
 };

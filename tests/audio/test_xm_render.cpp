@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "audio/audio_mixer_software.h"
 #include "audio/audio_server_software.h"
 #include "audio/audio_stream_xm.h"
 #include "os/memory.h"
@@ -182,8 +183,13 @@ TEST_F(XmRenderTest, TheOutputOfAModuleStaysBitForBitAsItWas) {
 	const int seconds = 6;
 	const int block = 1000;
 	TempDir dir;
+	// Mono voices go through the mixer's vector loops: eight frames at a
+	// time where the processor can, and four.
+	for (bool wide : { true, false })
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.rate);
+		SCOPED_TRACE(wide ? "eight frames at a time" : "four frames at a time");
+		AudioMixerSoftware::set_wide_vectors_for_tests(wide);
 		dir.write_file("render.xm", write_xm(render_module(c.linear)));
 		std::unique_ptr<CountingAudioServer> server(new CountingAudioServer(4 << 20));
 		AudioStreamXM *stream = pool_new(AudioStreamXM);
@@ -203,4 +209,5 @@ TEST_F(XmRenderTest, TheOutputOfAModuleStaysBitForBitAsItWas) {
 		EXPECT_GT(peak, 0x100000);
 		EXPECT_EQ(digest_of(output), c.digest) << std::hex << "0x" << digest_of(output);
 	}
+	AudioMixerSoftware::set_wide_vectors_for_tests(true);
 }
