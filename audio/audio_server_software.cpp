@@ -9,7 +9,48 @@
 #include "audio/audio_sample_manager_software.h"
 #include "types/global_vars.h"
 
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#define MASTER_GAIN_QUADS 1
+#else
+#define MASTER_GAIN_QUADS 0
+#endif
+
 namespace {
+
+// The voices' 16-bit levels times their gains, shifted back by 8, then
+// the master gain: 24-bit values, clamped. The product cannot overflow: a
+// 32-bit value shifted by 8 times at most 255 stays below 2^31.
+void apply_master_gain(Sint32 *p_values, int p_count, Sint32 p_master) {
+	int i = 0;
+#if MASTER_GAIN_QUADS
+	// Four at a time. SSE2 multiplies only the even 32-bit lanes, into 64
+	// bits: the low halves of the even and the odd lanes' products are the
+	// products of the plain loop.
+	const __m128i master = _mm_set1_epi32(p_master);
+	const __m128i high = _mm_set1_epi32(0x7FFFFF);
+	const __m128i low = _mm_set1_epi32(-0x800000);
+	for (; i + 4 <= p_count; i += 4) {
+		__m128i v = _mm_srai_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p_values + i)), 8);
+		__m128i even = _mm_mul_epu32(v, master);
+		__m128i odd = _mm_mul_epu32(_mm_srli_epi64(v, 32), master);
+		v = _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(3, 1, 2, 0)), _mm_shuffle_epi32(odd, _MM_SHUFFLE(3, 1, 2, 0)));
+		__m128i above = _mm_cmpgt_epi32(v, high);
+		v = _mm_or_si128(_mm_and_si128(above, high), _mm_andnot_si128(above, v));
+		__m128i below = _mm_cmplt_epi32(v, low);
+		v = _mm_or_si128(_mm_and_si128(below, low), _mm_andnot_si128(below, v));
+		_mm_storeu_si128(reinterpret_cast<__m128i *>(p_values + i), v);
+	}
+#endif
+	for (; i < p_count; i++) {
+		Sint32 v = shift_right(p_values[i], 8) * p_master;
+		if (v > 0x7FFFFF)
+			v = 0x7FFFFF;
+		else if (v < -0x800000)
+			v = -0x800000;
+		p_values[i] = v;
+	}
+}
 
 // The server whose lock the sample store's audio lock takes.
 AudioServerSoftware *lock_owner = nullptr;
@@ -266,15 +307,5 @@ void AudioServerSoftware::mix(int p_mix_rate, Sint32 *p_buffer, int p_frames) {
 	mixer->mix(p_buffer, p_frames);
 	output_stream_signal.call(p_buffer, p_frames);
 
-	// The voices' 16-bit levels times their gains, shifted back by 8, then
-	// the master gain: 24-bit values, clamped.
-	Sint32 master = gain;
-	for (int i = 0; i < p_frames * 2; i++) {
-		Sint32 v = shift_right(p_buffer[i], 8) * master;
-		if (v > 0x7FFFFF)
-			v = 0x7FFFFF;
-		else if (v < -0x800000)
-			v = -0x800000;
-		p_buffer[i] = v;
-	}
+	apply_master_gain(p_buffer, p_frames * 2, gain);
 }
