@@ -10,7 +10,7 @@
 // 1024 stereo frames: the engine into its 32-bit mix, the players into
 // 16-bit samples (their own mix and conversion included). Each run reports
 // how many times faster than real time it rendered, and the engine's time
-// over each player's.
+// over each player's, in real time and in the main thread's processor time.
 #include <benchmark/benchmark.h>
 
 #include <libopenmpt/libopenmpt.h>
@@ -308,6 +308,7 @@ int main(int argc, char **argv) {
 	RatioReporter reporter("BM_engine_", "BM_player_", isatty(1) ? RatioReporter::OO_Defaults : RatioReporter::OO_Tabular);
 	benchmark::RunSpecifiedBenchmarks(&reporter);
 	reporter.print_ratios(std::cout, "engine/player time ratios (the aim: at most 1.0)");
+	reporter.print_ratios(std::cout, "engine/player processor time ratios, the main thread's (the aim: at most 1.0)", true);
 	benchmark::Shutdown();
 	std::error_code ignored;
 	std::filesystem::remove_all(folder, ignored);
