@@ -220,7 +220,6 @@ TEST_F(IndexerTest, BadBoxesAreNeverDrawn) {
 	};
 	const Case cases[] = {
 		{ "negative size", Rect3(Vector3(0, 0, -10), Vector3(1, -1, 1)), {} },
-		{ "flat", Rect3(Vector3(0, 0, -10), Vector3(1, 0, 1)), {} },
 		{ "not a number", Rect3(Vector3(0, NAN, -10), Vector3(1, 1, 1)), { "Condition ' !is_finite(p_aabb) ' failed." } },
 		{ "infinite", Rect3(Vector3(0, 0, -10), Vector3(1, INFINITY, 1)), { "Condition ' !is_finite(p_aabb) ' failed." } },
 		{ "too far to reach", Rect3(Vector3(0, 0, -3e38f), Vector3(1, 1, 1)), { "Condition ' !is_finite(grown_root) ' failed." } },
@@ -234,6 +233,27 @@ TEST_F(IndexerTest, BadBoxesAreNeverDrawn) {
 		so->set_AABB(Rect3(Vector3(0, 0, -10), Vector3(1, 1, 1)));
 		EXPECT_EQ(drawn(), std::vector<std::string>{ "node" });
 	}
+}
+
+// A mesh flat on one or two axes (a floor quad, a wall, a line) has a box of
+// no thickness there, and is drawn like any other.
+TEST_F(IndexerTest, FlatBoxesAreDrawn) {
+	IRef<VisualNodeStandIn> node = add_node("node", Vector3(0, 0, -10));
+	SpatialObject *so = node->get_spatial_object();
+	const Rect3 boxes[] = {
+		Rect3(Vector3(0, 0, -10), Vector3(1, 0, 1)),
+		Rect3(Vector3(0, 0, -10), Vector3(0, 1, 1)),
+		Rect3(Vector3(0, 0, -10), Vector3(0, 0, 1)),
+	};
+	for (const Rect3 &box : boxes) {
+		ReportRecorder recorder;
+		so->set_AABB(box);
+		EXPECT_EQ(recorder.messages(), std::vector<std::string>());
+		EXPECT_EQ(drawn(), std::vector<std::string>{ "node" });
+	}
+	// The box of no size at all still hides it.
+	so->set_AABB(Rect3());
+	EXPECT_EQ(drawn(), std::vector<std::string>());
 }
 
 TEST_F(IndexerTest, ObjectsGetTheGlobalLightsThenTheirOwn) {

@@ -24,8 +24,9 @@
 // into the caller's array.
 //
 // Boxes that cannot be filed are kept out of every cell, so no query reports
-// them until a move gives them a box that can be: a size of zero or less on
-// any axis (the zero box is how owners hide a value), and, with a report,
+// them until a move gives them a box that can be: a size below zero on any
+// axis, the box of no size at all (the zero box is how owners hide a value),
+// and, with a report,
 // a box that is not finite or that the root could only reach by growing past
 // the float range (growth would never end).
 //
@@ -118,9 +119,15 @@ private:
 		return true;
 	}
 
-	// Not strictly positive on some axis: such a box is filed nowhere.
+	// Negative on some axis, or of no size on every axis: such a box is filed
+	// nowhere. A box flat on one or two axes is filed like any other: a
+	// floor, a wall or a line of a mesh has such a box, and must still be
+	// found by the queries that touch it.
 	static bool is_degenerate(const Rect3 &p_aabb) {
-		return !(p_aabb.size.x > 0) || !(p_aabb.size.y > 0) || !(p_aabb.size.z > 0);
+		const Vector3 &size = p_aabb.size;
+		if (!(size.x >= 0) || !(size.y >= 0) || !(size.z >= 0))
+			return true;
+		return size.x == 0 && size.y == 0 && size.z == 0;
 	}
 
 	// The root after one growth step, and the index the old root takes in it.

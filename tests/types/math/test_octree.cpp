@@ -120,7 +120,8 @@ void expect_consistent(const Tree &p_tree, const std::vector<int *> &p_values) {
 	for (int *value : p_values) {
 		const Tree::Element *element = reinterpret_cast<const Tree::Element *>(value);
 		owners += element->owners.size();
-		if (element->aabb.is_empty_area()) {
+		const Vector3 &size = element->aabb.size;
+		if (size.x < 0 || size.y < 0 || size.z < 0 || (size.x == 0 && size.y == 0 && size.z == 0)) {
 			EXPECT_EQ(element->owners.size(), 0);
 		}
 	}
@@ -242,7 +243,7 @@ TEST_F(OctreeTest, Lifecycle) {
 					tree.move(hidden, box(0.5f, 0.5f, 0.5f, 0.2f));
 					EXPECT_TRUE(contains(t.everything(), hidden));
 					// Hiding again takes it out of every cell.
-					tree.move(hidden, Rect3(Vector3(1, 1, 1), Vector3(1, 0, 1)));
+					tree.move(hidden, Rect3(Vector3(1, 1, 1), Vector3()));
 					EXPECT_TRUE(cells_of(tree, hidden).empty());
 					EXPECT_EQ(t.everything(), (std::vector<int *>{ anchor }));
 					expect_consistent(tree, { anchor, hidden });
@@ -308,6 +309,31 @@ TEST_F(OctreeTest, Lifecycle) {
 					tree.erase(touching);
 					tree.erase(over);
 					tree.erase(straddling);
+				} },
+		{ "a box flat on one or two axes (a floor, a wall, a line) is found by every query that touches it",
+				[](OctreeTest &t, Tree &tree) {
+					int *floor = tree.create(Rect3(Vector3(-2, 0, -2), Vector3(4, 0, 4)));
+					int *wall = tree.create(Rect3(Vector3(3, 0, -1), Vector3(0, 2, 2)));
+					int *line = tree.create(Rect3(Vector3(-1, 1, 5), Vector3(0, 0, 3)));
+					int *negative = tree.create(Rect3(Vector3(0, 0, 0), Vector3(1, -1, 1)));
+					EXPECT_FALSE(cells_of(tree, floor).empty());
+					EXPECT_TRUE(cells_of(tree, negative).empty());
+					EXPECT_EQ(t.aabb(box(-1, -0.5f, -1, 1)), (std::vector<int *>{ floor }));
+					EXPECT_EQ(t.aabb(box(2.5f, 0.5f, -0.5f, 1)), (std::vector<int *>{ wall }));
+					EXPECT_EQ(t.aabb(box(-1.5f, 0.5f, 5.5f, 1)), (std::vector<int *>{ line }));
+					int *results[8];
+					// A segment falling through the floor finds it.
+					int count = tree.cull_segment(Vector3(0.5f, 3, 0.5f), Vector3(0.5f, -3, 0.5f), results, 8);
+					EXPECT_EQ(std::vector<int *>(results, results + count), (std::vector<int *>{ floor }));
+					// A camera's planes around the floor keep it.
+					const Plane planes[2] = { Plane(Vector3(0, 1, 0), 1), Plane(Vector3(0, -1, 0), 1) };
+					count = tree.cull_convex(planes, 2, results, 8);
+					EXPECT_TRUE(contains(std::vector<int *>(results, results + count), floor));
+					expect_consistent(tree, { floor, wall, line, negative });
+					tree.erase(floor);
+					tree.erase(wall);
+					tree.erase(line);
+					tree.erase(negative);
 				} },
 		{ "a segment reports the boxes it crosses once, along cell faces too",
 				[](OctreeTest &t, Tree &tree) {
