@@ -194,6 +194,9 @@ Renderer_GL14::Renderer_GL14() {
 	glFrontFace(GL_CW); // clockwise triangles are front faces
 	glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
 	glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA); // blending itself stays off until an element needs it
+	// Normals are made unit length again after the model transform, so a
+	// scaled mesh is lit as brightly as the same mesh unscaled.
+	glEnable(GL_NORMALIZE);
 	// Pixel rows move packed: images and screen copies have rows of any
 	// width, not padded to 4 bytes.
 	glPixelStorei(GL_PACK_ALIGNMENT, 1);

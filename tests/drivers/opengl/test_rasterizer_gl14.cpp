@@ -165,6 +165,40 @@ TEST_F(RasterizerGLTest, ADirectionalLightBrightensWhatFacesIt) {
 	EXPECT_EQ(seen[1].r, seen[1].b);
 }
 
+// A scaled mesh is lit as brightly as the same mesh unscaled: its normals are
+// made unit length again after the model transform.
+TEST_F(RasterizerGLTest, AScaledMeshIsLitLikeTheUnscaledOne) {
+	IRef<Surface> surface = square_surface(renderer, Surface::FORMAT_ARRAY_NORMAL, 0.5f, 0);
+	IRef<Material> material = renderer->create_material();
+	material->set("flags/double_sided", Variant(true));
+	material->set("flags/test_z", Variant(0));
+	surface->set_material(material);
+	IRef<Mesh> mesh = mesh_of(renderer, surface);
+	IRef<Light> light = renderer->create_light();
+	light->set_diffuse(Color(160, 160, 160, 255));
+	light->set_ambient(Color(0, 0, 0, 255));
+
+	auto lit_at_scale = [&](float p_scale) {
+		Matrix4 world;
+		world.load_scale(p_scale, p_scale, p_scale);
+		begin_frame(Color(0, 0, 0, 255));
+		renderer->render_scene_begin();
+		renderer->render_set_matrix(Renderer::MATRIX_WORLD, world);
+		renderer->render_set_lights(&light, 1);
+		renderer->render_mesh(mesh, IRef<Skeleton>(), IRef<Material>());
+		renderer->render_scene_end();
+		renderer->frame_end();
+		return read_pixel(320, 240);
+	};
+	const Pixel unscaled = lit_at_scale(1);
+	ASSERT_GT(unscaled.r, 100) << unscaled;
+	for (float scale : { 0.25f, 0.5f, 3.0f }) {
+		SCOPED_TRACE(scale);
+		const Pixel scaled = lit_at_scale(scale);
+		EXPECT_NEAR(scaled.r, unscaled.r, 2) << scaled << " scaled, " << unscaled << " unscaled";
+	}
+}
+
 // Every texel of the textures gets the clear colour, alpha 255, also when the
 // viewport's rows are not a multiple of 4 bytes.
 TEST_F(RasterizerGLTest, TheScreenIsCopiedIntoTexturesOfEveryWidth) {
