@@ -21,11 +21,9 @@ local function floor_mesh(renderer, material)
 	local surface = renderer:create_surface()
 	local format = Surface.FORMAT_ARRAY_VERTEX + Surface.FORMAT_ARRAY_NORMAL
 	surface:create(Surface.PRIMITIVE_TRIANGLES, format, 0, 6, Surface.NO_INDEX_ARRAY)
-	-- The spatial index leaves out an object whose box has no height, and
-	-- a flat square's has none: one corner stands a thousandth higher.
 	surface:set_array(Surface.ARRAY_VERTEX, reals({
 		-4, -1, -4, 4, -1, -4, 4, -1, 4,
-		-4, -1, -4, 4, -1, 4, -4, -0.999, 4,
+		-4, -1, -4, 4, -1, 4, -4, -1, 4,
 	}))
 	surface:set_array(Surface.ARRAY_NORMAL, reals({
 		0, 1, 0, 0, 1, 0, 0, 1, 0,
