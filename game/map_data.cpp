@@ -76,9 +76,11 @@ MapData::MapData() {
 }
 
 MapData::~MapData() {
+	gone_watches.end();
 	clear();
 	if (singleton == this)
 		singleton = nullptr;
+	notify_object_gone(this, "Corvelle::MapData");
 }
 
 } // namespace Corvelle

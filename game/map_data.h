@@ -20,6 +20,7 @@
 #include "render/mesh.h"
 #include "render/texture.h"
 #include "types/dvector.h"
+#include "types/gone_notice.h"
 #include "types/math/color.h"
 
 namespace Corvelle {
@@ -68,6 +69,7 @@ private:
 	DVector<ContentPack> packs; // in the order they registered
 	int last_floor = -1; // the highest slot in use; -1 when none
 	IRef<Texture> floor_lod;
+	GoneWatchList gone_watches; // the maps, render nodes and collision bodies reading it
 
 public:
 	// Null while no MapData exists.
@@ -103,8 +105,11 @@ public:
 	// Loads "res://textures/floor_lod.png" into a texture of the current
 	// renderer; without a renderer there is no texture (reported).
 	MapData();
-	// A destroyed singleton leaves none.
+	// A destroyed singleton leaves none, and every holder of a GoneWatch on
+	// it finds null from then on.
 	~MapData();
+
+	GoneWatchList &get_gone_watches() { return gone_watches; }
 
 	MapData(const MapData &) = delete;
 	MapData &operator=(const MapData &) = delete;

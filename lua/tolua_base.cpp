@@ -27,14 +27,14 @@ bool ToluaBase::push_lua_method(const char *p_name) const {
 		return false;
 	lua_rawgeti(tolua_state, LUA_REGISTRYINDEX, tolua_instance_ref);
 	// An instance that is gone (never bound, released, or a userdata that
-	// left its class while being destroyed) has no methods. Indexing it
-	// would raise, and an engine call that ends up here from a collector
-	// (the last handle of an object released at lua_close) has no protected
-	// caller to raise to.
+	// became a dead reference while its object was destroyed: it holds a
+	// null address) has no methods. Indexing it would raise, and an engine
+	// call that ends up here from a collector (the last handle of an object
+	// released at lua_close) has no protected caller to raise to.
 	bool indexable = lua_istable(tolua_state, -1);
-	if (!indexable && lua_isuserdata(tolua_state, -1) && lua_getmetatable(tolua_state, -1)) {
+	if (!indexable && lua_type(tolua_state, -1) == LUA_TUSERDATA && lua_getmetatable(tolua_state, -1)) {
 		lua_pop(tolua_state, 1);
-		indexable = true;
+		indexable = lua_objlen(tolua_state, -1) < sizeof(void *) || *static_cast<void **>(lua_touserdata(tolua_state, -1)) != nullptr;
 	}
 	if (!indexable) {
 		lua_pop(tolua_state, 1);

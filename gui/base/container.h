@@ -20,6 +20,8 @@
 
 #include "gui/base/frame.h"
 
+#include "types/gone_notice.h"
+
 namespace GUI {
 
 class Container : public Frame {
@@ -31,7 +33,8 @@ public:
 		Element *prev = nullptr; // towards the head
 
 		void set_rect(const Rect &p_rect) { rect = p_rect; }
-		virtual ~Element() {}
+		// A script holds the element add_frame gave it: its value dies here.
+		virtual ~Element() { notify_object_gone(this, "GUI::Container::Element"); }
 	};
 
 	// A step of the walk over the children from head to tail; both null past

@@ -4,6 +4,8 @@
 #include "gui/base/skin.h"
 #include "gui/base/window.h"
 
+#include "types/gone_notice.h"
+
 namespace GUI {
 
 // What a lookup answers without a skin.
@@ -322,6 +324,9 @@ Frame::~Frame() {
 			list = next;
 		}
 	}
+	// Last, after deleted_signal's handlers have seen the frame: from here
+	// on every script value of it is a dead reference.
+	notify_object_gone(this, "GUI::Frame");
 }
 
 } // namespace GUI

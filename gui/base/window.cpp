@@ -591,7 +591,10 @@ Window::Window(Window *p_parent, int p_mode, int p_size_mode) :
 }
 
 Window::~Window() {
-	// The tooltip timer goes first: its callback reaches into this window.
+	// Holders that do not own the window hear of its end first, while its
+	// timer service and tree are still there for them.
+	gone_watches.end();
+	// The tooltip timer goes next: its callback reaches into this window.
 	if (root_data && root_data->timer && root_data->tooltip_timer != INVALID_TIMER_ID) {
 		root_data->timer->remove_timer(root_data->tooltip_timer);
 		root_data->tooltip_timer = INVALID_TIMER_ID;
@@ -632,6 +635,7 @@ Window::~Window() {
 		pool_delete(root_data);
 		root_data = nullptr;
 	}
+	notify_object_gone(this, "GUI::Window");
 }
 
 } // namespace GUI

@@ -31,6 +31,7 @@
 #pragma once
 
 #include "gui/base/types.h"
+#include "types/gone_notice.h"
 #include "types/signals/signals.h"
 
 namespace GUI {
@@ -80,6 +81,7 @@ private:
 	bool no_local_updates = false;
 	bool no_stretch_root_frames = false;
 	FrameWatch *watches = nullptr; // frames whose handlers are running, innermost first
+	GoneWatchList gone_watches; // holders that do not own the window (a script timer)
 
 	Window(const Window &) = delete;
 	Window &operator=(const Window &) = delete;
@@ -120,6 +122,10 @@ public:
 	/* 0 */ virtual void root_frame_set(Container *p_frame);
 	/* 1 */ virtual void skin_changed();
 	/* 2 */ virtual ~Window();
+
+	// Where a GoneWatch<Window> goes: its holder learns of the window's end
+	// while the window is still whole.
+	GoneWatchList &get_gone_watches() { return gone_watches; }
 
 	void set_no_local_updates(bool p_no_updates);
 	void set_no_stretch_root_frames(bool p_no_stretch);

@@ -6,47 +6,11 @@
 #include <string>
 
 void script_forget_userdata(lua_State *p_state, void *p_object) {
-	int top = lua_gettop(p_state);
-	lua_pushstring(p_state, "tolua_gc");
-	lua_rawget(p_state, LUA_REGISTRYINDEX);
-	if (lua_istable(p_state, -1)) {
-		lua_pushlightuserdata(p_state, p_object);
-		lua_pushnil(p_state);
-		lua_rawset(p_state, -3);
-	}
-	lua_settop(p_state, top);
-
-	// Each class tree keeps its userdata in the "tolua_ubox" of its
-	// metatables, the others share the registry's.
-	if (lua_getmetatable(p_state, 1)) {
-		lua_pushstring(p_state, "tolua_ubox");
-		lua_rawget(p_state, -2);
-		if (!lua_istable(p_state, -1)) {
-			lua_pop(p_state, 1);
-			lua_pushstring(p_state, "tolua_ubox");
-			lua_rawget(p_state, LUA_REGISTRYINDEX);
-		}
-		if (lua_istable(p_state, -1)) {
-			lua_pushlightuserdata(p_state, p_object);
-			lua_rawget(p_state, -2);
-			bool same = lua_rawequal(p_state, -1, 1);
-			lua_pop(p_state, 1);
-			if (same) {
-				lua_pushlightuserdata(p_state, p_object);
-				lua_pushnil(p_state);
-				lua_rawset(p_state, -3);
-			}
-		}
-	}
-	lua_settop(p_state, top);
-
-	// The userdata itself leaves its class: no wrapper takes it for any type
-	// any more (as self or as an argument), and it has nothing to collect.
-	if (lua_type(p_state, 1) == LUA_TUSERDATA && *static_cast<void **>(lua_touserdata(p_state, 1)) == p_object) {
-		*static_cast<void **>(lua_touserdata(p_state, 1)) = nullptr;
-		lua_pushnil(p_state);
-		lua_setmetatable(p_state, 1);
-	}
+	// The object's own notice, when its class sends one, did this already;
+	// for the others it happens here.
+	if (lua_type(p_state, 1) == LUA_TUSERDATA && *static_cast<void **>(lua_touserdata(p_state, 1)) == p_object)
+		script_kill_value(p_state, 1);
+	script_object_gone(p_state, p_object, nullptr);
 }
 
 // The objects being destroyed by script_destroy, innermost first: one link

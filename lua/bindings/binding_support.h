@@ -18,11 +18,12 @@
 //    subclass finalizes its Lua instance there, and that instance is this
 //    very userdata, whose __finalize__ hooks read its fields and call its
 //    methods. Only then does the address leave tolua++'s caches and the
-//    userdata lose its class and point at nothing, so a new object at the
-//    same address gets a fresh userdata, and a script that uses a deleted
-//    value, as self or as an argument, gets a script error instead of freed
-//    memory. A hook that deletes or collects its own object while it is
-//    being destroyed changes nothing: each object is destroyed once.
+//    userdata become a dead reference (dead_references.h), so a new object
+//    at the same address gets a fresh userdata, and a script that uses a
+//    deleted value, as self or as an argument, gets a script error instead
+//    of freed memory. So does a value whose object anyone else freed. A
+//    hook that deletes or collects its own object while it is being
+//    destroyed changes nothing: each object is destroyed once.
 //  - A Lua number becomes an integer parameter by truncation toward zero; a
 //    number no integer holds (NaN, infinities, beyond 64 bits) becomes 0, and
 //    a narrower type keeps the low bits. A conversion of such a number is
@@ -34,6 +35,7 @@
 
 #include <type_traits>
 
+#include "lua/bindings/dead_references.h"
 #include "lua/lua_variant.h"
 #include "lua/tolua_base.h"
 #include "os/memory.h"
@@ -54,7 +56,8 @@
 
 // The address leaves tolua++'s tables of owned values ("tolua_gc") and of
 // userdata by address ("tolua_ubox"), and the userdata at index 1, the one
-// being collected or deleted, is left holding null, with no metatable.
+// being collected or deleted, and the values tied to the object become dead
+// references.
 void script_forget_userdata(lua_State *p_state, void *p_object);
 
 // Whether the engine object's handles own it.

@@ -206,13 +206,38 @@ function classDeclaration:passpar()
 end
 
 ---------------------------------------------------------------------------
+-- Fields of class type
+
+-- A field of class type (a signal member, a vector of a record) is pushed as
+-- a pointer into its object: script_push_member ties the value to the
+-- object, so that it dies with it (dead_references.h).
+local tolua_variable_supcode = classVariable.supcode
+function classVariable:supcode()
+	local _, _, static = string.find(self.mod, '^%s*(static)')
+	local inside = self:inclass() and not static and not isbasic(self.type) and (self.ptr == '' or self.ptr == '&') and
+			not string.find(self.mod, 'tolua_inherits')
+	if not inside then
+		return tolua_variable_supcode(self)
+	end
+	local tolua_get_push_function = get_push_function
+	get_push_function = function(type)
+		local push = tolua_get_push_function(type)
+		return push == 'tolua_pushusertype' and 'script_push_member' or push
+	end
+	tolua_variable_supcode(self)
+	get_push_function = tolua_get_push_function
+end
+
+---------------------------------------------------------------------------
 -- Arrays
 
 -- tolua++'s own array accessors, except that the setter of an array of a
 -- class type checks the value it is given ("#vinvalid type in variable
 -- assignment.", as a variable's setter says) before it copies from it: the
 -- stock setter copies through whatever pointer the value converts to, null
--- for a number.
+-- for a number. An array of a field reaches its object through its
+-- ".self", which its object's end clears: both accessors then raise. An
+-- element of class type is tied to the object, as a field is.
 function classArray:supcode()
 	local class = self:inclass()
 	local _, _, static = string.find(self.mod, '^%s*(static)')
@@ -227,6 +252,7 @@ function classArray:supcode()
 			output(' lua_pushstring(tolua_S,".self");')
 			output(' lua_rawget(tolua_S,1);')
 			output(' self = ', '(', self.parent.type, '*) ', 'lua_touserdata(tolua_S,-1);')
+			output(' if (!self) tolua_error(tolua_S,"attempt to use the array \'' .. self.name .. '\' of a deleted object (' .. self.parent.type .. ')",NULL);')
 		end
 	end
 	local function read_index()
@@ -261,7 +287,11 @@ function classArray:supcode()
 	else
 		local push = get_push_function(self.type)
 		local amp = (self.ptr == '&' or self.ptr == '') and '&' or ''
-		output(' ', push, '(tolua_S,(void*)' .. amp .. self:getvalue(class, static) .. ',"', self.type, '");')
+		if push == 'tolua_pushusertype' and amp == '&' and class and not static then
+			output(' script_push_member_of(tolua_S,self,(void*)&' .. self:getvalue(class, static) .. ',"', self.type, '");')
+		else
+			output(' ', push, '(tolua_S,(void*)' .. amp .. self:getvalue(class, static) .. ',"', self.type, '");')
+		end
 	end
 	output(' return 1;')
 	output('}')

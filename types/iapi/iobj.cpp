@@ -1,5 +1,7 @@
 #include "types/iapi/iobj.h"
 
+#include "types/gone_notice.h"
+
 IObjOwner *IObjOwner::singleton = nullptr;
 
 IObjOwner *IObjOwner::get_singleton() {
@@ -41,4 +43,7 @@ void IObj::predelete() {
 }
 
 IObj::~IObj() {
+	// Whatever freed it (its last handle, a script, Lua collecting a value it
+	// owned), a script value of it must not outlive it.
+	notify_object_gone(this, "IObj");
 }

@@ -95,7 +95,8 @@ public:
 	virtual ObjID get_ID() const = 0;
 
 	IObj() {}
-	// Disconnects the object from every signal (through SignalTarget).
+	// Disconnects the object from every signal (through SignalTarget) and
+	// tells the script layer it went (gone_notice.h).
 	virtual ~IObj();
 
 	// A copy would share the original's slot pointer: objects are not copied.

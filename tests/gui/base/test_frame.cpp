@@ -4,6 +4,7 @@
 #include "gui/containers/fixed_container.h"
 #include "tests/gui/support/gui_fixture.h"
 #include "tests/support/report_recorder.h"
+#include "types/gone_notice.h"
 
 using namespace GUI;
 
@@ -275,4 +276,36 @@ TEST_F(FrameOverridePoolTest, AnOverrideThePoolRefusesKeepsTheEarlierOnes) {
 	w->color(2);
 	EXPECT_EQ(pool->allocations, before);
 	pool_delete(window);
+}
+
+// Where the end of frames, their elements and windows is told: each after
+// everything its own destructor runs (deleted_signal's handlers among it),
+// children before their holders.
+static Lines *gone_log = nullptr;
+static void log_gone(const void *p_object, const char *p_family) {
+	gone_log->push_back(p_family);
+}
+
+struct DeletionLogger : public SignalTarget {
+	Lines *log = nullptr;
+	void deleted() { log->push_back("deleted_signal"); }
+};
+
+TEST_F(FrameTest, TheEndOfFramesElementsAndWindowsIsNoticedLast) {
+	Window *child = pool_new(Window(root, Window::MODE_NORMAL, Window::SIZE_NORMAL));
+	FixedContainer *inner = make<FixedContainer>();
+	child->set_root_frame(inner);
+	Widget *w = make<Widget>();
+	inner->add_frame(w);
+	Lines log;
+	DeletionLogger logger;
+	logger.log = &log;
+	w->deleted_signal.connect(Method(&logger, &DeletionLogger::deleted));
+
+	ObjectGoneHook was = object_gone_hook;
+	gone_log = &log;
+	object_gone_hook = log_gone;
+	pool_delete(child);
+	object_gone_hook = was;
+	EXPECT_EQ(log, Lines({ "deleted_signal", "GUI::Frame", "GUI::Container::Element", "GUI::Frame", "GUI::Window" }));
 }

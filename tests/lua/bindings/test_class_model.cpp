@@ -205,9 +205,9 @@ TEST_F(BootstrapTest, DeleteFromLuaFinalizesTheWholeInstanceOnce) {
 		EXPECT_EQ(output_of(c.remove), "");
 		EXPECT_EQ(eval("table.concat(log, ', ')"), "SubFin " + tag + ", Fin IAPIData, BaseClass");
 		EXPECT_EQ(eval("rawequal(kept, obj)"), "true");
-		EXPECT_EQ(error_of("return obj.tag"), "[string \"chunk\"]:2: attempt to index global 'obj' (a userdata value)");
-		EXPECT_EQ(error_of("return kept:get_type()"), "[string \"chunk\"]:2: attempt to index global 'kept' (a userdata value)");
-		EXPECT_EQ(error_of("return IObj.get_type(obj)"), "[string \"chunk\"]:2: error in function 'get_type'.\n     argument #1 is 'userdata'; 'const IObj' expected.\n");
+		EXPECT_EQ(error_of("return obj.tag"), "[string \"chunk\"]:2: attempt to use 'tag' of a deleted object (Lua__IAPIData)");
+		EXPECT_EQ(error_of("return kept:get_type()"), "[string \"chunk\"]:2: attempt to use 'get_type' of a deleted object (Lua__IAPIData)");
+		EXPECT_EQ(error_of("return IObj.get_type(obj)"), "[string \"chunk\"]:2: error in function 'get_type'.\n     argument #1 is 'Lua__IAPIData (deleted object)'; 'const IObj' expected.\n");
 	}
 }
 

@@ -45,10 +45,11 @@ TEST_F(OwnershipTest, DeletedValueIsNotFreedAgainNorUsable) {
 				  "collectgarbage()"),
 			OK);
 	EXPECT_EQ(live_blocks("(Quat)(p_x,p_y,p_z,p_w)"), 0);
-	// Whatever a script does with it, it gets an error, not freed memory.
-	EXPECT_EQ(raised("return q:length()"), "attempt to index global 'q' (a userdata value)");
-	EXPECT_EQ(raised("return Quat.length(q)"), "error in function 'length'.\n     argument #1 is 'userdata'; 'const Quat' expected.\n");
-	EXPECT_EQ(raised("return Quat(1, 2, 3, 4):dot(q)"), "error in function 'dot'.\n     argument #2 is 'userdata'; 'const Quat' expected.\n");
+	// Whatever a script does with it, it gets an error naming what it was,
+	// not freed memory.
+	EXPECT_EQ(raised("return q:length()"), "attempt to use 'length' of a deleted object (Quat)");
+	EXPECT_EQ(raised("return Quat.length(q)"), "error in function 'length'.\n     argument #1 is 'Quat (deleted object)'; 'const Quat' expected.\n");
+	EXPECT_EQ(raised("return Quat(1, 2, 3, 4):dot(q)"), "error in function 'dot'.\n     argument #2 is 'Quat (deleted object)'; 'const Quat' expected.\n");
 }
 
 TEST_F(OwnershipTest, CollectorLeavesAnObjectToItsHandles) {

@@ -1,0 +1,320 @@
+#include "lua/bindings/dead_references.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "types/gone_notice.h"
+
+#include <lua.hpp>
+#include <tolua++.h>
+
+// Registry keys of this file's tables, each the address of one of these.
+static char members_key; // owner address -> { member value = true }
+static char weak_keys_key; // the metatable of those inner tables: their keys are weak
+static char dead_key; // type name -> the metatable of its dead values
+static char watch_key; // the state's watch: a userdata whose collection ends it
+
+// The states watched on this thread. Bound objects belong to the thread of
+// their state, so a notice from another thread concerns none of them.
+static thread_local std::vector<lua_State *> watched;
+
+static void push_registry(lua_State *p_state, char *p_key) {
+	lua_pushlightuserdata(p_state, p_key);
+	lua_rawget(p_state, LUA_REGISTRYINDEX);
+}
+
+static void set_registry(lua_State *p_state, char *p_key) {
+	lua_pushlightuserdata(p_state, p_key);
+	lua_insert(p_state, -2);
+	lua_rawset(p_state, LUA_REGISTRYINDEX);
+}
+
+// The table of userdata by address that the class of the metatable at
+// p_metatable shares with its tree: its own, or tolua++'s common one.
+static void push_ubox(lua_State *p_state, int p_metatable) {
+	lua_pushstring(p_state, "tolua_ubox");
+	lua_rawget(p_state, p_metatable);
+	if (!lua_istable(p_state, -1)) {
+		lua_pop(p_state, 1);
+		lua_pushstring(p_state, "tolua_ubox");
+		lua_rawget(p_state, LUA_REGISTRYINDEX);
+	}
+}
+
+// table[p_object] = nil, when it is there and (p_value not 0) is the value
+// at p_value.
+static void forget_address(lua_State *p_state, int p_table, const void *p_object, int p_value) {
+	if (!lua_istable(p_state, p_table))
+		return;
+	lua_pushlightuserdata(p_state, const_cast<void *>(p_object));
+	lua_rawget(p_state, p_table);
+	bool present = p_value ? lua_rawequal(p_state, -1, p_value) != 0 : !lua_isnil(p_state, -1);
+	lua_pop(p_state, 1);
+	if (!present)
+		return;
+	lua_pushlightuserdata(p_state, const_cast<void *>(p_object));
+	lua_pushnil(p_state);
+	lua_rawset(p_state, p_table);
+}
+
+/* What a dead value answers */
+
+// __index and __newindex: the key is argument 2.
+static int dead_index(lua_State *p_state) {
+	const char *type = lua_tostring(p_state, lua_upvalueindex(1));
+	if (lua_type(p_state, 2) == LUA_TSTRING)
+		return luaL_error(p_state, "attempt to use '%s' of a deleted object (%s)", lua_tostring(p_state, 2), type);
+	return luaL_error(p_state, "attempt to use a deleted object (%s)", type);
+}
+
+static int dead_use(lua_State *p_state) {
+	return luaL_error(p_state, "attempt to use a deleted object (%s)", lua_tostring(p_state, lua_upvalueindex(1)));
+}
+
+// The metatable of the dead values of p_type, made once per state and type.
+static void push_dead_metatable(lua_State *p_state, const char *p_type) {
+	push_registry(p_state, &dead_key);
+	if (!lua_istable(p_state, -1)) {
+		lua_pop(p_state, 1);
+		lua_newtable(p_state);
+		lua_pushvalue(p_state, -1);
+		set_registry(p_state, &dead_key);
+	}
+	int dead = lua_gettop(p_state);
+	lua_getfield(p_state, dead, p_type);
+	if (lua_istable(p_state, -1)) {
+		lua_remove(p_state, dead);
+		return;
+	}
+	lua_pop(p_state, 1);
+
+	lua_newtable(p_state);
+	int metatable = lua_gettop(p_state);
+	// Every operation a script can apply to a userdata raises; comparing
+	// for equality stays the plain test of identity.
+	static const char *const uses[] = { "__newindex", "__call", "__add", "__sub", "__mul", "__div", "__mod", "__pow", "__unm",
+		"__concat", "__len", "__lt", "__le" };
+	lua_pushstring(p_state, p_type);
+	lua_pushcclosure(p_state, dead_index, 1);
+	lua_setfield(p_state, metatable, "__index");
+	for (const char *use : uses) {
+		lua_pushstring(p_state, p_type);
+		lua_pushcclosure(p_state, use == uses[0] ? dead_index : dead_use, 1);
+		lua_setfield(p_state, metatable, use);
+	}
+	// tolua++ names a value's type by registry[metatable]: an argument error
+	// then says what the value was.
+	lua_pushvalue(p_state, metatable);
+	lua_pushfstring(p_state, "%s (deleted object)", p_type);
+	lua_rawset(p_state, LUA_REGISTRYINDEX);
+	lua_pushvalue(p_state, metatable);
+	lua_setfield(p_state, dead, p_type);
+	lua_remove(p_state, dead);
+}
+
+/* Killing */
+
+static void kill_members(lua_State *p_state, const void *p_object);
+
+// The arrays of the object (tables with ".self", kept in the value's peer
+// once a script read them) point at it no more: their getters then find no
+// object and raise.
+static void unhook_arrays(lua_State *p_state, int p_value, const void *p_object) {
+	lua_getfenv(p_state, p_value);
+	int peer = lua_gettop(p_state);
+	if (lua_istable(p_state, peer) && !lua_rawequal(p_state, peer, LUA_REGISTRYINDEX)) {
+		for (lua_pushnil(p_state); lua_next(p_state, peer); lua_pop(p_state, 1)) {
+			if (!lua_istable(p_state, -1))
+				continue;
+			lua_pushstring(p_state, ".self");
+			lua_rawget(p_state, -2);
+			bool mine = lua_islightuserdata(p_state, -1) && lua_touserdata(p_state, -1) == p_object;
+			lua_pop(p_state, 1);
+			if (mine) {
+				lua_pushstring(p_state, ".self");
+				lua_pushnil(p_state);
+				lua_rawset(p_state, -3);
+			}
+		}
+	}
+	lua_settop(p_state, peer - 1);
+}
+
+void script_kill_value(lua_State *p_state, int p_index) {
+	int value = p_index > 0 || p_index <= LUA_REGISTRYINDEX ? p_index : lua_gettop(p_state) + p_index + 1;
+	if (lua_type(p_state, value) != LUA_TUSERDATA || lua_objlen(p_state, value) < sizeof(void *))
+		return;
+	void **box = static_cast<void **>(lua_touserdata(p_state, value));
+	void *object = *box;
+	if (!object)
+		return; // dead already
+	lua_checkstack(p_state, 8);
+	int top = lua_gettop(p_state);
+	if (!lua_getmetatable(p_state, value))
+		return;
+	int metatable = top + 1;
+	// Only tolua++'s values: their metatable is registered under a type name.
+	lua_pushvalue(p_state, metatable);
+	lua_rawget(p_state, LUA_REGISTRYINDEX);
+	if (lua_type(p_state, -1) != LUA_TSTRING) {
+		lua_settop(p_state, top);
+		return;
+	}
+	int type = top + 2; // stays on the stack, so its text lives as long as we need it
+
+	push_ubox(p_state, metatable);
+	forget_address(p_state, lua_gettop(p_state), object, value);
+	lua_pushstring(p_state, "tolua_gc");
+	lua_rawget(p_state, LUA_REGISTRYINDEX);
+	forget_address(p_state, lua_gettop(p_state), object, 0);
+
+	*box = nullptr;
+	unhook_arrays(p_state, value, object);
+	push_dead_metatable(p_state, lua_tostring(p_state, type));
+	lua_setmetatable(p_state, value);
+	lua_settop(p_state, top);
+	kill_members(p_state, object);
+}
+
+static void kill_members(lua_State *p_state, const void *p_object) {
+	int top = lua_gettop(p_state);
+	push_registry(p_state, &members_key);
+	int members = top + 1;
+	if (!lua_istable(p_state, members)) {
+		lua_settop(p_state, top);
+		return;
+	}
+	lua_pushlightuserdata(p_state, const_cast<void *>(p_object));
+	lua_rawget(p_state, members);
+	int tied = top + 2;
+	if (lua_istable(p_state, tied)) {
+		// Off the table first: a member at its object's own address ties its
+		// own members under the same key, and they are all dying now.
+		lua_pushlightuserdata(p_state, const_cast<void *>(p_object));
+		lua_pushnil(p_state);
+		lua_rawset(p_state, members);
+		for (lua_pushnil(p_state); lua_next(p_state, tied); lua_pop(p_state, 1))
+			script_kill_value(p_state, -2);
+	}
+	lua_settop(p_state, top);
+}
+
+void script_object_gone(lua_State *p_state, const void *p_object, const char *p_family) {
+	lua_checkstack(p_state, 8);
+	int top = lua_gettop(p_state);
+	if (p_family) {
+		luaL_getmetatable(p_state, p_family);
+		if (lua_istable(p_state, -1)) {
+			push_ubox(p_state, top + 1);
+			lua_pushlightuserdata(p_state, const_cast<void *>(p_object));
+			lua_rawget(p_state, -2);
+			script_kill_value(p_state, -1);
+		}
+		lua_settop(p_state, top);
+	}
+	// A value Lua owned whose object another owner freed: Lua must not free
+	// it again, nor take a new object at the address for its own.
+	lua_pushstring(p_state, "tolua_gc");
+	lua_rawget(p_state, LUA_REGISTRYINDEX);
+	forget_address(p_state, top + 1, p_object, 0);
+	lua_settop(p_state, top);
+	kill_members(p_state, p_object);
+}
+
+/* Tying members */
+
+void script_push_member_of(lua_State *p_state, const void *p_owner, void *p_member, const char *p_type) {
+	tolua_pushusertype(p_state, p_member, p_type);
+	int value = lua_gettop(p_state);
+	if (!p_owner || lua_type(p_state, value) != LUA_TUSERDATA)
+		return;
+	push_registry(p_state, &members_key);
+	int members = value + 1;
+	if (!lua_istable(p_state, members)) {
+		lua_settop(p_state, value);
+		return;
+	}
+	lua_pushlightuserdata(p_state, const_cast<void *>(p_owner));
+	lua_rawget(p_state, members);
+	if (!lua_istable(p_state, -1)) {
+		lua_pop(p_state, 1);
+		lua_createtable(p_state, 0, 1);
+		push_registry(p_state, &weak_keys_key);
+		lua_setmetatable(p_state, -2);
+		lua_pushlightuserdata(p_state, const_cast<void *>(p_owner));
+		lua_pushvalue(p_state, -2);
+		lua_rawset(p_state, members);
+	}
+	lua_pushvalue(p_state, value);
+	lua_pushboolean(p_state, 1);
+	lua_rawset(p_state, -3);
+	lua_settop(p_state, value);
+}
+
+void script_push_member(lua_State *p_state, void *p_member, const char *p_type) {
+	const void *owner = lua_type(p_state, 1) == LUA_TUSERDATA ? *static_cast<void **>(lua_touserdata(p_state, 1)) : nullptr;
+	script_push_member_of(p_state, owner, p_member, p_type);
+}
+
+/* Watching states */
+
+struct GoneNotice {
+	const void *object;
+	const char *family;
+};
+
+static int object_gone_protected(lua_State *p_state) {
+	const GoneNotice *notice = static_cast<const GoneNotice *>(lua_touserdata(p_state, 1));
+	script_object_gone(p_state, notice->object, notice->family);
+	return 0;
+}
+
+// Runs inside destructors, which must not raise: each state's work is a
+// protected call, and a state that cannot do it (out of memory) keeps the
+// values as they were.
+static void on_object_gone(const void *p_object, const char *p_family) {
+	GoneNotice notice = { p_object, p_family };
+	for (size_t i = 0; i < watched.size(); i++) {
+		lua_State *state = watched[i];
+		if (lua_cpcall(state, object_gone_protected, &notice) != 0)
+			lua_pop(state, 1);
+	}
+}
+
+// The watch's collector, the last one lua_close runs: the watch was the
+// state's first collected userdata, and Lua finalizes in the reverse order of
+// making.
+static int end_watch(lua_State *p_state) {
+	lua_State *state = *static_cast<lua_State **>(lua_touserdata(p_state, 1));
+	watched.erase(std::remove(watched.begin(), watched.end(), state), watched.end());
+	return 0;
+}
+
+void script_watch_state(lua_State *p_state) {
+	push_registry(p_state, &watch_key);
+	bool watching = !lua_isnil(p_state, -1);
+	lua_pop(p_state, 1);
+	if (watching)
+		return;
+
+	lua_newtable(p_state);
+	set_registry(p_state, &members_key);
+	lua_newtable(p_state);
+	lua_pushstring(p_state, "k");
+	lua_setfield(p_state, -2, "__mode");
+	set_registry(p_state, &weak_keys_key);
+	lua_newtable(p_state);
+	set_registry(p_state, &dead_key);
+
+	lua_State **watch = static_cast<lua_State **>(lua_newuserdata(p_state, sizeof(lua_State *)));
+	*watch = p_state;
+	lua_newtable(p_state);
+	lua_pushcfunction(p_state, end_watch);
+	lua_setfield(p_state, -2, "__gc");
+	lua_setmetatable(p_state, -2);
+	set_registry(p_state, &watch_key);
+
+	watched.push_back(p_state);
+	object_gone_hook = on_object_gone;
+}

@@ -1,0 +1,54 @@
+// Dead references: script values whose engine object is gone.
+//
+// A script value of an engine object is a tolua++ userdata holding the
+// object's address. When the object goes, however it goes - a script's
+// `delete`, Lua collecting a value it owned, or its owner, container or
+// window freeing it - each such value dies: its address becomes null and
+// its metatable one that names its class and raises on any use,
+//
+//   attempt to use 'set_text' of a deleted object (GUI::Button)
+//
+// and no wrapper takes it as an argument any more (its type reads
+// "GUI::Button (deleted object)"). A live value costs nothing more: the
+// wrappers' own type test is what refuses a dead one.
+//
+// Who tells of an end:
+//   script_destroy (binding_support.h)    delete and the collectors, with
+//                                         the userdata in hand
+//   notify_object_gone (gone_notice.h)    the destructors of IObj,
+//                                         GUI::Frame, GUI::Window,
+//                                         GUI::Container::Element and
+//                                         Corvelle::MapData, for each state
+//                                         watched on the destroying thread:
+//                                         the value is found in tolua++'s
+//                                         table of userdata by address
+//                                         ("tolua_ubox") of the class tree
+//                                         the notice names
+// Values that point into an object - a field of class type (a signal
+// member, `b.pressed_signal`), an element of an array field, the array
+// itself - were tied to the object when they were pushed and die with it.
+//
+// States belong to the thread that opened them and are closed there.
+#pragma once
+
+struct lua_State;
+
+// From now on the engine's notices reach p_state's values. The registration
+// calls it first, before any value exists; once is enough, more do nothing.
+void script_watch_state(lua_State *p_state);
+
+// The value at p_index dies (above): it leaves tolua++'s tables, and the
+// values tied to its object die with it. Anything but a live engine value
+// is left alone.
+void script_kill_value(lua_State *p_state, int p_index);
+
+// The object at p_object, of the class tree p_family, is gone: each value of
+// it in p_state dies, and every value tied to it. Its address also leaves
+// tolua++'s table of the values Lua owns ("tolua_gc").
+void script_object_gone(lua_State *p_state, const void *p_object, const char *p_family);
+
+// Pushes p_member, a field of class type inside the object of the userdata
+// at index 1 (a variable's getter), tied to that object.
+void script_push_member(lua_State *p_state, void *p_member, const char *p_type);
+// The same for a field of p_owner (an array element's getter).
+void script_push_member_of(lua_State *p_state, const void *p_owner, void *p_member, const char *p_type);

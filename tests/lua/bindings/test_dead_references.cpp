@@ -1,0 +1,140 @@
+// Script values whose engine object went, whoever freed it (a script's
+// delete, Lua collecting what it owned, a container, a window, the last
+// handle) and in whatever order: each use raises a script error naming the
+// value's type, never a read of freed memory; holders of a plain pointer to
+// such an object report and refuse from then on.
+#include <gtest/gtest.h>
+
+#include "fileio/iapi_data.h"
+#include "tests/lua/bindings/gui_script_test_support.h"
+#include "tests/support/report_recorder.h"
+#include "types/iapi/iref.h"
+
+#include <tolua++.h>
+
+namespace {
+
+// The GUI fixture's painter, fake timer service and skin are also the
+// script's (`painter`, `timer`, `skin`), so that a script can make and
+// delete a root window of its own.
+class DeadReferenceTest : public GuiScriptTest {
+protected:
+	void SetUp() override {
+		GuiScriptTest::SetUp();
+		tolua_pushusertype(L, timer, "GUI::Timer");
+		lua_setglobal(L, "timer");
+		tolua_pushusertype(L, skin, "GUI::Skin");
+		lua_setglobal(L, "skin");
+	}
+
+	struct UseCase {
+		const char *name;
+		const char *script; // sets up and frees; must not raise
+		const char *use; // must raise `want`
+		const char *want;
+	};
+	void expect_raised(std::initializer_list<UseCase> p_cases) {
+		for (const UseCase &c : p_cases) {
+			SCOPED_TRACE(c.name);
+			ASSERT_EQ(run(c.script), OK);
+			EXPECT_EQ(raised(c.use), c.want);
+			// Lua lets go of everything the case made, dead values too.
+			ASSERT_EQ(run("collectgarbage('collect')"), OK);
+		}
+	}
+};
+
+// A root window of the script's own (`w`) with a box (`box`) as its root
+// frame and a button (`b`) in the box.
+const char window_with_button[] = "w = GUI.Window:new(painter, timer, skin)\n"
+								  "box = GUI.VBoxContainer:new()\n"
+								  "w:set_root_frame(box)\n"
+								  "b = GUI.Button:new('x')\n"
+								  "box:add_frame(b)\n";
+
+TEST_F(DeadReferenceTest, FramesFreedByTheirHoldersAreDead) {
+	std::string build = window_with_button;
+	expect_raised({
+			{ "the window goes", (build + "w:delete()").c_str(), "b:set_text('y')", "attempt to use 'set_text' of a deleted object (GUI::Button)" },
+			{ "the container goes", (build + "box:delete() w:delete()").c_str(), "return b:get_text()", "attempt to use 'get_text' of a deleted object (GUI::Button)" },
+			{ "the container, then the window", (build + "box:delete() w:delete()").c_str(), "return box:get_minimum_size()",
+					"attempt to use 'get_minimum_size' of a deleted object (GUI::VBoxContainer)" },
+			{ "the child, then its container", (build + "b:delete() box:delete() w:delete()").c_str(), "return b:get_text()",
+					"attempt to use 'get_text' of a deleted object (GUI::Button)" },
+			{ "the window itself", (build + "w:delete()").c_str(), "w:set_size(GUI.Point(5, 5))",
+					"attempt to use 'set_size' of a deleted object (GUI::Window)" },
+			{ "a button Lua owned, collected between", (build + "local mine = GUI.Button('z') box:add_frame(mine) kept = mine\n"
+																"collectgarbage('collect') w:delete() collectgarbage('collect')")
+																	.c_str(),
+					"return kept:get_text()", "attempt to use 'get_text' of a deleted object (GUI::Button)" },
+			{ "a field of the frame", (build + "b.tag = 1 w:delete()").c_str(), "b.tag = 2", "attempt to use 'tag' of a deleted object (GUI::Button)" },
+			{ "the element the container gave", (build + "e = box:add_frame(GUI.Label('l')) w:delete()").c_str(), "e:set_rect(GUI.Rect())",
+					"attempt to use 'set_rect' of a deleted object (GUI::Container::Element)" },
+			{ "a dead frame as an argument", (build + "w:delete()").c_str(), "GUI.VBoxContainer():add_frame(b)",
+					"error in function 'add_frame'.\n     argument #2 is 'GUI::Button (deleted object)'; 'GUI::Frame' expected.\n" },
+	});
+}
+
+// A script subclass's instance is finalized while its object is still whole,
+// then its value dies with the object.
+TEST_F(DeadReferenceTest, ALuaFrameFreedByItsContainerIsFinalizedThenDead) {
+	ASSERT_EQ(run(std::string(window_with_button) + "class('Mine', GUI.Lua__Button)\n"
+													"function Mine:__finalize__() finalized = self:get_text() end\n"
+													"mine = Mine:new('mine', -1)\n"
+													"box:add_frame(mine)\n"
+													"w:delete()\n"),
+			OK);
+	EXPECT_EQ(global_string("finalized"), "mine");
+	EXPECT_EQ(raised("mine:get_text()"), "attempt to use 'get_text' of a deleted object (GUI::Lua__Button)");
+}
+
+// Values that point into an object (its signal fields, fields of a value
+// type, an array field and its elements) die with it, however it went.
+TEST_F(DeadReferenceTest, ValuesInsideAnObjectDieWithIt) {
+	std::string build = window_with_button;
+	expect_raised({
+			{ "a signal of a deleted button", "b = GUI.Button:new('x') sig = b.pressed_signal b:delete() collectgarbage()",
+					"sig:connect({}, function() end)", "attempt to use 'connect' of a deleted object (Signal<Method>)" },
+			{ "a signal of a collected button", "sig = GUI.Button('x').hover_signal collectgarbage('collect')", "sig:connect({}, function() end)",
+					"attempt to use 'connect' of a deleted object (Signal<Method1<bool> >)" },
+			{ "a signal kept alone, its container freed", (build + "local c = GUI.Button('c') box:add_frame(c) sig = c.pressed_signal c = nil\n"
+																		"collectgarbage('collect') box:delete() w:delete()")
+																			.c_str(),
+					"sig:connect({}, function() end)", "attempt to use 'connect' of a deleted object (Signal<Method>)" },
+			{ "a signal of the window", (build + "sig = w.frame_signal w:delete()").c_str(), "sig:disconnect(1)",
+					"attempt to use 'disconnect' of a deleted object (Signal<>)" },
+			{ "a vector in a collected box", "local r = Rect3(Vector3(1, 2, 3), Vector3(4, 5, 6)) p = r.pos r = nil collectgarbage('collect')", "return p.x",
+					"attempt to use 'x' of a deleted object (Vector3)" },
+			{ "a field of a field", "local e = GUI.Container.Element() p = e.rect.size e:delete()", "return p.x + 1",
+					"attempt to use 'x' of a deleted object (GUI::Point)" },
+			{ "an array of a collected face", "local f = Face3(Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, 1)) vs = f.vertex f = nil collectgarbage('collect')",
+					"return vs[0]", "attempt to use the array 'vertex' of a deleted object (Face3)" },
+			{ "an element of that array", "local f = Face3(Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, 1)) v = f.vertex[1] f:delete()", "return v.y",
+					"attempt to use 'y' of a deleted object (Vector3)" },
+	});
+}
+
+// A value of a field lives on its own collection without taking its object
+// along, even one at the object's own address.
+TEST_F(DeadReferenceTest, CollectingAFieldsValueLeavesItsObject) {
+	ASSERT_EQ(run("r = Rect3(Vector3(1, 2, 3), Vector3(4, 5, 6))\n"
+				  "do local p = r.pos end\n"
+				  "collectgarbage('collect') collectgarbage('collect')\n"),
+			OK);
+	EXPECT_EQ(eval("r.pos.x + r.size.z"), "7");
+}
+
+// The engine frees an object whose value a script holds without a handle:
+// its last handle goes.
+TEST_F(DeadReferenceTest, AnObjectFreedByItsLastHandleIsDead) {
+	IAPIData *data = pool_new(IAPIData);
+	tolua_pushusertype(L, data, "IAPIData");
+	lua_setglobal(L, "d");
+	{
+		IObjRef handle(data);
+		EXPECT_EQ(eval("d:get_type()"), "IAPIData");
+	}
+	EXPECT_EQ(raised("return d:get_type()"), "attempt to use 'get_type' of a deleted object (IAPIData)");
+}
+
+} // namespace
