@@ -306,6 +306,10 @@ Map::Map(float p_floor_height, float p_cell_size, int p_floors, int p_columns, i
 	set_map_size(p_floors, p_columns, p_rows);
 }
 
+void Map::set_map_data(MapData *p_map_data) {
+	map_data = p_map_data;
+}
+
 Map::~Map() {
 	free_floors();
 }

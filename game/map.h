@@ -35,6 +35,7 @@
 #include "render/material.h"
 #include "render/mesh.h"
 #include "render/texture.h"
+#include "types/gone_notice.h"
 #include "types/math/rect3.h"
 
 class IAPI_DB;
@@ -121,7 +122,7 @@ private:
 	IRef<Script> script; // the gameplay script
 	IRef<ScriptInstance> script_api; // its instance for this map
 	String gameplay_script; // the script's path
-	MapData *map_data; // not owned
+	GoneWatch<MapData> map_data; // not owned; null once it went, which every use reports
 	Table<String, int> item_table;
 	DVector<ItemIndex> item_list;
 	Table<String, int> cp_table;
@@ -297,7 +298,7 @@ public:
 	IRef<SceneNode> get_skybox() const { return skybox; }
 	void set_id(int p_id) { id = p_id; }
 	int get_id() const { return id; }
-	void set_map_data(MapData *p_map_data) { map_data = p_map_data; }
+	void set_map_data(MapData *p_map_data);
 	MapData *get_map_data() const { return map_data; }
 
 	// Rebuilds every block mesh and a new block material from the cells as

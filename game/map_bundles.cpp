@@ -95,7 +95,8 @@ int Map::get_bundle_idx(int p_floor, int p_row, int p_column) const {
 }
 
 int Map::generate_bundle_cell(int p_column, int p_floor, int p_row, const Cell &p_cell, int p_base, double *r_vertices, double *r_uvs, double *r_normals) const {
-	if (p_cell.is_empty())
+	// generate_bundles has reported a missing map data once already.
+	if (p_cell.is_empty() || !map_data)
 		return 0;
 	const FloorThemeModel &model = map_data->get_floor(p_cell.floor_theme);
 	int type = model.floor_type;

@@ -72,7 +72,9 @@ Matrix4 MapCollision::get_cell_transform(int p_floor, int p_column, int p_row, i
 }
 
 IRef<Volume> MapCollision::get_cell_volume(const Cell &p_cell) const {
-	if (p_cell.is_empty())
+	// The map data may go while a walk over the cells runs (a contact
+	// handler's script): the cells left have no volume then.
+	if (p_cell.is_empty() || !map_data)
 		return IRef<Volume>();
 	return map_data->get_floor(p_cell.floor_theme).volume;
 }

@@ -156,6 +156,8 @@ void Map::set(String p_path, const Variant &p_value) {
 			FAIL_IF(cpid == -1);
 			ci.content_pack = persist->load(cpid);
 			FAIL_IF_NULL(ci.content_pack);
+			// A pack's script may have taken the map data away by now.
+			FAIL_IF(!map_data);
 			if (map_data->get_pack_index(ci.content_pack) == -1)
 				ci.content_pack->call("load_map_data", List<Variant>());
 			cp_list.set(i, ci);

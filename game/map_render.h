@@ -38,7 +38,7 @@ class MapData;
 
 class MapRender : public Node {
 	IRef<Map> map;
-	MapData *map_data; // where the floor models come from; not owned
+	GoneWatch<MapData> map_data; // where the floor models come from; not owned, null once it went
 	IndexedSpatialObject spatial; // none when the indexer gave none, or after its renderer went
 	MapCollision *collision = nullptr; // owned; in a world only while the node is in the scene
 	Rect3 static_volume; // the map's extent in map-local space, fixed at construction

@@ -1,46 +1,44 @@
 #include "lua/bindings/gui_signal_timer.h"
 
-#include "gui/base/window.h"
 #include "types/error_macros.h"
 
 namespace GUI {
-
-Timer *SignalTimer::get_timer_service() const {
-	return window->get_timer();
-}
 
 void SignalTimer::timeout() {
 	timeout_signal.call();
 }
 
+void SignalTimer::window_gone() {
+	if (id != INVALID_TIMER_ID && service)
+		service->remove_timer(id);
+	id = INVALID_TIMER_ID;
+	service = nullptr;
+}
+
 int SignalTimer::get_interval() {
+	FAIL_IF_V(!window, -1);
 	FAIL_IF_V(id == INVALID_TIMER_ID, -1);
-	Timer *timer = get_timer_service();
-	if (!timer)
-		return -1;
-	return timer->get_interval(id);
+	return service->get_interval(id);
 }
 
 void SignalTimer::change_timer_interval(int p_interval_msec) {
+	FAIL_IF(!window);
 	FAIL_IF(id == INVALID_TIMER_ID);
-	Timer *timer = get_timer_service();
-	if (timer)
-		timer->change_timer_interval(id, p_interval_msec);
+	service->change_timer_interval(id, p_interval_msec);
 }
 
 SignalTimer::SignalTimer(Window *p_window, int p_interval_msec) :
-		window(p_window) {
-	Timer *timer = get_timer_service();
-	if (timer)
-		id = timer->create_timer(Method(this, &SignalTimer::timeout), p_interval_msec);
+		window(p_window, Method(this, &SignalTimer::window_gone)) {
+	FAIL_IF(!p_window);
+	// The root's service, or null after the window's "No root" report.
+	service = p_window->get_timer();
+	if (service)
+		id = service->create_timer(Method(this, &SignalTimer::timeout), p_interval_msec);
 }
 
 SignalTimer::~SignalTimer() {
-	if (id == INVALID_TIMER_ID)
-		return;
-	Timer *timer = get_timer_service();
-	if (timer)
-		timer->remove_timer(id);
+	if (id != INVALID_TIMER_ID && service)
+		service->remove_timer(id);
 }
 
 } // namespace GUI

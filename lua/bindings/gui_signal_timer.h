@@ -6,26 +6,28 @@
 //   t = GUI.SignalTimer(win, 100)
 //   t.timeout_signal:connect(self, self.tick)   -- tick, every 100 ms
 //
-// The timer runs from construction until the object goes; its destructor
-// takes it off the service, so the service never calls a dead object. The
-// window is not owned and must outlive the timer. A window outside any tree
-// (no root) has no service: the timer is never made, and its calls report.
+// The timer runs from construction until the object or its window goes,
+// whichever is first; either end takes it off the service, so the service
+// never calls a dead object. The window is not owned: once it is gone the
+// timer's calls report and change nothing. A window outside any tree (no
+// root) has no service: the timer is never made, and its calls report.
 #pragma once
 
 #include "gui/base/timer.h"
+#include "gui/base/window.h"
+#include "types/gone_notice.h"
 #include "types/signals/signals.h"
 
 namespace GUI {
 
-class Window;
-
 class SignalTimer : public SignalTarget {
 	TimerID id = INVALID_TIMER_ID;
-	Window *window;
+	GoneWatch<Window> window; // null once the window went
+	Timer *service = nullptr; // the window root's, running the timer; null while there is none
 
-	// The root's timer service; null after the window's "No root" report.
-	Timer *get_timer_service() const;
 	void timeout();
+	// The window is going, its service still there: the timer leaves it.
+	void window_gone();
 
 	SignalTimer(const SignalTimer &) = delete;
 	SignalTimer &operator=(const SignalTimer &) = delete;

@@ -500,3 +500,24 @@ TEST_F(MapRenderTest, BrokenCamerasAndMapsDrawNothingWrongAndNeverCrash) {
 	lost->set_inside_scene(true);
 	lost->set_inside_scene(false);
 }
+
+// The map data deleted while the map, its node and the node's body still
+// read it: each of them learns of it and reports where it would read it.
+TEST_F(MapRenderTest, MapDataDeletedFirstIsReportedNeverRead) {
+	make_map(1);
+	put(0, 1, 1, add_model("model"));
+	pool_delete(map_data);
+	map_data = nullptr;
+	EXPECT_EQ(map->get_map_data(), nullptr);
+
+	ReportRecorder recorder;
+	draw();
+	map->generate_bundles();
+	Vector3 point, normal;
+	EXPECT_FALSE(node->get_collision()->intersect_segment(Vector3(3, 5, 3), Vector3(3, -5, 3), point, normal));
+	map->get("cp_index");
+	EXPECT_EQ(drawn(), Lines{});
+	ASSERT_FALSE(recorder.messages().empty());
+	for (const std::string &message : recorder.messages())
+		EXPECT_EQ(message.substr(0, 31), "Condition ' !map_data ' failed.");
+}

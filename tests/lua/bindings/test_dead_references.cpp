@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "fileio/iapi_data.h"
+#include "game/map_data.h"
+#include "lua/bindings/gui_signal_timer.h"
 #include "tests/lua/bindings/gui_script_test_support.h"
 #include "tests/support/report_recorder.h"
 #include "types/iapi/iref.h"
@@ -135,6 +137,89 @@ TEST_F(DeadReferenceTest, AnObjectFreedByItsLastHandleIsDead) {
 		EXPECT_EQ(eval("d:get_type()"), "IAPIData");
 	}
 	EXPECT_EQ(raised("return d:get_type()"), "attempt to use 'get_type' of a deleted object (IAPIData)");
+}
+
+// The script timer whose window went first: its calls report, it is off the
+// service, and its own end, collected or deleted, changes nothing more.
+TEST_F(DeadReferenceTest, ATimerWhoseWindowWentReportsAndLeavesTheService) {
+	struct End {
+		const char *make;
+		const char *end;
+	};
+	const End ends[] = {
+		{ "st = GUI.SignalTimer:new(w, 10)\n", "st:delete()" },
+		{ "st = GUI.SignalTimer(w, 10)\n", "st = nil collectgarbage('collect')" },
+	};
+	for (const End &end : ends) {
+		SCOPED_TRACE(end.end);
+		int running = timer->active_count();
+		ASSERT_EQ(run(std::string("ticks = 0\n"
+								  "w = GUI.Window:new(painter, timer, skin)\n") +
+							  end.make +
+					  "owner = {}\n"
+					  "st.timeout_signal:connect(owner, function() ticks = ticks + 1 end)\n"
+					  "collectgarbage('collect')\n"
+					  "w:delete()\n"),
+				OK);
+		EXPECT_EQ(timer->active_count(), running);
+		timer->advance(100);
+		EXPECT_EQ(global_number("ticks"), 0);
+		{
+			ReportRecorder recorder;
+			EXPECT_EQ(eval("st:get_interval()"), "-1");
+			ASSERT_EQ(run("st:change_timer_interval(5)"), OK);
+			EXPECT_EQ(recorder.messages(), (std::vector<std::string>{ "Condition ' !window ' failed. returned: -1", "Condition ' !window ' failed." }));
+		}
+		size_t removed = timer->removed.size();
+		ReportRecorder recorder;
+		ASSERT_EQ(run(end.end), OK);
+		EXPECT_TRUE(recorder.messages().empty());
+		EXPECT_EQ(timer->removed.size(), removed);
+	}
+}
+
+// The timer on a child window, and that window freed by its parent's end.
+TEST_F(DeadReferenceTest, ATimerOnAChildWindowStopsWithTheTree) {
+	int running = timer->active_count();
+	ASSERT_EQ(run("w = GUI.Window:new(painter, timer, skin)\n"
+				  "child = GUI.Window:new(w, GUI.Window.MODE_NORMAL, GUI.Window.SIZE_NORMAL)\n"
+				  "st = GUI.SignalTimer(child, 10)\n"
+				  "w:delete()\n"),
+			OK);
+	EXPECT_EQ(timer->active_count(), running);
+	EXPECT_EQ(raised("child:raise()"), "attempt to use 'raise' of a deleted object (GUI::Window)");
+	ReportRecorder recorder;
+	EXPECT_EQ(eval("st:get_interval()"), "-1");
+	EXPECT_EQ(recorder.messages().size(), 1u);
+}
+
+// The map data deleted under the map that reads it: whatever the order and
+// however it went, the map reports and the script goes on.
+TEST_F(DeadReferenceTest, AMapWhoseDataWentReports) {
+	struct Case {
+		const char *name;
+		const char *script;
+	};
+	const Case cases[] = {
+		{ "deleted after being set", "d = Corvelle.MapData() m = Corvelle.Map(2, 2, 1, 2, 2) m:set_map_data(d) d:delete()" },
+		{ "the singleton the map took, collected", "local d = Corvelle.MapData() m = Corvelle.Map(2, 2, 1, 2, 2) d = nil collectgarbage('collect')" },
+		{ "deleted before the map was made", "d = Corvelle.MapData() d:delete() m = Corvelle.Map(2, 2, 1, 2, 2)" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		{
+			ReportRecorder quiet; // a MapData without a renderer has no floor texture
+			ASSERT_EQ(run(c.script), OK);
+		}
+		ReportRecorder recorder;
+		ASSERT_EQ(run("local cell = Corvelle.Cell() cell.floor_theme = 0\n"
+					  "m:get_floor(0):set_cell(0, 0, cell)\n"
+					  "index = m:get('cp_index')\n"
+					  "m = nil collectgarbage('collect')\n"),
+				OK);
+		EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "Condition ' !map_data ' failed. returned: \"\"" });
+		EXPECT_EQ(Corvelle::MapData::get_singleton(), nullptr);
+	}
 }
 
 } // namespace
