@@ -1,6 +1,6 @@
 #include "types/gone_notice.h"
 
-ObjectGoneHook object_gone_hook = nullptr;
+std::atomic<ObjectGoneHook> object_gone_hook(nullptr);
 
 void GoneWatchBase::unlink() {
 	if (!list)

@@ -18,17 +18,22 @@
 // thread, like the objects that keep them.
 #pragma once
 
+#include <atomic>
+
 #include "types/signals/method.h"
 
 // p_family is the name under which scripts know the root of the object's
 // class tree ("IObj", "GUI::Frame"): script values of the object were made
 // under a class of that tree.
 typedef void (*ObjectGoneHook)(const void *p_object, const char *p_family);
-extern ObjectGoneHook object_gone_hook;
+// Atomic because objects end on every thread, while the script layer sets
+// the hook on its own.
+extern std::atomic<ObjectGoneHook> object_gone_hook;
 
 inline void notify_object_gone(const void *p_object, const char *p_family) {
-	if (object_gone_hook)
-		object_gone_hook(p_object, p_family);
+	ObjectGoneHook hook = object_gone_hook.load(std::memory_order_relaxed);
+	if (hook)
+		hook(p_object, p_family);
 }
 
 class GoneWatchList;

@@ -16,8 +16,11 @@ static char dead_key; // type name -> the metatable of its dead values
 static char watch_key; // the state's watch: a userdata whose collection ends it
 
 // The states watched on this thread. Bound objects belong to the thread of
-// their state, so a notice from another thread concerns none of them.
-static thread_local std::vector<lua_State *> watched;
+// their state, so a notice from another thread concerns none of them. Never
+// freed: a state that is never closed (the game's own) stays watched until
+// the process ends, and the objects that static destructors free after the
+// thread's own storage went still send their notices.
+static thread_local std::vector<lua_State *> *watched = nullptr;
 
 static void push_registry(lua_State *p_state, char *p_key) {
 	lua_pushlightuserdata(p_state, p_key);
@@ -275,8 +278,8 @@ static int object_gone_protected(lua_State *p_state) {
 // values as they were.
 static void on_object_gone(const void *p_object, const char *p_family) {
 	GoneNotice notice = { p_object, p_family };
-	for (size_t i = 0; i < watched.size(); i++) {
-		lua_State *state = watched[i];
+	for (size_t i = 0; watched && i < watched->size(); i++) {
+		lua_State *state = (*watched)[i];
 		if (lua_cpcall(state, object_gone_protected, &notice) != 0)
 			lua_pop(state, 1);
 	}
@@ -287,7 +290,8 @@ static void on_object_gone(const void *p_object, const char *p_family) {
 // making.
 static int end_watch(lua_State *p_state) {
 	lua_State *state = *static_cast<lua_State **>(lua_touserdata(p_state, 1));
-	watched.erase(std::remove(watched.begin(), watched.end(), state), watched.end());
+	if (watched)
+		watched->erase(std::remove(watched->begin(), watched->end(), state), watched->end());
 	return 0;
 }
 
@@ -315,6 +319,8 @@ void script_watch_state(lua_State *p_state) {
 	lua_setmetatable(p_state, -2);
 	set_registry(p_state, &watch_key);
 
-	watched.push_back(p_state);
+	if (!watched)
+		watched = new std::vector<lua_State *>;
+	watched->push_back(p_state);
 	object_gone_hook = on_object_gone;
 }
