@@ -175,7 +175,7 @@ private:
 
 	// deserialize, with p_source ("map file \"<path>\"", say) naming the
 	// stream in the report of a refused list.
-	Error load_property_list(Deserializer *p_deserializer, const String &p_source);
+	Error load_property_list(Deserializer *p_deserializer, const String &p_source, bool p_clear_first = false);
 
 	// The property list's side (map_properties.cpp).
 	void set_item_by_key(const String &p_key_text, const Variant &p_value);
@@ -222,6 +222,11 @@ public:
 	Error deserialize(Deserializer *p_deserializer) override;
 	// As deserialize, from the map file at p_path; the report names it.
 	Error load_from_file(String p_path);
+	// As deserialize, but the map is cleared before the list is applied, so
+	// it ends holding what the list names and nothing else: a cached map
+	// loaded in place of the current one. A refused list leaves the map
+	// exactly as it was, uncleared.
+	Error replace_from(Deserializer *p_deserializer, const String &p_source);
 
 	// The running gameplay script hears "unload" and goes; then p_script,
 	// unless empty, is loaded as a "ScriptLua", instanced for this map and

@@ -113,10 +113,11 @@ Error MapServer::load_local_map(int p_id, IRef<Map> p_map) {
 	FAIL_IF_V(!vf.has_var("map"), FAILED);
 	DVector<Uint8> bytes = vf.get_var("map").get_byte_array();
 
-	p_map->clear();
+	// The map is replaced by the cached one, but only once the whole cached
+	// list has read: a damaged cache file leaves the map as it was.
 	bytes.lock();
 	DeserializerBuffer deserializer(bytes.data(), bytes.size());
-	err = p_map->deserialize(&deserializer);
+	err = p_map->replace_from(&deserializer, "cached map " + String::num(p_id));
 	bytes.unlock();
 	FAIL_IF_V(err != OK, err);
 	return OK;

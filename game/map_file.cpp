@@ -278,7 +278,7 @@ static Error read_property_list(Deserializer *p_reader, List<ReadProperty> &r_li
 	}
 }
 
-Error Map::load_property_list(Deserializer *p_deserializer, const String &p_source) {
+Error Map::load_property_list(Deserializer *p_deserializer, const String &p_source, bool p_clear_first) {
 	FAIL_IF_V(!p_deserializer, ERR_INVALID_PARAMETER);
 	List<ReadProperty> properties;
 	String problem;
@@ -291,6 +291,8 @@ Error Map::load_property_list(Deserializer *p_deserializer, const String &p_sour
 		REPORT(text);
 		return err;
 	}
+	if (p_clear_first)
+		clear();
 	for (const List<ReadProperty>::Iterator *I = properties.begin(); I; I = I->next())
 		set(I->get().path, I->get().value);
 	return OK;
@@ -298,6 +300,10 @@ Error Map::load_property_list(Deserializer *p_deserializer, const String &p_sour
 
 Error Map::deserialize(Deserializer *p_deserializer) {
 	return load_property_list(p_deserializer, "map data");
+}
+
+Error Map::replace_from(Deserializer *p_deserializer, const String &p_source) {
+	return load_property_list(p_deserializer, p_source, true);
 }
 
 Error Map::load_from_file(String p_path) {

@@ -172,15 +172,22 @@ TEST_F(MapCacheTest, ACachedMapLoadsBackAndIsListed) {
 	EXPECT_EQ(utf8_of(server->get_local_listing()), "return {\n\t{ id = [[7]], name = [[X]], },\n}");
 }
 
-TEST_F(MapCacheTest, LoadingClearsTheMapFirst) {
+// A cached map takes the place of the map's contents: what the cache does not
+// name is cleared. A cache file whose map does not read to its end is refused
+// and the map stays exactly as it was, to be saved again unharmed.
+TEST_F(MapCacheTest, ACachedMapReplacesTheMapOnlyWhenItReadsWhole) {
+	IRef<Map> saved = make_filled_map();
+	const std::string whole = map_bytes(saved);
 	struct Case {
 		const char *what;
 		Variant map;
+		bool replaced;
 	};
 	const Case cases[] = {
-		{ "bytes naming no property", byte_value(no_property_bytes()) },
-		// Not bytes at all: nothing is read, the map is cleared still.
-		{ "a number", Variant(5) },
+		{ "bytes naming no property", byte_value(no_property_bytes()), true },
+		{ "a number, not bytes", Variant(5), false },
+		{ "the map cut in half", byte_value(whole.substr(0, whole.size() / 2)), false },
+		{ "the map without its last byte", byte_value(whole.substr(0, whole.size() - 1)), false },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
@@ -188,11 +195,22 @@ TEST_F(MapCacheTest, LoadingClearsTheMapFirst) {
 		vf.set_var("map", c.map);
 		ASSERT_EQ(vf.save(cache_path("map_3")), OK);
 		IRef<Map> target = make_filled_map();
+		const std::vector<std::string> before = property_text(target);
 		ReportRecorder recorder;
-		server->load_local_map(3, target);
-		EXPECT_EQ(target->get_cell(0, 1, 2).floor_theme, Corvelle::Cell::FLOOR_EMPTY);
-		EXPECT_FALSE(target->has_item(1, 2, 3));
-		EXPECT_EQ(target->get_id(), -1);
+		const Error err = server->load_local_map(3, target);
+		if (c.replaced) {
+			EXPECT_EQ(err, OK);
+			EXPECT_EQ(target->get_cell(0, 1, 2).floor_theme, Corvelle::Cell::FLOOR_EMPTY);
+			EXPECT_FALSE(target->has_item(1, 2, 3));
+			EXPECT_EQ(target->get_id(), -1);
+		} else {
+			EXPECT_NE(err, OK);
+			EXPECT_EQ(property_text(target), before);
+			EXPECT_EQ(map_bytes(target), whole);
+			const std::vector<std::string> messages = recorder.messages();
+			EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [](const std::string &p_message) { return p_message.find("cached map 3 refused") == 0; }))
+					<< testing::PrintToString(messages);
+		}
 	}
 }
 
