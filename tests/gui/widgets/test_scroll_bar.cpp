@@ -17,7 +17,7 @@ using namespace GUI;
 static const char *const SCROLL_GRABBER = "(9,9,9)";
 static const char *const SLIDER_GRABBER = "(7,7,7)";
 
-class RangeWidgetTest : public WidgetTest {
+class ScrollBarTest : public WidgetTest {
 protected:
 	void SetUp() override {
 		WidgetTest::SetUp();
@@ -54,7 +54,7 @@ protected:
 	}
 };
 
-TEST_F(RangeWidgetTest, AScrollBarsGrabberIsThePagesShareOfTheTrack) {
+TEST_F(ScrollBarTest, AScrollBarsGrabberIsThePagesShareOfTheTrack) {
 	// 100 high: a free track of 96 between the margins of 2.
 	VScrollBar *bar = widget<VScrollBar>(Point(18, 100), 0, 100, 25, 0);
 	EXPECT_EQ(grabber(bar, SCROLL_GRABBER), Lines({ "(2,2) (14,25)" })); // 24 long, drawn one longer
@@ -73,7 +73,7 @@ TEST_F(RangeWidgetTest, AScrollBarsGrabberIsThePagesShareOfTheTrack) {
 	EXPECT_EQ(grabber(across, SCROLL_GRABBER), Lines({ "(50,2) (25,14)" }));
 }
 
-TEST_F(RangeWidgetTest, AScrollBarsGrabberHasALeastLength) {
+TEST_F(ScrollBarTest, AScrollBarsGrabberHasALeastLength) {
 	struct Case {
 		const char *what;
 		double min, max, page;
@@ -100,7 +100,7 @@ TEST_F(RangeWidgetTest, AScrollBarsGrabberHasALeastLength) {
 	}
 }
 
-TEST_F(RangeWidgetTest, AScrollBarIsAsThickAsItsGrabberInItsTrack) {
+TEST_F(ScrollBarTest, AScrollBarIsAsThickAsItsGrabberInItsTrack) {
 	struct Case {
 		int orientation;
 		int least;
@@ -121,7 +121,7 @@ TEST_F(RangeWidgetTest, AScrollBarIsAsThickAsItsGrabberInItsTrack) {
 	}
 }
 
-TEST_F(RangeWidgetTest, DraggingAScrollBarKeepsTheValueInItsRange) {
+TEST_F(ScrollBarTest, DraggingAScrollBarKeepsTheValueInItsRange) {
 	// 100..200 with a page of 20 on a free track of 96: a grabber of 19.
 	VScrollBar *bar = widget<VScrollBar>(Point(18, 100), 100, 200, 20, 100);
 	RangeBase *range = bar->get_range();
@@ -148,7 +148,7 @@ TEST_F(RangeWidgetTest, DraggingAScrollBarKeepsTheValueInItsRange) {
 	EXPECT_EQ(range->get(), 100); // the drag ended
 }
 
-TEST_F(RangeWidgetTest, TheWheelScrollsAQuarterPage) {
+TEST_F(ScrollBarTest, TheWheelScrollsAQuarterPage) {
 	struct Case {
 		int orientation;
 		int button;
@@ -173,7 +173,7 @@ TEST_F(RangeWidgetTest, TheWheelScrollsAQuarterPage) {
 	}
 }
 
-TEST_F(RangeWidgetTest, AHorizontalSlidersGrabberSitsByTheUnitValue) {
+TEST_F(ScrollBarTest, AHorizontalSlidersGrabberSitsByTheUnitValue) {
 	// 114 wide: 114 - 4 - 14 = 96 to move along.
 	HSlider *slider = widget<HSlider>(Point(114, 18), 0, 100, 0, 50);
 	EXPECT_EQ(grabber(slider, SLIDER_GRABBER), Lines({ "(50,2) (14,14)" }));
@@ -182,7 +182,7 @@ TEST_F(RangeWidgetTest, AHorizontalSlidersGrabberSitsByTheUnitValue) {
 	EXPECT_FALSE(slider->can_fill_vertical());
 }
 
-TEST_F(RangeWidgetTest, AVerticalSliderHasItsMinimumAtTheBottom) {
+TEST_F(ScrollBarTest, AVerticalSliderHasItsMinimumAtTheBottom) {
 	VSlider *slider = widget<VSlider>(Point(18, 114), 0, 100, 0, 0);
 	RangeBase *range = slider->get_range();
 	EXPECT_EQ(grabber(slider, SLIDER_GRABBER), Lines({ "(2,98) (14,14)" }));
@@ -199,7 +199,7 @@ TEST_F(RangeWidgetTest, AVerticalSliderHasItsMinimumAtTheBottom) {
 	EXPECT_EQ(range->get(), 100);
 }
 
-TEST_F(RangeWidgetTest, ASliderDragsThroughTheUnitValueAndItsStep) {
+TEST_F(ScrollBarTest, ASliderDragsThroughTheUnitValueAndItsStep) {
 	HSlider *slider = widget<HSlider>(Point(114, 18), 0, 100, 0, 0);
 	RangeBase *range = slider->get_range();
 	range->set_step(10);
@@ -216,7 +216,7 @@ TEST_F(RangeWidgetTest, ASliderDragsThroughTheUnitValueAndItsStep) {
 	EXPECT_EQ(range->get(), 100);
 }
 
-TEST_F(RangeWidgetTest, ASliderWithNoTrackToMoveAlongIgnoresDrags) {
+TEST_F(ScrollBarTest, ASliderWithNoTrackToMoveAlongIgnoresDrags) {
 	for (int width : { 18, 10 }) { // a free track of 0, then of -8
 		SCOPED_TRACE(width);
 		HSlider *slider = widget<HSlider>(Point(18, 18), 0, 100, 0, 50);
@@ -231,7 +231,7 @@ TEST_F(RangeWidgetTest, ASliderWithNoTrackToMoveAlongIgnoresDrags) {
 	}
 }
 
-TEST_F(RangeWidgetTest, ASliderWithoutItsSizeConstantUsesItsBitmap) {
+TEST_F(ScrollBarTest, ASliderWithoutItsSizeConstantUsesItsBitmap) {
 	BitmapID knob = painter->create_bitmap(Point(10, 12), MODE_PIXMAP, false);
 	skin->set_constant(C_SLIDER_GRABBER_SIZE, 0);
 	skin->set_bitmap(BITMAP_SLIDER_GRABBER_H, knob);
@@ -244,7 +244,7 @@ TEST_F(RangeWidgetTest, ASliderWithoutItsSizeConstantUsesItsBitmap) {
 // Makes a widget of either kind in the root frame.
 typedef std::function<RangeOwner *(int p_orientation)> RangeWidgetMaker;
 
-TEST_F(RangeWidgetTest, KeysAlongTheWidgetStepAndHomeAndEndGoToTheEnds) {
+TEST_F(ScrollBarTest, KeysAlongTheWidgetStepAndHomeAndEndGoToTheEnds) {
 	struct Case {
 		int orientation;
 		int key;
@@ -285,7 +285,7 @@ TEST_F(RangeWidgetTest, KeysAlongTheWidgetStepAndHomeAndEndGoToTheEnds) {
 	}
 }
 
-TEST_F(RangeWidgetTest, WithoutARangeOnlyTheTrackIsDrawnAndInputIsIgnored) {
+TEST_F(ScrollBarTest, WithoutARangeOnlyTheTrackIsDrawnAndInputIsIgnored) {
 	const RangeWidgetMaker makers[] = {
 		[this](int p_orientation) { return put(make<ScrollBar>(p_orientation), Rect(0, 0, 40, 40)); },
 		[this](int p_orientation) { return put(make<Slider>(p_orientation), Rect(0, 0, 40, 40)); },
@@ -308,7 +308,7 @@ TEST_F(RangeWidgetTest, WithoutARangeOnlyTheTrackIsDrawnAndInputIsIgnored) {
 	}
 }
 
-TEST_F(RangeWidgetTest, AFocusedWidgetDrawsItsFocusBoxOverTheTrack) {
+TEST_F(ScrollBarTest, AFocusedWidgetDrawsItsFocusBoxOverTheTrack) {
 	skin->set_bitmap(BITMAP_SCROLLBAR_GRIP_V, painter->create_bitmap(Point(6, 4), MODE_PIXMAP, false));
 	VScrollBar *bar = widget<VScrollBar>(Point(18, 100), 0, 100, 25, 0);
 	bar->get_focus();
@@ -318,7 +318,7 @@ TEST_F(RangeWidgetTest, AFocusedWidgetDrawsItsFocusBoxOverTheTrack) {
 	EXPECT_EQ(painter->calls_to("draw_bitmap"), Lines({ "1 (6,12) (255,255,255)" })); // the grip, centred on the grabber
 }
 
-TEST_F(RangeWidgetTest, ScrollBarsTakeTheFocusOnlyWhileThatIsTheDefault) {
+TEST_F(ScrollBarTest, ScrollBarsTakeTheFocusOnlyWhileThatIsTheDefault) {
 	ScrollBar *before = put(make<VScrollBar>(), Rect());
 	ScrollBar::set_can_focus_by_default(false);
 	ScrollBar *bar = put(make<HScrollBar>(), Rect());
