@@ -3,6 +3,9 @@
 // run. Each engine benchmark BM_engine_X has its baseline BM_std_X; after the
 // usual table the program prints every engine/std time ratio.
 //
+// Table<int,int> against std::unordered_map<int,int> too: the tables of
+// object ids, handles and counters.
+//
 // Expected shape: a String copy is one count increment, far below a
 // u16string copy; the table keeps 8 buckets whatever its size, but past 64
 // entries its private index keeps lookups, insertions and walks constant
@@ -11,11 +14,13 @@
 
 #include <cstdio>
 #include <map>
+#include <utility>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/second_thread.h"
 #include "types/string/rstring.h"
 #include "types/table.h"
 
@@ -228,12 +233,101 @@ static void BM_std_Table_walk(benchmark::State &p_state) {
 }
 BENCHMARK(BM_std_Table_walk)->Arg(1024)->Arg(16384);
 
+// Integer keys: ids 1..n as the engine hands them out, looked up in a fixed
+// shuffled order (the same on both sides), so neither side gets a sweep
+// through memory in insertion order.
+namespace {
+
+std::vector<int> int_keys(int p_count) {
+	std::vector<int> keys;
+	for (int i = 1; i <= p_count; i++)
+		keys.push_back(i);
+	return keys;
+}
+
+std::vector<int> shuffled(std::vector<int> p_keys) {
+	Uint32 seed = 2463534242u;
+	for (size_t i = p_keys.size(); i > 1; i--) {
+		seed ^= seed << 13;
+		seed ^= seed >> 17;
+		seed ^= seed << 5;
+		std::swap(p_keys[i - 1], p_keys[seed % i]);
+	}
+	return p_keys;
+}
+
+} // namespace
+
+static void BM_engine_Table_int_lookup(benchmark::State &p_state) {
+	pools();
+	int count = int(p_state.range(0));
+	Table<int, int> table;
+	for (int k : int_keys(count))
+		table.set(k, k);
+	std::vector<int> probes = shuffled(int_keys(count));
+	for (auto _ : p_state) {
+		for (int k : probes)
+			benchmark::DoNotOptimize(table.getptr(k));
+	}
+	p_state.SetItemsProcessed(p_state.iterations() * count);
+}
+BENCHMARK(BM_engine_Table_int_lookup)->Apply(table_sizes);
+
+static void BM_std_Table_int_lookup(benchmark::State &p_state) {
+	int count = int(p_state.range(0));
+	std::unordered_map<int, int> table;
+	for (int k : int_keys(count))
+		table[k] = k;
+	std::vector<int> probes = shuffled(int_keys(count));
+	for (auto _ : p_state) {
+		for (int k : probes)
+			benchmark::DoNotOptimize(table.find(k));
+	}
+	p_state.SetItemsProcessed(p_state.iterations() * count);
+}
+BENCHMARK(BM_std_Table_int_lookup)->Apply(table_sizes);
+
+static void BM_engine_Table_int_walk(benchmark::State &p_state) {
+	pools();
+	int count = int(p_state.range(0));
+	Table<int, int> table;
+	for (int k : int_keys(count))
+		table.set(k, k);
+	for (auto _ : p_state) {
+		int seen = 0;
+		for (const int *k = table.next(nullptr); k; k = table.next(k))
+			seen += *k;
+		benchmark::DoNotOptimize(seen);
+	}
+	p_state.SetItemsProcessed(p_state.iterations() * count);
+}
+BENCHMARK(BM_engine_Table_int_walk)->Apply(table_sizes);
+
+static void BM_std_Table_int_walk(benchmark::State &p_state) {
+	int count = int(p_state.range(0));
+	std::unordered_map<int, int> table;
+	for (int k : int_keys(count))
+		table[k] = k;
+	for (auto _ : p_state) {
+		int seen = 0;
+		for (const auto &entry : table)
+			seen += entry.first;
+		benchmark::DoNotOptimize(seen);
+	}
+	p_state.SetItemsProcessed(p_state.iterations() * count);
+}
+BENCHMARK(BM_std_Table_int_walk)->Apply(table_sizes);
+
 int main(int argc, char **argv) {
+	pools();
+	SecondThread second_thread;
 	return run_benchmarks(argc, argv, "BM_engine_", "BM_std_", false, [](const RatioReporter &p_reporter, std::ostream &p_out) {
 		p_reporter.print_ratios(p_out, "engine/std time ratios (below 1: the engine is faster)");
 		// 16 for a walk quadratic in the size; both sides lose some to the cache.
 		p_out << "\nTable walk growth (1: linear in the size, 16: quadratic)\n";
 		p_reporter.print_growth(p_out, "Table_walk", 1024, 16384);
 		p_reporter.print_growth(p_out, "Table_walk", 1024, 16384, &p_reporter.baseline);
+		p_reporter.print_growth(p_out, "Table_int_walk", 512, 16384);
+		p_reporter.print_growth(p_out, "Table_int_walk", 512, 16384, &p_reporter.baseline);
 	});
 }

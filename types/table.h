@@ -19,13 +19,22 @@
 // tables allocate nothing more. A table whose index cannot be allocated
 // reports once and goes on through the chains, slower but never wrong.
 //
+// Integer, enum and pointer keys are also kept in the index, so a lookup of
+// one compares there and never reads an entry.
+//
+// A walk with next() hashes nothing: the table remembers the entry whose key
+// it handed out last, and a next() of that very key (the usual walk: the
+// pointer next() gave) steps from it along the chain. Any other key pointer
+// is looked up as before.
+//
 // Invariants: `elements` equals the number of entries in all chains; every
 // entry sits in the bucket of its stored hash; no two entries hold equal
 // keys; `hash_table` is null whenever `elements` is 0, except after an
 // insertion whose entry the pool could not provide. When `index` is set it
 // holds exactly one slot per entry, naming the entry's chain predecessor,
 // and every entry's index_hash is set. Entries keep their address until
-// erased. Not safe for concurrent use.
+// erased. `walk_entry` is null or a live entry of this table. Not safe for
+// concurrent use, except that const calls may run side by side.
 //
 // Keys hash with their own hash() (String: djb2 over its units); integers,
 // enums and pointers hash to their value, folded to 32 bits (low word XOR
@@ -35,6 +44,7 @@
 // hash().
 #pragma once
 
+#include <atomic>
 #include <cstring>
 #include <type_traits>
 
@@ -85,79 +95,121 @@ public:
 private:
 	struct Entry {
 		Uint32 hash = 0; // TableKeyHash::hash: the bucket
-		Uint32 index_hash = 0; // TableKeyHash::index_hash; kept only while the table has an index
+		Uint32 index_hash = 0; // index_hash_of(key); kept only while the table has an index
 		Entry *next = nullptr; // the next entry of the same bucket
 		Pair pair;
 	};
 
-	// One entry of the lookup index. `prev` lets erase unlink an entry from
-	// its singly linked chain without walking it.
-	struct IndexSlot {
-		Entry *entry; // null: the slot is free
-		Entry *prev; // the entry before it in its chain; null at the head
-		Uint32 hash; // entry->index_hash, kept here so probing stays in the array
-	};
+	// Keys the index can hold a copy of: plain words compared as they are.
+	static constexpr bool KEY_IN_INDEX = std::is_integral<K>::value || std::is_enum<K>::value || std::is_pointer<K>::value;
 
-	enum {
+	// What a lookup probes in the index: the entry's index hash (0: the slot
+	// is free) and, for plain keys, the key itself. The entries and their
+	// chain predecessors sit in two arrays of their own after the probes, so
+	// a probe run stays within a few cache lines and a hit reads one entry
+	// pointer more.
+	struct IndexProbe {
+		Uint32 hash; // entry->index_hash, never 0
+	};
+	struct IndexProbeKeyed {
+		Uint32 hash;
+		K key; // entry->pair.key
+	};
+	typedef typename std::conditional<KEY_IN_INDEX, IndexProbeKeyed, IndexProbe>::type Probe;
+
+	enum : Uint32 {
 		BUCKET_POWER = 3, // 8 buckets
 		INDEX_FROM = 64, // an index is made once the table holds more entries than this
 		INDEX_UNTIL = 32, // and dropped once it holds fewer than this
-		INDEX_MAX_POWER = 26, // 2^26 slots of 24 bytes: within the pool's int sizes
+		NO_SLOT = 0xFFFFFFFFu,
 	};
+	// Bytes of one index slot: its probe, its entry and the entry before it
+	// in its chain (`prev` lets erase unlink an entry from its singly linked
+	// chain without walking it).
+	static constexpr Uint64 SLOT_BYTES = sizeof(Probe) + 2 * sizeof(Entry *);
 
 	Entry **hash_table = nullptr;
-	IndexSlot *index = nullptr; // null below INDEX_FROM entries, or when it was refused
+	// Null below INDEX_FROM entries, or when it was refused. One block of
+	// 2^index_power probes, then as many entry pointers (index_entries()),
+	// then as many predecessors (index_prevs(), null at a chain's head).
+	Probe *index = nullptr;
+	// The entry whose key next() gave last. Relaxed atomic: const walks of
+	// one table may run on several threads, and each only compares it.
+	mutable std::atomic<Entry *> walk_entry{ nullptr };
 	Sint32 elements = 0;
 	Uint8 hash_table_power = 0;
 	Uint8 index_power = 0; // the index has 2^index_power slots
 	bool index_refused = false; // the pool gave no index: not asked again until the table shrinks
 
-	Uint32 bucket_of(Uint32 p_hash) const { return p_hash & ((1u << hash_table_power) - 1); }
+	// Every array has BUCKET_POWER (a copy takes its source's, which has it
+	// too), so the hot paths count with the constant.
+	static Uint32 bucket_of(Uint32 p_hash) { return p_hash & ((1u << BUCKET_POWER) - 1); }
+
+	// The index hash of a key, moved off 0, which marks a free slot.
+	static Uint32 index_hash_of(const K &p_key) {
+		Uint32 hash = TableKeyHash<K>::index_hash(p_key);
+		return hash ? hash : 1;
+	}
 
 	// The index hash is uniform in all its bits: its low bits are the slot.
 	Uint32 home_of(Uint32 p_index_hash) const { return p_index_hash & index_mask(); }
 	Uint32 index_mask() const { return (1u << index_power) - 1; }
+	Entry **index_entries() const { return reinterpret_cast<Entry **>(index + (size_t(1) << index_power)); }
+	Entry **index_prevs() const { return index_entries() + (size_t(1) << index_power); }
 
-	IndexSlot *index_find(const K &p_key, Uint32 p_index_hash) const {
+	// The slot holding p_key, or NO_SLOT.
+	Uint32 index_find(const K &p_key, Uint32 p_index_hash) const {
 		for (Uint32 i = home_of(p_index_hash);; i = (i + 1) & index_mask()) {
-			IndexSlot *slot = &index[i];
-			if (!slot->entry)
-				return nullptr;
-			if (slot->hash == p_index_hash && slot->entry->pair.key == p_key)
-				return slot;
+			const Probe &probe = index[i];
+			if (!probe.hash)
+				return NO_SLOT;
+			if constexpr (KEY_IN_INDEX) {
+				if (probe.key == p_key)
+					return i;
+			} else {
+				if (probe.hash == p_index_hash && index_entries()[i]->pair.key == p_key)
+					return i;
+			}
 		}
 	}
 
 	// The slot of an entry that is in the index.
-	IndexSlot *index_slot_of(const Entry *p_entry) const {
+	Uint32 index_slot_of(const Entry *p_entry) const {
+		Entry **entries = index_entries();
 		for (Uint32 i = home_of(p_entry->index_hash);; i = (i + 1) & index_mask()) {
-			if (index[i].entry == p_entry)
-				return &index[i];
+			if (index[i].hash == p_entry->index_hash && entries[i] == p_entry)
+				return i;
 		}
 	}
 
 	void index_put(Entry *p_entry, Entry *p_prev) {
 		Uint32 i = home_of(p_entry->index_hash);
-		while (index[i].entry)
+		while (index[i].hash)
 			i = (i + 1) & index_mask();
-		index[i].entry = p_entry;
-		index[i].prev = p_prev;
 		index[i].hash = p_entry->index_hash;
+		if constexpr (KEY_IN_INDEX)
+			index[i].key = p_entry->pair.key;
+		index_entries()[i] = p_entry;
+		index_prevs()[i] = p_prev;
 	}
 
 	// Frees a slot and moves later slots of the same probe run back into the
 	// gap, so that no lookup ever stops early at it.
-	void index_remove(IndexSlot *p_slot) {
-		Uint32 gap = Uint32(p_slot - index);
-		index[gap].entry = nullptr;
-		for (Uint32 i = (gap + 1) & index_mask(); index[i].entry; i = (i + 1) & index_mask()) {
+	void index_remove(Uint32 p_slot) {
+		Entry **entries = index_entries();
+		Entry **prevs = index_prevs();
+		Uint32 gap = p_slot;
+		index[gap].hash = 0;
+		for (Uint32 i = (gap + 1) & index_mask(); index[i].hash; i = (i + 1) & index_mask()) {
 			Uint32 home = home_of(index[i].hash);
 			// The slot may move to the gap only when its home is not in (gap, i].
 			bool stays = gap <= i ? (gap < home && home <= i) : (gap < home || home <= i);
 			if (stays)
 				continue;
 			index[gap] = index[i];
-			index[i].entry = nullptr;
+			entries[gap] = entries[i];
+			prevs[gap] = prevs[i];
+			index[i].hash = 0;
 			gap = i;
 		}
 	}
@@ -176,24 +228,25 @@ private:
 	void index_build(bool p_hashed) {
 		index_drop();
 		Uint8 power = 4;
-		while (power <= INDEX_MAX_POWER && (Uint64(1) << power) < Uint64(elements) * 3)
+		while ((Uint64(1) << power) < Uint64(elements) * 3)
 			power++;
-		IndexSlot *slots = nullptr;
-		if (power <= INDEX_MAX_POWER)
-			slots = static_cast<IndexSlot *>(Memory::alloc_static(int(sizeof(IndexSlot) << power), "HashTable index"));
-		if (!slots) {
+		Probe *block = nullptr;
+		if ((SLOT_BYTES << power) <= 0x7FFFFFFF) // the pool counts sizes in int
+			block = static_cast<Probe *>(Memory::alloc_static(int(SLOT_BYTES << power), "HashTable index"));
+		if (!block) {
 			index_refused = true;
 			REPORT("Table: no memory for its lookup index; lookups walk the chains");
 			return;
 		}
-		memset(static_cast<void *>(slots), 0, sizeof(IndexSlot) << power);
-		index = slots;
+		// Only the probes need clearing: a free probe's entry is never read.
+		memset(static_cast<void *>(block), 0, sizeof(Probe) << power);
+		index = block;
 		index_power = power;
-		for (int b = 0; b < (1 << hash_table_power); b++) {
+		for (Uint32 b = 0; b < (1u << BUCKET_POWER); b++) {
 			Entry *prev = nullptr;
 			for (Entry *e = hash_table[b]; e; prev = e, e = e->next) {
 				if (!p_hashed)
-					e->index_hash = TableKeyHash<K>::index_hash(e->pair.key);
+					e->index_hash = index_hash_of(e->pair.key);
 				index_put(e, prev);
 			}
 		}
@@ -203,7 +256,7 @@ private:
 	// index_hash set when the table has an index.
 	void index_linked(Entry *p_entry) {
 		if (!index) {
-			if (elements > INDEX_FROM && !index_refused)
+			if (elements > Sint32(INDEX_FROM) && !index_refused)
 				index_build(false);
 			return;
 		}
@@ -212,7 +265,7 @@ private:
 			return;
 		}
 		if (p_entry->next)
-			index_slot_of(p_entry->next)->prev = p_entry;
+			index_prevs()[index_slot_of(p_entry->next)] = p_entry;
 		index_put(p_entry, nullptr);
 	}
 
@@ -252,8 +305,8 @@ private:
 		if (!hash_table)
 			return nullptr;
 		if (index) {
-			IndexSlot *slot = index_find(p_key, TableKeyHash<K>::index_hash(p_key));
-			return slot ? slot->entry : nullptr;
+			Uint32 slot = index_find(p_key, index_hash_of(p_key));
+			return slot == NO_SLOT ? nullptr : index_entries()[slot];
 		}
 		return chain_find(p_key, TableKeyHash<K>::hash(p_key));
 	}
@@ -280,12 +333,26 @@ private:
 		if (!hash_table)
 			return nullptr;
 		if (index) {
-			Uint32 index_hash = TableKeyHash<K>::index_hash(p_key);
-			IndexSlot *slot = index_find(p_key, index_hash);
-			return slot ? slot->entry : create_entry(p_key, index_hash);
+			Uint32 index_hash = index_hash_of(p_key);
+			Uint32 slot = index_find(p_key, index_hash);
+			return slot == NO_SLOT ? create_entry(p_key, index_hash) : index_entries()[slot];
 		}
 		Entry *e = chain_find(p_key, TableKeyHash<K>::hash(p_key));
 		return e ? e : create_entry(p_key, 0);
+	}
+
+	// The entry of a key a walk was handed elsewhere; a key that is not in
+	// the table reports and ends the walk.
+	__attribute__((noinline)) Entry *walk_find(const K *p_key) const {
+		Entry *e = find_entry(*p_key);
+		if (!e)
+			report_error(__FILE__, __LINE__, "Condition ' !e ' failed. returned: false");
+		return e;
+	}
+
+	const K *handed_out(Entry *p_entry) const {
+		walk_entry.store(p_entry, std::memory_order_relaxed);
+		return &p_entry->pair.key;
 	}
 
 	// A pointer whose dereference, when null, gives the value type's fail
@@ -340,14 +407,14 @@ public:
 		Entry **link = nullptr;
 		Entry *e = nullptr;
 		if (index) {
-			IndexSlot *slot = index_find(p_key, TableKeyHash<K>::index_hash(p_key));
-			if (!slot)
+			Uint32 slot = index_find(p_key, index_hash_of(p_key));
+			if (slot == NO_SLOT)
 				return false;
-			e = slot->entry;
-			Entry *prev = slot->prev;
+			e = index_entries()[slot];
+			Entry *prev = index_prevs()[slot];
 			link = prev ? &prev->next : &hash_table[bucket_of(e->hash)];
 			if (e->next)
-				index_slot_of(e->next)->prev = prev;
+				index_prevs()[index_slot_of(e->next)] = prev;
 			index_remove(slot);
 		} else {
 			Uint32 hash = TableKeyHash<K>::hash(p_key);
@@ -361,9 +428,11 @@ public:
 				return false;
 		}
 		*link = e->next;
+		if (walk_entry.load(std::memory_order_relaxed) == e)
+			walk_entry.store(nullptr, std::memory_order_relaxed);
 		pool_delete(e);
 		elements--;
-		if (elements < INDEX_UNTIL) {
+		if (elements < Sint32(INDEX_UNTIL)) {
 			index_drop();
 			index_refused = false;
 		}
@@ -391,29 +460,33 @@ public:
 		elements = 0;
 		index_drop();
 		index_refused = false;
+		walk_entry.store(nullptr, std::memory_order_relaxed);
 	}
 
 	// Key iteration: next(nullptr) gives the first key, next(key) the one
-	// after it, null at the end. Each step looks the current key up again,
-	// so the table must not change during a walk.
+	// after it, null at the end. A key other than the last one handed out is
+	// looked up again, so the table must not change during a walk.
 	const K *next(const K *p_key) const {
 		if (!hash_table)
 			return nullptr;
 		Uint32 bucket = 0;
 		if (p_key) {
-			Entry *e = find_entry(*p_key);
-			if (!e) {
-				// A key that is not in the table ends the walk.
-				report_error(__FILE__, __LINE__, "Condition ' !e ' failed. returned: false");
-				return nullptr;
+			// The key inside the entry handed out last is that entry's key, so
+			// finding it again would give that entry: the walk steps on
+			// without a lookup.
+			Entry *e = walk_entry.load(std::memory_order_relaxed);
+			if (__builtin_expect(!e || p_key != &e->pair.key, 0)) {
+				e = walk_find(p_key);
+				if (!e)
+					return nullptr;
 			}
 			if (e->next)
-				return &e->next->pair.key;
+				return handed_out(e->next);
 			bucket = bucket_of(e->hash) + 1;
 		}
-		for (; bucket < (1u << hash_table_power); bucket++) {
+		for (; bucket < (1u << BUCKET_POWER); bucket++) {
 			if (hash_table[bucket])
-				return &hash_table[bucket]->pair.key;
+				return handed_out(hash_table[bucket]);
 		}
 		return nullptr;
 	}
@@ -446,7 +519,7 @@ public:
 		}
 		if (elements == 0)
 			erase_hash_table();
-		else if (elements > INDEX_FROM)
+		else if (elements > Sint32(INDEX_FROM))
 			index_build(false);
 		return *this;
 	}

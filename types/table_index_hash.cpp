@@ -7,29 +7,17 @@
 
 #include "types/string/rstring.h"
 
-// The hash multiplies 64-bit words, each XORed with secret words, into a
-// 128-bit product and folds it: every input bit reaches every output bit
-// through the carries, and which inputs collide depends on the secrets, so
-// an input cannot be aimed at a collision without knowing them. Short keys
-// (the usual names and numbers) cost two products.
-namespace {
-
-struct ProcessKey {
-	Uint64 seed, s0, s1;
-};
-
-// Drawn once, on the first use, and never changed: every index in the
-// process was filled under it. Without the random source (no getrandom, or
-// too early in boot) the clock and where the system put this program stand
-// in: still unknown to whoever wrote the input.
-ProcessKey draw_key() {
-	ProcessKey key = {};
+// Without the random source (no getrandom, or too early in boot) the clock
+// and where the system put this program stand in: still unknown to whoever
+// wrote the input.
+TableIndexKey table_index_draw_key() {
+	TableIndexKey key = {};
 	if (getrandom(&key, sizeof(key), GRND_NONBLOCK) != ssize_t(sizeof(key))) {
 		timespec now = {};
 		clock_gettime(CLOCK_MONOTONIC, &now);
 		key.seed = Uint64(now.tv_sec) * 1000000000u + Uint64(now.tv_nsec);
 		key.s0 = Uint64(reinterpret_cast<uintptr_t>(&key)) * 0x9e3779b97f4a7c15ull;
-		key.s1 = Uint64(reinterpret_cast<uintptr_t>(&draw_key)) * 0xbf58476d1ce4e5b9ull ^ key.seed;
+		key.s1 = Uint64(reinterpret_cast<uintptr_t>(&table_index_draw_key)) * 0xbf58476d1ce4e5b9ull ^ key.seed;
 	}
 	// A secret with few bits set would multiply weakly.
 	key.s0 |= 0x8000000000000001ull;
@@ -37,10 +25,12 @@ ProcessKey draw_key() {
 	return key;
 }
 
-const ProcessKey &process_key() {
-	static const ProcessKey key = draw_key();
-	return key;
-}
+// The hash multiplies 64-bit words, each XORed with secret words, into a
+// 128-bit product and folds it: every input bit reaches every output bit
+// through the carries, and which inputs collide depends on the secrets, so
+// an input cannot be aimed at a collision without knowing them. Short keys
+// (the usual names and numbers) cost two products.
+namespace {
 
 inline void multiply(Uint64 p_a, Uint64 p_b, Uint64 &r_low, Uint64 &r_high) {
 	unsigned __int128 product = static_cast<unsigned __int128>(p_a) * p_b;
@@ -69,7 +59,7 @@ inline Uint64 read32(const Uint8 *p_bytes) {
 // Two words a and b that hold every byte of a short input (overlapping
 // reads), then one product with the secrets and a final one with the length.
 Uint64 hash_bytes(const Uint8 *p_bytes, size_t p_size) {
-	const ProcessKey &key = process_key();
+	const TableIndexKey &key = table_index_key();
 	Uint64 state = key.seed;
 	Uint64 a = 0, b = 0;
 	if (p_size <= 16) {
@@ -102,11 +92,4 @@ Uint32 fold(Uint64 p_hash) {
 
 Uint32 table_index_hash(const String &p_key) {
 	return fold(hash_bytes(reinterpret_cast<const Uint8 *>(p_key.c_str()), sizeof(String::CharType) * size_t(p_key.length())));
-}
-
-Uint32 table_index_hash_word(Uint64 p_word) {
-	const ProcessKey &key = process_key();
-	Uint64 low, high;
-	multiply(p_word ^ key.s0, key.seed ^ key.s1, low, high);
-	return fold(mix(low ^ key.s1, high ^ key.s0));
 }

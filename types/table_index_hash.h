@@ -14,10 +14,33 @@
 
 class String;
 
+// The secret words, drawn once per process on first use and never changed:
+// every index in the process was filled under them.
+struct TableIndexKey {
+	Uint64 seed, s0, s1;
+};
+TableIndexKey table_index_draw_key();
+
+inline const TableIndexKey &table_index_key() {
+	static const TableIndexKey key = table_index_draw_key();
+	return key;
+}
+
 // Every unit and the length of the text.
 Uint32 table_index_hash(const String &p_key);
-// All 64 bits of an integer or pointer value, widened.
-Uint32 table_index_hash_word(Uint64 p_word);
+
+// All 64 bits of an integer or pointer value, widened. Inline: integer keys
+// are looked up in hot loops (ids, handles), and two products cost less
+// than the call. The word, XORed with a secret, is multiplied by another
+// into 128 bits, and the halves are mixed by one more product: every input
+// bit reaches every output bit through the carries.
+inline Uint32 table_index_hash_word(Uint64 p_word) {
+	const TableIndexKey &key = table_index_key();
+	unsigned __int128 first = static_cast<unsigned __int128>(p_word ^ key.s0) * (key.seed ^ key.s1);
+	unsigned __int128 second = static_cast<unsigned __int128>(Uint64(first) ^ key.s1) * (Uint64(first >> 64) ^ key.s0);
+	Uint64 mixed = Uint64(second) ^ Uint64(second >> 64);
+	return Uint32(mixed) ^ Uint32(mixed >> 32);
+}
 
 // Other key types only give their own 32-bit hash(): the index mixes it, so
 // runs of neighbouring hashes spread, but keys sharing a hash still share a

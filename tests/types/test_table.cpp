@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -94,6 +95,60 @@ TEST_F(TableTest, IterationRunsBucketByBucket) {
 		seen.insert(k.utf8().get_data());
 	}
 	EXPECT_EQ(seen, all);
+}
+
+// A walk steps on from the key pointer it was handed without a lookup, but
+// next() takes any pointer to a key: a copy, a key of another walk of the
+// same table, a key inside another table.
+TEST_F(TableTest, WalksFromAnyKeyPointer) {
+	for (int count : { 5, 100 }) { // chains alone, and with the index
+		SCOPED_TRACE(count);
+		Table<int, int> table;
+		for (int k = 0; k < count; k++)
+			table.set(k * 3, k);
+		const std::vector<int> want = keys(table);
+		ASSERT_EQ(int(want.size()), count);
+
+		std::vector<int> by_copies;
+		for (const int *k = table.next(nullptr); k; k = table.next(k)) {
+			by_copies.push_back(*k);
+			int copy = *k;
+			k = table.next(&copy);
+			if (!k)
+				break;
+			by_copies.push_back(*k);
+		}
+		EXPECT_EQ(by_copies, want);
+
+		// Two walks taking turns, the second one key behind.
+		std::vector<int> first, second;
+		const int *a = table.next(nullptr);
+		first.push_back(*a);
+		const int *b = table.next(nullptr);
+		while (a || b) {
+			if (a && (a = table.next(a)))
+				first.push_back(*a);
+			if (b) {
+				second.push_back(*b);
+				b = table.next(b);
+			}
+		}
+		EXPECT_EQ(first, want);
+		EXPECT_EQ(second, want);
+
+		// A copy links its chains in reverse: keys handed out by the source
+		// step through the copy's order.
+		Table<int, int> copy(table);
+		const std::vector<int> copy_order = keys(copy);
+		for (const int *k = table.next(nullptr); k; k = table.next(k)) {
+			size_t at = size_t(std::find(copy_order.begin(), copy_order.end(), *k) - copy_order.begin());
+			const int *after = copy.next(k);
+			if (at + 1 == copy_order.size())
+				EXPECT_EQ(after, nullptr);
+			else
+				EXPECT_EQ(after ? *after : -1, copy_order[at + 1]) << *k;
+		}
+	}
 }
 
 TEST_F(TableTest, EraseFreesTheArrayWithTheLastEntry) {
@@ -268,12 +323,34 @@ TEST_F(TableTest, LargeTableKeepsTheBucketOrder) {
 		EXPECT_EQ(copy.get(String("key/") + String::num(i)), i);
 }
 
+namespace {
+
+// A key whose index hash the test chooses too: only three values, 0 among
+// them, so the index holds long probe runs and keys whose index hash is 0.
+struct ZeroIndexHash {
+	int value = 0;
+	Uint32 hash() const { return Uint32(value) * 8 + 5; }
+	bool operator==(const ZeroIndexHash &p_other) const { return value == p_other.value; }
+};
+
+} // namespace
+
+template <>
+struct TableKeyHash<ZeroIndexHash> {
+	static Uint32 hash(const ZeroIndexHash &p_key) { return p_key.hash(); }
+	static Uint32 index_hash(const ZeroIndexHash &p_key) { return Uint32(p_key.value % 3); }
+};
+
+namespace {
+
 // Inserts, replaces and erases in a pseudo-random order across the sizes
 // where the index is made, grown and dropped, and checks every answer and
-// the iteration order against a plain model after each step.
-TEST_F(TableTest, IndexFollowsEveryChange) {
-	Table<Colliding, int> table;
-	BucketOrder<Colliding> order;
+// the iteration order against a plain model after each step. p_key makes
+// the key of a number below 400.
+template <class K, class F>
+void follow_every_change(F p_key) {
+	Table<K, int> table;
+	BucketOrder<K> order;
 	std::map<int, int> model;
 	Uint32 seed = 12345;
 	auto next_random = [&seed](Uint32 p_range) {
@@ -283,32 +360,62 @@ TEST_F(TableTest, IndexFollowsEveryChange) {
 	for (int step = 0; step < 6000; step++) {
 		// Grow towards 300 keys during the first half, shrink during the second.
 		bool grow = step < 3000 ? next_random(4) != 0 : next_random(4) == 0;
-		Colliding key;
-		key.value = int(next_random(400));
+		int number = int(next_random(400));
+		K key = p_key(number);
 		if (grow) {
-			if (!model.count(key.value))
+			if (!model.count(number))
 				order.inserted(key);
 			table.set(key, step);
-			model[key.value] = step;
+			model[number] = step;
 		} else {
-			EXPECT_EQ(table.erase(key), model.erase(key.value) == 1);
+			EXPECT_EQ(table.erase(key), model.erase(number) == 1);
 			order.erased(key);
 		}
 		ASSERT_EQ(table.size(), int(model.size()));
-		Colliding probe;
-		probe.value = int(next_random(400));
-		const int *found = table.getptr(probe);
-		auto expected = model.find(probe.value);
-		ASSERT_EQ(found != nullptr, expected != model.end()) << probe.value;
+		int probe = int(next_random(400));
+		const int *found = table.getptr(p_key(probe));
+		auto expected = model.find(probe);
+		ASSERT_EQ(found != nullptr, expected != model.end()) << probe;
 		if (found) {
 			EXPECT_EQ(*found, expected->second);
 		}
 		if (step % 97 == 0) {
-			std::vector<Colliding> got = keys(table), want = order.order();
+			std::vector<K> got = keys(table), want = order.order();
 			ASSERT_EQ(got.size(), want.size());
 			for (size_t i = 0; i < got.size(); i++)
-				ASSERT_EQ(got[i].value, want[i].value) << "at " << i << ", step " << step;
+				ASSERT_TRUE(got[i] == want[i]) << "at " << i << ", step " << step;
 		}
+	}
+}
+
+} // namespace
+
+TEST_F(TableTest, IndexFollowsEveryChange) {
+	{
+		SCOPED_TRACE("keys sharing their hash");
+		follow_every_change<Colliding>([](int p_number) {
+			Colliding key;
+			key.value = p_number;
+			return key;
+		});
+	}
+	{
+		// Integers and pointers are kept in the index itself.
+		SCOPED_TRACE("integers");
+		follow_every_change<int>([](int p_number) { return p_number * 8 - 1000; });
+	}
+	{
+		SCOPED_TRACE("pointers");
+		static char block[400];
+		follow_every_change<const char *>([](int p_number) { return static_cast<const char *>(block + p_number); });
+	}
+	{
+		SCOPED_TRACE("index hashes of 0");
+		follow_every_change<ZeroIndexHash>([](int p_number) {
+			ZeroIndexHash key;
+			key.value = p_number;
+			return key;
+		});
 	}
 }
 
