@@ -7,7 +7,9 @@
 //
 // The plain side writes and reads exactly the engine's bytes (the program
 // checks that first) into a std::vector<double>, or a std::vector of a small
-// tagged value. After the table it prints the engine/plain ratios.
+// tagged value; it reads the doubles by copying their bytes, as a decoder
+// for a little-endian host would. After the table it prints the
+// engine/plain ratios.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/second_thread.h"
 #include "fileio/deserializer_buffer.h"
 #include "fileio/serializer_array.h"
 #include "types/variant.h"
@@ -226,6 +229,9 @@ void BM_engine_real_array_read(benchmark::State &p_state) {
 }
 BENCHMARK(BM_engine_real_array_read)->Unit(benchmark::kMicrosecond);
 
+// The doubles' bytes are already in this host's order: one copy.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the plain decoder copies little-endian doubles as they are");
+
 void BM_plain_real_array_read(benchmark::State &p_state) {
 	std::vector<Uint8> bytes = plain_encode_reals(plain_reals());
 	for (auto _ : p_state) {
@@ -235,8 +241,7 @@ void BM_plain_real_array_read(benchmark::State &p_state) {
 		if (count > Uint32(reader.end - reader.at) / 8)
 			p_state.SkipWithError("count refused");
 		std::vector<double> values(count);
-		for (Uint32 i = 0; i < count; i++)
-			values[i] = reader.real();
+		memcpy(values.data(), reader.at, size_t(count) * 8);
 		benchmark::DoNotOptimize(values.data());
 	}
 }
@@ -272,12 +277,13 @@ BENCHMARK(BM_plain_variant_array_read)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv) {
 	pools();
+	SecondThread second_thread;
 	// Both sides must be measured on the same bytes.
 	if (engine_bytes(real_array()) != plain_encode_reals(plain_reals()) || engine_bytes(variant_array()) != plain_encode_values(plain_values())) {
 		fprintf(stderr, "the plain encoder does not write the engine's bytes\n");
 		return 1;
 	}
 	return run_benchmarks(argc, argv, "BM_engine_", "BM_plain_", false, [](const RatioReporter &p_reporter, std::ostream &p_out) {
-		p_reporter.print_ratios(p_out, "engine/plain time ratios (goal: under 10)");
+		p_reporter.print_ratios(p_out, "engine/plain time ratios (below 1: the engine is faster)");
 	});
 }

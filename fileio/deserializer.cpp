@@ -61,3 +61,7 @@ Sint64 Deserializer::get_bytes_left() {
 bool Deserializer::has_run_short() {
 	return false;
 }
+
+bool Deserializer::get_le_block(void *, int, int) {
+	return false;
+}

@@ -14,6 +14,7 @@
 //
 // The slot order is fixed (scripts derive readers from this class): the
 // twenty-five of the writer with get_ in place of add_, then the two above.
+// get_le_block after them is the engine's own and no script slot.
 #pragma once
 
 #include "types/math/color.h"
@@ -64,4 +65,13 @@ public:
 	// True once any read has come up short, or met a string that is not
 	// UTF-8, since construction.
 	virtual bool has_run_short();
+
+	// Reads p_count elements of p_size bytes (1, 4 or 8) straight into p_to,
+	// in the host's order, when this reader can take them in one block with
+	// the values p_count calls of get_uint8, get_uint32 or get_double would
+	// give; answers false, having read nothing, when it cannot. A large array
+	// then costs one copy instead of a slot call per element. Only the
+	// engine's own readers can, and only while no subclass (a script's
+	// reader) may have replaced their element slots.
+	virtual bool get_le_block(void *p_to, int p_count, int p_size);
 };

@@ -1,6 +1,7 @@
 #include "fileio/deserializer_buffer.h"
 
 #include <cstring>
+#include <typeinfo>
 
 #include "fileio/little_endian.h"
 #include "os/memory.h"
@@ -175,4 +176,19 @@ Sint64 DeserializerBuffer::get_bytes_left() {
 
 bool DeserializerBuffer::has_run_short() {
 	return ran_short;
+}
+
+// A subclass may have replaced the element slots: it is read slot by slot.
+// So is a block the buffer does not hold, so that each element reports as
+// it always has.
+bool DeserializerBuffer::get_le_block(void *p_to, int p_count, int p_size) {
+	if (typeid(*this) != typeid(DeserializerBuffer) || p_count < 0)
+		return false;
+	Sint64 bytes = Sint64(p_count) * p_size;
+	if (bytes > buffer_len)
+		return false;
+	if (bytes > 0)
+		memcpy(p_to, take(int(bytes)), size_t(bytes));
+	le_block_to_host(p_to, p_count, p_size);
+	return true;
 }

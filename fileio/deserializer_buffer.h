@@ -44,6 +44,8 @@ public:
 
 	Sint64 get_bytes_left() override;
 	bool has_run_short() override;
+	// Copies the bytes out of the buffer, when they are all there.
+	bool get_le_block(void *p_to, int p_count, int p_size) override;
 
 	// A length of 0 or less reports and leaves a reader with no bytes.
 	DeserializerBuffer(const Uint8 *p_buffer, int p_len);

@@ -4,6 +4,8 @@
 #include "os/file_access.h"
 #include "types/variant.h"
 
+#include <typeinfo>
+
 Deserializer_File::Deserializer_File(FileAccess *p_file) :
 		file(p_file) {
 }
@@ -157,4 +159,19 @@ Sint64 Deserializer_File::get_bytes_left() {
 
 bool Deserializer_File::has_run_short() {
 	return ran_short;
+}
+
+// A subclass may have replaced the element slots (a script's reader derives
+// from this one): it is read slot by slot. get_uint8 and get_double take
+// their bytes from the file as they come, as get_buffer does.
+bool Deserializer_File::get_le_block(void *p_to, int p_count, int p_size) {
+	if (typeid(*this) != typeid(Deserializer_File) || p_count < 0 || (p_size != 1 && p_size != 8))
+		return false;
+	Sint64 bytes = Sint64(p_count) * p_size;
+	if (bytes > 0x7FFFFFFF)
+		return false;
+	file->get_buffer(static_cast<Uint8 *>(p_to), int(bytes));
+	check_end();
+	le_block_to_host(p_to, p_count, p_size);
+	return true;
 }

@@ -47,6 +47,9 @@ public:
 	// The file's length minus the position.
 	Sint64 get_bytes_left() override;
 	bool has_run_short() override;
+	// Bytes and doubles, read with one get_buffer of the file; not 32-bit
+	// words, which follow the file's byte order.
+	bool get_le_block(void *p_to, int p_count, int p_size) override;
 
 	Deserializer_File(FileAccess *p_file);
 };

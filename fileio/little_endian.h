@@ -61,3 +61,28 @@ inline double double_from_bits(Uint64 p_bits) {
 	memcpy(&value, &p_bits, sizeof(value));
 	return value;
 }
+
+// Reverses the bytes of each of p_count elements of p_size bytes, in place.
+inline void swap_block_bytes(void *p_data, Sint64 p_count, int p_size) {
+	Uint8 *bytes = static_cast<Uint8 *>(p_data);
+	for (Sint64 i = 0; i < p_count; i++, bytes += p_size) {
+		for (int low = 0, high = p_size - 1; low < high; low++, high--) {
+			Uint8 swap = bytes[low];
+			bytes[low] = bytes[high];
+			bytes[high] = swap;
+		}
+	}
+}
+
+// Turns p_count elements of p_size bytes each, stored lowest byte first, into
+// the host's order in place: a block of a stream read whole becomes values.
+// A little-endian host has nothing to do.
+inline void le_block_to_host(void *p_data, Sint64 p_count, int p_size) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+	(void)p_data;
+	(void)p_count;
+	(void)p_size;
+#else
+	swap_block_bytes(p_data, p_count, p_size);
+#endif
+}

@@ -223,16 +223,21 @@ static Error read_count(Deserializer *p_deserializer, Variant &r_value, Variant:
 	return OK;
 }
 
-// Fills a numeric vector of p_count elements through p_read, one slot call
-// per element, writing straight into the locked block.
+// Fills a numeric vector of p_count elements straight into the locked block:
+// in one block read when the stream can give one (its bytes are the
+// elements' own, lowest byte first), else through p_read, one slot call per
+// element, as a script's reader must see them.
 template <class T, class F>
-static Error read_numbers(DVector<T> &r_vector, int p_count, F p_read) {
+static Error read_numbers(Deserializer *p_deserializer, DVector<T> &r_vector, int p_count, F p_read) {
+	static_assert(sizeof(T) == 1 || sizeof(T) == 4 || sizeof(T) == 8, "a block holds bytes, 32-bit words or doubles");
 	Error err = r_vector.resize(p_count);
 	FAIL_IF_V(err, err);
 	r_vector.write_lock();
 	T *elements = r_vector.data();
-	for (int i = 0; elements && i < p_count; i++)
-		elements[i] = p_read();
+	if (elements && !p_deserializer->get_le_block(elements, p_count, int(sizeof(T)))) {
+		for (int i = 0; i < p_count; i++)
+			elements[i] = p_read();
+	}
 	r_vector.unlock();
 	return OK;
 }
@@ -285,7 +290,7 @@ static Error deserialize_image(Deserializer *p_deserializer, Variant &r_value) {
 
 	DVector<Uint8> bytes;
 	if (len > 0) {
-		Error err = read_numbers(bytes, int(len), [&]() { return p_deserializer->get_uint8(); });
+		Error err = read_numbers(p_deserializer, bytes, int(len), [&]() { return p_deserializer->get_uint8(); });
 		FAIL_IF_V(err, err);
 	}
 	r_value.set_image(Image(int(width > 0x7FFFFFFF ? 0 : width), int(height > 0x7FFFFFFF ? 0 : height), Image::Format(format), bytes));
@@ -375,7 +380,7 @@ Error Variant::deserialize(Deserializer *p_deserializer) {
 			if (err || count == 0)
 				return err;
 			DVector<int> v;
-			err = read_numbers(v, count, [&]() { return int(p_deserializer->get_uint32()); });
+			err = read_numbers(p_deserializer, v, count, [&]() { return int(p_deserializer->get_uint32()); });
 			FAIL_IF_V(err, err);
 			set_int_array(v);
 			return OK;
@@ -386,7 +391,7 @@ Error Variant::deserialize(Deserializer *p_deserializer) {
 			if (err || count == 0)
 				return err;
 			DVector<double> v;
-			err = read_numbers(v, count, [&]() { return p_deserializer->get_double(); });
+			err = read_numbers(p_deserializer, v, count, [&]() { return p_deserializer->get_double(); });
 			FAIL_IF_V(err, err);
 			set_real_array(v);
 			return OK;
@@ -397,7 +402,7 @@ Error Variant::deserialize(Deserializer *p_deserializer) {
 			if (err || count == 0)
 				return err;
 			DVector<Uint8> v;
-			err = read_numbers(v, count, [&]() { return p_deserializer->get_uint8(); });
+			err = read_numbers(p_deserializer, v, count, [&]() { return p_deserializer->get_uint8(); });
 			FAIL_IF_V(err, err);
 			set_byte_array(v);
 			return OK;

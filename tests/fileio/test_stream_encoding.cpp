@@ -3,9 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "fileio/little_endian.h"
 #include "tests/fileio/stream_test_support.h"
 #include "tests/support/pool_fixture.h"
 #include "tests/support/report_recorder.h"
+#include "types/variant.h"
 
 TEST_F(StreamTest, ScalarsHaveOneLayoutForBothWritersAndBothReaders) {
 	struct Case {
@@ -217,6 +219,54 @@ TEST_F(StreamTest, FileByteOrderSwitchTurnsIntegersOnly) {
 		EXPECT_EQ(p_reader.get_uint32(), 0x01020304u);
 		EXPECT_EQ(p_reader.get_float(), 0.5f);
 	});
+}
+
+// A file reader takes a value's doubles and bytes in one block; they keep
+// their own order whatever the file's, only the counts turn.
+TEST_F(StreamTest, BlocksOfDoublesAndBytesIgnoreTheFileByteOrder) {
+	Variant reals(Variant::REAL_ARRAY, 2);
+	reals.array_set_real(0, 0.5);
+	reals.array_set_real(1, -3);
+	Variant byte_array(Variant::BYTE_ARRAY, 3);
+	for (int i = 0; i < 3; i++)
+		byte_array.array_set_byte(i, Uint8(i + 1));
+	file->set_endian_swap(true);
+	std::string stream = file_bytes([&](Serializer &s) {
+		s.add_variant(reals);
+		s.add_variant(byte_array);
+	});
+	EXPECT_EQ(hex_bytes(stream.substr(0, 13)), "15 00 00 00 02 00 00 00 00 00 00 E0 3F");
+	read_with_file(stream, [&](Deserializer &p_reader) {
+		Variant a, b;
+		EXPECT_EQ(p_reader.get_variant(a), OK);
+		EXPECT_EQ(p_reader.get_variant(b), OK);
+		ASSERT_EQ(a.get_type(), Variant::REAL_ARRAY);
+		ASSERT_EQ(a.size(), 2);
+		EXPECT_EQ(a.array_get_real(0), 0.5);
+		EXPECT_EQ(a.array_get_real(1), -3.0);
+		ASSERT_EQ(b.get_type(), Variant::BYTE_ARRAY);
+		ASSERT_EQ(b.size(), 3);
+		EXPECT_EQ(b.array_get_byte(2), 3);
+	});
+}
+
+// What a big-endian host does to a block read whole.
+TEST(LittleEndianBlocks, SwapReversesEachElement) {
+	struct Case {
+		int size;
+		std::vector<Uint8> want;
+	};
+	const Case cases[] = {
+		{ 1, { 1, 2, 3, 4, 5, 6, 7, 8 } },
+		{ 4, { 4, 3, 2, 1, 8, 7, 6, 5 } },
+		{ 8, { 8, 7, 6, 5, 4, 3, 2, 1 } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.size);
+		std::vector<Uint8> block = { 1, 2, 3, 4, 5, 6, 7, 8 };
+		swap_block_bytes(block.data(), 8 / c.size, c.size);
+		EXPECT_EQ(block, c.want);
+	}
 }
 
 TEST_F(StreamTest, ArrayWriterCanBeClearedAndReused) {

@@ -368,3 +368,85 @@ TEST_F(VariantBytesTest, ArraysWriteTheirElementsWhileLocked) {
 	EXPECT_EQ(doubled.substr(5 + want.size()), want);
 	EXPECT_TRUE(recorder.messages().empty());
 }
+
+namespace {
+
+// A reader derived from one of the engine's own, as a script's reader is:
+// it counts the element slots it is asked for.
+template <class Base>
+class CountingReader : public Base {
+public:
+	int bytes = 0, words = 0, doubles = 0;
+
+	Uint8 get_uint8() override {
+		bytes++;
+		return Base::get_uint8();
+	}
+	Uint32 get_uint32() override {
+		words++;
+		return Base::get_uint32();
+	}
+	double get_double() override {
+		doubles++;
+		return Base::get_double();
+	}
+
+	template <class... A>
+	explicit CountingReader(A... p_args) :
+			Base(p_args...) {}
+};
+
+} // namespace
+
+// The engine's own readers take a numeric array's elements in one block; a
+// reader derived from them may have replaced the element slots, so it is
+// still asked for every element, one slot call each, as the form defines.
+TEST_F(VariantBytesTest, DerivedReadersSeeEveryElement) {
+	Variant ints(Variant::INT_ARRAY, 3);
+	Variant reals(Variant::REAL_ARRAY, 3);
+	Variant byte_array(Variant::BYTE_ARRAY, 3);
+	for (int i = 0; i < 3; i++) {
+		ints.array_set_int(i, i - 1);
+		reals.array_set_real(i, i * 0.5);
+		byte_array.array_set_byte(i, Uint8(200 + i));
+	}
+	DVector<Uint8> pixels;
+	pixels.resize(3);
+	Variant image(Image(3, 1, Image::FORMAT_GRAYSCALE, pixels));
+	struct Case {
+		const char *name;
+		Variant value;
+		int bytes, words, doubles; // the type code is one byte, an array's count one word
+	};
+	const Case cases[] = {
+		{ "INT_ARRAY", ints, 1, 4, 0 },
+		{ "REAL_ARRAY", reals, 1, 1, 3 },
+		{ "BYTE_ARRAY", byte_array, 4, 1, 0 },
+		{ "IMAGE", image, 4, 4, 0 }, // its format name (a counted string), width, height and byte count, then the pixels
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		const std::string input = array_form(c.value);
+		auto expect_read = [&](Deserializer &p_reader, const int &p_bytes, const int &p_words, const int &p_doubles) {
+			Variant back;
+			EXPECT_EQ(p_reader.get_variant(back), OK);
+			EXPECT_EQ(hex_bytes(array_form(back)), hex_bytes(input));
+			EXPECT_EQ(p_bytes, c.bytes);
+			EXPECT_EQ(p_words, c.words);
+			EXPECT_EQ(p_doubles, c.doubles);
+		};
+		{
+			SCOPED_TRACE("derived from DeserializerBuffer");
+			CountingReader<DeserializerBuffer> reader(reinterpret_cast<const Uint8 *>(input.data()), int(input.size()));
+			expect_read(reader, reader.bytes, reader.words, reader.doubles);
+		}
+		{
+			SCOPED_TRACE("derived from Deserializer_File");
+			dir.write_file("in", input);
+			ASSERT_EQ(file->open(path("in"), FileAccess::READ), OK);
+			CountingReader<Deserializer_File> reader(file);
+			expect_read(reader, reader.bytes, reader.words, reader.doubles);
+			file->close();
+		}
+	}
+}
