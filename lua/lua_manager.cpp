@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "lua/lua_state_memory.h"
 #include "lua/lua_variant.h"
 #include "lua/script_api.h"
 #include "lua/script_lua.h"
@@ -20,30 +21,6 @@ static int absolute_index(lua_State *p_state, int p_index) {
 	if (p_index < 0 && p_index > LUA_REGISTRYINDEX)
 		return lua_gettop(p_state) + p_index + 1;
 	return p_index;
-}
-
-/* Allocation */
-
-// Every block Lua asks for is a block of the static pool, so the pool's
-// counters and leak reports cover the interpreter too. A null result makes
-// Lua raise its memory error; the size is printed first, since that error
-// carries no detail.
-static void *lua_pool_alloc(void *p_user, void *p_block, size_t p_old_size, size_t p_size) {
-	if (p_size == 0) {
-		if (p_block)
-			Memory::free_static(p_block);
-		return nullptr;
-	}
-	void *mem = nullptr;
-	if (p_size <= 0x7FFFFFFF) {
-		if (p_block)
-			mem = Memory::realloc_static(p_block, int(p_size));
-		else
-			mem = Memory::alloc_static(int(p_size), POOL_DESCRIPTION("m_class"));
-	}
-	if (!mem)
-		printf("error while allocating %llu bytes\n", (unsigned long long)p_size);
-	return mem;
 }
 
 /* Protected calls */
@@ -126,7 +103,7 @@ static int prepare_state(lua_State *p_state) {
 }
 
 lua_State *LuaManager::create_lua_state() {
-	lua_State *state = lua_newstate(lua_pool_alloc, nullptr);
+	lua_State *state = lua_new_pool_state();
 	FAIL_IF_V(!state, nullptr);
 	int code = lua_cpcall(state, prepare_state, nullptr);
 	if (code != 0) {

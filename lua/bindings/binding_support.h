@@ -36,6 +36,7 @@
 #include <type_traits>
 
 #include "lua/bindings/dead_references.h"
+#include "lua/bindings/script_type_checks.h"
 #include "lua/lua_variant.h"
 #include "lua/tolua_base.h"
 #include "os/memory.h"
@@ -224,5 +225,10 @@ const void *script_value_result(lua_State *p_state, const char *p_method, const 
 // after a report for anything that is not a p_type userdata.
 void *script_pointer_result(lua_State *p_state, const char *p_method, const char *p_type);
 
-// Last: every tolua_tonumber of the generated code converts as said above.
+// Last: every tolua_tonumber of the generated code converts as said above,
+// and its class checks keep a cache each (script_type_checks.h).
 #define tolua_tonumber(m_state, m_index, m_default) (ScriptNumber{ tolua_tonumber(m_state, m_index, m_default) })
+#define tolua_isusertype(m_state, m_index, m_type, m_default, m_error) \
+	script_isusertype(m_state, m_index, m_type, m_default, m_error, SCRIPT_TYPE_CACHE())
+#define tolua_isusertable(m_state, m_index, m_type, m_default, m_error) \
+	script_isusertable(m_state, m_index, m_type, m_default, m_error, SCRIPT_TYPE_CACHE())
