@@ -90,6 +90,16 @@ String lua_to_string(lua_State *p_state, int p_index) {
 	return result;
 }
 
+void lua_push_string(lua_State *p_state, const String &p_text) {
+	// Most texts fit here, and need no block of the pool.
+	char bytes[512];
+	if (p_text.utf8_to(bytes, sizeof(bytes)) <= sizeof(bytes)) {
+		lua_pushstring(p_state, bytes);
+		return;
+	}
+	lua_pushstring(p_state, p_text.utf8().get_data());
+}
+
 /* Copies owned by Lua */
 
 // Pushes p_copy under p_type and hands it to Lua, which frees it through the
@@ -118,10 +128,9 @@ void push_variant(const Variant &p_var, lua_State *p_state) {
 		case Variant::REAL:
 			lua_pushnumber(p_state, var.get_real());
 			break;
-		case Variant::STRING: {
-			String::Shared text = var.get_string().utf8();
-			lua_pushstring(p_state, text.get_data());
-		} break;
+		case Variant::STRING:
+			lua_push_string(p_state, var.get_string());
+			break;
 		case Variant::VECTOR3:
 			push_owned(p_state, pool_new(Vector3(var.operator Vector3())), "Vector3");
 			break;

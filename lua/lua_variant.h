@@ -26,6 +26,9 @@ struct tolua_Error;
 // messages and scripts are usually UTF-8), or, when they are not UTF-8, one
 // unit per byte rather than nothing. Empty for any other value.
 String lua_to_string(lua_State *p_state, int p_index);
+// Pushes the text's UTF-8 form up to its first zero unit (a Lua string of
+// the bytes lua_pushstring takes from utf8()).
+void lua_push_string(lua_State *p_state, const String &p_text);
 
 // Pushes exactly one value.
 void push_variant(const Variant &p_var, lua_State *p_state);

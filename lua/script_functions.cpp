@@ -15,10 +15,6 @@
 
 /* Arguments */
 
-static void push_text(lua_State *p_state, const String &p_text) {
-	lua_pushstring(p_state, p_text.utf8().get_data());
-}
-
 // Raises the argument error of the function p_message names; never returns
 // into the caller's Lua code.
 static int raise_argument_error(lua_State *p_state, const char *p_message, tolua_Error *p_error) {
@@ -126,7 +122,7 @@ static int push_load_result(lua_State *p_state, int p_base, Error p_code, const 
 	if (p_code != OK) {
 		lua_settop(p_state, p_base);
 		lua_pushnumber(p_state, p_code);
-		push_text(p_state, p_error);
+		lua_push_string(p_state, p_error);
 		return 2;
 	}
 	int results = lua_gettop(p_state) - p_base;
@@ -182,7 +178,7 @@ int variant_tostring(lua_State *p_state) {
 		lua_call(p_state, 1, 1);
 		return 1;
 	}
-	push_text(p_state, get_variant(p_state, 1).get_string());
+	lua_push_string(p_state, get_variant(p_state, 1).get_string());
 	return 1;
 }
 

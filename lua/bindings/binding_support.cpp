@@ -99,7 +99,7 @@ String tolua_toString(lua_State *p_state, int p_index, const char *p_default) {
 }
 
 void tolua_pushString(lua_State *p_state, const String &p_value) {
-	lua_pushstring(p_state, p_value.utf8().get_data());
+	lua_push_string(p_state, p_value);
 }
 
 void script_set_instance(ToluaBase *p_self, lua_State *p_state, int p_index) {

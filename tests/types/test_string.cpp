@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -525,6 +526,34 @@ TEST_F(StringTest, LoneSurrogatesAreWrittenAsTheReplacementCharacter) {
 		EXPECT_FALSE(read.parse_utf8(written.get_data()));
 		EXPECT_EQ(units(read), c.read_back);
 	}
+}
+
+// utf8_to writes what utf8() makes, into the caller's buffer, and only when
+// all of it fits: a buffer one byte short gets nothing, not a cut text.
+TEST_F(StringTest, Utf8IntoABufferIsUtf8WhenItFits) {
+	const std::u16string texts[] = {
+		u"",
+		u"A",
+		u"d\u00E9j\u00E0 \u20AC",
+		u"\U0001F600", // a pair, each half by itself
+		u"a\xD800" u"b", // a lone half: U+FFFD, reported as utf8() reports it
+	};
+	ReportRecorder recorder;
+	for (const std::u16string &text : texts) {
+		SCOPED_TRACE(::testing::PrintToString(text));
+		String s(text.c_str());
+		std::string want = s.utf8().get_data();
+		char buffer[32];
+		EXPECT_EQ(s.utf8_to(buffer, sizeof(buffer)), want.size() + 1);
+		EXPECT_EQ(std::string(buffer), want);
+
+		memset(buffer, 'x', sizeof(buffer));
+		EXPECT_EQ(s.utf8_to(buffer, want.size()), want.size() + 1);
+		EXPECT_EQ(buffer[0], 'x');
+		EXPECT_EQ(s.utf8_to(buffer, want.size() + 1), want.size() + 1);
+		EXPECT_EQ(std::string(buffer), want);
+	}
+	EXPECT_EQ(blocks(), 0);
 }
 
 TEST_F(StringTest, EveryTextOfCharactersSurvivesUtf8Unchanged) {

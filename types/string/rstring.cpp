@@ -806,26 +806,27 @@ static inline bool is_paired_at(const String::CharType *p_units, int p_len, int 
 	return false;
 }
 
+// The bytes of the UTF-8 form of p_len units, terminator included.
+static Uint64 utf8_size(const String::CharType *p_units, int p_len) {
+	Uint64 bytes = 1;
+	for (int i = 0; i < p_len; i++)
+		bytes += p_units[i] < 0x80 ? 1 : (p_units[i] < 0x800 ? 2 : 3);
+	return bytes;
+}
+
+// Writes the UTF-8 form of p_len units and its terminator to r_bytes, which
+// holds utf8_size of them.
+//
 // Each unit is encoded by itself, the halves of a surrogate pair too, so
 // stored text keeps its bytes. A surrogate half standing alone would give
 // bytes that parse_utf8 refuses (ED A0 80), and the string would come back
 // empty with no word said: it is written as U+FFFD (EF BF BD) instead.
-String::Shared String::utf8() const {
-	int len = length();
-	if (len == 0)
-		return Shared();
-	const CharType *u = units();
-	Uint64 bytes = 1;
-	for (int i = 0; i < len; i++)
-		bytes += u[i] < 0x80 ? 1 : (u[i] < 0x800 ? 2 : 3);
-	char *dst;
-	Shared result = make_shared(bytes, &dst);
-	if (!dst)
-		return result;
+static void encode_utf8(const String::CharType *p_units, int p_len, char *r_bytes) {
+	char *dst = r_bytes;
 	bool replaced = false;
-	for (int i = 0; i < len; i++) {
-		CharType c = u[i];
-		if (c >= 0xD800 && c <= 0xDFFF && !is_paired_at(u, len, i)) {
+	for (int i = 0; i < p_len; i++) {
+		String::CharType c = p_units[i];
+		if (c >= 0xD800 && c <= 0xDFFF && !is_paired_at(p_units, p_len, i)) {
 			c = 0xFFFD;
 			replaced = true;
 		}
@@ -845,7 +846,25 @@ String::Shared String::utf8() const {
 	// nothing and names no text, so it cannot come back here.
 	if (replaced)
 		REPORT("text holds a lone UTF-16 surrogate: written as U+FFFD");
+}
+
+String::Shared String::utf8() const {
+	int len = length();
+	if (len == 0)
+		return Shared();
+	char *dst;
+	Shared result = make_shared(utf8_size(units(), len), &dst);
+	if (dst)
+		encode_utf8(units(), len, dst);
 	return result;
+}
+
+Uint64 String::utf8_to(char *r_bytes, Uint64 p_size) const {
+	int len = length();
+	Uint64 bytes = utf8_size(c_str(), len);
+	if (bytes <= p_size)
+		encode_utf8(c_str(), len, r_bytes);
+	return bytes;
 }
 
 String::Shared String::ascii(bool p_extended) const {

@@ -178,6 +178,11 @@ public:
 	// reads back every text this writes, and a text without lone halves
 	// exactly.
 	Shared utf8() const;
+	// The same bytes and their terminator written to r_bytes when they fit
+	// in p_size bytes (the empty string writes the terminator alone), for a
+	// caller that needs them only briefly. Returns the bytes the form takes,
+	// terminator included: more than p_size means nothing was written.
+	Uint64 utf8_to(char *r_bytes, Uint64 p_size) const;
 	// One byte per unit, "?" for units above 127 (above 255 when extended).
 	Shared ascii(bool p_extended = false) const;
 	// Replaces the text with the decoded UTF-8; returns true on an error, and
