@@ -36,6 +36,7 @@
 #include <type_traits>
 
 #include "lua/bindings/dead_references.h"
+#include "lua/bindings/script_class_index.h"
 #include "lua/bindings/script_type_checks.h"
 #include "lua/lua_variant.h"
 #include "lua/tolua_base.h"
@@ -226,9 +227,11 @@ const void *script_value_result(lua_State *p_state, const char *p_method, const 
 void *script_pointer_result(lua_State *p_state, const char *p_method, const char *p_type);
 
 // Last: every tolua_tonumber of the generated code converts as said above,
-// and its class checks keep a cache each (script_type_checks.h).
+// its class checks keep a cache each (script_type_checks.h), and its classes
+// read fields and methods through script_class_index.h.
 #define tolua_tonumber(m_state, m_index, m_default) (ScriptNumber{ tolua_tonumber(m_state, m_index, m_default) })
 #define tolua_isusertype(m_state, m_index, m_type, m_default, m_error) \
 	script_isusertype(m_state, m_index, m_type, m_default, m_error, SCRIPT_TYPE_CACHE())
 #define tolua_isusertable(m_state, m_index, m_type, m_default, m_error) \
 	script_isusertable(m_state, m_index, m_type, m_default, m_error, SCRIPT_TYPE_CACHE())
+#define tolua_cclass(m_state, m_lname, m_name, m_base, m_collector) script_cclass(m_state, m_lname, m_name, m_base, m_collector)

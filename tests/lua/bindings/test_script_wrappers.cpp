@@ -193,6 +193,36 @@ TEST_F(WrapperTest, EngineObjectsCrossAsThemselves) {
 	EXPECT_EQ(global_number("speed"), 4);
 }
 
+// Reading a key of an engine value: its peer first, then each class from
+// its own up to the root, a method or a variable; a key that reads as a
+// number is an index (operator[]), even when it is a string.
+TEST_F(WrapperTest, IndexingReadsPeerThenClassChain) {
+	struct Case {
+		const char *code;
+		const char *result;
+	};
+	const Case cases[] = {
+		{ "return Vector3(1, 2, 3).y", "2" },
+		{ "return Vector3(1, 2, 3).w", "nil" },
+		{ "return type(Vector3().dot)", "function" },
+		{ "local n = DummyNode() n:set_name('a') return n:get_name()", "a" },
+		{ "return type(DummyNode().set_name)", "function" },
+		{ "local v = Vector3(1, 2, 3) tolua.setpeer(v, { x = 'peer' }) return v.x", "peer" },
+		{ "local v = Vector3(1, 2, 3) tolua.setpeer(v, {}) return v.y", "2" },
+		{ "local l = List_int_() l:push_back(7) return l['0']", "7" },
+		{ "local l = List_int_() l:push_back(7) return l[' 0']", "7" },
+		{ "local l = List_int_() return type(l.size)", "function" },
+		{ "return Vector3()['1']", "nil" },
+		{ "return Vector3()['inf']", "nil" },
+		{ "return Face3(Vector3(4, 0, 0), Vector3(), Vector3()).vertex[0].x", "4" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.code);
+		ASSERT_EQ(run(std::string("result = tostring((function() ") + c.code + " end)())"), OK);
+		EXPECT_EQ(global_string("result"), c.result);
+	}
+}
+
 TEST_F(WrapperTest, ConstantMembersAreReadOnlyViews) {
 	ASSERT_EQ(run("m = Matrix4.IDENTITY\n"
 				  "kind = tolua.type(m)\n"

@@ -1,0 +1,112 @@
+#include "lua/bindings/script_class_index.h"
+
+#include <string>
+
+#include <lua.hpp>
+#include <tolua++.h>
+
+// tolua++'s own __index of class metatables (a static function of its
+// library, known by its address in the first metatable replaced). The same
+// in every state.
+static lua_CFunction tolua_class_index = nullptr;
+
+// Whether a string key may read as a number, which tolua++ treats as an
+// index (".geti"): what lua_isnumber converts starts with a space, a sign,
+// a digit or a point, or spells inf or nan in any case. A key that starts
+// otherwise is a name, and needs no conversion attempt to tell.
+static bool may_be_number(const char *p_key) {
+	char c = p_key[0];
+	bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+	return !letter || c == 'i' || c == 'I' || c == 'n' || c == 'N';
+}
+
+// The getter at the top (stack: value key metatable .get getter) with the
+// value and the key as its arguments; its first result, or nil, is left on
+// top.
+static int call_getter(lua_State *p_state) {
+	// A closure reads its upvalues through the running function: it gets a
+	// frame of its own.
+	if (lua_getupvalue(p_state, -1, 1)) {
+		lua_pop(p_state, 1);
+		lua_pushvalue(p_state, 1);
+		lua_pushvalue(p_state, 2);
+		lua_call(p_state, 2, 1);
+		return 1;
+	}
+	lua_CFunction getter = lua_tocfunction(p_state, -1);
+	lua_settop(p_state, 2);
+	// What lua_call would guarantee it.
+	if (!lua_checkstack(p_state, LUA_MINSTACK))
+		luaL_error(p_state, "stack overflow");
+	int results = getter(p_state);
+	if (results == 1)
+		return 1;
+	if (results <= 0)
+		lua_pushnil(p_state);
+	else
+		lua_pushvalue(p_state, lua_gettop(p_state) - results + 1);
+	return 1;
+}
+
+// Upvalue 1: the string ".get".
+static int script_class_index(lua_State *p_state) {
+	if (lua_type(p_state, 1) != LUA_TUSERDATA || lua_type(p_state, 2) != LUA_TSTRING || may_be_number(lua_tostring(p_state, 2)))
+		return tolua_class_index(p_state);
+	lua_getfenv(p_state, 1);
+	bool peer = !lua_rawequal(p_state, -1, TOLUA_NOPEER);
+	lua_settop(p_state, 2);
+	if (peer)
+		return tolua_class_index(p_state);
+
+	// Stack: value key, then the class's metatable at 3.
+	lua_pushvalue(p_state, 1);
+	while (lua_getmetatable(p_state, -1)) {
+		lua_remove(p_state, -2);
+		lua_pushvalue(p_state, 2);
+		lua_rawget(p_state, 3);
+		if (!lua_isnil(p_state, -1))
+			return 1;
+		lua_settop(p_state, 3);
+		lua_pushvalue(p_state, lua_upvalueindex(1));
+		lua_rawget(p_state, 3);
+		if (lua_istable(p_state, 4)) {
+			lua_pushvalue(p_state, 2);
+			lua_rawget(p_state, 4);
+			if (lua_iscfunction(p_state, 5))
+				return call_getter(p_state);
+			if (lua_istable(p_state, 5)) {
+				// An array variable: tolua++ makes and caches its table.
+				lua_settop(p_state, 2);
+				return tolua_class_index(p_state);
+			}
+		}
+		lua_settop(p_state, 3);
+	}
+	lua_pushnil(p_state);
+	return 1;
+}
+
+static void replace_index(lua_State *p_state, const char *p_type) {
+	luaL_getmetatable(p_state, p_type);
+	if (lua_istable(p_state, -1)) {
+		lua_pushstring(p_state, "__index");
+		lua_rawget(p_state, -2);
+		lua_CFunction current = lua_tocfunction(p_state, -1);
+		lua_pop(p_state, 1);
+		if (current && !tolua_class_index)
+			tolua_class_index = current;
+		if (current && current == tolua_class_index) {
+			lua_pushstring(p_state, "__index");
+			lua_pushstring(p_state, ".get");
+			lua_pushcclosure(p_state, script_class_index, 1);
+			lua_rawset(p_state, -3);
+		}
+	}
+	lua_pop(p_state, 1);
+}
+
+void script_cclass(lua_State *p_state, const char *p_lname, const char *p_name, const char *p_base, int (*p_collector)(lua_State *)) {
+	tolua_cclass(p_state, p_lname, p_name, p_base, p_collector);
+	replace_index(p_state, p_name);
+	replace_index(p_state, ("const " + std::string(p_name)).c_str());
+}
