@@ -4,6 +4,11 @@
 // that no other state of the process ever has, not even one made at the
 // same address after it was closed. Code that remembers facts about one
 // state's tables (the script interface's type checks) keys them by it.
+//
+// A value the script interface stores inside its userdata gets its block
+// from the pool under the value's own description (lua_offer_block), so the
+// pool's accounting of such a value is what it was when the value had a
+// block of its own.
 #pragma once
 
 #include <cstddef>
@@ -27,3 +32,15 @@ inline Uint64 lua_state_serial(lua_State *p_state) {
 		return 0;
 	return Uint64(uintptr_t(serial));
 }
+
+// The next new block of this thread's states that is the size of a userdata
+// of p_bytes takes p_description (a literal, as the pool keeps it) in place
+// of the interpreter's own. Call it right before lua_newuserdata(p_bytes),
+// and lua_withdraw_offer right after: it tells whether the pool refused a
+// block so described (the userdata then has one under the interpreter's
+// description), where the caller would have had no block for its value.
+// Lua may run finalizers before it allocates the userdata: one that
+// allocates a block of exactly that size takes the description instead,
+// which misnames a block and does no harm.
+void lua_offer_block(size_t p_bytes, const char *p_description);
+bool lua_withdraw_offer();

@@ -1,5 +1,6 @@
 #include "lua/lua_variant.h"
 
+#include "lua/lua_kept_values.h"
 #include "types/table.h"
 
 #include <cstdio>
@@ -103,7 +104,9 @@ void lua_push_string(lua_State *p_state, const String &p_text) {
 /* Copies owned by Lua */
 
 // Pushes p_copy under p_type and hands it to Lua, which frees it through the
-// type's collector; nil when the pool gave no block.
+// type's collector; nil when the pool gave no block. Vector3, Color and
+// Variant are kept inside their userdata (lua_kept_values.h), as the script
+// interface keeps them.
 static void push_owned(lua_State *p_state, void *p_copy, const char *p_type) {
 	if (!p_copy) {
 		lua_pushnil(p_state);
@@ -132,7 +135,7 @@ void push_variant(const Variant &p_var, lua_State *p_state) {
 			lua_push_string(p_state, var.get_string());
 			break;
 		case Variant::VECTOR3:
-			push_owned(p_state, pool_new(Vector3(var.operator Vector3())), "Vector3");
+			script_push_value(p_state, "Vector3", Vector3, Vector3(var.operator Vector3()));
 			break;
 		case Variant::MATRIX4:
 			push_owned(p_state, pool_new(Matrix4(var.operator Matrix4())), "Matrix4");
@@ -147,7 +150,7 @@ void push_variant(const Variant &p_var, lua_State *p_state) {
 			push_owned(p_state, pool_new(Quat(var.operator Quat())), "Quat");
 			break;
 		case Variant::COLOR:
-			push_owned(p_state, pool_new(Color(var.operator Color())), "Color");
+			script_push_value(p_state, "Color", Color, Color(var.operator Color()));
 			break;
 		case Variant::IMAGE:
 			push_owned(p_state, pool_new(Image(var.operator Image())), "Image");
@@ -157,7 +160,7 @@ void push_variant(const Variant &p_var, lua_State *p_state) {
 			break;
 		default:
 			// Arrays stay Variants: scripts read them through Variant's methods.
-			push_owned(p_state, pool_new(Variant(var)), "Variant");
+			script_push_value(p_state, "Variant", Variant, Variant(var));
 			break;
 	}
 }

@@ -32,7 +32,11 @@ bool script_destroy(lua_State *p_state, void *p_object, void (*p_destroy)(void *
 	// inside a protected call), so the link always comes off again.
 	ScriptDestruction destruction = { p_object, script_destructions };
 	script_destructions = &destruction;
-	p_destroy(p_object);
+	// A value its userdata keeps has no block to give back.
+	if (script_kept_value(p_state, 1) == p_object)
+		script_destroy_kept_value(p_state, 1);
+	else
+		p_destroy(p_object);
 	script_destructions = destruction.outer;
 	script_forget_userdata(p_state, p_object);
 	return true;

@@ -38,6 +38,8 @@
 #include "lua/bindings/dead_references.h"
 #include "lua/bindings/script_class_index.h"
 #include "lua/bindings/script_type_checks.h"
+#include "lua/bindings/script_values.h"
+#include "lua/lua_kept_values.h"
 #include "lua/lua_variant.h"
 #include "lua/tolua_base.h"
 #include "os/memory.h"
@@ -68,8 +70,9 @@ bool script_object_has_slot(IObj *p_object);
 // Reports a `delete` of an object that handles own.
 void script_report_held_delete();
 
-// Destroys p_object, whose userdata is at index 1, with p_destroy, then
-// forgets the userdata (script_forget_userdata). False, with nothing done,
+// Destroys p_object, whose userdata is at index 1, with p_destroy (a value
+// that its userdata keeps, with its destructor alone), then forgets the
+// userdata (script_forget_userdata). False, with nothing done,
 // when the object's destruction is already under way further up the stack.
 bool script_destroy(lua_State *p_state, void *p_object, void (*p_destroy)(void *));
 

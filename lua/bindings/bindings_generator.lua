@@ -157,8 +157,79 @@ function _Function(t)
 	return f
 end
 
+---------------------------------------------------------------------------
+-- Values kept inside their userdata
+
+-- A value of these classes that Lua owns (returned by value, made by
+-- new_local or a call of the class) lives inside its userdata
+-- (lua_kept_values.h); push_variant keeps the same classes so.
+local kept_values = { Vector3 = true, Color = true, Variant = true }
+
+-- tolua++'s three lines giving Lua such a value,
+--     void* tolua_obj = Mtolua_new((Vector3)(tolua_ret));
+--     tolua_pushusertype(tolua_S,tolua_obj,"Vector3");
+--     tolua_register_gc(tolua_S,lua_gettop(tolua_S));
+-- become one script_push_value; every other line stays as it is. The first
+-- line may also be a constructor's ("Vector3* tolua_ret = (Vector3*) ..."),
+-- and the second may name the const type.
+local function keep_values(text)
+	local lines = {}
+	for line in string.gmatch(text, '([^\n]*\n?)') do
+		if line ~= '' then
+			lines[#lines + 1] = line
+		end
+	end
+	local result = {}
+	local i = 1
+	while i <= #lines do
+		local line = lines[i]
+		local _, _, ctype = string.find(line, 'Mtolua_new%(%(([%w_:]+)%)')
+		local _, _, type = string.find(lines[i + 1] or '', '^%s*tolua_pushusertype%(tolua_S,[^"]*"([^"]+)"%);%s*$')
+		local gc = string.find(lines[i + 2] or '', '^%s*tolua_register_gc%(tolua_S,lua_gettop%(tolua_S%)%);%s*$')
+		if ctype and kept_values[ctype] and type and gc then
+			-- Nothing reads the address afterwards.
+			line = string.gsub(line, 'void%* tolua_obj = ', '')
+			line = string.gsub(line, '[%w_:]+%* tolua_ret = %([%w_:]+%*%)%s*', '')
+			result[#result + 1] = string.gsub(line, 'Mtolua_new(%b())', function(arg)
+				return 'script_push_value(tolua_S,"' .. type .. '",' .. ctype .. ',' .. string.sub(arg, 2, -2) .. ')'
+			end)
+			i = i + 3
+		else
+			result[#result + 1] = line
+			i = i + 1
+		end
+	end
+	return table.concat(result)
+end
+
+-- Runs p_write with the text it writes collected, then writes that text
+-- through keep_values. tolua++'s output writes through write.
+local function keeping_values(p_write)
+	local tolua_write = write
+	local parts = {}
+	write = function(...)
+		local args = { ... }
+		for i = 1, #args do
+			parts[#parts + 1] = tostring(args[i])
+		end
+	end
+	local result = p_write()
+	write = tolua_write
+	write(keep_values(table.concat(parts)))
+	return result
+end
+
+-- The metatables of a class whose values are kept get their finalizer.
+local tolua_class_register = classClass.register
+function classClass:register(pre)
+	tolua_class_register(self, pre)
+	if kept_values[self.type] then
+		output((pre or '') .. 'script_box_class_of<' .. self.type .. '>(tolua_S,"' .. self.type .. '");')
+	end
+end
+
 local tolua_function_supcode = classFunction.supcode
-function classFunction:supcode(local_constructor)
+local function function_supcode(self, local_constructor)
 	if self.tag and self.args[1] then
 		self.args[1].tag_before = self.tag
 	end
@@ -191,6 +262,12 @@ function classFunction:supcode(local_constructor)
 	output = tolua_output
 	handed_over_after = outer_marker
 	return result
+end
+
+function classFunction:supcode(local_constructor)
+	return keeping_values(function()
+		return function_supcode(self, local_constructor)
+	end)
 end
 
 local tolua_passpar = classDeclaration.passpar

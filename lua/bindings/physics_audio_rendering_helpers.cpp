@@ -64,9 +64,7 @@ void copy_array(lua_State *p_state, int p_index, int p_count, T *p_to) {
 }
 
 void push_new_vector(lua_State *p_state, const Vector3 &p_vector) {
-	Vector3 *result = pool_new(Vector3(p_vector));
-	tolua_pushusertype(p_state, result, "Vector3");
-	tolua_register_gc(p_state, lua_gettop(p_state));
+	script_push_value(p_state, "Vector3", Vector3, Vector3(p_vector));
 }
 
 } // namespace

@@ -39,6 +39,44 @@ TEST_F(OwnershipTest, LuaOwnedValuesGoBackWhenCollected) {
 	EXPECT_EQ(live_blocks("(Vector3)(tolua_ret)"), 0);
 }
 
+// Vector3, Color and Variant values that Lua owns live inside their
+// userdata: one value for every way of naming it, Lua's already, and gone in
+// the collection that finds it unreachable.
+TEST_F(OwnershipTest, KeptValuesAreTheirUserdata) {
+	ASSERT_EQ(run("v = Vector3(1, 2, 3)\n"
+				  "same = tolua.cast(v, 'Vector3') == v and tolua.cast(v, 'const Vector3') == v\n"
+				  "taken = tolua.takeownership(v) or tolua.takeownership(Color(1, 2, 3))\n"
+				  "sum = (v + v).z + Color(1, 2, 3).b + Variant(v):get_vector3().y"),
+			OK);
+	EXPECT_TRUE(global_true("same"));
+	EXPECT_FALSE(global_true("taken"));
+	EXPECT_EQ(global_number("sum"), 6 + 3 + 2);
+	EXPECT_EQ(live_blocks("(Vector3)(p_x,p_y,p_z)"), 1);
+	ASSERT_EQ(run("v = nil collectgarbage()"), OK);
+	EXPECT_EQ(live_blocks("(Vector3)(p_x,p_y,p_z)"), 0);
+	EXPECT_EQ(live_blocks("(Vector3)(tolua_ret)"), 0);
+}
+
+// A kept Variant's destructor runs when Lua collects it and when a script
+// deletes it, which leaves a dead reference. (The object's own userdata
+// lets go of its handle some collections after it goes.)
+TEST_F(OwnershipTest, KeptVariantReleasesWhatItHolds) {
+	const char *const collect = "for i = 1, 4 do collectgarbage() end";
+	ASSERT_EQ(run("v = Variant(IAPIData())"), OK);
+	ASSERT_EQ(run(collect), OK);
+	EXPECT_EQ(live_blocks("(IAPIData)()"), 1);
+	ASSERT_EQ(run(std::string("v = nil ") + collect), OK);
+	EXPECT_EQ(live_blocks("(IAPIData)()"), 0);
+
+	ASSERT_EQ(run(std::string("v = Variant(IAPIData()) ") + collect), OK);
+	EXPECT_EQ(live_blocks("(IAPIData)()"), 1);
+	ASSERT_EQ(run("v:delete()"), OK);
+	EXPECT_EQ(live_blocks("(IAPIData)()"), 0);
+	EXPECT_EQ(raised("return v:get_int()"), "attempt to use 'get_int' of a deleted object (Variant)");
+	EXPECT_EQ(raised("return Variant(1):get_int() + Variant.get_int(v)"),
+			"error in function 'get_int'.\n     argument #1 is 'Variant (deleted object)'; 'const Variant' expected.\n");
+}
+
 TEST_F(OwnershipTest, DeletedValueIsNotFreedAgainNorUsable) {
 	ASSERT_EQ(run("q = Quat(1, 2, 3, 4)\n"
 				  "q:delete()\n"
