@@ -26,23 +26,47 @@ static Color theme_color(const String &p_value) {
 	return Color();
 }
 
-// A font number as the theme writes it, truncated towards zero; read wide,
-// so a number past what an int holds is seen as such rather than wrapped
-// into range.
-static double font_number(const String &p_text) {
+// A number as the theme writes it, truncated towards zero; read wide, so a
+// number past what an int holds is seen as such rather than wrapped into
+// range.
+static double theme_number(const String &p_text) {
 	return std::trunc(p_text.to_double());
 }
 
-static bool is_font_size(double p_value) {
-	return p_value >= 0 && p_value <= ThemeLoader::FONT_SIZE_MAX;
+static bool is_theme_size(double p_value) {
+	return p_value >= 0 && p_value <= ThemeLoader::NUMBER_MAX;
 }
 
-static bool is_font_offset(double p_value) {
-	return p_value >= -ThemeLoader::FONT_SIZE_MAX && p_value <= ThemeLoader::FONT_SIZE_MAX;
+static bool is_theme_offset(double p_value) {
+	return p_value >= -ThemeLoader::NUMBER_MAX && p_value <= ThemeLoader::NUMBER_MAX;
+}
+
+// Whether skin constant p_index may lie either way of zero: a displacement
+// moves a look either way, the knob's first angle turns either way. The
+// other constants of the default skin are sizes, spacings and 0/1 switches.
+// Entries past the default ones belong to a script's larger skin, whose
+// meaning the loader cannot know: they get the wider range.
+static bool is_offset_constant(int p_index) {
+	switch (p_index) {
+		case C_TOOLTIP_DISPLACEMENT:
+		case C_BUTTON_DISPLACEMENT:
+		case C_CHECKBUTTON_DISPLACEMENT:
+		case C_MENUBUTTON_DISPLACEMENT:
+		case C_OPTIONBUTTON_DISPLACEMENT:
+		case C_OPTIONBOX_DISPLACEMENT:
+		case C_MENUBOX_DISPLACEMENT:
+		case C_ARROWBUTTON_DISPLACEMENT:
+		case C_WINDOWBUTTON_DISPLACEMENT:
+		case C_KNOB_ANGLE_BEGIN:
+			return true;
+		default:
+			return p_index >= C_MAX;
+	}
 }
 
 void ThemeLoader::clear_tables() {
 	current_stylebox = nullptr;
+	current_stylebox_name = String();
 	styleboxes.clear();
 	bitmap_cache.clear();
 	font_cache.clear();
@@ -133,17 +157,38 @@ void ThemeLoader::section_begin(String p_section) {
 void ThemeLoader::section_end(String p_section) {
 	// Each [stylebox] section starts without a box: its keys wait for a name.
 	current_stylebox = nullptr;
+	current_stylebox_name = String();
+}
+
+bool ThemeLoader::read_numbers(const String &p_value, int p_count, bool p_offsets, const String &p_what, int *r_numbers) {
+	for (int i = 0; i < p_count; i++) {
+		double number = theme_number(p_count == 1 ? p_value : p_value.get_slice(",", i));
+		if (p_offsets ? is_theme_offset(number) : is_theme_size(number)) {
+			r_numbers[i] = int(number);
+			continue;
+		}
+		String::Shared path = skin_path.utf8();
+		String::Shared what = p_what.utf8();
+		char text[512];
+		snprintf(text, sizeof(text), "theme file \"%s\": %s refused, %.0f is outside %d to %d", path.get_data(), what.get_data(), number,
+				p_offsets ? -int(NUMBER_MAX) : 0, int(NUMBER_MAX));
+		REPORT(text);
+		return false;
+	}
+	return true;
 }
 
 void ThemeLoader::stylebox_entry(const String &p_key, const String &p_value) {
 	if (p_key == "name") {
 		styleboxes.set(p_value, StyleBox());
 		current_stylebox = styleboxes.getptr(p_value); // null when the pool refused
+		current_stylebox_name = p_value;
 		return;
 	}
 	if (!current_stylebox)
 		return;
 	StyleBox &style = *current_stylebox;
+	const String what = p_key + " of style box \"" + current_stylebox_name + "\"";
 
 	if (p_key == "mode") {
 		if (p_value == "flat")
@@ -161,14 +206,19 @@ void ThemeLoader::stylebox_entry(const String &p_key, const String &p_value) {
 	} else if (p_key == "color_center") {
 		style.flat.center = theme_color(p_value);
 	} else if (p_key == "flat_margin") {
-		style.flat.margin = p_value.to_int();
+		int margin;
+		if (read_numbers(p_value, 1, false, what, &margin))
+			style.flat.margin = margin;
 	} else if (p_key == "margins") {
-		if (p_value.get_slice_count(",") != 4)
+		int margins[4];
+		if (p_value.get_slice_count(",") != 4 || !read_numbers(p_value, 4, true, what, margins))
 			return;
 		for (int side = 0; side < 4; side++)
-			style.margins[side] = p_value.get_slice(",", side).to_int();
+			style.margins[side] = margins[side];
 	} else if (p_key == "bitmaps") {
-		if (p_value.get_slice_count(",") != 5)
+		// The numbers are checked first: a refused entry loads nothing.
+		int margins[4];
+		if (p_value.get_slice_count(",") != 5 || !read_numbers(p_value, 4, false, what, margins))
 			return;
 		// Loaded for this box alone, past the cache.
 		Painter *painter = get_painter();
@@ -180,7 +230,7 @@ void ThemeLoader::stylebox_entry(const String &p_key, const String &p_value) {
 			return;
 		style.bitmap = bitmap;
 		for (int side = 0; side < 4; side++)
-			style.bitmap_margins[side] = p_value.get_slice(",", side).to_int();
+			style.bitmap_margins[side] = margins[side];
 	} else if (p_key == "draw_center") {
 		style.draw_center = p_value == "true";
 	}
@@ -202,11 +252,9 @@ void ThemeLoader::entry(String p_section, String p_key, String p_value) {
 			int index = skin->find_constant("C_" + p_key);
 			if (index < 0 || index >= skin->get_constant_count())
 				return;
-			// Truncated towards zero; a number no int can hold changes nothing.
-			double value = std::trunc(p_value.to_double());
-			if (!(value >= -2147483648.0 && value <= 2147483647.0))
-				return;
-			skin->set_constant(index, int(value));
+			int value;
+			if (read_numbers(p_value, 1, is_offset_constant(index), "constant " + p_key, &value))
+				skin->set_constant(index, value);
 		} break;
 		case SECTION_BITMAP_LIST: {
 			int index = skin->find_bitmap("BITMAP_" + p_key);
@@ -261,9 +309,9 @@ void ThemeLoader::font_entry(String p_section, String p_key, String p_value) {
 	if (p_section == "info") {
 		if (p_key != "height" && p_key != "ascent")
 			return;
-		double value = font_number(p_value);
-		if (!is_font_size(value)) {
-			snprintf(why, sizeof(why), "%s %.0f is outside 0 to %d", p_key == "height" ? "height" : "ascent", value, int(FONT_SIZE_MAX));
+		double value = theme_number(p_value);
+		if (!is_theme_size(value)) {
+			snprintf(why, sizeof(why), "%s %.0f is outside 0 to %d", p_key == "height" ? "height" : "ascent", value, int(NUMBER_MAX));
 			refuse_font(why);
 			return;
 		}
@@ -278,17 +326,19 @@ void ThemeLoader::font_entry(String p_section, String p_key, String p_value) {
 	int pieces = p_value.get_slice_count(",");
 	if (pieces != 5 && pieces != 6)
 		return;
-	// The character's code must fit the text unit of the font.
-	int code = p_key.to_int();
-	if (code < 0 || code > 65535)
+	// The character's code must fit the text unit of the font; read wide,
+	// so a code past 2^32 does not wrap onto another character.
+	double code_number = theme_number(p_key);
+	if (!(code_number >= 0 && code_number <= 65535))
 		return;
+	int code = int(code_number);
 	static const char *const names[5] = { "x", "y", "width", "height", "vertical offset" };
 	double numbers[5];
 	for (int i = 0; i < 5; i++) {
-		numbers[i] = i < pieces - 1 ? font_number(p_value.get_slice(",", i)) : 0;
-		bool valid = i == 4 ? is_font_offset(numbers[i]) : is_font_size(numbers[i]);
+		numbers[i] = i < pieces - 1 ? theme_number(p_value.get_slice(",", i)) : 0;
+		bool valid = i == 4 ? is_theme_offset(numbers[i]) : is_theme_size(numbers[i]);
 		if (!valid) {
-			snprintf(why, sizeof(why), "glyph %d has %s %.0f, outside %d to %d", code, names[i], numbers[i], i == 4 ? -int(FONT_SIZE_MAX) : 0, int(FONT_SIZE_MAX));
+			snprintf(why, sizeof(why), "glyph %d has %s %.0f, outside %d to %d", code, names[i], numbers[i], i == 4 ? -int(NUMBER_MAX) : 0, int(NUMBER_MAX));
 			refuse_font(why);
 			return;
 		}
@@ -313,7 +363,7 @@ void ThemeLoader::font_section_end(String p_section) {
 		return;
 	if (font_ascent > font_height) {
 		char why[128];
-		snprintf(why, sizeof(why), "descent %d (height %d less ascent %d) is outside 0 to %d", font_height - font_ascent, font_height, font_ascent, int(FONT_SIZE_MAX));
+		snprintf(why, sizeof(why), "descent %d (height %d less ascent %d) is outside 0 to %d", font_height - font_ascent, font_height, font_ascent, int(NUMBER_MAX));
 		refuse_font(why);
 		return;
 	}
@@ -332,7 +382,8 @@ void ThemeLoader::open(String p_name) {
 	FAIL_IF(!root);
 	FAIL_IF(!config);
 	theme_folder = theme_path + "/" + p_name;
-	config->set_path(theme_path + "/" + p_name + "/skin.cfg");
+	skin_path = theme_folder + "/skin.cfg";
+	config->set_path(skin_path);
 	Skin *skin = root->get_skin();
 	if (!skin)
 		return; // the window has reported

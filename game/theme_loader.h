@@ -18,12 +18,20 @@
 // font once the next section begins, and a [characters] section of glyphs:
 // code = x, y, width, height[, vertical offset], bitmap file.
 //
-// A font's numbers are the theme's word: the height, ascent, descent
-// (height - ascent), each glyph's place in its bitmap, width and height lie
-// within 0 to FONT_SIZE_MAX pixels and its vertical offset within plus or
-// minus that, or the whole font is refused with a report naming the file
-// and the number (and the glyph); its skin entries keep what they had. So
-// no text a window can hold measures or draws past what an int holds.
+// Every number a theme gives is the theme's word and is bounded at load:
+// a size lies within 0 to NUMBER_MAX pixels, an offset within plus or minus
+// that. In the skin file, flat_margin and the four numbers of bitmaps are
+// sizes; the four margins are offsets (a negative margin means "taken from
+// the mode"); a constant is a size but for the displacements and the knob's
+// angle, and the extra constants of a script's larger skin, which may lie
+// either way. An entry with a number out of range is refused with a report
+// naming the file and the key, and changes nothing. A font's height,
+// ascent, descent (height - ascent), each glyph's place in its bitmap,
+// width and height are sizes and its vertical offset an offset; one out of
+// range refuses the whole font, with a report naming the file and the
+// number (and the glyph), and its skin entries keep what they had. So no
+// text a window can hold measures or draws past what an int holds, and the
+// widgets' sums of skin numbers and text widths stay far inside 64 bits.
 //
 // Bitmaps and fonts are made through the window's painter and live as long
 // as it keeps them. Within one open a bitmap or font file named twice is
@@ -50,7 +58,7 @@ class Window;
 class ThemeLoader : public SignalTarget {
 public:
 	enum {
-		FONT_SIZE_MAX = 4096, // pixels: a font's sizes, and its offsets either way
+		NUMBER_MAX = 4096, // pixels: every size a theme gives, and its offsets either way
 	};
 
 private:
@@ -73,10 +81,12 @@ private:
 	// stays constant time.
 	Table<String, StyleBox> styleboxes;
 	StyleBox *current_stylebox = nullptr; // what a [stylebox] section's keys change
+	String current_stylebox_name; // its name, for reports
 	Table<String, BitmapID> bitmap_cache; // file name -> bitmap
 	Table<String, FontID> font_cache; // file name -> font
 	String theme_path;
 	String theme_folder; // theme_path + "/" + the name open() was given
+	String skin_path; // theme_folder + "/skin.cfg", for reports
 	// The font file being read.
 	String font_path; // as the painter's file access opens it
 	FontID font_being_read = INVALID_FONT_ID;
@@ -98,6 +108,11 @@ private:
 	void section_begin(String p_section);
 	void section_end(String p_section);
 	void entry(String p_section, String p_key, String p_value);
+	// The first p_count comma-separated numbers of p_value into r_numbers,
+	// sizes or offsets as p_offsets says, truncated towards zero. False,
+	// with a report naming the skin file and p_what, when one is out of
+	// range; r_numbers may then be partly written.
+	bool read_numbers(const String &p_value, int p_count, bool p_offsets, const String &p_what, int *r_numbers);
 	void stylebox_entry(const String &p_key, const String &p_value);
 	void font_entry(String p_section, String p_key, String p_value);
 	void font_section_end(String p_section);

@@ -6,7 +6,9 @@
 //
 // Every file the loader hands the painter lies inside the theme folder (no
 // ".." segment below it); every skin font and bitmap is the default one or
-// one the painter made; the pools end as they began. Every font the theme
+// one the painter made; every style box margin, flat margin, bitmap margin
+// and constant of the skin lies within the bounds a theme may give; the
+// pools end as they began. Every font the theme
 // made measures and draws a long text of the input's units: its metrics
 // and glyphs lie within the bounds a theme may give, the width is the
 // exact sum of the glyphs' widths, and every glyph is drawn within reach of
@@ -31,7 +33,7 @@ namespace {
 
 const int PAINTER_BITMAPS = 256;
 
-const int FONT_SIZE_MAX = ThemeLoader::FONT_SIZE_MAX;
+const int NUMBER_MAX = ThemeLoader::NUMBER_MAX;
 
 class ThemePainter : public NullPainter {
 public:
@@ -44,9 +46,9 @@ public:
 	int glyphs_drawn = 0;
 
 	void check_glyph(const Point &p_pos, const Rect &p_glyph) {
-		FUZZ_CHECK(p_glyph.size.x > 0 && p_glyph.size.x <= FONT_SIZE_MAX);
-		FUZZ_CHECK(p_glyph.size.y > 0 && p_glyph.size.y <= FONT_SIZE_MAX);
-		FUZZ_CHECK(p_glyph.pos.x >= 0 && p_glyph.pos.x <= FONT_SIZE_MAX && p_glyph.pos.y >= 0 && p_glyph.pos.y <= FONT_SIZE_MAX);
+		FUZZ_CHECK(p_glyph.size.x > 0 && p_glyph.size.x <= NUMBER_MAX);
+		FUZZ_CHECK(p_glyph.size.y > 0 && p_glyph.size.y <= NUMBER_MAX);
+		FUZZ_CHECK(p_glyph.pos.x >= 0 && p_glyph.pos.x <= NUMBER_MAX && p_glyph.pos.y >= 0 && p_glyph.pos.y <= NUMBER_MAX);
 		FUZZ_CHECK(Sint64(p_pos.x) >= origin.x - reach && Sint64(p_pos.x) <= origin.x + reach);
 		FUZZ_CHECK(Sint64(p_pos.y) >= origin.y - reach && Sint64(p_pos.y) <= origin.y + reach);
 		glyphs_drawn++;
@@ -81,20 +83,20 @@ String text_of_input(const uint8_t *p_data, size_t p_size) {
 void measure_and_draw(ThemePainter *p_painter, FontID p_font, const String &p_text) {
 	int height = p_painter->get_font_height(p_font);
 	int ascent = p_painter->get_font_ascent(p_font);
-	FUZZ_CHECK(height > 0 && height <= FONT_SIZE_MAX);
+	FUZZ_CHECK(height > 0 && height <= NUMBER_MAX);
 	FUZZ_CHECK(ascent > 0 && ascent <= height);
 	FUZZ_CHECK(p_painter->get_font_descent(p_font) == height - ascent);
 	Sint64 sum = 0;
 	for (int i = 0; i < p_text.length(); i++) {
 		int width = p_painter->get_font_char_width(p_font, p_text[i]);
-		FUZZ_CHECK(width >= 0 && width <= FONT_SIZE_MAX);
+		FUZZ_CHECK(width >= 0 && width <= NUMBER_MAX);
 		sum += width;
 	}
 	FUZZ_CHECK(p_painter->get_font_string_width(p_font, p_text) == sum);
 
 	// A glyph lies its advance, its height and the offsets away at most.
 	p_painter->origin = Point(100, 200);
-	p_painter->reach = sum + 3 * Sint64(FONT_SIZE_MAX);
+	p_painter->reach = sum + 3 * Sint64(NUMBER_MAX);
 	p_painter->draw_text(p_font, p_painter->origin, p_text, RIGHT, GUI::Color(), -1);
 	p_painter->draw_text(p_font, p_painter->origin, p_text, DOWN, GUI::Color(), -1);
 	p_painter->glyphs_drawn = 0;
@@ -143,9 +145,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 		for (int i = 0; i < skin->get_bitmap_count(); i++)
 			FUZZ_CHECK(skin->get_bitmap(i) == defaults->get_bitmap(i) || painter->is_bitmap_valid(skin->get_bitmap(i)));
 		for (int i = 0; i < skin->get_stylebox_count(); i++) {
-			BitmapID bitmap = skin->get_stylebox(i).bitmap;
-			FUZZ_CHECK(bitmap == defaults->get_stylebox(i).bitmap || painter->is_bitmap_valid(bitmap));
+			const StyleBox &box = skin->get_stylebox(i);
+			FUZZ_CHECK(box.bitmap == defaults->get_stylebox(i).bitmap || painter->is_bitmap_valid(box.bitmap));
+			FUZZ_CHECK(box.flat.margin >= 0 && box.flat.margin <= NUMBER_MAX);
+			for (int side = 0; side < 4; side++) {
+				FUZZ_CHECK(box.margins[side] >= -NUMBER_MAX && box.margins[side] <= NUMBER_MAX);
+				FUZZ_CHECK(box.bitmap_margins[side] >= 0 && box.bitmap_margins[side] <= NUMBER_MAX);
+			}
 		}
+		for (int i = 0; i < skin->get_constant_count(); i++)
+			FUZZ_CHECK(skin->get_constant(i) >= -NUMBER_MAX && skin->get_constant(i) <= NUMBER_MAX);
 
 		pool_delete(loader);
 		pool_delete(root);

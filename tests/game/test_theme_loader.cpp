@@ -113,20 +113,115 @@ TEST_F(ThemeLoaderTest, ColoursAreAGreyOrThreeChannelsOfEightBits) {
 
 TEST_F(ThemeLoaderTest, ConstantsAreTruncatedTowardsZero) {
 	struct Case {
+		const char *key;
 		const char *value;
-		int want; // -1000: the default stays
+		int want;
 	};
 	const Case cases[] = {
-		{ "12", 12 },
-		{ "3.7", 3 },
-		{ "-2.5", -2 },
-		{ "99999999999999999999", -1000 }, // no int holds it
+		{ "LABEL_MARGIN", "12", 12 },
+		{ "LABEL_MARGIN", "3.7", 3 },
+		{ "LABEL_MARGIN", "-0.5", 0 },
+		{ "BUTTON_DISPLACEMENT", "-2.5", -2 },
 	};
-	const int margin = skin->find_constant("C_LABEL_MARGIN");
 	for (const Case &c : cases) {
-		SCOPED_TRACE(c.value);
-		open("constants", std::string("[constant_list]\nLABEL_MARGIN=") + c.value + "\nNO_SUCH_CONSTANT=5\n");
-		EXPECT_EQ(skin->get_constant(margin), c.want == -1000 ? defaults->get_constant(margin) : c.want);
+		SCOPED_TRACE(std::string(c.key) + "=" + c.value);
+		open("constants", std::string("[constant_list]\n") + c.key + "=" + c.value + "\nNO_SUCH_CONSTANT=5\n");
+		EXPECT_EQ(skin->get_constant(skin->find_constant((std::string("C_") + c.key).c_str())), c.want);
+	}
+}
+
+// A constant is a size (0 to 4096) or, for the displacements and the knob's
+// angle, an offset (within plus or minus 4096). One out of range is refused
+// with a report naming the file and the key and keeps its default; the
+// entries around it still apply.
+TEST_F(ThemeLoaderTest, AConstantOutOfRangeIsRefused) {
+	struct Case {
+		const char *key;
+		const char *value;
+		int want; // kept: the default stays
+		const char *why; // empty: accepted
+	};
+	const int kept = -100000;
+	const Case cases[] = {
+		{ "LABEL_MARGIN", "0", 0, "" },
+		{ "LABEL_MARGIN", "4096", 4096, "" },
+		{ "LABEL_MARGIN", "4096.9", 4096, "" },
+		{ "LABEL_MARGIN", "4097", kept, "4097 is outside 0 to 4096" },
+		{ "LABEL_MARGIN", "-1", kept, "-1 is outside 0 to 4096" },
+		{ "LABEL_MARGIN", "99999999999", kept, "99999999999 is outside 0 to 4096" }, // no int holds it
+		{ "LABEL_MARGIN", "4294967299", kept, "4294967299 is outside 0 to 4096" }, // 2^32 + 3: not wrapped to 3
+		{ "COMBOBOX_POPUP_MAX_HEIGHT", "2000000000", kept, "2000000000 is outside 0 to 4096" },
+		{ "BUTTON_HAS_CHECKBOX", "-1", kept, "-1 is outside 0 to 4096" },
+		{ "BUTTON_DISPLACEMENT", "-4096", -4096, "" },
+		{ "BUTTON_DISPLACEMENT", "4096", 4096, "" },
+		{ "BUTTON_DISPLACEMENT", "-4097", kept, "-4097 is outside -4096 to 4096" },
+		{ "TOOLTIP_DISPLACEMENT", "5000", kept, "5000 is outside -4096 to 4096" },
+		{ "WINDOWBUTTON_DISPLACEMENT", "-3", -3, "" },
+		{ "KNOB_ANGLE_BEGIN", "-30", -30, "" },
+	};
+	const int label_margin = skin->find_constant("C_LABEL_MARGIN");
+	const int separation = skin->find_constant("C_BUTTON_SEPARATION");
+	for (const Case &c : cases) {
+		SCOPED_TRACE(std::string(c.key) + "=" + c.value);
+		const int index = skin->find_constant((std::string("C_") + c.key).c_str());
+		ReportRecorder recorder;
+		open("bounded", std::string("[constant_list]\nBUTTON_SEPARATION=7\n") + c.key + "=" + c.value + "\nLIST_SPACING=9\n");
+		Lines want_reports;
+		if (*c.why)
+			want_reports.push_back("theme file \"" + path("bounded", "skin.cfg") + "\": constant " + c.key + " refused, " + c.why);
+		EXPECT_EQ(recorder.messages(), want_reports);
+		EXPECT_EQ(skin->get_constant(index), c.want == kept ? defaults->get_constant(index) : c.want);
+		EXPECT_EQ(skin->get_constant(separation), 7);
+		EXPECT_EQ(skin->get_constant(skin->find_constant("C_LIST_SPACING")), 9);
+		if (index != label_margin) {
+			EXPECT_EQ(skin->get_constant(label_margin), defaults->get_constant(label_margin));
+		}
+	}
+}
+
+// A style box's flat margin and bitmap margins are sizes, its margins
+// offsets (a negative one is taken from the mode). A key with a number out
+// of range is refused with a report naming the file, the key and the box,
+// and leaves that part of the box as it was; the box's other keys apply.
+TEST_F(ThemeLoaderTest, AStyleBoxNumberOutOfRangeIsRefused) {
+	add_image("boxes", "frame.png");
+	struct Case {
+		const char *entry;
+		std::vector<int> want; // flat margin, margins, bitmap margins
+		const char *why; // empty: accepted
+	};
+	const Case cases[] = {
+		{ "flat_margin=0", { 0, -1, -1, -1, -1, 0, 0, 0, 0 }, "" },
+		{ "flat_margin=4096", { 4096, -1, -1, -1, -1, 0, 0, 0, 0 }, "" },
+		{ "flat_margin=4097", { 1, -1, -1, -1, -1, 0, 0, 0, 0 }, "flat_margin of style box \"box\" refused, 4097 is outside 0 to 4096" },
+		{ "flat_margin=-1", { 1, -1, -1, -1, -1, 0, 0, 0, 0 }, "flat_margin of style box \"box\" refused, -1 is outside 0 to 4096" },
+		{ "margins=-4096,0,4096,-1", { 1, -4096, 0, 4096, -1, 0, 0, 0, 0 }, "" },
+		{ "margins=1,2,3,4097", { 1, -1, -1, -1, -1, 0, 0, 0, 0 }, "margins of style box \"box\" refused, 4097 is outside -4096 to 4096" },
+		{ "margins=-2147483649,2,3,4", { 1, -1, -1, -1, -1, 0, 0, 0, 0 }, "margins of style box \"box\" refused, -2147483649 is outside -4096 to 4096" },
+		{ "bitmaps=0,4096,4096,0,frame.png", { 1, -1, -1, -1, -1, 0, 4096, 4096, 0 }, "" },
+		{ "bitmaps=1,1,1,-1,frame.png", { 1, -1, -1, -1, -1, 0, 0, 0, 0 }, "bitmaps of style box \"box\" refused, -1 is outside 0 to 4096" },
+		{ "bitmaps=1,5000,1,1,frame.png", { 1, -1, -1, -1, -1, 0, 0, 0, 0 }, "bitmaps of style box \"box\" refused, 5000 is outside 0 to 4096" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.entry);
+		painter->calls.clear();
+		ReportRecorder recorder;
+		open("boxes", std::string("[stylebox]\nname=box\nmode=flat_bitmap\n") + c.entry + "\ndraw_center=false\n[stylebox_list]\nTABBAR_TAB=box\n");
+		Lines want_reports;
+		if (*c.why)
+			want_reports.push_back("theme file \"" + path("boxes", "skin.cfg") + "\": " + c.why);
+		EXPECT_EQ(recorder.messages(), want_reports);
+		const GUI::StyleBox &box = stylebox("SB_TABBAR_TAB");
+		std::vector<int> numbers = { box.flat.margin };
+		numbers.insert(numbers.end(), box.margins, box.margins + 4);
+		numbers.insert(numbers.end(), box.bitmap_margins, box.bitmap_margins + 4);
+		EXPECT_EQ(numbers, c.want);
+		EXPECT_EQ(box.mode, GUI::StyleBox::MODE_FLAT_BITMAP);
+		EXPECT_FALSE(box.draw_center);
+		// A refused bitmaps entry loads nothing.
+		bool loads = std::string(c.entry).find("bitmaps=") == 0 && !*c.why;
+		EXPECT_EQ(painter->calls_to("load_bitmap").size(), loads ? 1u : 0u);
+		EXPECT_EQ(box.bitmap >= 0, loads);
 	}
 }
 
