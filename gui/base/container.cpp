@@ -158,7 +158,11 @@ void Container::set_minimum_size(const Point &p_size) {
 Point Container::get_minimum_size() {
 	if (!get_window())
 		return minimum_size;
-	Point m = get_minimum_size_internal() + get_stylebox_min_size();
+	// The children's sizes may reach the int's edge (a long text): the box
+	// is added in 64 bits and the sum held there.
+	Point inside = get_minimum_size_internal();
+	Point box = get_stylebox_min_size();
+	Point m(saturate(Sint64(inside.x) + box.x), saturate(Sint64(inside.y) + box.y));
 	return Point(m.x > minimum_size.x ? m.x : minimum_size.x, m.y > minimum_size.y ? m.y : minimum_size.y);
 }
 

@@ -228,16 +228,18 @@ Point Painter::get_stylebox_offset(const StyleBox &p_style) {
 	return Point(get_stylebox_margin(p_style, MARGIN_LEFT), get_stylebox_margin(p_style, MARGIN_TOP));
 }
 
+// Summed in 64 bits: a theme's margins are small, but a script may give a
+// box any margins and a painter any bitmap size.
 Point Painter::get_stylebox_min_size(const StyleBox &p_style, bool p_include_center) {
-	Point size(get_stylebox_margin(p_style, MARGIN_LEFT) + get_stylebox_margin(p_style, MARGIN_RIGHT),
-			get_stylebox_margin(p_style, MARGIN_TOP) + get_stylebox_margin(p_style, MARGIN_BOTTOM));
+	Sint64 x = Sint64(get_stylebox_margin(p_style, MARGIN_LEFT)) + get_stylebox_margin(p_style, MARGIN_RIGHT);
+	Sint64 y = Sint64(get_stylebox_margin(p_style, MARGIN_TOP)) + get_stylebox_margin(p_style, MARGIN_BOTTOM);
 	if (p_style.mode == StyleBox::MODE_BITMAP && p_include_center) {
 		Point bitmap_size = get_bitmap_size(p_style.bitmap);
 		const int *m = p_style.bitmap_margins;
-		size.x += bitmap_size.x - m[MARGIN_LEFT] - m[MARGIN_RIGHT];
-		size.y += bitmap_size.y - m[MARGIN_TOP] - m[MARGIN_BOTTOM];
+		x += Sint64(bitmap_size.x) - m[MARGIN_LEFT] - m[MARGIN_RIGHT];
+		y += Sint64(bitmap_size.y) - m[MARGIN_TOP] - m[MARGIN_BOTTOM];
 	}
-	return size;
+	return Point(saturate(x), saturate(y));
 }
 
 void Painter::draw_stylebox(const StyleBox &p_style, const Point &p_pos, const Point &p_size) {

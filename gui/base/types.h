@@ -64,17 +64,21 @@ struct Rect {
 	constexpr Rect(int p_x, int p_y, int p_width, int p_height) :
 			pos(p_x, p_y), size(p_width, p_height) {}
 
-	Point get_end() const { return pos + size; }
+	// The corner past the far edges; a rectangle reaching past the int's
+	// range (a frame of a long text) ends at its edge. The tests below work
+	// in 64 bits for the same reason.
+	Point get_end() const { return Point(saturate(Sint64(pos.x) + size.x), saturate(Sint64(pos.y) + size.y)); }
 
 	// True when the two overlap or touch.
 	bool intersects_with(const Rect &p_other) const {
-		return p_other.pos.x <= pos.x + size.x && p_other.pos.x + p_other.size.x >= pos.x &&
-				p_other.pos.y <= pos.y + size.y && p_other.pos.y + p_other.size.y >= pos.y;
+		return p_other.pos.x <= Sint64(pos.x) + size.x && Sint64(p_other.pos.x) + p_other.size.x >= pos.x &&
+				p_other.pos.y <= Sint64(pos.y) + size.y && Sint64(p_other.pos.y) + p_other.size.y >= pos.y;
 	}
 	// True when p_other lies wholly inside this rectangle, edges included.
 	bool contains(const Rect &p_other) const {
 		return p_other.pos.x >= pos.x && p_other.pos.y >= pos.y &&
-				p_other.pos.x + p_other.size.x <= pos.x + size.x && p_other.pos.y + p_other.size.y <= pos.y + size.y;
+				Sint64(p_other.pos.x) + p_other.size.x <= Sint64(pos.x) + size.x &&
+				Sint64(p_other.pos.y) + p_other.size.y <= Sint64(pos.y) + size.y;
 	}
 	// True when nothing would be drawn in it: a width or height below 1.
 	bool has_no_area() const { return size.x < 1 || size.y < 1; }
@@ -88,7 +92,7 @@ struct Rect {
 		Point end = get_end();
 		Point other_end = p_other.get_end();
 		Point to(end.x < other_end.x ? end.x : other_end.x, end.y < other_end.y ? end.y : other_end.y);
-		return Rect(from, to - from);
+		return between(from, to);
 	}
 	// The bounding box of both.
 	Rect merge(const Rect &p_other) const {
@@ -96,11 +100,17 @@ struct Rect {
 		Point end = get_end();
 		Point other_end = p_other.get_end();
 		Point to(end.x > other_end.x ? end.x : other_end.x, end.y > other_end.y ? end.y : other_end.y);
-		return Rect(from, to - from);
+		return between(from, to);
 	}
 
 	bool operator==(const Rect &p_other) const { return pos == p_other.pos && size == p_other.size; }
 	bool operator!=(const Rect &p_other) const { return !(*this == p_other); }
+
+private:
+	// From p_from to p_to, the size held to the int's range.
+	static Rect between(const Point &p_from, const Point &p_to) {
+		return Rect(p_from, Point(saturate(Sint64(p_to.x) - p_from.x), saturate(Sint64(p_to.y) - p_from.y)));
+	}
 };
 
 // An opaque colour; black by default.

@@ -192,15 +192,17 @@ void Window::apply_size_mode() {
 		case SIZE_NORMAL: {
 			// Both corrections are measured from where the window was, so a
 			// window larger than the display ends up flush with its far edge.
+			// In 64 bits: a window of a long text may be as large as an int
+			// holds.
 			Point global = get_global_pos();
 			if (global.y < 0)
 				pos.y -= global.y;
 			if (global.x < 0)
 				pos.x -= global.x;
-			if (global.y + size.y > display.y)
-				pos.y += display.y - size.y - global.y;
-			if (global.x + size.x > display.x)
-				pos.x += display.x - size.x - global.x;
+			if (Sint64(global.y) + size.y > display.y)
+				pos.y = saturate(Sint64(pos.y) + display.y - size.y - global.y);
+			if (Sint64(global.x) + size.x > display.x)
+				pos.x = saturate(Sint64(pos.x) + display.x - size.x - global.x);
 		} break;
 		case SIZE_CENTER:
 		case SIZE_TOPLEVEL_CENTER: {

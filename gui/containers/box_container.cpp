@@ -27,20 +27,20 @@ int BoxContainer::get_separation() const {
 
 Point BoxContainer::get_minimum_size_internal() {
 	int gap = get_separation_value();
-	int along = 0;
+	Sint64 along = 0; // children of a long text each may reach the int's edge
 	int across = 0;
 	bool first = true;
 	for (Element *e = get_element_tail(); e; e = e->prev) {
 		if (!e->frame->is_visible())
 			continue;
 		Point m = e->frame->get_minimum_size();
-		along += (vertical ? m.y : m.x) + (first ? 0 : gap);
+		along += Sint64(vertical ? m.y : m.x) + (first ? 0 : gap);
 		int m_across = vertical ? m.x : m.y;
 		if (m_across > across)
 			across = m_across;
 		first = false;
 	}
-	return vertical ? Point(across, along) : Point(along, across);
+	return vertical ? Point(across, saturate(along)) : Point(saturate(along), across);
 }
 
 void BoxContainer::resize_internal(const Point &p_size) {

@@ -49,7 +49,8 @@ Point FixedContainer::get_minimum_size_internal() {
 	Point size;
 	for (Element *e = get_element_tail(); e; e = e->prev) {
 		FixedElement *fe = static_cast<FixedElement *>(e);
-		Point end = fe->pos + get_effective_size(fe);
+		Point effective = get_effective_size(fe);
+		Point end(saturate(Sint64(fe->pos.x) + effective.x), saturate(Sint64(fe->pos.y) + effective.y));
 		if (end.x > size.x)
 			size.x = end.x;
 		if (end.y > size.y)

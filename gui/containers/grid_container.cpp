@@ -40,11 +40,13 @@ void GridContainer::compute_cache() {
 		int row = index / columns;
 		int column = index % columns;
 		index++;
+		// A child of a long text may reach the int's edge: its separation
+		// is added in 64 bits and held there.
 		Point m = e->frame->get_minimum_size();
 		if (row != rows - 1)
-			m.y += separation;
+			m.y = saturate(Sint64(m.y) + separation);
 		if (column != columns - 1)
-			m.x += separation;
+			m.x = saturate(Sint64(m.x) + separation);
 		CacheData &c = column_table[column];
 		CacheData &r = row_table[row];
 		if (m.x > c.size)
@@ -88,12 +90,13 @@ Point GridContainer::get_minimum_size_internal() {
 	compute_cache();
 	if (!row_table || !column_table)
 		return Point();
-	Point size;
+	Sint64 width = 0;
+	Sint64 height = 0;
 	for (int i = 0; i < columns; i++)
-		size.x += column_table[i].size;
+		width += column_table[i].size;
 	for (int i = 0; i < rows; i++)
-		size.y += row_table[i].size;
-	return size;
+		height += row_table[i].size;
+	return Point(saturate(width), saturate(height));
 }
 
 void GridContainer::resize_internal(const Point &p_size) {
@@ -110,7 +113,7 @@ void GridContainer::resize_internal(const Point &p_size) {
 		// The expanding entries share what the grid has beyond its minimum
 		// evenly; the remainder of the division is not handed out, and a
 		// grid that does not fit grows nothing.
-		int rest = axis.available;
+		Sint64 rest = axis.available;
 		int expanding = 0;
 		for (int i = 0; i < axis.count; i++) {
 			rest -= axis.table[i].size;
@@ -119,13 +122,13 @@ void GridContainer::resize_internal(const Point &p_size) {
 		}
 		for (int i = 0; i < axis.count; i++) {
 			CacheData &c = axis.table[i];
-			c.final_size = c.size + (c.expand && rest > 0 ? rest / expanding : 0);
+			c.final_size = saturate(c.size + (c.expand && rest > 0 ? rest / expanding : 0));
 		}
 	}
 
 	int index = 0;
-	int x = 0;
-	int y = 0;
+	Sint64 x = 0; // a grid larger than its room lays its cells out past the int's edge
+	Sint64 y = 0;
 	for (Element *e = get_element_tail(); e; e = e->prev) {
 		if (!e->frame->is_visible())
 			continue;
@@ -137,9 +140,9 @@ void GridContainer::resize_internal(const Point &p_size) {
 			if (row > 0)
 				y += row_table[row - 1].final_size;
 		}
-		int width = column_table[column].final_size - (column != columns - 1 ? separation : 0);
-		int height = row_table[row].final_size - (row != rows - 1 ? separation : 0);
-		e->rect = Rect(x, y, width, height);
+		int width = saturate(Sint64(column_table[column].final_size) - (column != columns - 1 ? separation : 0));
+		int height = saturate(Sint64(row_table[row].final_size) - (row != rows - 1 ? separation : 0));
+		e->rect = Rect(saturate(x), saturate(y), width, height);
 		e->frame->resize_tree(e->rect.size);
 		x += column_table[column].final_size;
 	}

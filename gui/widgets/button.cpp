@@ -99,40 +99,43 @@ static BitmapID icon_in_use(Painter *p_painter, BitmapID p_icon) {
 	return p_icon >= 0 && p_painter->is_bitmap_valid(p_icon) ? p_icon : INVALID_BITMAP_ID;
 }
 
+// Summed in 64 bits: the text's width may reach the int's edge, and the
+// icon, separations, check, shortcut and margins come on top of it.
 Point Button::get_minimum_size_internal() {
 	Painter *painter = get_painter();
 	if (!painter)
 		return Point();
 	FontID text_font = font(FONT_BUTTON);
 	int separation = constant(C_BUTTON_SEPARATION);
-	Point size;
+	Sint64 width = 0;
+	int height = 0;
 
 	BitmapID shown_icon = icon_in_use(painter, get_icon());
 	if (shown_icon >= 0) {
 		Point icon_size = painter->get_bitmap_size(shown_icon);
-		size.x += icon_size.x;
-		size.y = max_of(size.y, icon_size.y);
+		width += icon_size.x;
+		height = max_of(height, icon_size.y);
 		if (!text.empty())
-			size.x += separation;
+			width += separation;
 	}
-	size.x += painter->get_font_string_width(text_font, text);
-	size.y = max_of(size.y, painter->get_font_height(text_font));
+	width += painter->get_font_string_width(text_font, text);
+	height = max_of(height, painter->get_font_height(text_font));
 
 	if (constant(C_BUTTON_HAS_CHECKBOX) != 0) {
 		int side = constant(C_BUTTON_CHECKBOX_SIZE);
 		Point check = side > 0 ? Point(side, side) : bitmap_size(painter, bitmap(BITMAP_BUTTON_UNCHECKED));
-		size.x += check.x + separation;
-		size.y = max_of(size.y, check.y);
+		width += Sint64(check.x) + separation;
+		height = max_of(height, check.y);
 	}
 	// One separation before the shortcut here, none when drawing.
 	if (shortcut != 0)
-		size.x += separation + painter->get_font_string_width(text_font, KeycodeTranslator::keycode_to_text(shortcut));
+		width += Sint64(separation) + painter->get_font_string_width(text_font, KeycodeTranslator::keycode_to_text(shortcut));
 
 	const StyleBox &normal = stylebox(SB_BUTTON_NORMAL);
-	size.x += painter->get_stylebox_margin(normal, MARGIN_LEFT) + painter->get_stylebox_margin(normal, MARGIN_RIGHT);
-	size.y += painter->get_stylebox_margin(normal, MARGIN_TOP) + painter->get_stylebox_margin(normal, MARGIN_BOTTOM);
-	int extra = 2 * constant(C_BUTTON_EXTRA_MARGIN) + constant(C_BUTTON_DISPLACEMENT);
-	return size + Point(extra, extra);
+	width += Sint64(painter->get_stylebox_margin(normal, MARGIN_LEFT)) + painter->get_stylebox_margin(normal, MARGIN_RIGHT);
+	Sint64 tall = Sint64(height) + painter->get_stylebox_margin(normal, MARGIN_TOP) + painter->get_stylebox_margin(normal, MARGIN_BOTTOM);
+	Sint64 extra = 2 * Sint64(constant(C_BUTTON_EXTRA_MARGIN)) + constant(C_BUTTON_DISPLACEMENT);
+	return Point(saturate(width + extra), saturate(tall + extra));
 }
 
 void Button::draw(const Point &p_pos, const Point &p_size, const Rect &p_exposed) {
@@ -200,26 +203,29 @@ void Button::draw(const Point &p_pos, const Point &p_size, const Rect &p_exposed
 		box.x -= used;
 	}
 
+	// The texts' widths may reach the int's edge: their places are worked
+	// out in 64 bits and held to the int's range where they are drawn.
 	FontID text_font = font(FONT_BUTTON);
 	int base_line = origin.y + (box.y - painter->get_font_height(text_font)) / 2 + painter->get_font_ascent(text_font);
+	Sint64 room = box.x;
 	if (shortcut != 0) {
 		String shortcut_text = KeycodeTranslator::keycode_to_text(shortcut);
 		int width = painter->get_font_string_width(text_font, shortcut_text);
-		painter->draw_text(text_font, Point(origin.x + box.x - width, base_line), shortcut_text, color(COLOR_BUTTON_SHORTCUT_FONT), -1);
-		box.x -= width;
+		painter->draw_text(text_font, Point(saturate(origin.x + room - width), base_line), shortcut_text, color(COLOR_BUTTON_SHORTCUT_FONT), -1);
+		room -= width;
 	}
 
-	int x = origin.x;
+	Sint64 x = origin.x;
 	if (constant(C_BUTTON_LABEL_ALIGN_CENTER) != 0)
-		x += (box.x - painter->get_font_string_width(text_font, text)) / 2;
+		x += (room - painter->get_font_string_width(text_font, text)) / 2;
 	const Color &text_color = color(hover_drawn ? COLOR_BUTTON_FONT_HOVER : COLOR_BUTTON_FONT);
-	painter->draw_text(text_font, Point(x, base_line), text, text_color, -1);
+	painter->draw_text(text_font, Point(saturate(x), base_line), text, text_color, -1);
 
 	if (accelerator >= 0) {
-		int under = x;
+		Sint64 under = x;
 		for (int i = 0; i < accelerator; i++)
 			under += painter->get_font_char_width(text_font, text[i]);
-		painter->draw_text(text_font, Point(under, base_line), "_", color(COLOR_BUTTON_FONT), -1);
+		painter->draw_text(text_font, Point(saturate(under), base_line), "_", color(COLOR_BUTTON_FONT), -1);
 	}
 
 	if (has_focus())

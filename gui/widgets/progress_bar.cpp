@@ -27,9 +27,10 @@ void ProgressBar::draw(const Point &p_pos, const Point &p_size, const Rect &p_ex
 
 	FontID text_font = font(FONT_PROGRESSBAR);
 	String text = range->get_as_text() + suffix;
-	int x = origin.x + (inner.x - painter->get_font_string_width(text_font, text)) / 2;
+	// In 64 bits: the suffix may make the text as wide as an int holds.
+	Sint64 x = origin.x + (Sint64(inner.x) - painter->get_font_string_width(text_font, text)) / 2;
 	int y = origin.y + (inner.y - painter->get_font_height(text_font)) / 2 + painter->get_font_ascent(text_font);
-	painter->draw_text(text_font, Point(x, y), text, color(COLOR_PROGRESSBAR_FONT), -1);
+	painter->draw_text(text_font, Point(saturate(x), y), text, color(COLOR_PROGRESSBAR_FONT), -1);
 }
 
 Point ProgressBar::get_minimum_size_internal() {

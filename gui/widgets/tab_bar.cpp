@@ -83,13 +83,16 @@ String TabBar::get_type() {
 	return "TabBar";
 }
 
+// Widths are summed in 64 bits and held to the int's range: a tab's text
+// may be as wide as an int holds, and its box and the other tabs come on
+// top of it.
 int TabBar::get_tab_width(Painter *p_painter, const Tab *p_tab, int p_index) {
-	return p_painter->get_font_string_width(font(FONT_TABBAR), p_tab->text) + p_painter->get_stylebox_min_size(get_tab_stylebox(p_index)).x;
+	return saturate(Sint64(p_painter->get_font_string_width(font(FONT_TABBAR), p_tab->text)) + p_painter->get_stylebox_min_size(get_tab_stylebox(p_index)).x);
 }
 
 int TabBar::get_tabs_width(Painter *p_painter) {
 	int separator = constant(C_TABBAR_TAB_SEPARATOR);
-	int width = 0;
+	Sint64 width = 0;
 	bool first = true;
 	int i = 0;
 	for (Tab *tab = tabs; tab; tab = tab->next, i++) {
@@ -100,15 +103,15 @@ int TabBar::get_tabs_width(Painter *p_painter) {
 		first = false;
 		width += get_tab_width(p_painter, tab, i);
 	}
-	return width;
+	return saturate(width);
 }
 
 Point TabBar::get_minimum_size_internal() {
 	Painter *painter = get_painter();
 	if (!painter)
 		return Point();
-	Point minimum(painter->get_stylebox_min_size(stylebox(SB_TABBAR_LEFT)).x +
-					painter->get_stylebox_min_size(stylebox(SB_TABBAR_RIGHT)).x + get_tabs_width(painter),
+	Point minimum(saturate(Sint64(painter->get_stylebox_min_size(stylebox(SB_TABBAR_LEFT)).x) +
+						  painter->get_stylebox_min_size(stylebox(SB_TABBAR_RIGHT)).x + get_tabs_width(painter)),
 			0);
 	if (tabs) {
 		int raised = painter->get_stylebox_min_size(stylebox(SB_TABBAR_RAISED)).y;
@@ -123,8 +126,8 @@ void TabBar::draw(const Point &p_pos, const Point &p_size, const Rect &p_exposed
 	if (!painter)
 		return;
 	const StyleBox &left_box = stylebox(SB_TABBAR_LEFT);
-	int x = constant(C_TABBAR_CENTERED) ? (p_size.x - get_tabs_width(painter)) / 2 : painter->get_stylebox_min_size(left_box).x;
-	painter->draw_stylebox(left_box, Point(), Point(x, p_size.y));
+	Sint64 x = constant(C_TABBAR_CENTERED) ? (Sint64(p_size.x) - get_tabs_width(painter)) / 2 : painter->get_stylebox_min_size(left_box).x;
+	painter->draw_stylebox(left_box, Point(), Point(saturate(x), p_size.y));
 
 	FontID tab_font = font(FONT_TABBAR);
 	int font_height = painter->get_font_height(tab_font);
@@ -141,18 +144,18 @@ void TabBar::draw(const Point &p_pos, const Point &p_size, const Rect &p_exposed
 		first = false;
 		const StyleBox &box = get_tab_stylebox(i);
 		Point tab_size(get_tab_width(painter, tab, i), painter->get_stylebox_min_size(box).y + font_height);
-		Point tab_pos(x, p_size.y - tab_size.y);
+		Point tab_pos(saturate(x), p_size.y - tab_size.y);
 		painter->draw_stylebox(box, tab_pos, tab_size);
 		if (focused && i == current_tab)
 			painter->draw_stylebox(stylebox(SB_TABBAR_FOCUS), tab_pos, tab_size);
-		Point text_pos(tab_pos.x + painter->get_stylebox_margin(box, MARGIN_LEFT),
+		Point text_pos(saturate(Sint64(tab_pos.x) + painter->get_stylebox_margin(box, MARGIN_LEFT)),
 				tab_pos.y + painter->get_stylebox_margin(box, MARGIN_TOP) + ascent);
 		painter->draw_text(tab_font, text_pos, tab->text, color(i == current_tab ? COLOR_TABBAR_FONT_RAISED : COLOR_TABBAR_FONT));
-		tab->x = x;
+		tab->x = tab_pos.x;
 		tab->drawn = true;
 		x += tab_size.x;
 	}
-	painter->draw_stylebox(stylebox(SB_TABBAR_RIGHT), Point(x, 0), Point(p_size.x - x, p_size.y));
+	painter->draw_stylebox(stylebox(SB_TABBAR_RIGHT), Point(saturate(x), 0), Point(saturate(p_size.x - x), p_size.y));
 }
 
 void TabBar::mouse_button(const Point &p_pos, int p_button, bool p_pressed, int p_modifier_mask) {
@@ -165,7 +168,7 @@ void TabBar::mouse_button(const Point &p_pos, int p_button, bool p_pressed, int 
 	for (Tab *tab = tabs; tab; tab = tab->next, i++) {
 		if (!tab->visible || !tab->drawn)
 			continue;
-		if (p_pos.x >= tab->x && p_pos.x < tab->x + get_tab_width(painter, tab, i)) {
+		if (p_pos.x >= tab->x && p_pos.x < Sint64(tab->x) + get_tab_width(painter, tab, i)) {
 			select_tab(i);
 			return;
 		}

@@ -49,21 +49,22 @@ void ValueLabel::draw(const Point &p_pos, const Point &p_size, const Rect &p_exp
 	String text = range->get_as_text() + suffix;
 	FontID label_font = font(FONT_LABEL);
 	int margin = constant(C_LABEL_MARGIN);
-	int text_width = painter->get_font_string_width(label_font, text);
-	int x = 0;
+	// In 64 bits: the suffix may make the text as wide as an int holds.
+	Sint64 text_width = painter->get_font_string_width(label_font, text);
+	Sint64 x = 0;
 	switch (align) {
 		case ALIGN_LEFT:
 			x = margin;
 			break;
 		case ALIGN_CENTER:
-			x = margin + (p_size.x - 2 * margin - text_width) / 2;
+			x = margin + (p_size.x - 2 * Sint64(margin) - text_width) / 2;
 			break;
 		case ALIGN_RIGHT:
 			x = p_size.x - text_width - margin;
 			break;
 	}
 	int y = margin + painter->get_font_ascent(label_font) + (p_size.y - 2 * margin - painter->get_font_height(label_font)) / 2;
-	painter->draw_text(label_font, Point(x, y), text, color(COLOR_LABEL_FONT), -1);
+	painter->draw_text(label_font, Point(saturate(x), y), text, color(COLOR_LABEL_FONT), -1);
 }
 
 // Decimal digits of the integer part of p_magnitude (>= 0); 1 for 0.
@@ -104,11 +105,12 @@ Point ValueLabel::get_minimum_size_internal() {
 		if (width > digit_width)
 			digit_width = width;
 	}
+	// In 64 bits: the suffix may be as wide as an int holds.
 	int margin = constant(C_LABEL_MARGIN);
-	int width = characters * digit_width + 2 * margin;
+	Sint64 width = Sint64(characters) * digit_width + 2 * Sint64(margin);
 	if (!suffix.empty())
 		width += painter->get_font_string_width(label_font, suffix);
-	return Point(width, painter->get_font_height(label_font) + 2 * margin);
+	return Point(saturate(width), painter->get_font_height(label_font) + 2 * margin);
 }
 
 } // namespace GUI
