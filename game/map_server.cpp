@@ -17,6 +17,7 @@ enum {
 	READ_PIECE_MAX = 1023, // bytes a poll asks the HTTP client for at once
 	MAX_MAP_SIZE_DEFAULT = 64 * 1024 * 1024, // bytes, without the setting
 	RESPONSE_FIRST_SIZE = 4096, // bytes of the body buffer's first block
+	CREATE_USER_REPLY_MAX = 64 * 1024, // bytes: the service's answer to create_user is a short text
 };
 
 String MapServer::get_setting_text(const char *p_name, const String &p_absent) {
@@ -158,8 +159,31 @@ int MapServer::get_max_map_size() {
 	return limit >= double(INT32_MAX) ? INT32_MAX : int(limit);
 }
 
-Error MapServer::grow_response(int p_needed, int p_length) {
-	int size = response.size();
+// Every reply body, whichever request it answers, is read through the two
+// functions below: its length is the server's claim and costs nothing by
+// itself, since it only bounds a buffer that grows as bytes come.
+
+// Whether a body of p_length bytes is read at all: a length that is
+// negative or above p_limit (named p_limit_name in the report) is refused
+// with a report, before a byte is read.
+static bool accept_body_length(int p_length, int p_limit, const char *p_limit_name) {
+	if (p_length < 0) {
+		REPORT("reply body refused: its length is negative");
+		return false;
+	}
+	if (p_length > p_limit) {
+		char text[192];
+		snprintf(text, sizeof(text), "reply body refused: its length of %d bytes is above the limit of %d bytes (%s)", p_length, p_limit, p_limit_name);
+		REPORT(text);
+		return false;
+	}
+	return true;
+}
+
+// Room in r_body for p_needed bytes, growing it by doubling (so the copies
+// stay linear in the body) but never past p_length.
+static Error grow_body(DVector<Uint8> &r_body, int p_needed, int p_length) {
+	int size = r_body.size();
 	if (p_needed <= size)
 		return OK;
 	Sint64 grown = size < RESPONSE_FIRST_SIZE ? Sint64(RESPONSE_FIRST_SIZE) : Sint64(size) * 2;
@@ -167,7 +191,40 @@ Error MapServer::grow_response(int p_needed, int p_length) {
 		grown = p_needed;
 	if (grown > p_length)
 		grown = p_length;
-	return response.resize(int(grown));
+	return r_body.resize(int(grown));
+}
+
+// Reads one piece of what has arrived of a body of p_length bytes onto
+// r_body, whose first r_received bytes hold what came before; r_read is the
+// piece's size, 0 when nothing has arrived yet. A read asks for what is
+// still missing at most, so bytes a server sends past the length stay
+// unread and never reach the buffer. FAILED when the client's read failed
+// (the client has reported); ERR_OUT_OF_MEMORY, reported, when the buffer
+// could not grow.
+static Error read_body_piece(HTTPClient &p_client, int p_length, DVector<Uint8> &r_body, int &r_received, int &r_read) {
+	r_read = 0;
+	int wanted = p_length - r_received < READ_PIECE_MAX ? p_length - r_received : int(READ_PIECE_MAX);
+	Uint8 piece[READ_PIECE_MAX];
+	int n = p_client.get_data(piece, wanted);
+	if (n < 0)
+		return FAILED;
+	if (n == 0)
+		return OK;
+	Uint8 *to = nullptr;
+	if (grow_body(r_body, r_received + n, p_length) == OK) {
+		r_body.write_lock();
+		to = r_body.data();
+		if (to)
+			memcpy(to + r_received, piece, size_t(n));
+		r_body.unlock();
+	}
+	if (!to) {
+		REPORT("reply body refused: no buffer for the bytes that came");
+		return ERR_OUT_OF_MEMORY;
+	}
+	r_received += n;
+	r_read = n;
+	return OK;
 }
 
 Error MapServer::poll() {
@@ -187,45 +244,16 @@ Error MapServer::poll() {
 	if (request_type != REQUEST_GET && request_type != REQUEST_UPLOAD_MAP && request_type != REQUEST_DOWNLOAD_MAP)
 		return OK;
 
-	// The length is the server's claim, and costs nothing by itself: it
-	// only bounds the buffer, which grows as bytes come. A claim above the
-	// limit ends the request before a byte is read.
+	// Listings, maps and upload answers alike are held to the setting.
 	int size = request_client.get_total_file_size();
-	if (size < 0) {
-		REPORT("reply body refused: its length is negative");
+	if (!accept_body_length(size, get_max_map_size(), "map_server/max_map_size"))
 		return fail_request();
-	}
-	int limit = get_max_map_size();
-	if (size > limit) {
-		char text[192];
-		snprintf(text, sizeof(text), "reply body refused: its length of %d bytes is above the limit of %d bytes (map_server/max_map_size)", size, limit);
-		REPORT(text);
-		return fail_request();
-	}
-
-	// Each read asks for what is still missing at most, so bytes a server
-	// sends past its length stay unread and never reach the buffer.
 	while (received < size) {
-		int wanted = size - received < READ_PIECE_MAX ? size - received : int(READ_PIECE_MAX);
-		Uint8 piece[READ_PIECE_MAX];
-		int n = request_client.get_data(piece, wanted);
-		if (n < 0)
+		int n = 0;
+		if (read_body_piece(request_client, size, response, received, n) != OK)
 			return fail_request();
 		if (n == 0)
 			break;
-		Uint8 *to = nullptr;
-		if (grow_response(received + n, size) == OK) {
-			response.write_lock();
-			to = response.data();
-			if (to)
-				memcpy(to + received, piece, size_t(n));
-			response.unlock();
-		}
-		if (!to) {
-			REPORT("reply body refused: no buffer for the bytes that came");
-			return fail_request();
-		}
-		received += n;
 	}
 	if (received == size)
 		status = STATUS_READY;
@@ -314,28 +342,43 @@ String MapServer::create_user(String p_user, String p_pass, String p_email, int 
 
 	int size = client.get_total_file_size();
 	FAIL_IF_V(size <= 0, "");
-	// One byte at a time, each awaited up to the blocking time limit; the
-	// client's count of bytes left tells a byte that came from none yet.
-	String text;
-	Uint8 byte = 0;
-	Uint8 *chr = &byte;
+	if (!accept_body_length(size, CREATE_USER_REPLY_MAX, "create_user's answer"))
+		return "";
+	// Read as the other replies are, each piece awaited up to the blocking
+	// time limit.
+	DVector<Uint8> body;
+	int taken = 0;
 	auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TCP_Client::block_timeout_msec);
-	for (int taken = 0; taken < size;) {
-		int left = client.data_left();
-		FAIL_IF_V(client.get_data(chr, 1) == -1, "");
-		if (client.data_left() == left) {
-			if (std::chrono::steady_clock::now() >= deadline) {
-				REPORT("create_user: the reply's body stopped arriving");
-				return "";
-			}
-			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	while (taken < size) {
+		int n = 0;
+		Error err = read_body_piece(client, size, body, taken, n);
+		if (err == FAILED) {
+			// The report the blocking read has always given.
+			report_error(__FILE__, __LINE__, "Condition ' client.get_data(chr, 1) == -1 ' failed. returned: \"\"");
+			return "";
+		}
+		if (err != OK)
+			return "";
+		if (n > 0) {
+			deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TCP_Client::block_timeout_msec);
 			continue;
 		}
-		taken++;
-		deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TCP_Client::block_timeout_msec);
-		if (byte != 0)
-			text += String::CharType(byte);
+		if (std::chrono::steady_clock::now() >= deadline) {
+			REPORT("create_user: the reply's body stopped arriving");
+			return "";
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
 	}
+	// One character per byte, as the other replies' texts; a zero byte adds
+	// nothing.
+	String text;
+	body.lock();
+	const Uint8 *bytes = body.data();
+	for (int i = 0; bytes && i < taken; i++) {
+		if (bytes[i] != 0)
+			text += String::CharType(bytes[i]);
+	}
+	body.unlock();
 	return text;
 }
 

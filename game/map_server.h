@@ -19,7 +19,9 @@
 //
 // The reply is the server's word, not ours: a reply whose length is above
 // the setting "map_server/max_map_size" (bytes; 64 MiB when it is not set or
-// not above 0) fails the request before anything is read; the body buffer
+// not above 0) fails the request before anything is read, whether it
+// answers a map, a listing, an upload or any other GET; create_user's
+// answer, a short text, is held to 64 KiB the same way. The body buffer
 // then grows with the bytes as they arrive, never past the reply's length,
 // so a length alone costs nothing; no read asks for more than is still
 // missing, so bytes past the length never land. Values that go into a URL's query
@@ -100,9 +102,6 @@ private:
 	Error fail_request();
 	// The largest reply body a request takes, from the setting.
 	static int get_max_map_size();
-	// Room in `response` for p_needed bytes, growing it by doubling (so
-	// the copies stay linear in the body) but never past p_length.
-	Error grow_response(int p_needed, int p_length);
 
 public:
 	Error request_map(int p_id);
@@ -128,7 +127,7 @@ public:
 
 	// Blocking, on a connection of its own. The service's answer, or
 	// "ERR_UNAUTHORIZED", "ERROR" (a value that cannot be encoded) or ""
-	// (any other failure).
+	// (any other failure, an answer longer than 64 KiB among them).
 	String create_user(String p_user, String p_pass, String p_email, int p_avatar);
 
 	// The local cache. A cache file holds every entry of the table, "map"

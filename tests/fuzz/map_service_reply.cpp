@@ -68,8 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 			break;
 		}
 		case 2: {
+			// The answer is a short text, whatever length the reply claims.
 			String answer = server.create_user("user", "pass", "mail", 1);
 			FUZZ_CHECK(size_t(answer.length()) <= reply_size || answer == "ERR_UNAUTHORIZED");
+			FUZZ_CHECK(answer.length() <= 64 * 1024);
 			FUZZ_CHECK(server.get_status() == MapServer::STATUS_NONE);
 			break;
 		}

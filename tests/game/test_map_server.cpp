@@ -269,6 +269,25 @@ protected:
 		recorded = new FailingStaticPool;
 		return recorded;
 	}
+
+	// Where the pools stand before a request.
+	struct Mark {
+		int live_bytes;
+		size_t static_requests;
+	};
+	Mark mark() {
+		measured->reset_measures();
+		return Mark{ measured->live_bytes, recorded->sizes.size() };
+	}
+	// Nothing large was asked of either pool since p_mark, and the dynamic
+	// pool's use never rose by a MiB.
+	void expect_nothing_large_since(const Mark &p_mark) {
+		const int MiB = 1024 * 1024;
+		EXPECT_LT(measured->largest_request, MiB);
+		EXPECT_LT(measured->peak_bytes - p_mark.live_bytes, MiB);
+		for (size_t i = p_mark.static_requests; i < recorded->sizes.size(); i++)
+			EXPECT_LT(recorded->sizes[i], MiB) << recorded->descriptions[i];
+	}
 };
 
 } // namespace
@@ -277,7 +296,6 @@ protected:
 // a byte is read, and below it the buffer grows only with the bytes that
 // come.
 TEST_F(MapServerMemoryTest, AReplyLengthAllocatesNothingByItself) {
-	const int MiB = 1024 * 1024;
 	struct Case {
 		const char *what;
 		std::string reply;
@@ -296,17 +314,12 @@ TEST_F(MapServerMemoryTest, AReplyLengthAllocatesNothingByItself) {
 		SCOPED_TRACE(c.what);
 		service.set_raw_reply(c.reply);
 		ReportRecorder recorder;
-		measured->reset_measures();
-		int live_before = measured->live_bytes;
-		size_t static_before = recorded->sizes.size();
+		Mark before = mark();
 		ASSERT_EQ(server->request_get("/raw"), OK);
 		EXPECT_EQ(poll_settled(), FAILED);
 		EXPECT_EQ(server->get_status(), MapServer::STATUS_ERROR);
 		EXPECT_TRUE(recorder.has(c.report)) << ::testing::PrintToString(recorder.messages());
-		EXPECT_LT(measured->largest_request, MiB);
-		EXPECT_LT(measured->peak_bytes - live_before, MiB);
-		for (size_t i = static_before; i < recorded->sizes.size(); i++)
-			EXPECT_LT(recorded->sizes[i], MiB) << recorded->descriptions[i];
+		expect_nothing_large_since(before);
 	}
 }
 
@@ -334,6 +347,67 @@ TEST_F(MapServerMemoryTest, TheLimitIsASettingAndALongBodyStillArrivesWhole) {
 		vars->set("map_server/max_map_size", unusable);
 		EXPECT_EQ(fetch("/long", body), body);
 	}
+}
+
+// Every reply the client polls for is held to the setting, whichever
+// request it answers: a listing's or an upload's length is refused as a
+// map's is.
+TEST_F(MapServerMemoryTest, ListingAndUploadRepliesAreHeldToTheLimitToo) {
+	service.set_raw_reply("HTTP/1.1 200 OK\r\nContent-Length: 2000000000\r\n\r\n0123456789");
+	IRef<Map> map = make_map();
+	const std::vector<std::pair<const char *, std::function<Error()>>> requests = {
+		{ "listing", [&]() { return server->request_listing(MapServer::PLAYLIST_ALL, MapServer::COLUMN_NAME, MapServer::COLUMN_NONE, "", false, 10, 0); } },
+		{ "upload", [&]() { return server->request_upload_map(Table<String, Variant>(), map); } },
+		{ "map", [&]() { return server->request_map(4); } },
+	};
+	for (const auto &request : requests) {
+		SCOPED_TRACE(request.first);
+		ReportRecorder recorder;
+		Mark before = mark();
+		ASSERT_EQ(request.second(), OK);
+		EXPECT_EQ(poll_settled(), FAILED);
+		// (An empty map's upload reports the nil properties it skips.)
+		EXPECT_TRUE(recorder.has("reply body refused: its length of 2000000000 bytes is above the limit of 67108864 bytes (map_server/max_map_size)"));
+		expect_nothing_large_since(before);
+	}
+}
+
+// create_user's answer is a short text: a length above 64 KiB is refused
+// before a byte is read, so a server cannot stream gigabytes into it, and
+// nothing large is asked of the pools on the way.
+TEST_F(MapServerMemoryTest, CreateUserTakesAShortAnswerOnly) {
+	struct Case {
+		const char *what;
+		std::string reply;
+		const char *report;
+	};
+	const Case cases[] = {
+		{ "2000000000 declared, 10 bytes sent", "HTTP/1.1 200 OK\r\nContent-Length: 2000000000\r\n\r\n0123456789",
+				"reply body refused: its length of 2000000000 bytes is above the limit of 65536 bytes (create_user's answer)" },
+		{ "2147483647 declared, 10 bytes sent", "HTTP/1.1 200 OK\r\nContent-Length: 2147483647\r\n\r\n0123456789",
+				"reply body refused: its length of 2147483647 bytes is above the limit of 65536 bytes (create_user's answer)" },
+		{ "one byte above the limit", "HTTP/1.1 200 OK\r\nContent-Length: 65537\r\n\r\n" + std::string(65537, 'x'),
+				"reply body refused: its length of 65537 bytes is above the limit of 65536 bytes (create_user's answer)" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		service.set_raw_reply(c.reply);
+		ReportRecorder recorder;
+		Mark before = mark();
+		EXPECT_EQ(server->create_user("u", "p", "e", 0), String());
+		EXPECT_EQ(recorder.messages(), std::vector<std::string>{ c.report });
+		expect_nothing_large_since(before);
+	}
+
+	// An answer of the limit's length arrives whole, in pieces.
+	std::string answer;
+	for (int i = 0; i < 65536; i++)
+		answer += char('a' + i * 7 % 26);
+	service.set_fault(FakeMapService::FAULT_NONE);
+	service.set_resource("/create_user.php", answer);
+	ReportRecorder recorder;
+	EXPECT_EQ(utf8_of(server->create_user("u", "p", "e", 0)), answer);
+	EXPECT_EQ(recorder.count(), 0u);
 }
 
 TEST_F(MapServerTest, PollingAFinishedRequestChangesNothing) {
