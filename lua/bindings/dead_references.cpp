@@ -225,6 +225,47 @@ void script_object_gone(lua_State *p_state, const void *p_object, const char *p_
 	kill_members(p_state, p_object);
 }
 
+/* One table of values per tree */
+
+void script_share_family_tables(lua_State *p_state) {
+	// The roots of the trees whose destructors send notices.
+	static const char *const families[] = { "IObj", "GUI::Frame", "GUI::Window", "GUI::Container::Element", "Corvelle::MapData" };
+	lua_checkstack(p_state, 8);
+	int top = lua_gettop(p_state);
+	// tolua++'s table of each class's bases: metatable -> { base name = true },
+	// every base up the tree.
+	lua_pushstring(p_state, "tolua_super");
+	lua_rawget(p_state, LUA_REGISTRYINDEX);
+	int supers = top + 1;
+	if (!lua_istable(p_state, supers)) {
+		lua_settop(p_state, top);
+		return;
+	}
+	for (const char *family : families) {
+		luaL_getmetatable(p_state, family);
+		if (!lua_istable(p_state, -1)) {
+			lua_settop(p_state, supers);
+			continue;
+		}
+		push_ubox(p_state, supers + 1);
+		int table = supers + 2;
+		for (lua_pushnil(p_state); lua_next(p_state, supers); lua_pop(p_state, 1)) {
+			if (!lua_istable(p_state, -2) || !lua_istable(p_state, -1))
+				continue;
+			lua_getfield(p_state, -1, family);
+			bool in_tree = lua_toboolean(p_state, -1) != 0;
+			lua_pop(p_state, 1);
+			if (!in_tree)
+				continue;
+			lua_pushstring(p_state, "tolua_ubox");
+			lua_pushvalue(p_state, table);
+			lua_rawset(p_state, -4);
+		}
+		lua_settop(p_state, supers);
+	}
+	lua_settop(p_state, top);
+}
+
 /* Tying members */
 
 void script_push_member_of(lua_State *p_state, const void *p_owner, void *p_member, const char *p_type) {

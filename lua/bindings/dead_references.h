@@ -37,6 +37,14 @@ struct lua_State;
 // calls it first, before any value exists; once is enough, more do nothing.
 void script_watch_state(lua_State *p_state);
 
+// tolua++ gives a class, when it is mapped, the table of values by address
+// that its base has then; a class mapped before its base had one keeps a
+// table of its own, so the values of one tree could sit in several tables
+// and a notice, which looks in the tree's, would miss some (a container's,
+// say). Called once every class is mapped: each class of a tree that the
+// notices name takes the tree's table.
+void script_share_family_tables(lua_State *p_state);
+
 // The value at p_index dies (above): it leaves tolua++'s tables, and the
 // values tied to its object die with it. Anything but a live engine value
 // is left alone.

@@ -77,6 +77,24 @@ TEST_F(DeadReferenceTest, FramesFreedByTheirHoldersAreDead) {
 	});
 }
 
+// Every kind of container, made as Lua's own or not, dies with the window
+// that holds it as its root frame.
+TEST_F(DeadReferenceTest, ContainersFreedByTheirWindowAreDead) {
+	const char *const kinds[][2] = { { "GUI.VBoxContainer", "GUI::VBoxContainer" }, { "GUI.HBoxContainer", "GUI::HBoxContainer" },
+		{ "GUI.FixedContainer", "GUI::FixedContainer" }, { "GUI.GridContainer", "GUI::GridContainer" }, { "GUI.CenterContainer", "GUI::CenterContainer" },
+		{ "GUI.StackContainer", "GUI::StackContainer" }, { "GUI.ScrollContainer", "GUI::ScrollContainer" } };
+	for (const auto &kind : kinds) {
+		for (const char *make : { "(", ":new(" }) {
+			const std::string maker = std::string(kind[0]) + make + (std::string(kind[0]) == "GUI.GridContainer" ? "2)" : ")");
+			const std::string window = std::string("GUI.Window") + make + "painter, timer, skin)";
+			SCOPED_TRACE(maker);
+			ASSERT_EQ(run("w = " + window + " c = " + maker + " w:set_root_frame(c) w:delete() collectgarbage('collect')"), OK);
+			EXPECT_EQ(raised("c:get_minimum_size()"), std::string("attempt to use 'get_minimum_size' of a deleted object (") + kind[1] + ")");
+			ASSERT_EQ(run("collectgarbage('collect')"), OK);
+		}
+	}
+}
+
 // A script subclass's instance is finalized while its object is still whole,
 // then its value dies with the object.
 TEST_F(DeadReferenceTest, ALuaFrameFreedByItsContainerIsFinalizedThenDead) {
