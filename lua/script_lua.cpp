@@ -357,7 +357,7 @@ IAPI::PropertyHint ScriptInstanceLua::get_property_hint(String p_path) {
 	return *static_cast<IAPI::PropertyHint *>(tolua_tousertype(lua_state, -1, nullptr));
 }
 
-int ScriptInstanceLua::tolua_isusertype(lua_State *p_state, int p_index, const char *p_type, int p_default, tolua_Error *r_error) {
+int(ScriptInstanceLua::tolua_isusertype)(lua_State *p_state, int p_index, const char *p_type, int p_default, tolua_Error *r_error) {
 	if (p_index < 0 && p_index > LUA_REGISTRYINDEX)
 		p_index = lua_gettop(p_state) + p_index + 1;
 	return ::tolua_isusertype(p_state, p_index, p_type, p_default, r_error);

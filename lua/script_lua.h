@@ -95,7 +95,9 @@ class ScriptInstanceLua : public ScriptInstance {
 	void clear();
 	// tolua++'s type check, which pushes values of its own and then reads
 	// the index again: here a relative index is made absolute first.
-	static int tolua_isusertype(lua_State *p_state, int p_index, const char *p_type, int p_default, tolua_Error *r_error);
+	// The name in parentheses: a unit that also includes the generated
+	// code's support (binding_support.h) has a macro of the same name.
+	static int(tolua_isusertype)(lua_State *p_state, int p_index, const char *p_type, int p_default, tolua_Error *r_error);
 
 public:
 	static String get_type_static();
