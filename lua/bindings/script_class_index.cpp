@@ -106,7 +106,9 @@ static void replace_index(lua_State *p_state, const char *p_type) {
 }
 
 void script_cclass(lua_State *p_state, const char *p_lname, const char *p_name, const char *p_base, int (*p_collector)(lua_State *)) {
-	tolua_cclass(p_state, p_lname, p_name, p_base, p_collector);
+	// tolua++'s own, in parentheses: the generated code's macro of the same
+	// name leads here.
+	(tolua_cclass)(p_state, p_lname, p_name, p_base, p_collector);
 	replace_index(p_state, p_name);
 	replace_index(p_state, ("const " + std::string(p_name)).c_str());
 }

@@ -36,15 +36,15 @@ int script_isusertype(lua_State *p_state, int p_index, const char *p_type, int p
 	// Only userdata: a table may have a class's metatable too (a script can
 	// set one), and tolua++ answers differently for it.
 	if (lua_type(p_state, p_index) != LUA_TUSERDATA || !lua_getmetatable(p_state, p_index))
-		return tolua_isusertype(p_state, p_index, p_type, p_default, r_error);
+		return (tolua_isusertype)(p_state, p_index, p_type, p_default, r_error);
 	const void *metatable = lua_topointer(p_state, -1);
 	lua_pop(p_state, 1);
-	return check_with_cache(p_state, metatable, p_cache, [&]() { return tolua_isusertype(p_state, p_index, p_type, p_default, r_error); });
+	return check_with_cache(p_state, metatable, p_cache, [&]() { return (tolua_isusertype)(p_state, p_index, p_type, p_default, r_error); });
 }
 
 int script_isusertable(lua_State *p_state, int p_index, const char *p_type, int p_default, tolua_Error *r_error, ScriptTypeCache &p_cache) {
 	if (lua_type(p_state, p_index) != LUA_TTABLE)
-		return tolua_isusertable(p_state, p_index, p_type, p_default, r_error);
+		return (tolua_isusertable)(p_state, p_index, p_type, p_default, r_error);
 	const void *table = lua_topointer(p_state, p_index);
-	return check_with_cache(p_state, table, p_cache, [&]() { return tolua_isusertable(p_state, p_index, p_type, p_default, r_error); });
+	return check_with_cache(p_state, table, p_cache, [&]() { return (tolua_isusertable)(p_state, p_index, p_type, p_default, r_error); });
 }
