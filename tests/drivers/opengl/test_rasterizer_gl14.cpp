@@ -138,15 +138,21 @@ TEST_F(RasterizerGLTest, VertexColoursKeepTheirChannels) {
 	EXPECT_EQ(read_pixel(320, 240), (Pixel{ 255, 0, 0 }));
 }
 
-// A shaded square whose normals point up, lit from above by a white
-// directional light placed with the identity.
-TEST_F(RasterizerGLTest, ADirectionalLightBrightensWhatFacesIt) {
-	IRef<Surface> surface = square_surface(renderer, Surface::FORMAT_ARRAY_NORMAL, 0.5f, 0);
-	IRef<Material> material = renderer->create_material();
+// The square with normals (0, 1, 0), shaded, seen from both sides and drawn
+// whatever the depth buffer holds.
+IRef<Mesh> shaded_square_mesh(Renderer *p_renderer) {
+	IRef<Surface> surface = square_surface(p_renderer, Surface::FORMAT_ARRAY_NORMAL, 0.5f, 0);
+	IRef<Material> material = p_renderer->create_material();
 	material->set("flags/double_sided", Variant(true));
 	material->set("flags/test_z", Variant(0));
 	surface->set_material(material);
-	IRef<Mesh> mesh = mesh_of(renderer, surface);
+	return mesh_of(p_renderer, surface);
+}
+
+// A shaded square whose normals point up, lit from above by a white
+// directional light placed with the identity.
+TEST_F(RasterizerGLTest, ADirectionalLightBrightensWhatFacesIt) {
+	IRef<Mesh> mesh = shaded_square_mesh(renderer);
 	IRef<Light> light = renderer->create_light();
 	light->set_diffuse(Color(255, 255, 255, 255));
 	light->set_ambient(Color(0, 0, 0, 255));
@@ -168,12 +174,7 @@ TEST_F(RasterizerGLTest, ADirectionalLightBrightensWhatFacesIt) {
 // A scaled mesh is lit as brightly as the same mesh unscaled: its normals are
 // made unit length again after the model transform.
 TEST_F(RasterizerGLTest, AScaledMeshIsLitLikeTheUnscaledOne) {
-	IRef<Surface> surface = square_surface(renderer, Surface::FORMAT_ARRAY_NORMAL, 0.5f, 0);
-	IRef<Material> material = renderer->create_material();
-	material->set("flags/double_sided", Variant(true));
-	material->set("flags/test_z", Variant(0));
-	surface->set_material(material);
-	IRef<Mesh> mesh = mesh_of(renderer, surface);
+	IRef<Mesh> mesh = shaded_square_mesh(renderer);
 	IRef<Light> light = renderer->create_light();
 	light->set_diffuse(Color(160, 160, 160, 255));
 	light->set_ambient(Color(0, 0, 0, 255));
