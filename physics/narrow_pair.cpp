@@ -271,13 +271,137 @@ void NarrowPair::pre_solve(real_t p_dt) {
 	}
 }
 
-// One solver pass over the contacts, reading and pushing the two bodies
-// through p_bodies, which answers false once a read or a push has removed
-// the pair.
+// The bodies of the pair as the solver reaches them through their
+// operations, which may run a script: every read and push stops as soon as
+// one has removed the pair.
+class NarrowPair::AskedBodies {
+	NarrowPair &pair;
+	Matrix4 inv_inertia_a;
+	Matrix4 inv_inertia_b;
+
+public:
+	bool offsets(const ContactData &p_contact, Vector3 &r_offset_a, Vector3 &r_offset_b) { return pair.read_offsets(p_contact, r_offset_a, r_offset_b); }
+	bool relative_velocity(const Vector3 &p_offset_a, const Vector3 &p_offset_b, Vector3 &r_velocity) { return pair.read_relative_velocity(p_offset_a, p_offset_b, r_velocity); }
+	// p_impulse acts on body_b at p_offset_b, and its opposite on body_a.
+	bool push(const Vector3 &p_offset_a, const Vector3 &p_offset_b, const Vector3 &p_impulse_a, const Vector3 &p_impulse_b) {
+		pair.body_a->apply_impulse(p_offset_a, p_impulse_a);
+		if (pair.removed)
+			return false;
+		pair.body_b->apply_impulse(p_offset_b, p_impulse_b);
+		return !pair.removed;
+	}
+	bool response(real_t &r_inv_mass_a, const Matrix4 *&r_inv_inertia_a, real_t &r_inv_mass_b, const Matrix4 *&r_inv_inertia_b) {
+		r_inv_inertia_a = &inv_inertia_a;
+		r_inv_inertia_b = &inv_inertia_b;
+		return pair.read_response(r_inv_mass_a, inv_inertia_a, r_inv_mass_b, inv_inertia_b);
+	}
+
+	explicit AskedBodies(NarrowPair &p_pair) :
+			pair(p_pair) {}
+};
+
+// The engine's own bodies, exactly RigidBody or StaticBody (a script's
+// subclass may answer otherwise): their operations run no script, so they
+// are read directly, with the same arithmetic as their operations. Nothing
+// a pass does moves a body or changes its mass, and a static body takes no
+// impulse, so all but a rigid body's velocities are read once per pass.
+class NarrowPair::PlainBodies {
+	struct Body {
+		Vector3 origin;
+		real_t inv_mass = 0;
+		Matrix4 inv_inertia;
+		Vector3 fixed_linear; // a static body's velocities, read once
+		Vector3 fixed_angular;
+		Vector3 *linear = &fixed_linear; // a rigid body's own, which pushes change
+		Vector3 *angular = &fixed_angular;
+		RigidBody *rigid = nullptr;
+
+		// As PhysicsBody::get_velocity_at_point.
+		Vector3 velocity_at(const Vector3 &p_offset) const { return *linear + angular->cross(p_offset); }
+		// As RigidBody::apply_impulse; StaticBody's does nothing.
+		void push(const Vector3 &p_offset, const Vector3 &p_impulse) {
+			if (!rigid || rigid->inv_mass == 0)
+				return;
+			rigid->linear_velocity += p_impulse * rigid->inv_mass;
+			rigid->angular_velocity += rigid->inv_inertia_tensor.transform_copy(p_offset.cross(p_impulse));
+		}
+		bool read(PhysicsBody *p_body) {
+			const std::type_info &type = typeid(*p_body);
+			if (type == typeid(RigidBody)) {
+				rigid = static_cast<RigidBody *>(p_body);
+				origin = rigid->transform.get_translation();
+				inv_mass = rigid->inv_mass;
+				inv_inertia = rigid->inv_inertia_tensor;
+				linear = &rigid->linear_velocity;
+				angular = &rigid->angular_velocity;
+				return true;
+			}
+			if (type == typeid(StaticBody)) {
+				origin = p_body->get_transform().get_translation();
+				inv_mass = p_body->get_inv_mass();
+				inv_inertia = p_body->get_inv_inertia_tensor();
+				fixed_linear = p_body->get_linear_velocity();
+				fixed_angular = p_body->get_angular_velocity();
+				return true;
+			}
+			return false;
+		}
+	};
+	Body a;
+	Body b;
+
+public:
+	// False when either body is not one of the engine's own.
+	bool read(NarrowPair &p_pair) { return a.read(p_pair.body_a) && b.read(p_pair.body_b); }
+
+	bool offsets(const ContactData &p_contact, Vector3 &r_offset_a, Vector3 &r_offset_b) {
+		r_offset_a = p_contact.point_a - a.origin;
+		r_offset_b = p_contact.point_b - b.origin;
+		return true;
+	}
+	bool relative_velocity(const Vector3 &p_offset_a, const Vector3 &p_offset_b, Vector3 &r_velocity) {
+		Vector3 velocity_b = b.velocity_at(p_offset_b);
+		Vector3 velocity_a = a.velocity_at(p_offset_a);
+		r_velocity = velocity_b - velocity_a;
+		return true;
+	}
+	bool push(const Vector3 &p_offset_a, const Vector3 &p_offset_b, const Vector3 &p_impulse_a, const Vector3 &p_impulse_b) {
+		a.push(p_offset_a, p_impulse_a);
+		b.push(p_offset_b, p_impulse_b);
+		return true;
+	}
+	bool response(real_t &r_inv_mass_a, const Matrix4 *&r_inv_inertia_a, real_t &r_inv_mass_b, const Matrix4 *&r_inv_inertia_b) {
+		r_inv_mass_a = a.inv_mass;
+		r_inv_inertia_a = &a.inv_inertia;
+		r_inv_mass_b = b.inv_mass;
+		r_inv_inertia_b = &b.inv_inertia;
+		return true;
+	}
+};
+
+void NarrowPair::solve() {
+	if (removed)
+		return;
+	bool collidable = body_a->is_collidable();
+	if (removed || !collidable)
+		return;
+	collidable = body_b->is_collidable();
+	if (removed || !collidable)
+		return;
+
+	PlainBodies plain;
+	if (plain.read(*this)) {
+		solve_contacts(plain);
+		return;
+	}
+	AskedBodies asked(*this);
+	solve_contacts(asked);
+}
+
 template <class Bodies>
-static void solve_contacts(NarrowPair::ContactData *p_contacts, int p_count, real_t p_friction, real_t p_dt, Bodies &p_bodies) {
-	for (int i = 0; i < p_count; i++) {
-		NarrowPair::ContactData &contact = p_contacts[i];
+void NarrowPair::solve_contacts(Bodies &p_bodies) {
+	for (int i = 0; i < contact_count; i++) {
+		ContactData &contact = contacts[i];
 		if (!(contact.normal_mass > 0))
 			continue;
 		const Vector3 &n = contact.normal;
@@ -285,7 +409,7 @@ static void solve_contacts(NarrowPair::ContactData *p_contacts, int p_count, rea
 		if (!p_bodies.offsets(contact, offset_a, offset_b) || !p_bodies.relative_velocity(offset_a, offset_b, velocity))
 			return;
 
-		real_t bias = (contact.depth - 0.0001f) * 0.35f / p_dt;
+		real_t bias = (contact.depth - 0.0001f) * 0.35f / dt;
 		real_t lambda = (bias - n.dot(velocity)) * contact.normal_mass;
 		// Written so that a NaN gives 0 as well.
 		real_t accumulated = contact.normal_impulse + lambda;
@@ -293,11 +417,11 @@ static void solve_contacts(NarrowPair::ContactData *p_contacts, int p_count, rea
 			accumulated = 0;
 		real_t delta = accumulated - contact.normal_impulse;
 		contact.normal_impulse = accumulated;
-		if (!p_bodies.push(offset_a, n * -delta, offset_b, n * delta))
+		if (!p_bodies.push(offset_a, offset_b, n * -delta, n * delta))
 			return;
 
 		// Friction only in an iteration that changed the normal impulse.
-		if (delta == 0 || !(std::fabs(p_friction) >= 0.00001f))
+		if (delta == 0 || !(std::fabs(friction) >= 0.00001f))
 			continue;
 		if (!p_bodies.relative_velocity(offset_a, offset_b, velocity))
 			return;
@@ -317,7 +441,7 @@ static void solve_contacts(NarrowPair::ContactData *p_contacts, int p_count, rea
 		real_t lambda_t = -speed / tangent_mass;
 
 		// One accumulator, although t turns from iteration to iteration.
-		real_t limit = contact.normal_impulse * p_friction;
+		real_t limit = contact.normal_impulse * friction;
 		real_t tangent = contact.tangent_impulse + lambda_t;
 		if (tangent < -limit)
 			tangent = -limit;
@@ -325,125 +449,7 @@ static void solve_contacts(NarrowPair::ContactData *p_contacts, int p_count, rea
 			tangent = limit;
 		real_t delta_t = tangent - contact.tangent_impulse;
 		contact.tangent_impulse = tangent;
-		if (!p_bodies.push(offset_a, t * -delta_t, offset_b, t * delta_t))
+		if (!p_bodies.push(offset_a, offset_b, t * -delta_t, t * delta_t))
 			return;
 	}
-}
-
-// One of the engine's own bodies, exactly a RigidBody or a StaticBody (a
-// script's subclass may answer otherwise), whose operations run no script:
-// the solver calls them directly rather than through the body's table.
-// Nothing a pass does moves a body or changes its mass, and a static body
-// takes no impulse, so all but a rigid body's velocities are read once per
-// pass.
-struct PlainBody {
-	RigidBody *rigid = nullptr; // null for a static body
-	Vector3 origin;
-	real_t inv_mass = 0;
-	Matrix4 inv_inertia;
-	Vector3 linear; // a static body's velocities
-	Vector3 angular;
-
-	// False for any other body.
-	bool read(PhysicsBody *p_body) {
-		const std::type_info &type = typeid(*p_body);
-		if (type == typeid(RigidBody)) {
-			rigid = static_cast<RigidBody *>(p_body);
-			origin = rigid->RigidBody::get_transform().get_translation();
-			inv_mass = rigid->RigidBody::get_inv_mass();
-			inv_inertia = rigid->RigidBody::get_inv_inertia_tensor();
-			return true;
-		}
-		if (type == typeid(StaticBody)) {
-			StaticBody *body = static_cast<StaticBody *>(p_body);
-			origin = body->StaticBody::get_transform().get_translation();
-			inv_mass = body->StaticBody::get_inv_mass();
-			inv_inertia = body->StaticBody::get_inv_inertia_tensor();
-			linear = body->StaticBody::get_linear_velocity();
-			angular = body->StaticBody::get_angular_velocity();
-			return true;
-		}
-		return false;
-	}
-	// As PhysicsBody::get_velocity_at_point.
-	Vector3 velocity_at(const Vector3 &p_offset) const {
-		if (rigid)
-			return rigid->RigidBody::get_linear_velocity() + rigid->RigidBody::get_angular_velocity().cross(p_offset);
-		return linear + angular.cross(p_offset);
-	}
-	void push(const Vector3 &p_offset, const Vector3 &p_impulse) {
-		if (rigid)
-			rigid->RigidBody::apply_impulse(p_offset, p_impulse);
-	}
-};
-
-void NarrowPair::solve() {
-	if (removed)
-		return;
-	bool collidable = body_a->is_collidable();
-	if (removed || !collidable)
-		return;
-	collidable = body_b->is_collidable();
-	if (removed || !collidable)
-		return;
-
-	// The engine's own bodies, read and pushed directly.
-	struct PlainBodies {
-		PlainBody a;
-		PlainBody b;
-
-		bool offsets(const ContactData &p_contact, Vector3 &r_offset_a, Vector3 &r_offset_b) {
-			r_offset_a = p_contact.point_a - a.origin;
-			r_offset_b = p_contact.point_b - b.origin;
-			return true;
-		}
-		bool relative_velocity(const Vector3 &p_offset_a, const Vector3 &p_offset_b, Vector3 &r_velocity) {
-			Vector3 velocity_b = b.velocity_at(p_offset_b);
-			Vector3 velocity_a = a.velocity_at(p_offset_a);
-			r_velocity = velocity_b - velocity_a;
-			return true;
-		}
-		bool push(const Vector3 &p_offset_a, const Vector3 &p_impulse_a, const Vector3 &p_offset_b, const Vector3 &p_impulse_b) {
-			a.push(p_offset_a, p_impulse_a);
-			b.push(p_offset_b, p_impulse_b);
-			return true;
-		}
-		bool response(real_t &r_inv_mass_a, const Matrix4 *&r_inv_inertia_a, real_t &r_inv_mass_b, const Matrix4 *&r_inv_inertia_b) {
-			r_inv_mass_a = a.inv_mass;
-			r_inv_inertia_a = &a.inv_inertia;
-			r_inv_mass_b = b.inv_mass;
-			r_inv_inertia_b = &b.inv_inertia;
-			return true;
-		}
-	};
-	PlainBodies plain;
-	if (plain.a.read(body_a) && plain.b.read(body_b)) {
-		solve_contacts(contacts, contact_count, friction, dt, plain);
-		return;
-	}
-
-	// Any other body, through its operations, which may run a script: each
-	// stops as soon as one has removed the pair.
-	struct AskedBodies {
-		NarrowPair &pair;
-		Matrix4 inv_inertia_a;
-		Matrix4 inv_inertia_b;
-
-		bool offsets(const ContactData &p_contact, Vector3 &r_offset_a, Vector3 &r_offset_b) { return pair.read_offsets(p_contact, r_offset_a, r_offset_b); }
-		bool relative_velocity(const Vector3 &p_offset_a, const Vector3 &p_offset_b, Vector3 &r_velocity) { return pair.read_relative_velocity(p_offset_a, p_offset_b, r_velocity); }
-		bool push(const Vector3 &p_offset_a, const Vector3 &p_impulse_a, const Vector3 &p_offset_b, const Vector3 &p_impulse_b) {
-			pair.body_a->apply_impulse(p_offset_a, p_impulse_a);
-			if (pair.removed)
-				return false;
-			pair.body_b->apply_impulse(p_offset_b, p_impulse_b);
-			return !pair.removed;
-		}
-		bool response(real_t &r_inv_mass_a, const Matrix4 *&r_inv_inertia_a, real_t &r_inv_mass_b, const Matrix4 *&r_inv_inertia_b) {
-			r_inv_inertia_a = &inv_inertia_a;
-			r_inv_inertia_b = &inv_inertia_b;
-			return pair.read_response(r_inv_mass_a, inv_inertia_a, r_inv_mass_b, inv_inertia_b);
-		}
-	};
-	AskedBodies asked = { *this, Matrix4(), Matrix4() };
-	solve_contacts(contacts, contact_count, friction, dt, asked);
 }

@@ -83,6 +83,14 @@ private:
 	bool read_relative_velocity(const Vector3 &p_offset_a, const Vector3 &p_offset_b, Vector3 &r_velocity);
 	bool read_response(real_t &r_inv_mass_a, Matrix4 &r_inv_inertia_a, real_t &r_inv_mass_b, Matrix4 &r_inv_inertia_b);
 
+	class AskedBodies;
+	class PlainBodies;
+	// One solver pass over the contacts, reading and pushing the bodies
+	// through p_bodies: AskedBodies asks them through their operations,
+	// PlainBodies reads the engine's own bodies directly.
+	template <class Bodies>
+	void solve_contacts(Bodies &p_bodies);
+
 public:
 	// One contact from a separator or a pure-collision body: p_pair[0] on
 	// the first volume, p_pair[1] on the second. A count of 0 adds nothing.

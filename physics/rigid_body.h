@@ -15,6 +15,7 @@
 #include "physics/physics_body.h"
 
 class RigidBody : public PhysicsBody {
+	friend class NarrowPair; // its solver reads and pushes the body directly
 	real_t mass = 0;
 	real_t inv_mass = 0; // 0: immovable
 	real_t linear_damp = 0.1; // per second

@@ -172,6 +172,22 @@ public:
 		return erased;
 	}
 
+	// Moves the node to the end of its list; the node, and every pointer to
+	// it, stays valid. False for a null node or one of another list, which
+	// stays where it is.
+	bool move_to_back(Iterator *p_node) {
+		if (!_data || !p_node || p_node->data != _data)
+			return false;
+		if (_data->last == p_node)
+			return true;
+		_data->unlink(p_node);
+		p_node->next_ptr = nullptr;
+		p_node->prev_ptr = _data->last;
+		_data->last->next_ptr = p_node;
+		_data->last = p_node;
+		return true;
+	}
+
 	void clear() {
 		while (begin())
 			erase(begin());

@@ -120,6 +120,42 @@ TEST_F(ListTest, EraseTouchesOnlyItsOwnNodes) {
 	EXPECT_EQ(blocks(), 0);
 }
 
+TEST_F(ListTest, MoveToBackRelinksTheSameNode) {
+	List<int> a, b;
+	List<int>::Iterator *one = a.push_back(1);
+	List<int>::Iterator *two = a.push_back(2);
+	List<int>::Iterator *three = a.push_back(3);
+	b.push_back(4);
+	int blocks_before = blocks();
+
+	// The first, a middle and the last node; each keeps its value and its
+	// address, and nothing is made or freed.
+	const struct {
+		List<int>::Iterator *node;
+		std::vector<int> after;
+	} cases[] = {
+		{ one, { 2, 3, 1 } },
+		{ three, { 2, 1, 3 } },
+		{ three, { 2, 1, 3 } },
+		{ two, { 1, 3, 2 } },
+	};
+	for (const auto &c : cases) {
+		EXPECT_TRUE(a.move_to_back(c.node));
+		EXPECT_EQ(walk_values(a), c.after);
+		EXPECT_EQ(last_node(a), c.node);
+	}
+	EXPECT_EQ(blocks(), blocks_before);
+
+	// Another list's node, or none, moves nothing.
+	EXPECT_FALSE(a.move_to_back(b.begin()));
+	EXPECT_FALSE(a.move_to_back(nullptr));
+	EXPECT_FALSE(List<int>().move_to_back(one));
+	EXPECT_EQ(walk_values(a), (std::vector<int>{ 1, 3, 2 }));
+	EXPECT_EQ(walk_values(b), (std::vector<int>{ 4 }));
+	expect_links_hold(a);
+	b.clear();
+}
+
 TEST_F(ListTest, BadIndexReportsAndYieldsAResetDefault) {
 	List<String> list;
 	list.push_back("x");

@@ -36,12 +36,6 @@ void Matrix4::set_col(int col, real_t p_a, real_t p_b, real_t p_c, real_t p_d) {
 	elements[col][3] = p_d;
 }
 
-void Matrix4::set_translation(const Vector3 &p_v) {
-	elements[3][0] = p_v.x;
-	elements[3][1] = p_v.y;
-	elements[3][2] = p_v.z;
-}
-
 void Matrix4::clear_translation() {
 	set_translation(Vector3());
 }
@@ -76,12 +70,6 @@ void Matrix4::load_zero() {
 	for (int c = 0; c < 4; c++)
 		for (int r = 0; r < 4; r++)
 			elements[c][r] = 0;
-}
-
-void Matrix4::load_identity() {
-	for (int c = 0; c < 4; c++)
-		for (int r = 0; r < 4; r++)
-			elements[c][r] = c == r ? 1 : 0;
 }
 
 void Matrix4::add(const Matrix4 &p_m) {
@@ -145,34 +133,6 @@ void Matrix4::transpose() {
 			elements[r][c] = t;
 		}
 	}
-}
-
-void Matrix4::transform(Vector3 &p_v) const {
-	p_v = transform_copy(p_v);
-}
-
-Vector3 Matrix4::transform_copy(const Vector3 &p_v) const {
-	Vector3 res = p_v;
-	transform_no_translation(res);
-	return res + get_translation();
-}
-
-void Matrix4::transform_no_translation(Vector3 &p_v) const {
-	const real_t(*e)[4] = elements;
-	p_v = Vector3(
-			e[0][0] * p_v.x + e[1][0] * p_v.y + e[2][0] * p_v.z,
-			e[0][1] * p_v.x + e[1][1] * p_v.y + e[2][1] * p_v.z,
-			e[0][2] * p_v.x + e[1][2] * p_v.y + e[2][2] * p_v.z);
-}
-
-void Matrix4::inverse_transform(Vector3 &p_v) const {
-	p_v -= get_translation();
-	inverse_transform_no_translation(p_v);
-}
-
-void Matrix4::inverse_transform_no_translation(Vector3 &p_v) const {
-	// R^T.v: each result component is a column dotted with v.
-	p_v = Vector3(get_x().dot(p_v), get_y().dot(p_v), get_z().dot(p_v));
 }
 
 // The smallest box holding the eight corners of p_box after p_xform.

@@ -47,7 +47,11 @@ struct Matrix4 {
 	Vector3 get_z() const { return Vector3(elements[2][0], elements[2][1], elements[2][2]); }
 
 	Vector3 get_translation() const { return Vector3(elements[3][0], elements[3][1], elements[3][2]); }
-	void set_translation(const Vector3 &p_v);
+	void set_translation(const Vector3 &p_v) {
+		elements[3][0] = p_v.x;
+		elements[3][1] = p_v.y;
+		elements[3][2] = p_v.z;
+	}
 	void clear_translation();
 	// The upper-left 3x3 becomes the identity; translation and bottom row stay.
 	void clear_rotation_scaling();
@@ -58,7 +62,11 @@ struct Matrix4 {
 	bool operator==(const Matrix4 &p_m) const { return cmp(p_m); }
 
 	void load_zero();
-	void load_identity();
+	void load_identity() {
+		for (int c = 0; c < 4; c++)
+			for (int r = 0; r < 4; r++)
+				elements[c][r] = c == r ? 1 : 0;
+	}
 
 	void add(const Matrix4 &p_m);
 	void add(const Matrix4 &p_a, const Matrix4 &p_b);
@@ -75,13 +83,29 @@ struct Matrix4 {
 	void transpose();
 
 	// M.(v, 1), in place.
-	void transform(Vector3 &p_v) const;
-	Vector3 transform_copy(const Vector3 &p_v) const;
+	void transform(Vector3 &p_v) const { p_v = transform_copy(p_v); }
+	Vector3 transform_copy(const Vector3 &p_v) const {
+		Vector3 res = p_v;
+		transform_no_translation(res);
+		return res + get_translation();
+	}
 	// The upper 3x3 only, in place.
-	void transform_no_translation(Vector3 &p_v) const;
+	void transform_no_translation(Vector3 &p_v) const {
+		const real_t(*e)[4] = elements;
+		p_v = Vector3(
+				e[0][0] * p_v.x + e[1][0] * p_v.y + e[2][0] * p_v.z,
+				e[0][1] * p_v.x + e[1][1] * p_v.y + e[2][1] * p_v.z,
+				e[0][2] * p_v.x + e[1][2] * p_v.y + e[2][2] * p_v.z);
+	}
 	// R^T.(v - t): the inverse only for rigid (orthonormal) matrices. In place.
-	void inverse_transform(Vector3 &p_v) const;
-	void inverse_transform_no_translation(Vector3 &p_v) const;
+	void inverse_transform(Vector3 &p_v) const {
+		p_v -= get_translation();
+		inverse_transform_no_translation(p_v);
+	}
+	void inverse_transform_no_translation(Vector3 &p_v) const {
+		// R^T.v: each result component is a column dotted with v.
+		p_v = Vector3(get_x().dot(p_v), get_y().dot(p_v), get_z().dot(p_v));
+	}
 	// The box becomes the smallest box holding its eight transformed corners.
 	void transform_aabb(Rect3 &p_box) const;
 	void transform_aabb_no_translation(Rect3 &p_box) const;

@@ -268,6 +268,48 @@ private:
 		}
 	}
 
+	// Whether insert_element would file the box in exactly the cells from
+	// r_owner on, in that order, making none: r_owner advances past each cell
+	// matched. False at the first cell that differs or would have to be made.
+	bool files_in(Octant *p_octant, const Rect3 &p_box, typename List<OctantOwner>::Iterator *&r_owner) const {
+		real_t octant_extent = p_octant->aabb.get_longest_axis_size();
+		real_t element_extent = p_box.get_longest_axis_size();
+		if (element_extent > size_ratio * octant_extent || !can_split(p_octant->aabb)) {
+			if (!r_owner || r_owner->get().octant != p_octant)
+				return false;
+			r_owner = r_owner->next();
+			return true;
+		}
+		for (int i = 0; i < 8; i++) {
+			Octant *child = p_octant->children[i];
+			if (child) {
+				if (child->aabb.intersects(p_box) && !files_in(child, p_box, r_owner))
+					return false;
+				continue;
+			}
+			if (child_aabb(p_octant->aabb, i).intersects(p_box))
+				return false;
+		}
+		return true;
+	}
+
+	// A move whose new box goes into the very cells the element is in (a
+	// body at rest, or moving within its cells) takes it to the end of each
+	// cell's list, where leaving and entering again would put it, without
+	// freeing and making the records. False, with nothing changed, for any
+	// other move.
+	bool move_within_cells(Element *p_element, const Rect3 &p_aabb) {
+		if (!root || p_element->owners.empty() || !is_finite(p_aabb) || is_degenerate(p_aabb) || !root->aabb.contains(p_aabb))
+			return false;
+		typename List<OctantOwner>::Iterator *owner = p_element->owners.begin();
+		if (!files_in(root, p_aabb, owner) || owner)
+			return false;
+		p_element->aabb = p_aabb;
+		for (owner = p_element->owners.begin(); owner; owner = owner->next())
+			owner->get().octant->elements.move_to_back(owner->get().position);
+		return true;
+	}
+
 	// Frees the cell when it holds nothing, then its parent when that is
 	// left empty, up to the root.
 	void prune(Octant *p_octant) {
@@ -468,6 +510,10 @@ public:
 		FAIL_IF(!p_value);
 		PerformanceMetrics::begin_area(0, "octree_move");
 		Element *element = element_of(p_value);
+		if (move_within_cells(element, p_aabb)) {
+			PerformanceMetrics::end_area(0, "octree_move");
+			return;
+		}
 
 		// Leave every cell, remembering them to prune once the element is in
 		// its new ones: a cell it enters again survives.

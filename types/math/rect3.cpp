@@ -13,30 +13,11 @@ bool Rect3::is_empty_area() const {
 	return size.x <= 0 || size.y <= 0 || size.z <= 0;
 }
 
-bool Rect3::intersects(const Rect3 &p_r) const {
-	if (pos.x + size.x < p_r.pos.x || pos.x > p_r.pos.x + p_r.size.x)
-		return false;
-	if (pos.y + size.y < p_r.pos.y || pos.y > p_r.pos.y + p_r.size.y)
-		return false;
-	if (pos.z + size.z < p_r.pos.z || pos.z > p_r.pos.z + p_r.size.z)
-		return false;
-	return true;
-}
-
 bool Rect3::contains(const Rect3 &p_r) const {
 	Vector3 end = pos + size;
 	Vector3 r_end = p_r.pos + p_r.size;
 	return p_r.pos.x >= pos.x && p_r.pos.y >= pos.y && p_r.pos.z >= pos.z &&
 			r_end.x <= end.x && r_end.y <= end.y && r_end.z <= end.z;
-}
-
-void Rect3::expand_to(const Vector3 &p_point) {
-	Vector3 begin = pos;
-	Vector3 end = pos + size;
-	begin.min(p_point);
-	end.max(p_point);
-	pos = begin;
-	size = end - begin;
 }
 
 void Rect3::merge_with(const Rect3 &p_r) {

@@ -39,9 +39,24 @@ struct Rect3 {
 	real_t get_area() const { return size.x * size.y * size.z; }
 
 	// Touching boxes intersect.
-	bool intersects(const Rect3 &p_r) const;
+	bool intersects(const Rect3 &p_r) const {
+		if (pos.x + size.x < p_r.pos.x || pos.x > p_r.pos.x + p_r.size.x)
+			return false;
+		if (pos.y + size.y < p_r.pos.y || pos.y > p_r.pos.y + p_r.size.y)
+			return false;
+		if (pos.z + size.z < p_r.pos.z || pos.z > p_r.pos.z + p_r.size.z)
+			return false;
+		return true;
+	}
 	bool contains(const Rect3 &p_r) const;
-	void expand_to(const Vector3 &p_point);
+	void expand_to(const Vector3 &p_point) {
+		Vector3 begin = pos;
+		Vector3 end = pos + size;
+		begin.min(p_point);
+		end.max(p_point);
+		pos = begin;
+		size = end - begin;
+	}
 	void merge_with(const Rect3 &p_r);
 	// The overlap; the all-zero box when the boxes are apart on some axis.
 	Rect3 get_intersection_with(const Rect3 &p_r) const;

@@ -16,48 +16,6 @@ bool Vector3::is_almost_zero() const {
 	return squared_length() < 1e-10;
 }
 
-Vector3 &Vector3::operator+=(const Vector3 &p_v) {
-	x += p_v.x;
-	y += p_v.y;
-	z += p_v.z;
-	return *this;
-}
-
-Vector3 &Vector3::operator-=(const Vector3 &p_v) {
-	x -= p_v.x;
-	y -= p_v.y;
-	z -= p_v.z;
-	return *this;
-}
-
-Vector3 &Vector3::operator*=(const Vector3 &p_v) {
-	x *= p_v.x;
-	y *= p_v.y;
-	z *= p_v.z;
-	return *this;
-}
-
-Vector3 &Vector3::operator/=(const Vector3 &p_v) {
-	x /= p_v.x;
-	y /= p_v.y;
-	z /= p_v.z;
-	return *this;
-}
-
-Vector3 &Vector3::operator*=(real_t p_s) {
-	x *= p_s;
-	y *= p_s;
-	z *= p_s;
-	return *this;
-}
-
-Vector3 &Vector3::operator/=(real_t p_s) {
-	x /= p_s;
-	y /= p_s;
-	z /= p_s;
-	return *this;
-}
-
 void Vector3::neg() {
 	x = -x;
 	y = -y;
@@ -70,54 +28,13 @@ void Vector3::abs() {
 	z = std::fabs(z);
 }
 
-real_t Vector3::length() const {
-	return std::sqrt(squared_length());
-}
-
-void Vector3::normalize() {
-	real_t l = length();
-	if (l == 0)
-		return;
-	x /= l;
-	y /= l;
-	z /= l;
-}
-
-Vector3 Vector3::get_normalized() const {
-	Vector3 v = *this;
-	v.normalize();
-	return v;
-}
-
 bool Vector3::is_normalized() const {
 	return std::fabs(squared_length() - 1) <= 1e-6;
-}
-
-Vector3 Vector3::cross(const Vector3 &p_v) const {
-	return Vector3(y * p_v.z - z * p_v.y, z * p_v.x - x * p_v.z, x * p_v.y - y * p_v.x);
 }
 
 void Vector3::set_as_normal_of(const Vector3 &p_a, const Vector3 &p_b, const Vector3 &p_c) {
 	*this = (p_b - p_a).cross(p_c - p_a);
 	normalize();
-}
-
-void Vector3::min(const Vector3 &p_v) {
-	if (p_v.x < x)
-		x = p_v.x;
-	if (p_v.y < y)
-		y = p_v.y;
-	if (p_v.z < z)
-		z = p_v.z;
-}
-
-void Vector3::max(const Vector3 &p_v) {
-	if (p_v.x > x)
-		x = p_v.x;
-	if (p_v.y > y)
-		y = p_v.y;
-	if (p_v.z > z)
-		z = p_v.z;
 }
 
 void Vector3::adjust_min_bounds() {

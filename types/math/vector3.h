@@ -4,6 +4,8 @@
 // scripts call under the same name on "Vector3".
 #pragma once
 
+#include <cmath>
+
 #include "types/typedefs.h"
 
 struct Vector3 {
@@ -47,12 +49,42 @@ struct Vector3 {
 	Vector3 operator*(real_t p_s) const { return Vector3(x * p_s, y * p_s, z * p_s); }
 	Vector3 operator/(real_t p_s) const { return Vector3(x / p_s, y / p_s, z / p_s); }
 	Vector3 operator-() const { return Vector3(-x, -y, -z); }
-	Vector3 &operator+=(const Vector3 &p_v);
-	Vector3 &operator-=(const Vector3 &p_v);
-	Vector3 &operator*=(const Vector3 &p_v);
-	Vector3 &operator/=(const Vector3 &p_v);
-	Vector3 &operator*=(real_t p_s);
-	Vector3 &operator/=(real_t p_s);
+	Vector3 &operator+=(const Vector3 &p_v) {
+		x += p_v.x;
+		y += p_v.y;
+		z += p_v.z;
+		return *this;
+	}
+	Vector3 &operator-=(const Vector3 &p_v) {
+		x -= p_v.x;
+		y -= p_v.y;
+		z -= p_v.z;
+		return *this;
+	}
+	Vector3 &operator*=(const Vector3 &p_v) {
+		x *= p_v.x;
+		y *= p_v.y;
+		z *= p_v.z;
+		return *this;
+	}
+	Vector3 &operator/=(const Vector3 &p_v) {
+		x /= p_v.x;
+		y /= p_v.y;
+		z /= p_v.z;
+		return *this;
+	}
+	Vector3 &operator*=(real_t p_s) {
+		x *= p_s;
+		y *= p_s;
+		z *= p_s;
+		return *this;
+	}
+	Vector3 &operator/=(real_t p_s) {
+		x /= p_s;
+		y /= p_s;
+		z /= p_s;
+		return *this;
+	}
 
 	// In place.
 	void add(const Vector3 &p_v) { *this += p_v; }
@@ -60,20 +92,31 @@ struct Vector3 {
 	void neg();
 	void abs();
 
-	real_t length() const;
+	real_t length() const { return std::sqrt(squared_length()); }
 	real_t squared_length() const { return x * x + y * y + z * z; }
 	real_t distance_to(const Vector3 &p_v) const { return (*this - p_v).length(); }
 	real_t squared_distance_to(const Vector3 &p_v) const { return (*this - p_v).squared_length(); }
 
 	// A zero vector is left as it is rather than turned into NaNs.
-	void normalize();
-	Vector3 get_normalized() const;
+	void normalize() {
+		real_t l = length();
+		if (l == 0)
+			return;
+		x /= l;
+		y /= l;
+		z /= l;
+	}
+	Vector3 get_normalized() const {
+		Vector3 v = *this;
+		v.normalize();
+		return v;
+	}
 	// |squared length - 1| <= 1e-6.
 	bool is_normalized() const;
 
 	real_t dot(const Vector3 &p_v) const { return x * p_v.x + y * p_v.y + z * p_v.z; }
 	// this x p_v.
-	Vector3 cross(const Vector3 &p_v) const;
+	Vector3 cross(const Vector3 &p_v) const { return Vector3(y * p_v.z - z * p_v.y, z * p_v.x - x * p_v.z, x * p_v.y - y * p_v.x); }
 	void set_as_cross_of(const Vector3 &p_a, const Vector3 &p_b) { *this = p_a.cross(p_b); }
 	void set_as_cross_with(const Vector3 &p_v) { *this = cross(p_v); }
 	// (b - a) x (c - a), normalized; left unnormalized at length 0.
@@ -82,8 +125,22 @@ struct Vector3 {
 	static Vector3 lerp(const Vector3 &p_a, const Vector3 &p_b, real_t p_t) { return p_a + (p_b - p_a) * p_t; }
 
 	// Component-wise, in place.
-	void min(const Vector3 &p_v);
-	void max(const Vector3 &p_v);
+	void min(const Vector3 &p_v) {
+		if (p_v.x < x)
+			x = p_v.x;
+		if (p_v.y < y)
+			y = p_v.y;
+		if (p_v.z < z)
+			z = p_v.z;
+	}
+	void max(const Vector3 &p_v) {
+		if (p_v.x > x)
+			x = p_v.x;
+		if (p_v.y > y)
+			y = p_v.y;
+		if (p_v.z > z)
+			z = p_v.z;
+	}
 	// Negative components become 0.
 	void adjust_min_bounds();
 	// (x/z, y/z, 1), in place.

@@ -228,6 +228,34 @@ TEST_F(OctreeTest, ResultsComeDepthFirstWithACellsOwnElementsFirst) {
 	tree->erase(deep);
 }
 
+TEST_F(OctreeTest, AMoveWithinItsCellsPutsTheElementLastInEach) {
+	// `a` and `b` share the eight quarter cells of child 0; `c` is in child 7.
+	// Moving `a` inside its cells, or to the box it has, lists it after `b`
+	// as leaving and entering again does; a move into other cells as well
+	// files it there too.
+	int *a = tree->create(box(0.1f, 0.1f, 0.1f, 0.2f));
+	int *b = tree->create(box(0.15f, 0.15f, 0.15f, 0.2f));
+	int *c = tree->create(box(0.6f, 0.6f, 0.6f, 0.2f));
+	EXPECT_EQ(everything(), (std::vector<int *>{ a, b, c }));
+
+	tree->move(a, box(0.11f, 0.1f, 0.1f, 0.2f));
+	EXPECT_EQ(everything(), (std::vector<int *>{ b, a, c }));
+	tree->move(b, box(0.15f, 0.15f, 0.15f, 0.2f));
+	EXPECT_EQ(everything(), (std::vector<int *>{ a, b, c }));
+	EXPECT_EQ(aabb(box(0.2f, 0.2f, 0.2f, 0.01f)), (std::vector<int *>{ a, b }));
+	expect_consistent(*tree, { a, b, c });
+
+	// Into child 7 as well, which lists a itself, before the cells below it
+	// that hold c.
+	tree->move(a, box(0.3f, 0.3f, 0.3f, 0.3f));
+	EXPECT_EQ(aabb(box(0.58f, 0.58f, 0.58f, 0.04f)), (std::vector<int *>{ a, c }));
+	tree->move(a, box(0.31f, 0.3f, 0.3f, 0.3f));
+	expect_consistent(*tree, { a, b, c });
+	tree->erase(a);
+	tree->erase(b);
+	tree->erase(c);
+}
+
 TEST_F(OctreeTest, Lifecycle) {
 	struct Case {
 		const char *name;
