@@ -24,19 +24,92 @@ static int collect_value(lua_State *p_state) {
 	return 0;
 }
 
+// Values that tolua.takeownership gave Lua while their class has no
+// finalizer (its kept values need none): tolua++ lists the address among the
+// owned ones, but nothing would ever free it. A guard, held against the
+// value in a table with weak keys, frees it in the collection after the one
+// that takes the value, as tolua++'s finalizer would have.
+static const char *const OWNED_GUARDS = "script_owned_guards";
+static const char *const GUARD_METATABLE = "script_owned_guard";
+
+// The guard's finalizer: the class's collector, given a fresh userdata of
+// the class for the address (the value's own is gone), then the address
+// leaves the table of owned values, as tolua++ leaves it.
+static int collect_guarded(lua_State *p_state) {
+	void *object = *static_cast<void **>(lua_touserdata(p_state, 1));
+	lua_pushstring(p_state, "tolua_gc");
+	lua_rawget(p_state, LUA_REGISTRYINDEX);
+	lua_pushlightuserdata(p_state, object);
+	lua_rawget(p_state, -2); // the class's metatable, while still owned
+	if (!lua_istable(p_state, -1))
+		return 0;
+	lua_pushstring(p_state, ".collector");
+	lua_rawget(p_state, -2);
+	if (lua_isfunction(p_state, -1)) {
+		*static_cast<void **>(lua_newuserdata(p_state, sizeof(void *))) = object;
+		lua_pushvalue(p_state, -3);
+		lua_setmetatable(p_state, -2);
+		lua_call(p_state, 1, 0);
+	} else {
+		lua_pop(p_state, 1);
+	}
+	lua_pushlightuserdata(p_state, object);
+	lua_pushnil(p_state);
+	lua_rawset(p_state, -4);
+	return 0;
+}
+
+static void guard_owned_value(lua_State *p_state, int p_value) {
+	lua_getfield(p_state, LUA_REGISTRYINDEX, OWNED_GUARDS);
+	if (!lua_istable(p_state, -1)) {
+		lua_pop(p_state, 1);
+		lua_newtable(p_state);
+		lua_newtable(p_state);
+		lua_pushstring(p_state, "k");
+		lua_setfield(p_state, -2, "__mode");
+		lua_setmetatable(p_state, -2);
+		lua_pushvalue(p_state, -1);
+		lua_setfield(p_state, LUA_REGISTRYINDEX, OWNED_GUARDS);
+	}
+	lua_pushvalue(p_state, p_value);
+	*static_cast<void **>(lua_newuserdata(p_state, sizeof(void *))) = *static_cast<void **>(lua_touserdata(p_state, p_value));
+	if (luaL_newmetatable(p_state, GUARD_METATABLE)) {
+		lua_pushcfunction(p_state, collect_guarded);
+		lua_setfield(p_state, -2, "__gc");
+	}
+	lua_setmetatable(p_state, -2);
+	lua_rawset(p_state, -3);
+	lua_pop(p_state, 1);
+}
+
+static bool has_finalizer(lua_State *p_state, int p_value) {
+	if (!lua_getmetatable(p_state, p_value))
+		return true; // not a class value: tolua++'s answer stands
+	lua_pushstring(p_state, "__gc");
+	lua_rawget(p_state, -2);
+	bool has = !lua_isnil(p_state, -1);
+	lua_pop(p_state, 2);
+	return has;
+}
+
 // tolua.takeownership of a kept value: Lua owns it already, and its address
 // must not enter the table of owned values, which would outlive it. The
-// answer is tolua++'s for a value Lua owns. Upvalue 1: tolua++'s function.
+// answer is tolua++'s for a value Lua owns. Any other value goes to
+// tolua++'s function (upvalue 1), and gets a guard when its class has no
+// finalizer.
 static int take_ownership(lua_State *p_state) {
 	if (script_kept_value(p_state, 1)) {
 		lua_gc(p_state, LUA_GCCOLLECT, 0);
 		lua_pushboolean(p_state, 0);
 		return 1;
 	}
+	lua_settop(p_state, 1);
 	lua_pushvalue(p_state, lua_upvalueindex(1));
-	lua_insert(p_state, 1);
-	lua_call(p_state, lua_gettop(p_state) - 1, LUA_MULTRET);
-	return lua_gettop(p_state);
+	lua_pushvalue(p_state, 1);
+	lua_call(p_state, 1, 1);
+	if (lua_toboolean(p_state, -1) && lua_type(p_state, 1) == LUA_TUSERDATA && !has_finalizer(p_state, 1))
+		guard_owned_value(p_state, 1);
+	return 1;
 }
 
 static void guard_take_ownership(lua_State *p_state) {

@@ -57,6 +57,39 @@ TEST_F(OwnershipTest, KeptValuesAreTheirUserdata) {
 	EXPECT_EQ(live_blocks("(Vector3)(tolua_ret)"), 0);
 }
 
+// Vector3 and Color bind no `delete`: a value made by `new` goes back only
+// through tolua.takeownership, though their classes have no finalizer (their
+// kept values need none). Taken, it is freed once it is unreachable, or when
+// the state closes; given back by releaseownership, it is C's again.
+TEST_F(OwnershipTest, NewValueTakenByLuaIsFreedThoughItsClassHasNoFinalizer) {
+	const char *const collect = "collectgarbage() collectgarbage()";
+	ASSERT_EQ(run("v = Vector3:new(1, 2, 3) c = Color:new(1, 2, 3)\n"
+				  "taken = tolua.takeownership(v) and tolua.takeownership(c)\n"
+				  "again = tolua.takeownership(v)"),
+			OK);
+	EXPECT_TRUE(global_true("taken"));
+	EXPECT_FALSE(global_true("again"));
+	ASSERT_EQ(run(collect), OK);
+	EXPECT_EQ(live_blocks("(Vector3)(p_x,p_y,p_z)"), 1);
+	ASSERT_EQ(run(std::string("y = v.y v, c = nil ") + collect), OK);
+	EXPECT_EQ(global_number("y"), 2);
+	EXPECT_EQ(live_blocks("(Vector3)(p_x,p_y,p_z)"), 0);
+	EXPECT_EQ(live_blocks("(Color)(p_r,p_g,p_b,p_a)"), 0);
+
+	ASSERT_EQ(run("kept = Vector3:new(4, 5, 6) tolua.takeownership(kept)\n"
+				  "given = Vector3:new(7, 8, 9) tolua.takeownership(given) tolua.releaseownership(given)\n"
+				  "given_address = given given = nil collectgarbage() collectgarbage()"),
+			OK);
+	EXPECT_EQ(live_blocks("(Vector3)(p_x,p_y,p_z)"), 2);
+	Vector3 *given = static_cast<Vector3 *>(global_object("given_address"));
+	lua_close(L); // finalizes what Lua still owns
+	L = nullptr;
+	EXPECT_EQ(live_blocks("(Vector3)(p_x,p_y,p_z)"), 1);
+	pool_delete(given);
+	L = LuaManager::create_lua_state();
+	ASSERT_NE(L, nullptr);
+}
+
 // A kept Variant's destructor runs when Lua collects it and when a script
 // deletes it, which leaves a dead reference. (The object's own userdata
 // lets go of its handle some collections after it goes.)
