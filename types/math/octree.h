@@ -63,6 +63,67 @@ public:
 		typename List<Element *>::Iterator *position = nullptr;
 	};
 
+	// What a walk that files a box learnt about it: each of its tests of the
+	// box against a cell, and each choice between keeping the box in a cell
+	// and sending it down, comes out the same for every box whose corners
+	// (as Rect3::intersects computes them) and longest extent lie within
+	// these bounds, as long as the cells the walk passed stay as they are.
+	struct FilingBounds {
+		// Per axis: pos_above < pos <= pos_most, end_least <= pos + size < end_below.
+		real_t pos_above[3] = { -INFINITY, -INFINITY, -INFINITY };
+		real_t pos_most[3] = { INFINITY, INFINITY, INFINITY };
+		real_t end_least[3] = { -INFINITY, -INFINITY, -INFINITY };
+		real_t end_below[3] = { INFINITY, INFINITY, INFINITY };
+		real_t extent_above = -INFINITY; // extent_above < longest extent <= extent_most
+		real_t extent_most = INFINITY;
+
+		// p_cell.intersects(p_box), noting what keeps its answer.
+		bool touches(const Rect3 &p_cell, const Rect3 &p_box) {
+			const real_t cell_pos[3] = { p_cell.pos.x, p_cell.pos.y, p_cell.pos.z };
+			const real_t cell_size[3] = { p_cell.size.x, p_cell.size.y, p_cell.size.z };
+			const real_t box_pos[3] = { p_box.pos.x, p_box.pos.y, p_box.pos.z };
+			const real_t box_size[3] = { p_box.size.x, p_box.size.y, p_box.size.z };
+			for (int axis = 0; axis < 3; axis++) {
+				real_t cell_end = cell_pos[axis] + cell_size[axis];
+				if (cell_end < box_pos[axis]) {
+					pos_above[axis] = std::max(pos_above[axis], cell_end);
+					return false;
+				}
+				if (cell_pos[axis] > box_pos[axis] + box_size[axis]) {
+					end_below[axis] = std::min(end_below[axis], cell_pos[axis]);
+					return false;
+				}
+			}
+			for (int axis = 0; axis < 3; axis++) {
+				pos_most[axis] = std::min(pos_most[axis], cell_pos[axis] + cell_size[axis]);
+				end_least[axis] = std::max(end_least[axis], cell_pos[axis]);
+			}
+			return true;
+		}
+
+		// p_extent > p_limit, noting what keeps its answer.
+		bool exceeds(real_t p_extent, real_t p_limit) {
+			if (p_extent > p_limit) {
+				extent_above = std::max(extent_above, p_limit);
+				return true;
+			}
+			extent_most = std::min(extent_most, p_limit);
+			return false;
+		}
+
+		bool holds(const Rect3 &p_box) const {
+			const real_t box_pos[3] = { p_box.pos.x, p_box.pos.y, p_box.pos.z };
+			const real_t box_size[3] = { p_box.size.x, p_box.size.y, p_box.size.z };
+			for (int axis = 0; axis < 3; axis++) {
+				real_t end = box_pos[axis] + box_size[axis];
+				if (!(box_pos[axis] > pos_above[axis] && box_pos[axis] <= pos_most[axis] && end >= end_least[axis] && end < end_below[axis]))
+					return false;
+			}
+			real_t extent = p_box.get_longest_axis_size();
+			return extent > extent_above && extent <= extent_most;
+		}
+	};
+
 	// The entry of one stored value. `value` comes first: the pointer to it
 	// that create() hands out is also the pointer to the entry.
 	struct Element {
@@ -70,6 +131,10 @@ public:
 		Uint32 last_pass = 0; // the pass of the last query that examined it
 		Rect3 aabb;
 		List<OctantOwner> owners; // empty while the element is in no cell
+		// Proven by the walk that last found the element's cells matching its
+		// box, while the tree's layout was `filing_layout`; 0: nothing proven.
+		Uint64 filing_layout = 0;
+		FilingBounds filing;
 	};
 
 	struct Octant {
@@ -101,6 +166,15 @@ private:
 	real_t unit_size; // edge of the first root cube
 	real_t size_ratio; // an element stays in a cell when its extent is above this share of the cell's
 	Uint32 pass = 0; // raised before every query walks the tree
+	// Raised whenever the root changes. Between two changes, the cells a
+	// walk from the root passes through on the way to a box's cells stay:
+	// cells are pruned only when nothing below them is listed, and a cell
+	// made later is the very child_aabb a walk tested where it was missing.
+	Uint64 layout = 1;
+	// A root grew around an old one that is not exactly its child_aabb
+	// (far from the origin): the missing-cell tests of a walk and the cell
+	// made later might then differ, so no filing is taken as proven.
+	bool irregular = false;
 
 	enum {
 		MOVE_LOCAL_OCTANTS = 16, // cells a move remembers without allocating
@@ -237,6 +311,7 @@ private:
 				FAIL_IF(!is_finite(grown_root));
 			}
 			root = make_octant(grown_root, nullptr);
+			layout++;
 			if (!root)
 				return;
 		} else {
@@ -254,9 +329,12 @@ private:
 				Octant *new_root = make_octant(grow(root->aabb, index), nullptr);
 				if (!new_root)
 					return; // the tree stays as grown so far, the element in no cell
+				if (!(root->aabb == child_aabb(new_root->aabb, index)))
+					irregular = true;
 				new_root->children[index] = root;
 				root->parent = new_root;
 				root = new_root;
+				layout++;
 			}
 		}
 
@@ -265,16 +343,18 @@ private:
 		if (root->is_unused()) {
 			pool_delete(root);
 			root = nullptr;
+			layout++;
 		}
 	}
 
 	// Whether insert_element would file the box in exactly the cells from
 	// r_owner on, in that order, making none: r_owner advances past each cell
 	// matched. False at the first cell that differs or would have to be made.
-	bool files_in(Octant *p_octant, const Rect3 &p_box, typename List<OctantOwner>::Iterator *&r_owner) const {
+	// r_bounds gathers what every test of the walk depended on.
+	bool files_in(Octant *p_octant, const Rect3 &p_box, typename List<OctantOwner>::Iterator *&r_owner, FilingBounds &r_bounds) const {
 		real_t octant_extent = p_octant->aabb.get_longest_axis_size();
 		real_t element_extent = p_box.get_longest_axis_size();
-		if (element_extent > size_ratio * octant_extent || !can_split(p_octant->aabb)) {
+		if (r_bounds.exceeds(element_extent, size_ratio * octant_extent) || !can_split(p_octant->aabb)) {
 			if (!r_owner || r_owner->get().octant != p_octant)
 				return false;
 			r_owner = r_owner->next();
@@ -283,11 +363,11 @@ private:
 		for (int i = 0; i < 8; i++) {
 			Octant *child = p_octant->children[i];
 			if (child) {
-				if (child->aabb.intersects(p_box) && !files_in(child, p_box, r_owner))
+				if (r_bounds.touches(child->aabb, p_box) && !files_in(child, p_box, r_owner, r_bounds))
 					return false;
 				continue;
 			}
-			if (child_aabb(p_octant->aabb, i).intersects(p_box))
+			if (r_bounds.touches(child_aabb(p_octant->aabb, i), p_box))
 				return false;
 		}
 		return true;
@@ -297,13 +377,20 @@ private:
 	// body at rest, or moving within its cells) takes it to the end of each
 	// cell's list, where leaving and entering again would put it, without
 	// freeing and making the records. False, with nothing changed, for any
-	// other move.
+	// other move. A box within the bounds the last such walk proved, in the
+	// same layout, needs no walk: every test would answer as it did.
 	bool move_within_cells(Element *p_element, const Rect3 &p_aabb) {
 		if (!root || p_element->owners.empty() || !is_finite(p_aabb) || is_degenerate(p_aabb) || !root->aabb.contains(p_aabb))
 			return false;
-		typename List<OctantOwner>::Iterator *owner = p_element->owners.begin();
-		if (!files_in(root, p_aabb, owner) || owner)
-			return false;
+		typename List<OctantOwner>::Iterator *owner;
+		if (p_element->filing_layout != layout || irregular || !p_element->filing.holds(p_aabb)) {
+			FilingBounds bounds;
+			owner = p_element->owners.begin();
+			if (!files_in(root, p_aabb, owner, bounds) || owner)
+				return false;
+			p_element->filing = bounds;
+			p_element->filing_layout = layout;
+		}
 		p_element->aabb = p_aabb;
 		for (owner = p_element->owners.begin(); owner; owner = owner->next())
 			owner->get().octant->elements.move_to_back(owner->get().position);
@@ -324,6 +411,8 @@ private:
 			prune(parent);
 		} else if (root == p_octant) {
 			root = nullptr;
+			layout++;
+			irregular = false;
 		}
 		pool_delete(p_octant);
 	}
@@ -529,6 +618,7 @@ public:
 				more.push_back(owner.octant);
 		}
 		element->owners.clear();
+		element->filing_layout = 0;
 		insert(element, p_aabb);
 
 		for (int i = 0; i < local_count; i++)

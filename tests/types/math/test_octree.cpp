@@ -426,6 +426,91 @@ TEST_F(OctreeTest, AMovePrunesEveryCellItLeaves) {
 	tree->erase(anchor);
 }
 
+// The cells a fresh filing of the box would choose in the tree as it stands,
+// or false when it would have to make one.
+bool filing_cells(const Octant *p_octant, const Rect3 &p_box, std::set<const Octant *> &r_cells) {
+	const Rect3 &cell = p_octant->aabb;
+	Vector3 middle = cell.pos + cell.size * 0.5;
+	Vector3 end = cell.pos + cell.size;
+	bool can_split = middle.x > cell.pos.x && middle.x < end.x && middle.y > cell.pos.y && middle.y < end.y && middle.z > cell.pos.z && middle.z < end.z;
+	if (p_box.get_longest_axis_size() > 0.5f * cell.get_longest_axis_size() || !can_split) {
+		r_cells.insert(p_octant);
+		return true;
+	}
+	for (int i = 0; i < 8; i++) {
+		const Octant *child = p_octant->children[i];
+		Vector3 offset((i & 1) ? 1 : 0, (i & 2) ? 1 : 0, (i & 4) ? 1 : 0);
+		Rect3 child_box = child ? child->aabb : Rect3(cell.pos + offset * cell.size * 0.5, cell.size * 0.5);
+		if (!child_box.intersects(p_box))
+			continue;
+		if (!child || !filing_cells(child, p_box, r_cells))
+			return false;
+	}
+	return true;
+}
+
+// Moves that stay inside their cells skip the walk that proves it when the
+// new box is within what the last walk learnt; whatever moves, grows or
+// prunes around them, every element must stay in exactly the cells a fresh
+// filing gives its box. Boxes sit on a grid of eighths (cell boundaries)
+// give or take a little, so tests land on both sides of the boundaries.
+TEST_F(OctreeTest, EveryMoveLeavesTheElementInTheCellsItsBoxFilesIn) {
+	std::mt19937 random(7);
+	auto coordinate = [&random](real_t p_range) {
+		real_t on_grid = real_t(int(random() % unsigned(p_range * 8))) / 8;
+		const real_t nudges[] = { 0, 0, 1e-6f, -1e-6f, 0.01f, -0.01f, 0.06f };
+		return on_grid + nudges[random() % 7];
+	};
+	auto random_box = [&](real_t p_range) {
+		const real_t sizes[] = { 0.125f, 0.25f, 0.25f + 1e-6f, 0.5f, 1, 0.3f };
+		Vector3 size(sizes[random() % 6], sizes[random() % 6], sizes[random() % 6]);
+		return Rect3(Vector3(coordinate(p_range), coordinate(p_range), coordinate(p_range)), size);
+	};
+	std::vector<int *> values;
+	std::vector<Rect3> boxes;
+	for (int i = 0; i < 12; i++) {
+		boxes.push_back(random_box(4));
+		values.push_back(tree->create(boxes.back()));
+	}
+	for (int round = 0; round < 3000; round++) {
+		int which = int(random() % values.size());
+		Rect3 moved = boxes[which];
+		switch (random() % 8) {
+			case 0: // somewhere else
+				moved = random_box(4);
+				break;
+			case 1: // far out, growing the root, or back to the zero box
+				moved = random() % 2 ? random_box(40) : Rect3();
+				break;
+			case 2: { // the same box: a body at rest
+			} break;
+			default: { // a nudge, now and then onto a boundary
+				const real_t steps[] = { 1e-6f, -1e-6f, 1e-3f, -1e-3f, 0.02f, -0.05f };
+				moved.pos.x += steps[random() % 6];
+				moved.pos.y += steps[random() % 6];
+				if (random() % 4 == 0)
+					moved.size.z += steps[random() % 6];
+			} break;
+		}
+		boxes[which] = moved;
+		tree->move(values[which], moved);
+		for (size_t i = 0; i < values.size(); i++) {
+			std::vector<const Octant *> listed = cells_of(*tree, values[i]);
+			std::set<const Octant *> want;
+			const Vector3 &size = boxes[i].size;
+			bool filed = size.x > 0 || size.y > 0 || size.z > 0;
+			if (filed) {
+				ASSERT_TRUE(tree->get_root() && filing_cells(tree->get_root(), boxes[i], want)) << "round " << round << " value " << i;
+			}
+			ASSERT_EQ(std::set<const Octant *>(listed.begin(), listed.end()), want) << "round " << round << " value " << i;
+			ASSERT_EQ(listed.size(), want.size());
+		}
+	}
+	expect_consistent(*tree, values);
+	for (int *value : values)
+		tree->erase(value);
+}
+
 // The plane query tests one distance per plane and lets cells wholly under a
 // plane skip it below; it must cull exactly what testing the eight corners of
 // every box against every plane culls. Padding a plane set past 32 planes
