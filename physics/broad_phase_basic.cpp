@@ -211,7 +211,7 @@ void BroadPhaseBasic::update_pairs() {
 		// would answer yes to it).
 		if (!data->body || !is_finite(box))
 			continue;
-		int count = octree.cull_aabb(box, results, MAX_QUERY_RESULTS);
+		int count = octree.cull_aabb_around(data, box, results, MAX_QUERY_RESULTS);
 		for (int i = 0; i < count && data->body; i++) {
 			BodyData *other = results[i];
 			if (other != data && other->body)

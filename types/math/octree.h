@@ -56,6 +56,10 @@ public:
 	struct Element;
 	struct Octant;
 
+	enum {
+		QUERY_MEMO_CELLS = 32, // cells a value's query walk may pass and still be replayed
+	};
+
 	// One cell an element is listed in, and the element's node in that
 	// cell's list, so the element leaves the cell without a search.
 	struct OctantOwner {
@@ -63,12 +67,12 @@ public:
 		typename List<Element *>::Iterator *position = nullptr;
 	};
 
-	// What a walk that files a box learnt about it: each of its tests of the
-	// box against a cell, and each choice between keeping the box in a cell
-	// and sending it down, comes out the same for every box whose corners
-	// (as Rect3::intersects computes them) and longest extent lie within
-	// these bounds, as long as the cells the walk passed stay as they are.
-	struct FilingBounds {
+	// What a walk with a box learnt about it: each of its tests of the box
+	// against a cell, and each choice between keeping the box in a cell and
+	// sending it down, comes out the same for every box whose corners (as
+	// Rect3::intersects computes them) and longest extent lie within these
+	// bounds, as long as the cells the walk passed stay as they are.
+	struct BoxBounds {
 		// Per axis: pos_above < pos <= pos_most, end_least <= pos + size < end_below.
 		real_t pos_above[3] = { -INFINITY, -INFINITY, -INFINITY };
 		real_t pos_most[3] = { INFINITY, INFINITY, INFINITY };
@@ -134,7 +138,17 @@ public:
 		// Proven by the walk that last found the element's cells matching its
 		// box, while the tree's layout was `filing_layout`; 0: nothing proven.
 		Uint64 filing_layout = 0;
-		FilingBounds filing;
+		BoxBounds filing;
+		// The cells, in the order visited, of the last cull_aabb_around the
+		// value made, its bounds, and the layout and clock it ran at (layout
+		// 0: nothing to replay).
+		struct {
+			Uint64 layout = 0;
+			Uint64 clock = 0;
+			BoxBounds bounds;
+			int cell_count = 0;
+			Octant *cells[QUERY_MEMO_CELLS];
+		} query_memo;
 	};
 
 	struct Octant {
@@ -143,6 +157,7 @@ public:
 		Octant *children[8] = {};
 		List<Element *> elements; // in the order they entered
 		Rect3 aabb; // a cube
+		Uint64 changed = 0; // the tree's clock when `children` last changed
 
 		bool has_children() const {
 			for (int i = 0; i < 8; i++) {
@@ -171,6 +186,7 @@ private:
 	// cells are pruned only when nothing below them is listed, and a cell
 	// made later is the very child_aabb a walk tested where it was missing.
 	Uint64 layout = 1;
+	Uint64 clock = 0; // raised whenever a cell's children change
 	// A root grew around an old one that is not exactly its child_aabb
 	// (far from the origin): the missing-cell tests of a walk and the cell
 	// made later might then differ, so no filing is taken as proven.
@@ -286,6 +302,7 @@ private:
 			if (!child)
 				continue;
 			p_octant->children[i] = child;
+			p_octant->changed = ++clock;
 			insert_element(child, p_element);
 			// Only a refused allocation below leaves the new cell unused.
 			if (child->is_unused()) {
@@ -332,6 +349,7 @@ private:
 				if (!(root->aabb == child_aabb(new_root->aabb, index)))
 					irregular = true;
 				new_root->children[index] = root;
+				new_root->changed = ++clock;
 				root->parent = new_root;
 				root = new_root;
 				layout++;
@@ -351,7 +369,7 @@ private:
 	// r_owner on, in that order, making none: r_owner advances past each cell
 	// matched. False at the first cell that differs or would have to be made.
 	// r_bounds gathers what every test of the walk depended on.
-	bool files_in(Octant *p_octant, const Rect3 &p_box, typename List<OctantOwner>::Iterator *&r_owner, FilingBounds &r_bounds) const {
+	bool files_in(Octant *p_octant, const Rect3 &p_box, typename List<OctantOwner>::Iterator *&r_owner, BoxBounds &r_bounds) const {
 		real_t octant_extent = p_octant->aabb.get_longest_axis_size();
 		real_t element_extent = p_box.get_longest_axis_size();
 		if (r_bounds.exceeds(element_extent, size_ratio * octant_extent) || !can_split(p_octant->aabb)) {
@@ -384,7 +402,7 @@ private:
 			return false;
 		typename List<OctantOwner>::Iterator *owner;
 		if (p_element->filing_layout != layout || irregular || !p_element->filing.holds(p_aabb)) {
-			FilingBounds bounds;
+			BoxBounds bounds;
 			owner = p_element->owners.begin();
 			if (!files_in(root, p_aabb, owner, bounds) || owner)
 				return false;
@@ -408,6 +426,7 @@ private:
 				if (parent->children[i] == p_octant)
 					parent->children[i] = nullptr;
 			}
+			parent->changed = ++clock;
 			prune(parent);
 		} else if (root == p_octant) {
 			root = nullptr;
@@ -481,6 +500,41 @@ private:
 			typename Culler::State state = p_state;
 			if (child && p_culler.cell(child->aabb, p_octant->aabb, p_state, state))
 				visit(child, p_culler, state, p_results, p_capacity, r_count);
+		}
+	}
+
+	// The elements of one cell for a box query, as visit takes them; false
+	// once the results are full.
+	bool take_touching(Octant *p_octant, const Rect3 &p_aabb, T **p_results, int p_capacity, int &r_count) {
+		for (typename List<Element *>::Iterator *node = p_octant->elements.begin(); node; node = node->next()) {
+			Element *element = node->get();
+			if (element->last_pass == pass)
+				continue;
+			element->last_pass = pass;
+			if (!element->aabb.intersects(p_aabb))
+				continue;
+			p_results[r_count++] = &element->value;
+			if (r_count >= p_capacity)
+				return false;
+		}
+		return true;
+	}
+
+	// visit for a box query, noting each cell passed and what its tests
+	// depended on into the memo.
+	template <class Memo>
+	void visit_noting(Octant *p_octant, const Rect3 &p_aabb, T **p_results, int p_capacity, int &r_count, Memo &r_memo) {
+		if (r_count >= p_capacity)
+			return;
+		if (r_memo.cell_count < QUERY_MEMO_CELLS)
+			r_memo.cells[r_memo.cell_count] = p_octant;
+		r_memo.cell_count++;
+		if (!take_touching(p_octant, p_aabb, p_results, p_capacity, r_count))
+			return;
+		for (int i = 0; i < 8; i++) {
+			Octant *child = p_octant->children[i];
+			if (child && r_memo.bounds.touches(child->aabb, p_aabb))
+				visit_noting(child, p_aabb, p_results, p_capacity, r_count, r_memo);
 		}
 	}
 
@@ -646,6 +700,43 @@ public:
 	int cull_aabb(const Rect3 &p_aabb, T **p_results, int p_capacity) {
 		auto touches = [&p_aabb](const Rect3 &p_box) { return p_box.intersects(p_aabb); };
 		return cull(touches, touches, p_results, p_capacity);
+	}
+
+	// cull_aabb for a query the value makes again and again (a body asking
+	// what touches it, every step): the same values in the same order. The
+	// value's entry remembers the cells the walk passed; while the root and
+	// every one of those cells' children stay as they were, and the box is
+	// within the bounds that walk's cell tests proved, the walk would pass
+	// the same cells, so only their elements are taken again. A cell that
+	// went has an ancestor in the list, before it, whose children changed.
+	int cull_aabb_around(T *p_value, const Rect3 &p_aabb, T **p_results, int p_capacity) {
+		if (!root)
+			return 0;
+		auto &memo = element_of(p_value)->query_memo;
+		pass++;
+		int count = 0;
+		if (p_capacity <= 0)
+			return 0;
+		bool replay = memo.layout == layout && memo.bounds.holds(p_aabb);
+		for (int i = 0; replay && i < memo.cell_count; i++)
+			replay = memo.cells[i]->changed <= memo.clock;
+		if (replay) {
+			for (int i = 0; i < memo.cell_count; i++) {
+				if (!take_touching(memo.cells[i], p_aabb, p_results, p_capacity, count))
+					break;
+			}
+			return count;
+		}
+		memo.layout = 0;
+		memo.bounds = BoxBounds();
+		memo.cell_count = 0;
+		visit_noting(root, p_aabb, p_results, p_capacity, count, memo);
+		// A walk cut short by full results did not pass every cell.
+		if (count < p_capacity && memo.cell_count <= QUERY_MEMO_CELLS) {
+			memo.layout = layout;
+			memo.clock = clock;
+		}
+		return count;
 	}
 
 	// The values whose boxes the segment from p_from to p_to meets, by the
