@@ -450,11 +450,12 @@ bool filing_cells(const Octant *p_octant, const Rect3 &p_box, std::set<const Oct
 }
 
 // Moves that stay inside their cells skip the walk that proves it when the
-// new box is within what the last walk learnt; whatever moves, grows or
+// new box is within what the last walk learnt, and a value's query around
+// its box replays the cells its last walk passed; whatever moves, grows or
 // prunes around them, every element must stay in exactly the cells a fresh
-// filing gives its box. Boxes sit on a grid of eighths (cell boundaries)
+// filing gives its box, and every query must answer as a fresh walk does. Boxes sit on a grid of eighths (cell boundaries)
 // give or take a little, so tests land on both sides of the boundaries.
-TEST_F(OctreeTest, EveryMoveLeavesTheElementInTheCellsItsBoxFilesIn) {
+TEST_F(OctreeTest, ShortcutsFileAndQueryAsAFreshWalkDoes) {
 	std::mt19937 random(7);
 	auto coordinate = [&random](real_t p_range) {
 		real_t on_grid = real_t(int(random() % unsigned(p_range * 8))) / 8;
@@ -504,6 +505,13 @@ TEST_F(OctreeTest, EveryMoveLeavesTheElementInTheCellsItsBoxFilesIn) {
 			}
 			ASSERT_EQ(std::set<const Octant *>(listed.begin(), listed.end()), want) << "round " << round << " value " << i;
 			ASSERT_EQ(listed.size(), want.size());
+			// The query a value makes around its box, replayed from its last
+			// walk where that still holds, gives what a fresh walk gives; now
+			// and then with room for fewer results than there are.
+			int capacity = random() % 5 == 0 ? 2 : CAPACITY;
+			std::vector<int *> around(CAPACITY, nullptr);
+			around.resize(tree->cull_aabb_around(values[i], boxes[i], around.data(), capacity));
+			ASSERT_EQ(around, aabb(boxes[i], capacity)) << "round " << round << " value " << i;
 		}
 	}
 	expect_consistent(*tree, values);
