@@ -19,12 +19,13 @@
 // tables allocate nothing more. A table whose index cannot be allocated
 // reports once and goes on through the chains, slower but never wrong.
 //
-// Integer, enum and pointer keys are also kept in the index, so a lookup of
-// one compares there and never reads an entry.
+// Integer, enum and pointer keys are also kept in the index beside their
+// entry's address, so a lookup of one reads its probe run and nothing else
+// until it has the entry.
 //
-// A walk with next() hashes nothing: the table remembers the entry whose key
-// it handed out last, and a next() of that very key (the usual walk: the
-// pointer next() gave) steps from it along the chain. Any other key pointer
+// A walk with next() hashes nothing: the table remembers the key it handed
+// out last, and a next() of that very pointer (the usual walk: the pointer
+// next() gave) steps from its entry along the chain. Any other key pointer
 // is looked up as before.
 //
 // Invariants: `elements` equals the number of entries in all chains; every
@@ -33,8 +34,8 @@
 // insertion whose entry the pool could not provide. When `index` is set it
 // holds exactly one slot per entry, naming the entry's chain predecessor,
 // and every entry's index_hash is set. Entries keep their address until
-// erased. `walk_entry` is null or a live entry of this table. Not safe for
-// concurrent use, except that const calls may run side by side.
+// erased. `walk_key` is null or the key of a live entry of this table.
+// Not safe for concurrent use, except that const calls may run side by side.
 //
 // Keys hash with their own hash() (String: djb2 over its units); integers,
 // enums and pointers hash to their value, folded to 32 bits (low word XOR
@@ -104,16 +105,18 @@ private:
 	static constexpr bool KEY_IN_INDEX = std::is_integral<K>::value || std::is_enum<K>::value || std::is_pointer<K>::value;
 
 	// What a lookup probes in the index: the entry's index hash (0: the slot
-	// is free) and, for plain keys, the key itself. The entries and their
-	// chain predecessors sit in two arrays of their own after the probes, so
-	// a probe run stays within a few cache lines and a hit reads one entry
-	// pointer more.
+	// is free) and, for plain keys, the key itself and its entry, so that a
+	// hit reads no other line. Other keys' entries sit in an array of their
+	// own after the probes, which keeps a probe run within a few cache
+	// lines; their hit reads the entry anyway to compare keys. The chain
+	// predecessors, which only erase reads, come in an array of their own.
 	struct IndexProbe {
 		Uint32 hash; // entry->index_hash, never 0
 	};
 	struct IndexProbeKeyed {
 		Uint32 hash;
 		K key; // entry->pair.key
+		Entry *entry;
 	};
 	typedef typename std::conditional<KEY_IN_INDEX, IndexProbeKeyed, IndexProbe>::type Probe;
 
@@ -123,19 +126,21 @@ private:
 		INDEX_UNTIL = 32, // and dropped once it holds fewer than this
 		NO_SLOT = 0xFFFFFFFFu,
 	};
-	// Bytes of one index slot: its probe, its entry and the entry before it
-	// in its chain (`prev` lets erase unlink an entry from its singly linked
-	// chain without walking it).
-	static constexpr Uint64 SLOT_BYTES = sizeof(Probe) + 2 * sizeof(Entry *);
+	// Bytes of one index slot: its probe, its entry (unless the probe holds
+	// it) and the entry before it in its chain (`prev` lets erase unlink an
+	// entry from its singly linked chain without walking it).
+	static constexpr Uint64 SLOT_BYTES = sizeof(Probe) + (KEY_IN_INDEX ? 1 : 2) * sizeof(Entry *);
 
 	Entry **hash_table = nullptr;
 	// Null below INDEX_FROM entries, or when it was refused. One block of
-	// 2^index_power probes, then as many entry pointers (index_entries()),
-	// then as many predecessors (index_prevs(), null at a chain's head).
+	// 2^index_power probes, then as many predecessors (index_prevs(), null
+	// at a chain's head), then, unless the probes hold them, as many entry
+	// pointers (index_entry()).
 	Probe *index = nullptr;
-	// The entry whose key next() gave last. Relaxed atomic: const walks of
-	// one table may run on several threads, and each only compares it.
-	mutable std::atomic<Entry *> walk_entry{ nullptr };
+	// The key next() gave last (inside its entry). Relaxed atomic: const
+	// walks of one table may run on several threads, and each only compares
+	// it.
+	mutable std::atomic<const K *> walk_key{ nullptr };
 	Sint32 elements = 0;
 	Uint8 hash_table_power = 0;
 	Uint8 index_power = 0; // the index has 2^index_power slots
@@ -154,8 +159,13 @@ private:
 	// The index hash is uniform in all its bits: its low bits are the slot.
 	Uint32 home_of(Uint32 p_index_hash) const { return p_index_hash & index_mask(); }
 	Uint32 index_mask() const { return (1u << index_power) - 1; }
-	Entry **index_entries() const { return reinterpret_cast<Entry **>(index + (size_t(1) << index_power)); }
-	Entry **index_prevs() const { return index_entries() + (size_t(1) << index_power); }
+	Entry **index_prevs() const { return reinterpret_cast<Entry **>(index + (size_t(1) << index_power)); }
+	Entry *&index_entry(Uint32 p_slot) const {
+		if constexpr (KEY_IN_INDEX)
+			return index[p_slot].entry;
+		else
+			return index_prevs()[(size_t(1) << index_power) + p_slot];
+	}
 
 	// The slot holding p_key, or NO_SLOT.
 	Uint32 index_find(const K &p_key, Uint32 p_index_hash) const {
@@ -167,7 +177,7 @@ private:
 				if (probe.key == p_key)
 					return i;
 			} else {
-				if (probe.hash == p_index_hash && index_entries()[i]->pair.key == p_key)
+				if (probe.hash == p_index_hash && index_entry(i)->pair.key == p_key)
 					return i;
 			}
 		}
@@ -175,9 +185,8 @@ private:
 
 	// The slot of an entry that is in the index.
 	Uint32 index_slot_of(const Entry *p_entry) const {
-		Entry **entries = index_entries();
 		for (Uint32 i = home_of(p_entry->index_hash);; i = (i + 1) & index_mask()) {
-			if (index[i].hash == p_entry->index_hash && entries[i] == p_entry)
+			if (index[i].hash == p_entry->index_hash && index_entry(i) == p_entry)
 				return i;
 		}
 	}
@@ -189,14 +198,13 @@ private:
 		index[i].hash = p_entry->index_hash;
 		if constexpr (KEY_IN_INDEX)
 			index[i].key = p_entry->pair.key;
-		index_entries()[i] = p_entry;
+		index_entry(i) = p_entry;
 		index_prevs()[i] = p_prev;
 	}
 
 	// Frees a slot and moves later slots of the same probe run back into the
 	// gap, so that no lookup ever stops early at it.
 	void index_remove(Uint32 p_slot) {
-		Entry **entries = index_entries();
 		Entry **prevs = index_prevs();
 		Uint32 gap = p_slot;
 		index[gap].hash = 0;
@@ -207,7 +215,8 @@ private:
 			if (stays)
 				continue;
 			index[gap] = index[i];
-			entries[gap] = entries[i];
+			if constexpr (!KEY_IN_INDEX)
+				index_entry(gap) = index_entry(i);
 			prevs[gap] = prevs[i];
 			index[i].hash = 0;
 			gap = i;
@@ -306,7 +315,7 @@ private:
 			return nullptr;
 		if (index) {
 			Uint32 slot = index_find(p_key, index_hash_of(p_key));
-			return slot == NO_SLOT ? nullptr : index_entries()[slot];
+			return slot == NO_SLOT ? nullptr : index_entry(slot);
 		}
 		return chain_find(p_key, TableKeyHash<K>::hash(p_key));
 	}
@@ -335,7 +344,7 @@ private:
 		if (index) {
 			Uint32 index_hash = index_hash_of(p_key);
 			Uint32 slot = index_find(p_key, index_hash);
-			return slot == NO_SLOT ? create_entry(p_key, index_hash) : index_entries()[slot];
+			return slot == NO_SLOT ? create_entry(p_key, index_hash) : index_entry(slot);
 		}
 		Entry *e = chain_find(p_key, TableKeyHash<K>::hash(p_key));
 		return e ? e : create_entry(p_key, 0);
@@ -350,8 +359,19 @@ private:
 		return e;
 	}
 
+	// The entry whose pair.key p_key is: only for the key of a live entry.
+	// The empty asm hides where p_key came from, or the compiler, inlining
+	// next(&local), warns of a read before the local that never happens.
+	static Entry *entry_holding(const K *p_key) {
+		const char *key = reinterpret_cast<const char *>(p_key);
+		asm("" : "+r"(key));
+		const Entry *shape = nullptr;
+		size_t offset = size_t(reinterpret_cast<const char *>(&shape->pair.key) - reinterpret_cast<const char *>(shape));
+		return const_cast<Entry *>(reinterpret_cast<const Entry *>(key - offset));
+	}
+
 	const K *handed_out(Entry *p_entry) const {
-		walk_entry.store(p_entry, std::memory_order_relaxed);
+		walk_key.store(&p_entry->pair.key, std::memory_order_relaxed);
 		return &p_entry->pair.key;
 	}
 
@@ -410,7 +430,7 @@ public:
 			Uint32 slot = index_find(p_key, index_hash_of(p_key));
 			if (slot == NO_SLOT)
 				return false;
-			e = index_entries()[slot];
+			e = index_entry(slot);
 			Entry *prev = index_prevs()[slot];
 			link = prev ? &prev->next : &hash_table[bucket_of(e->hash)];
 			if (e->next)
@@ -428,8 +448,8 @@ public:
 				return false;
 		}
 		*link = e->next;
-		if (walk_entry.load(std::memory_order_relaxed) == e)
-			walk_entry.store(nullptr, std::memory_order_relaxed);
+		if (walk_key.load(std::memory_order_relaxed) == &e->pair.key)
+			walk_key.store(nullptr, std::memory_order_relaxed);
 		pool_delete(e);
 		elements--;
 		if (elements < Sint32(INDEX_UNTIL)) {
@@ -460,29 +480,33 @@ public:
 		elements = 0;
 		index_drop();
 		index_refused = false;
-		walk_entry.store(nullptr, std::memory_order_relaxed);
+		walk_key.store(nullptr, std::memory_order_relaxed);
 	}
 
 	// Key iteration: next(nullptr) gives the first key, next(key) the one
 	// after it, null at the end. A key other than the last one handed out is
 	// looked up again, so the table must not change during a walk.
 	const K *next(const K *p_key) const {
-		if (!hash_table)
-			return nullptr;
 		Uint32 bucket = 0;
-		if (p_key) {
-			// The key inside the entry handed out last is that entry's key, so
-			// finding it again would give that entry: the walk steps on
-			// without a lookup.
-			Entry *e = walk_entry.load(std::memory_order_relaxed);
-			if (__builtin_expect(!e || p_key != &e->pair.key, 0)) {
-				e = walk_find(p_key);
-				if (!e)
-					return nullptr;
-			}
+		if (__builtin_expect(p_key && p_key == walk_key.load(std::memory_order_relaxed), 1)) {
+			// The key handed out last: finding it again would give its own
+			// entry, so the walk steps on from there without a lookup. A key
+			// of a live entry means the table has its bucket array.
+			Entry *e = entry_holding(p_key);
 			if (e->next)
 				return handed_out(e->next);
 			bucket = bucket_of(e->hash) + 1;
+		} else {
+			if (!hash_table)
+				return nullptr;
+			if (p_key) {
+				Entry *e = walk_find(p_key);
+				if (!e)
+					return nullptr;
+				if (e->next)
+					return handed_out(e->next);
+				bucket = bucket_of(e->hash) + 1;
+			}
 		}
 		for (; bucket < (1u << BUCKET_POWER); bucket++) {
 			if (hash_table[bucket])
