@@ -7,14 +7,25 @@
 // Like List, an empty table owns no memory: the bucket array is made by the
 // first insertion and freed when the last entry is erased.
 //
+// All entries form one doubly linked list in walk order: bucket 0's chain,
+// then bucket 1's, and so on. An entry's `next` is the next entry of its
+// chain or, at the chain's end, the head of the next non-empty bucket, so a
+// walk with next() follows one pointer per key and never scans the buckets;
+// a chain ends where `next` leaves its bucket. `prev` lets insertion and
+// erase splice in constant time: a new head goes in right before the old
+// one, or, into an empty bucket, before the head of the next non-empty
+// bucket or after the last entry. The cost is one pointer per entry; an
+// entry of an integer, enum or pointer key pays it with the two hashes it
+// need not keep (they cost next to nothing to compute again).
+//
 // A table that grows past INDEX_FROM entries also keeps a private lookup
 // index: an open-addressing array (linear probing, at most half full) from
 // a second, strong hash of the whole key (types/table_index_hash.h) to the
-// entry and to the entry before it in its chain. It makes get, has, set,
-// erase and next constant time on average however long the chains grow, also
-// for keys chosen to share their own hash (a table fed by files or scripts
-// must not turn quadratic on such input), and changes nothing that can be
-// seen: the chains, their order and every entry stay exactly as without it.
+// entry. It makes get, has, set, erase and next of a key constant time on
+// average however long the chains grow, also for keys chosen to share
+// their own hash (a table fed by files or scripts must not turn quadratic
+// on such input), and changes nothing that can be seen: the chains, their
+// order and every entry stay exactly as without it.
 // It is dropped when the table shrinks below INDEX_UNTIL entries, so small
 // tables allocate nothing more. A table whose index cannot be allocated
 // reports once and goes on through the chains, slower but never wrong.
@@ -25,17 +36,23 @@
 //
 // A walk with next() hashes nothing: the table remembers the key it handed
 // out last, and a next() of that very pointer (the usual walk: the pointer
-// next() gave) steps from its entry along the chain. Any other key pointer
-// is looked up as before.
+// next() gave) steps from its entry along the list. Any other key pointer
+// is looked up as before. When the entry of that remembered key goes (erase,
+// clear, assignment), the table keeps its address marked as gone, and a
+// next() of it reports and ends the walk without reading the freed key, until
+// a new entry takes that address.
 //
 // Invariants: `elements` equals the number of entries in all chains; every
 // entry sits in the bucket of its stored hash; no two entries hold equal
 // keys; `hash_table` is null whenever `elements` is 0, except after an
-// insertion whose entry the pool could not provide. When `index` is set it
-// holds exactly one slot per entry, naming the entry's chain predecessor,
-// and every entry's index_hash is set. Entries keep their address until
-// erased. `walk_key` is null or the key of a live entry of this table.
-// Not safe for concurrent use, except that const calls may run side by side.
+// insertion whose entry the pool could not provide. The walk list holds
+// every entry once, in bucket order and chain order within a bucket, and
+// each non-empty bucket points at the first entry of its run. When `index`
+// is set it holds exactly one slot per entry, and every entry that keeps an
+// index_hash has it set. Entries keep their address until erased.
+// `walk_key` is null, the key of a live entry of this table, or (bit 0 set)
+// the address of a key that has gone. Not safe for concurrent use, except
+// that const calls may run side by side.
 //
 // Keys hash with their own hash() (String: djb2 over its units); integers,
 // enums and pointers hash to their value, folded to 32 bits (low word XOR
@@ -94,22 +111,42 @@ public:
 	};
 
 private:
-	struct Entry {
+	// Keys the index can hold a copy of: plain words compared as they are.
+	// Their hashes cost next to nothing to compute again, so their entries
+	// do not keep them: an entry of Table<int,int> is three words.
+	static constexpr bool KEY_IN_INDEX = std::is_integral<K>::value || std::is_enum<K>::value || std::is_pointer<K>::value;
+
+	// The pair comes first: a key handed out by next() is its entry's
+	// address, so a walk's step is one load from it.
+	template <bool KEEPS_HASHES, class = void>
+	struct EntryOf {
+		Pair pair;
+		EntryOf *next = nullptr; // the next entry in walk order (null after the last)
+		EntryOf *prev = nullptr; // the entry before in walk order; the first entry's is the last
+	};
+	template <class D>
+	struct EntryOf<true, D> {
+		Pair pair;
+		EntryOf *next = nullptr;
+		EntryOf *prev = nullptr;
 		Uint32 hash = 0; // TableKeyHash::hash: the bucket
 		Uint32 index_hash = 0; // index_hash_of(key); kept only while the table has an index
-		Entry *next = nullptr; // the next entry of the same bucket
-		Pair pair;
 	};
+	typedef EntryOf<!KEY_IN_INDEX> Entry;
 
-	// Keys the index can hold a copy of: plain words compared as they are.
-	static constexpr bool KEY_IN_INDEX = std::is_integral<K>::value || std::is_enum<K>::value || std::is_pointer<K>::value;
+	static Uint32 hash_of(const Entry *p_entry) {
+		if constexpr (KEY_IN_INDEX)
+			return TableKeyHash<K>::hash(p_entry->pair.key);
+		else
+			return p_entry->hash;
+	}
+	static Uint32 bucket_of(const Entry *p_entry) { return bucket_of(hash_of(p_entry)); }
 
 	// What a lookup probes in the index: the entry's index hash (0: the slot
 	// is free) and, for plain keys, the key itself and its entry, so that a
 	// hit reads no other line. Other keys' entries sit in an array of their
 	// own after the probes, which keeps a probe run within a few cache
-	// lines; their hit reads the entry anyway to compare keys. The chain
-	// predecessors, which only erase reads, come in an array of their own.
+	// lines; their hit reads the entry anyway to compare keys.
 	struct IndexProbe {
 		Uint32 hash; // entry->index_hash, never 0
 	};
@@ -126,21 +163,20 @@ private:
 		INDEX_UNTIL = 32, // and dropped once it holds fewer than this
 		NO_SLOT = 0xFFFFFFFFu,
 	};
-	// Bytes of one index slot: its probe, its entry (unless the probe holds
-	// it) and the entry before it in its chain (`prev` lets erase unlink an
-	// entry from its singly linked chain without walking it).
-	static constexpr Uint64 SLOT_BYTES = sizeof(Probe) + (KEY_IN_INDEX ? 1 : 2) * sizeof(Entry *);
+	// Bytes of one index slot: its probe and its entry, unless the probe holds it.
+	static constexpr Uint64 SLOT_BYTES = sizeof(Probe) + (KEY_IN_INDEX ? 0 : 1) * sizeof(Entry *);
 
 	Entry **hash_table = nullptr;
 	// Null below INDEX_FROM entries, or when it was refused. One block of
-	// 2^index_power probes, then as many predecessors (index_prevs(), null
-	// at a chain's head), then, unless the probes hold them, as many entry
+	// 2^index_power probes, then, unless the probes hold them, as many entry
 	// pointers (index_entry()).
 	Probe *index = nullptr;
-	// The key next() gave last (inside its entry). Relaxed atomic: const
-	// walks of one table may run on several threads, and each only compares
-	// it.
-	mutable std::atomic<const K *> walk_key{ nullptr };
+	// The key next() gave last (inside its entry), or that key's address
+	// with bit 0 set once its entry has gone (a key sits at the start of its
+	// entry, a pool block aligned to 16: bit 0 of a live one is clear).
+	// Relaxed atomic: const walks of one table may run on several threads,
+	// and each only compares it.
+	mutable std::atomic<uintptr_t> walk_key{ 0 };
 	Sint32 elements = 0;
 	Uint8 hash_table_power = 0;
 	Uint8 index_power = 0; // the index has 2^index_power slots
@@ -159,12 +195,11 @@ private:
 	// The index hash is uniform in all its bits: its low bits are the slot.
 	Uint32 home_of(Uint32 p_index_hash) const { return p_index_hash & index_mask(); }
 	Uint32 index_mask() const { return (1u << index_power) - 1; }
-	Entry **index_prevs() const { return reinterpret_cast<Entry **>(index + (size_t(1) << index_power)); }
 	Entry *&index_entry(Uint32 p_slot) const {
 		if constexpr (KEY_IN_INDEX)
 			return index[p_slot].entry;
 		else
-			return index_prevs()[(size_t(1) << index_power) + p_slot];
+			return reinterpret_cast<Entry **>(index + (size_t(1) << index_power))[p_slot];
 	}
 
 	// The slot holding p_key, or NO_SLOT.
@@ -183,29 +218,19 @@ private:
 		}
 	}
 
-	// The slot of an entry that is in the index.
-	Uint32 index_slot_of(const Entry *p_entry) const {
-		for (Uint32 i = home_of(p_entry->index_hash);; i = (i + 1) & index_mask()) {
-			if (index[i].hash == p_entry->index_hash && index_entry(i) == p_entry)
-				return i;
-		}
-	}
-
-	void index_put(Entry *p_entry, Entry *p_prev) {
-		Uint32 i = home_of(p_entry->index_hash);
+	void index_put(Entry *p_entry, Uint32 p_index_hash) {
+		Uint32 i = home_of(p_index_hash);
 		while (index[i].hash)
 			i = (i + 1) & index_mask();
-		index[i].hash = p_entry->index_hash;
+		index[i].hash = p_index_hash;
 		if constexpr (KEY_IN_INDEX)
 			index[i].key = p_entry->pair.key;
 		index_entry(i) = p_entry;
-		index_prevs()[i] = p_prev;
 	}
 
 	// Frees a slot and moves later slots of the same probe run back into the
 	// gap, so that no lookup ever stops early at it.
 	void index_remove(Uint32 p_slot) {
-		Entry **prevs = index_prevs();
 		Uint32 gap = p_slot;
 		index[gap].hash = 0;
 		for (Uint32 i = (gap + 1) & index_mask(); index[i].hash; i = (i + 1) & index_mask()) {
@@ -217,7 +242,6 @@ private:
 			index[gap] = index[i];
 			if constexpr (!KEY_IN_INDEX)
 				index_entry(gap) = index_entry(i);
-			prevs[gap] = prevs[i];
 			index[i].hash = 0;
 			gap = i;
 		}
@@ -232,8 +256,8 @@ private:
 
 	// Makes a fresh index for the entries in the chains, at most a third
 	// full. When the pool has no room the table reports once and carries on
-	// through the chains. p_hashed: every entry's index_hash is already set
-	// (the index only grows).
+	// through the chains. p_hashed: every entry that keeps its index_hash
+	// has it set (the index only grows).
 	void index_build(bool p_hashed) {
 		index_drop();
 		Uint8 power = 4;
@@ -251,19 +275,20 @@ private:
 		memset(static_cast<void *>(block), 0, sizeof(Probe) << power);
 		index = block;
 		index_power = power;
-		for (Uint32 b = 0; b < (1u << BUCKET_POWER); b++) {
-			Entry *prev = nullptr;
-			for (Entry *e = hash_table[b]; e; prev = e, e = e->next) {
+		for (Entry *e = first_entry(); e; e = e->next) {
+			if constexpr (KEY_IN_INDEX) {
+				index_put(e, index_hash_of(e->pair.key));
+			} else {
 				if (!p_hashed)
 					e->index_hash = index_hash_of(e->pair.key);
-				index_put(e, prev);
+				index_put(e, e->index_hash);
 			}
 		}
 	}
 
-	// Called once an entry has been linked at the head of its chain, with its
-	// index_hash set when the table has an index.
-	void index_linked(Entry *p_entry) {
+	// Called once an entry has been linked at the head of its chain; its
+	// index hash is only known (and kept) when the table has an index.
+	void index_linked(Entry *p_entry, Uint32 p_index_hash) {
 		if (!index) {
 			if (elements > Sint32(INDEX_FROM) && !index_refused)
 				index_build(false);
@@ -273,9 +298,77 @@ private:
 			index_build(true);
 			return;
 		}
-		if (p_entry->next)
-			index_prevs()[index_slot_of(p_entry->next)] = p_entry;
-		index_put(p_entry, nullptr);
+		index_put(p_entry, p_index_hash);
+	}
+
+	// The head of the first non-empty bucket: where a walk starts.
+	Entry *first_entry() const {
+		if (!hash_table)
+			return nullptr;
+		for (Uint32 b = 0; b < (1u << BUCKET_POWER); b++) {
+			if (hash_table[b])
+				return hash_table[b];
+		}
+		return nullptr;
+	}
+
+	// Only the first entry's prev leads to an entry whose next is not it
+	// (the last one, whose next is null).
+	static bool is_first(const Entry *p_entry) { return p_entry->prev->next != p_entry; }
+
+	// The entry after p_entry in its own chain, or null at the chain's end.
+	static Entry *chain_next(const Entry *p_entry) {
+		Entry *n = p_entry->next;
+		return n && bucket_of(n) == bucket_of(p_entry) ? n : nullptr;
+	}
+
+	// Makes a new entry (its hash set) the head of its bucket, in walk order
+	// right before the entry that follows the bucket's run.
+	void link_at_head(Entry *p_entry) {
+		const Uint32 bucket = bucket_of(p_entry);
+		Entry *before = hash_table[bucket];
+		for (Uint32 b = bucket + 1; !before && b < (1u << BUCKET_POWER); b++)
+			before = hash_table[b];
+		if (before) {
+			p_entry->next = before;
+			p_entry->prev = before->prev;
+			if (!is_first(before))
+				before->prev->next = p_entry;
+			before->prev = p_entry;
+		} else {
+			// Nothing at or after its bucket: it becomes the last entry.
+			Entry *first = first_entry();
+			p_entry->next = nullptr;
+			if (first) {
+				p_entry->prev = first->prev;
+				first->prev->next = p_entry;
+				first->prev = p_entry;
+			} else {
+				p_entry->prev = p_entry;
+			}
+		}
+		hash_table[bucket] = p_entry;
+		// A walk's key that had gone at this address is a live key again.
+		if (walk_key.load(std::memory_order_relaxed) == (key_address(p_entry) | 1))
+			walk_key.store(0, std::memory_order_relaxed);
+	}
+
+	// Takes an entry out of its chain and the walk list; it is freed next.
+	void unlink(Entry *p_entry) {
+		Uint32 bucket = bucket_of(p_entry);
+		if (hash_table[bucket] == p_entry)
+			hash_table[bucket] = chain_next(p_entry);
+		Entry *next = p_entry->next, *prev = p_entry->prev;
+		if (is_first(p_entry)) {
+			if (next)
+				next->prev = prev; // the last entry, or next itself when it is the last
+		} else {
+			prev->next = next;
+			if (next)
+				next->prev = prev;
+			else
+				first_entry()->prev = prev; // it was the last
+		}
 	}
 
 	void make_hash_table() {
@@ -300,11 +393,24 @@ private:
 	}
 
 	// Compares the stored hash before the key: keys are compared only on a
-	// full hash match.
+	// full hash match (a plain key is its own hash). An entry of another
+	// bucket ends the chain.
 	Entry *chain_find(const K &p_key, Uint32 p_hash) const {
-		for (Entry *e = hash_table[bucket_of(p_hash)]; e; e = e->next) {
-			if (e->hash == p_hash && e->pair.key == p_key)
-				return e;
+		const Uint32 bucket = bucket_of(p_hash);
+		for (Entry *e = hash_table[bucket]; e; e = e->next) {
+			if constexpr (KEY_IN_INDEX) {
+				if (e->pair.key == p_key)
+					return e;
+				if (bucket_of(e) != bucket)
+					break;
+			} else {
+				if (e->hash == p_hash) {
+					if (e->pair.key == p_key)
+						return e;
+				} else if (bucket_of(e->hash) != bucket) {
+					break;
+				}
+			}
 		}
 		return nullptr;
 	}
@@ -325,14 +431,14 @@ private:
 	Entry *create_entry(const K &p_key, Uint32 p_index_hash) {
 		Entry *e = pool_new(Entry);
 		FAIL_IF_V(!e, 0);
-		e->hash = TableKeyHash<K>::hash(p_key);
-		e->index_hash = p_index_hash;
 		e->pair.key = p_key;
-		Uint32 bucket = bucket_of(e->hash);
-		e->next = hash_table[bucket];
-		hash_table[bucket] = e;
+		if constexpr (!KEY_IN_INDEX) {
+			e->hash = TableKeyHash<K>::hash(p_key);
+			e->index_hash = p_index_hash;
+		}
+		link_at_head(e);
 		elements++;
-		index_linked(e);
+		index_linked(e, p_index_hash);
 		return e;
 	}
 
@@ -351,9 +457,12 @@ private:
 	}
 
 	// The entry of a key a walk was handed elsewhere; a key that is not in
-	// the table reports and ends the walk.
+	// the table reports and ends the walk. So does the key handed out last
+	// once its entry has gone, without reading the freed key.
 	__attribute__((noinline)) Entry *walk_find(const K *p_key) const {
-		Entry *e = find_entry(*p_key);
+		uintptr_t last = walk_key.load(std::memory_order_relaxed);
+		bool gone = (last & 1) && reinterpret_cast<uintptr_t>(p_key) == last - 1;
+		Entry *e = gone ? nullptr : find_entry(*p_key);
 		if (!e)
 			report_error(__FILE__, __LINE__, "Condition ' !e ' failed. returned: false");
 		return e;
@@ -361,7 +470,7 @@ private:
 
 	// The entry whose pair.key p_key is: only for the key of a live entry.
 	// The empty asm hides where p_key came from, or the compiler, inlining
-	// next(&local), warns of a read before the local that never happens.
+	// next(&local), warns of a read beside the local that never happens.
 	static Entry *entry_holding(const K *p_key) {
 		const char *key = reinterpret_cast<const char *>(p_key);
 		asm("" : "+r"(key));
@@ -370,9 +479,17 @@ private:
 		return const_cast<Entry *>(reinterpret_cast<const Entry *>(key - offset));
 	}
 
+	static uintptr_t key_address(const Entry *p_entry) { return reinterpret_cast<uintptr_t>(&p_entry->pair.key); }
+
 	const K *handed_out(Entry *p_entry) const {
-		walk_key.store(&p_entry->pair.key, std::memory_order_relaxed);
+		walk_key.store(key_address(p_entry), std::memory_order_relaxed);
 		return &p_entry->pair.key;
+	}
+
+	// Called before an entry is erased: a walk's key inside it is marked gone.
+	void forget_walk_key(const Entry *p_entry) {
+		if (walk_key.load(std::memory_order_relaxed) == key_address(p_entry))
+			walk_key.store(key_address(p_entry) | 1, std::memory_order_relaxed);
 	}
 
 	// A pointer whose dereference, when null, gives the value type's fail
@@ -424,32 +541,20 @@ public:
 	bool erase(const K &p_key) {
 		if (!hash_table)
 			return false;
-		Entry **link = nullptr;
 		Entry *e = nullptr;
 		if (index) {
 			Uint32 slot = index_find(p_key, index_hash_of(p_key));
 			if (slot == NO_SLOT)
 				return false;
 			e = index_entry(slot);
-			Entry *prev = index_prevs()[slot];
-			link = prev ? &prev->next : &hash_table[bucket_of(e->hash)];
-			if (e->next)
-				index_prevs()[index_slot_of(e->next)] = prev;
 			index_remove(slot);
 		} else {
-			Uint32 hash = TableKeyHash<K>::hash(p_key);
-			for (link = &hash_table[bucket_of(hash)]; *link; link = &(*link)->next) {
-				if ((*link)->hash == hash && (*link)->pair.key == p_key) {
-					e = *link;
-					break;
-				}
-			}
+			e = chain_find(p_key, TableKeyHash<K>::hash(p_key));
 			if (!e)
 				return false;
 		}
-		*link = e->next;
-		if (walk_key.load(std::memory_order_relaxed) == &e->pair.key)
-			walk_key.store(nullptr, std::memory_order_relaxed);
+		unlink(e);
+		forget_walk_key(e);
 		pool_delete(e);
 		elements--;
 		if (elements < Sint32(INDEX_UNTIL)) {
@@ -466,12 +571,16 @@ public:
 
 	void clear() {
 		if (hash_table) {
-			for (int i = 0; i < (1 << hash_table_power); i++) {
-				while (hash_table[i]) {
-					Entry *e = hash_table[i];
-					hash_table[i] = e->next;
-					pool_delete(e);
-				}
+			// A live walk key is inside one of the entries freed here.
+			uintptr_t last = walk_key.load(std::memory_order_relaxed);
+			if (last && !(last & 1))
+				walk_key.store(last | 1, std::memory_order_relaxed);
+			// Bucket by bucket, each chain from its head: the walk order.
+			Entry *e = first_entry();
+			while (e) {
+				Entry *next = e->next;
+				pool_delete(e);
+				e = next;
 			}
 			Memory::free_static(hash_table);
 		}
@@ -480,39 +589,32 @@ public:
 		elements = 0;
 		index_drop();
 		index_refused = false;
-		walk_key.store(nullptr, std::memory_order_relaxed);
 	}
 
 	// Key iteration: next(nullptr) gives the first key, next(key) the one
 	// after it, null at the end. A key other than the last one handed out is
-	// looked up again, so the table must not change during a walk.
+	// looked up again. Changing the table during a walk is not supported:
+	// each step gives the key after the given one in the order of the table
+	// as it is then, and a step from the key handed out last after its entry
+	// has gone reports and ends the walk; any other erased key pointer is
+	// freed memory.
 	const K *next(const K *p_key) const {
-		Uint32 bucket = 0;
-		if (__builtin_expect(p_key && p_key == walk_key.load(std::memory_order_relaxed), 1)) {
+		Entry *e;
+		if (__builtin_expect(p_key && reinterpret_cast<uintptr_t>(p_key) == walk_key.load(std::memory_order_relaxed), 1)) {
 			// The key handed out last: finding it again would give its own
-			// entry, so the walk steps on from there without a lookup. A key
-			// of a live entry means the table has its bucket array.
-			Entry *e = entry_holding(p_key);
-			if (e->next)
-				return handed_out(e->next);
-			bucket = bucket_of(e->hash) + 1;
+			// entry, so the walk steps on from there without a lookup.
+			e = entry_holding(p_key)->next;
+		} else if (!p_key) {
+			e = first_entry();
 		} else {
 			if (!hash_table)
 				return nullptr;
-			if (p_key) {
-				Entry *e = walk_find(p_key);
-				if (!e)
-					return nullptr;
-				if (e->next)
-					return handed_out(e->next);
-				bucket = bucket_of(e->hash) + 1;
-			}
+			Entry *at = walk_find(p_key);
+			if (!at)
+				return nullptr;
+			e = at->next;
 		}
-		for (; bucket < (1u << BUCKET_POWER); bucket++) {
-			if (hash_table[bucket])
-				return handed_out(hash_table[bucket]);
-		}
-		return nullptr;
+		return e ? handed_out(e) : nullptr;
 	}
 
 	Table &operator=(const Table &p_other) {
@@ -529,17 +631,15 @@ public:
 			hash_table[i] = nullptr;
 		// Each copied entry goes to the head of its bucket, so every chain
 		// comes out in the reverse of the source's order.
-		for (int i = 0; i < (1 << hash_table_power); i++) {
-			for (const Entry *from = p_other.hash_table[i]; from; from = from->next) {
-				Entry *e = pool_new(Entry);
-				CONTINUE_IF(!e);
+		for (const Entry *from = p_other.first_entry(); from; from = from->next) {
+			Entry *e = pool_new(Entry);
+			CONTINUE_IF(!e);
+			if constexpr (!KEY_IN_INDEX)
 				e->hash = from->hash;
-				e->pair.key = from->pair.key;
-				e->pair.data = from->pair.data;
-				e->next = hash_table[i];
-				hash_table[i] = e;
-				elements++;
-			}
+			e->pair.key = from->pair.key;
+			e->pair.data = from->pair.data;
+			link_at_head(e);
+			elements++;
 		}
 		if (elements == 0)
 			erase_hash_table();

@@ -583,3 +583,108 @@ TEST_F(TableTest, IndexSpreadsKeysThatShareTheirHash) {
 		expect_spread(folding_to_zero(1, 4096), folding_to_zero(5000, 1000));
 	}
 }
+
+namespace {
+
+// Walks the table while changing it at every step, and checks each step
+// against the model: next(k) gives the key after k in the order of the
+// table as it is at that step, whatever was inserted or erased before or
+// after k, and however often the index was made or dropped on the way.
+template <class K, class F>
+void walk_while_changing(F p_key) {
+	Table<K, int> table;
+	BucketOrder<K> order;
+	std::set<int> present;
+	Uint32 seed = 777;
+	auto next_random = [&seed](Uint32 p_range) {
+		seed = seed * 1103515245u + 12345u;
+		return (seed >> 8) % p_range;
+	};
+	int steps = 0;
+	for (int round = 0; round < 40; round++) {
+		// Grow towards 200 keys in the first rounds, shrink in the others.
+		const bool growing = round < 20;
+		int first = int(next_random(200));
+		if (present.insert(first).second)
+			order.inserted(p_key(first));
+		table.set(p_key(first), first);
+
+		std::vector<K> want = order.order();
+		const K *k = table.next(nullptr);
+		ASSERT_TRUE(k && *k == want.front());
+		while (k) {
+			const K current = *k;
+			int number = int(next_random(200));
+			bool insert = growing ? next_random(3) != 0 : next_random(3) == 0;
+			if (insert) {
+				if (present.insert(number).second)
+					order.inserted(p_key(number));
+				table.set(p_key(number), number);
+			} else if (!(p_key(number) == current)) {
+				EXPECT_EQ(table.erase(p_key(number)), present.erase(number) == 1);
+				order.erased(p_key(number));
+			}
+			ASSERT_EQ(table.size(), int(present.size()));
+
+			want = order.order();
+			auto at = std::find(want.begin(), want.end(), current);
+			ASSERT_TRUE(at != want.end());
+			const K *after = table.next(k);
+			if (at + 1 == want.end())
+				ASSERT_EQ(after, nullptr) << "round " << round;
+			else
+				ASSERT_TRUE(after && *after == *(at + 1)) << "round " << round;
+			k = after;
+			steps++;
+		}
+	}
+	EXPECT_GT(steps, 2000); // the walks were long enough to cross the index sizes
+}
+
+} // namespace
+
+TEST_F(TableTest, WalkFollowsTheTableAsItChanges) {
+	{
+		SCOPED_TRACE("integers");
+		walk_while_changing<int>([](int p_number) { return p_number * 3 - 100; });
+	}
+	{
+		SCOPED_TRACE("keys sharing their hash");
+		walk_while_changing<Colliding>([](int p_number) {
+			Colliding key;
+			key.value = p_number;
+			return key;
+		});
+	}
+	{
+		SCOPED_TRACE("texts");
+		walk_while_changing<String>([](int p_number) { return String("k") + String::num(p_number); });
+	}
+}
+
+// Erasing the key a walk stands on ends the walk with a report; the next
+// step does not read the freed key.
+TEST_F(TableTest, StepFromAnErasedKeyReportsAndEnds) {
+	for (int count : { 3, 100 }) { // chains alone, and with the index
+		SCOPED_TRACE(count);
+		Table<String, int> table;
+		for (int i = 0; i < count; i++)
+			table.set(String("key/") + String::num(i), i);
+		const String *k = table.next(nullptr);
+		k = table.next(k);
+		ASSERT_NE(k, nullptr);
+		ReportRecorder recorder;
+		EXPECT_TRUE(table.erase(String(*k)));
+		EXPECT_EQ(table.next(k), nullptr);
+		EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "Condition ' !e ' failed. returned: false" });
+		EXPECT_EQ(table.size(), count - 1);
+		EXPECT_EQ(int(keys(table).size()), count - 1);
+
+		// So does clearing it: with no array left there is nothing to report.
+		recorder.clear();
+		k = table.next(nullptr);
+		table.clear();
+		EXPECT_EQ(table.next(k), nullptr);
+		EXPECT_TRUE(recorder.messages().empty());
+	}
+}
