@@ -1,5 +1,6 @@
 #include "physics/narrow_pair.h"
 
+#include <atomic>
 #include <cmath>
 #include <typeinfo>
 
@@ -84,6 +85,7 @@ bool NarrowPair::read_response(real_t &r_inv_mass_a, Matrix4 &r_inv_inertia_a, r
 void NarrowPair::add_contact(const Vector3 *p_pair, int p_count) {
 	if (p_count <= 0 || !p_pair || removed)
 		return;
+	planned = false;
 	// A NaN would become the contact's normal and depth, and the solver would
 	// hand it to both bodies.
 	FAIL_IF(!is_finite(p_pair[0]) || !is_finite(p_pair[1]));
@@ -222,6 +224,7 @@ bool NarrowPair::generate_contacts(real_t &r_friction) {
 }
 
 void NarrowPair::pre_solve(real_t p_dt) {
+	planned = false;
 	friction = 1.0;
 	contact_count = 0;
 	if (removed)
@@ -300,102 +303,237 @@ public:
 			pair(p_pair) {}
 };
 
-// The engine's own bodies, exactly RigidBody or StaticBody (a script's
-// subclass may answer otherwise): their operations run no script, so they
-// are read directly, with the same arithmetic as their operations. Nothing
-// a pass does moves a body or changes its mass, and a static body takes no
-// impulse, so all but a rigid body's velocities are read once per pass.
-class NarrowPair::PlainBodies {
-	struct Body {
-		Vector3 origin;
-		real_t inv_mass = 0;
-		Matrix4 inv_inertia;
-		Vector3 fixed_linear; // a static body's velocities, read once
-		Vector3 fixed_angular;
-		Vector3 *linear = &fixed_linear; // a rigid body's own, which pushes change
-		Vector3 *angular = &fixed_angular;
-		RigidBody *rigid = nullptr;
+// Moved on before every pass over a pair with a body other than the
+// engine's own (whose operations may run a script), so that a plan made
+// before it is made again. Only compared for equality: wrapping is harmless.
+static std::atomic<Uint64> solver_epoch(0);
 
-		// As PhysicsBody::get_velocity_at_point.
-		Vector3 velocity_at(const Vector3 &p_offset) const { return *linear + angular->cross(p_offset); }
-		// As RigidBody::apply_impulse; StaticBody's does nothing.
-		void push(const Vector3 &p_offset, const Vector3 &p_impulse) {
-			if (!rigid || rigid->inv_mass == 0)
-				return;
-			rigid->linear_velocity += p_impulse * rigid->inv_mass;
-			rigid->angular_velocity += rigid->inv_inertia_tensor.transform_copy(p_offset.cross(p_impulse));
-		}
-		bool read(PhysicsBody *p_body) {
-			const std::type_info &type = typeid(*p_body);
-			if (type == typeid(RigidBody)) {
-				rigid = static_cast<RigidBody *>(p_body);
-				origin = rigid->transform.get_translation();
-				inv_mass = rigid->inv_mass;
-				inv_inertia = rigid->inv_inertia_tensor;
-				linear = &rigid->linear_velocity;
-				angular = &rigid->angular_velocity;
-				return true;
+static bool is_plain(PhysicsBody *p_body) {
+	const std::type_info &type = typeid(*p_body);
+	return type == typeid(RigidBody) || type == typeid(StaticBody);
+}
+
+// A fixed body with this far to a contact or less stays without effect on
+// the friction's effective mass: the offset's cross product with a unit
+// direction cannot overflow, so the zero inertia turns it into exact zeros.
+static const real_t STILL_REACH = 1e18f;
+
+static bool is_zero_positive(real_t p_value) {
+	return p_value == 0 && !std::signbit(p_value);
+}
+
+bool NarrowPair::make_plan() {
+	PhysicsBody *bodies[2] = { body_a, body_b };
+	SolverBody *planned_bodies[2] = { &planned_a, &planned_b };
+	for (int i = 0; i < 2; i++) {
+		SolverBody &solver = *planned_bodies[i];
+		const std::type_info &type = typeid(*bodies[i]);
+		if (type == typeid(RigidBody)) {
+			// As RigidBody's operations answer, without the calls.
+			RigidBody *rigid = static_cast<RigidBody *>(bodies[i]);
+			solver.origin = rigid->transform.get_translation();
+			solver.inv_mass = rigid->inv_mass;
+			solver.inv_inertia = rigid->inv_inertia_tensor;
+			if (rigid->inv_mass != 0) {
+				solver.kind = KIND_MOVING;
+				solver.linear = &rigid->linear_velocity;
+				solver.angular = &rigid->angular_velocity;
+				continue;
 			}
-			if (type == typeid(StaticBody)) {
-				origin = p_body->get_transform().get_translation();
-				inv_mass = p_body->get_inv_mass();
-				inv_inertia = p_body->get_inv_inertia_tensor();
-				fixed_linear = p_body->get_linear_velocity();
-				fixed_angular = p_body->get_angular_velocity();
-				return true;
-			}
+			// An immovable rigid body takes no impulse: nothing in a pass
+			// changes its velocities.
+			solver.fixed_linear = rigid->linear_velocity;
+			solver.fixed_angular = rigid->angular_velocity;
+		} else if (type == typeid(StaticBody)) {
+			solver.origin = bodies[i]->get_transform().get_translation();
+			solver.inv_mass = bodies[i]->get_inv_mass();
+			solver.inv_inertia = bodies[i]->get_inv_inertia_tensor();
+			solver.fixed_linear = bodies[i]->get_linear_velocity();
+			solver.fixed_angular = bodies[i]->get_angular_velocity();
+		} else {
 			return false;
 		}
-	};
-	Body a;
-	Body b;
+		solver.kind = KIND_FIXED;
+		solver.linear = &solver.fixed_linear;
+		solver.angular = &solver.fixed_angular;
+	}
 
-public:
-	// False when either body is not one of the engine's own.
-	bool read(NarrowPair &p_pair) { return a.read(p_pair.body_a) && b.read(p_pair.body_b); }
+	planned_count = 0;
+	for (int i = 0; i < contact_count; i++) {
+		const ContactData &contact = contacts[i];
+		if (!(contact.normal_mass > 0))
+			continue;
+		SolverContact &solver = planned_contacts[planned_count++];
+		solver.index = i;
+		solver.offset_a = contact.point_a - planned_a.origin;
+		solver.offset_b = contact.point_b - planned_b.origin;
+		solver.bias = (contact.depth - 0.0001f) * 0.35f / dt;
+	}
 
-	bool offsets(const ContactData &p_contact, Vector3 &r_offset_a, Vector3 &r_offset_b) {
-		r_offset_a = p_contact.point_a - a.origin;
-		r_offset_b = p_contact.point_b - b.origin;
-		return true;
+	// A fixed body is still when its velocity at every contact is exactly
+	// +0 (a +0 linear velocity plus a zero angular one crossed with a finite
+	// offset) and its inertia and inverse mass are 0: a pass then leaves
+	// out its terms, whose sum with the other body's changes no value that
+	// the pass goes on to use, only, at most, the sign of a zero.
+	for (int i = 0; i < 2; i++) {
+		SolverBody &solver = *planned_bodies[i];
+		if (solver.kind != KIND_FIXED || solver.inv_mass != 0)
+			continue;
+		bool still = is_zero_positive(solver.fixed_linear.x) && is_zero_positive(solver.fixed_linear.y) && is_zero_positive(solver.fixed_linear.z) && solver.fixed_angular.x == 0 && solver.fixed_angular.y == 0 && solver.fixed_angular.z == 0;
+		for (int c = 0; c < 4 && still; c++) {
+			for (int r = 0; r < 3; r++)
+				still = still && solver.inv_inertia.elements[c][r] == 0;
+		}
+		for (int k = 0; k < planned_count && still; k++) {
+			const Vector3 &offset = i == 0 ? planned_contacts[k].offset_a : planned_contacts[k].offset_b;
+			still = std::fabs(offset.x) <= STILL_REACH && std::fabs(offset.y) <= STILL_REACH && std::fabs(offset.z) <= STILL_REACH;
+		}
+		if (still)
+			solver.kind = KIND_STILL;
 	}
-	bool relative_velocity(const Vector3 &p_offset_a, const Vector3 &p_offset_b, Vector3 &r_velocity) {
-		Vector3 velocity_b = b.velocity_at(p_offset_b);
-		Vector3 velocity_a = a.velocity_at(p_offset_a);
-		r_velocity = velocity_b - velocity_a;
-		return true;
+	return true;
+}
+
+// Each is called several times per contact in the solver's innermost loop,
+// where a call costs as much as the arithmetic: they are always inlined.
+#define PLANNED_INLINE inline __attribute__((always_inline))
+
+template <int KIND>
+struct NarrowPair::PlannedSide {
+	// The velocities a pass works on: a moving body's are taken from the
+	// body at the start of the pass and given back at its end (no other
+	// code runs between), so the contacts of one pass share them in
+	// registers.
+	Vector3 linear;
+	Vector3 angular;
+	const SolverBody &body;
+
+	// As PhysicsBody::get_velocity_at_point; a still body's is exactly +0.
+	PLANNED_INLINE Vector3 velocity_at(const Vector3 &p_offset) const {
+		if (KIND == KIND_STILL)
+			return Vector3();
+		return linear + angular.cross(p_offset);
 	}
-	bool push(const Vector3 &p_offset_a, const Vector3 &p_offset_b, const Vector3 &p_impulse_a, const Vector3 &p_impulse_b) {
-		a.push(p_offset_a, p_impulse_a);
-		b.push(p_offset_b, p_impulse_b);
-		return true;
+	// As RigidBody::apply_impulse; a body that is not moving takes none.
+	PLANNED_INLINE void push(const Vector3 &p_offset, const Vector3 &p_impulse) {
+		if (KIND != KIND_MOVING)
+			return;
+		linear += p_impulse * body.inv_mass;
+		angular += body.inv_inertia.transform_copy(p_offset.cross(p_impulse));
 	}
-	bool response(real_t &r_inv_mass_a, const Matrix4 *&r_inv_inertia_a, real_t &r_inv_mass_b, const Matrix4 *&r_inv_inertia_b) {
-		r_inv_mass_a = a.inv_mass;
-		r_inv_inertia_a = &a.inv_inertia;
-		r_inv_mass_b = b.inv_mass;
-		r_inv_inertia_b = &b.inv_inertia;
-		return true;
+	// The body's share of the effective mass along p_t.
+	PLANNED_INLINE Vector3 turning(const Vector3 &p_offset, const Vector3 &p_t) const {
+		return body.inv_inertia.transform_copy(p_offset.cross(p_t)).cross(p_offset);
+	}
+
+	explicit PlannedSide(const SolverBody &p_body) :
+			linear(*p_body.linear), angular(*p_body.angular), body(p_body) {}
+	~PlannedSide() {
+		if (KIND == KIND_MOVING) {
+			*body.linear = linear;
+			*body.angular = angular;
+		}
 	}
 };
 
 void NarrowPair::solve() {
 	if (removed)
 		return;
-	bool collidable = body_a->is_collidable();
-	if (removed || !collidable)
+	if (planned && plan_epoch == solver_epoch.load(std::memory_order_relaxed)) {
+		switch (planned_a.kind * 3 + planned_b.kind) {
+			case KIND_MOVING * 3 + KIND_MOVING: solve_planned<KIND_MOVING, KIND_MOVING>(); break;
+			case KIND_MOVING * 3 + KIND_FIXED: solve_planned<KIND_MOVING, KIND_FIXED>(); break;
+			case KIND_MOVING * 3 + KIND_STILL: solve_planned<KIND_MOVING, KIND_STILL>(); break;
+			case KIND_FIXED * 3 + KIND_MOVING: solve_planned<KIND_FIXED, KIND_MOVING>(); break;
+			case KIND_STILL * 3 + KIND_MOVING: solve_planned<KIND_STILL, KIND_MOVING>(); break;
+			default: solve_planned<KIND_FIXED, KIND_FIXED>(); break;
+		}
 		return;
-	collidable = body_b->is_collidable();
-	if (removed || !collidable)
-		return;
+	}
+	bool plain = is_plain(body_a) && is_plain(body_b);
+	if (!plain)
+		solver_epoch.fetch_add(1, std::memory_order_relaxed);
 
-	PlainBodies plain;
-	if (plain.read(*this)) {
-		solve_contacts(plain);
+	bool collidable = body_a->is_collidable();
+	if (removed || !collidable) {
+		planned = false;
+		return;
+	}
+	collidable = body_b->is_collidable();
+	if (removed || !collidable) {
+		planned = false;
+		return;
+	}
+	if (plain && make_plan()) {
+		planned = true;
+		plan_epoch = solver_epoch.load(std::memory_order_relaxed);
+		solve();
 		return;
 	}
 	AskedBodies asked(*this);
 	solve_contacts(asked);
+}
+
+template <int KIND_A, int KIND_B>
+void NarrowPair::solve_planned() {
+	PlannedSide<KIND_A> a(planned_a);
+	PlannedSide<KIND_B> b(planned_b);
+	bool rubs = std::fabs(friction) >= 0.00001f;
+	for (int i = 0; i < planned_count; i++) {
+		const SolverContact &solver = planned_contacts[i];
+		ContactData &contact = contacts[solver.index];
+		const Vector3 &n = contact.normal;
+		const Vector3 &offset_a = solver.offset_a;
+		const Vector3 &offset_b = solver.offset_b;
+
+		// b's velocity less a's; a still a's is +0, and x - (+0) is x.
+		Vector3 velocity = KIND_A == KIND_STILL ? b.velocity_at(offset_b) : b.velocity_at(offset_b) - a.velocity_at(offset_a);
+		real_t lambda = (solver.bias - n.dot(velocity)) * contact.normal_mass;
+		// Written so that a NaN gives 0 as well.
+		real_t accumulated = contact.normal_impulse + lambda;
+		if (!(accumulated > 0))
+			accumulated = 0;
+		real_t delta = accumulated - contact.normal_impulse;
+		contact.normal_impulse = accumulated;
+		a.push(offset_a, n * -delta);
+		b.push(offset_b, n * delta);
+
+		// Friction only in an iteration that changed the normal impulse.
+		if (delta == 0 || !rubs)
+			continue;
+		velocity = KIND_A == KIND_STILL ? b.velocity_at(offset_b) : b.velocity_at(offset_b) - a.velocity_at(offset_a);
+		Vector3 sliding = velocity - n * n.dot(velocity);
+		real_t speed = sliding.length();
+		if (speed <= 0.00001f)
+			continue;
+		Vector3 t = sliding / speed;
+
+		// A still body adds exact zeros of either sign to the other's terms
+		// (and 0 to its inverse mass), which changes no sum that is not 0,
+		// and a sum of 0 has no response either way.
+		real_t tangent_mass;
+		if (KIND_A == KIND_STILL)
+			tangent_mass = b.body.inv_mass + t.dot(b.turning(offset_b, t));
+		else if (KIND_B == KIND_STILL)
+			tangent_mass = a.body.inv_mass + t.dot(a.turning(offset_a, t));
+		else
+			tangent_mass = a.body.inv_mass + b.body.inv_mass + t.dot(a.turning(offset_a, t) + b.turning(offset_b, t));
+		if (!has_response(tangent_mass))
+			continue;
+		real_t lambda_t = -speed / tangent_mass;
+
+		// One accumulator, although t turns from iteration to iteration.
+		real_t limit = contact.normal_impulse * friction;
+		real_t tangent = contact.tangent_impulse + lambda_t;
+		if (tangent < -limit)
+			tangent = -limit;
+		if (tangent > limit)
+			tangent = limit;
+		real_t delta_t = tangent - contact.tangent_impulse;
+		contact.tangent_impulse = tangent;
+		a.push(offset_a, t * -delta_t);
+		b.push(offset_b, t * delta_t);
+	}
 }
 
 template <class Bodies>

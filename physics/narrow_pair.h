@@ -84,12 +84,55 @@ private:
 	bool read_response(real_t &r_inv_mass_a, Matrix4 &r_inv_inertia_a, real_t &r_inv_mass_b, Matrix4 &r_inv_inertia_b);
 
 	class AskedBodies;
-	class PlainBodies;
-	// One solver pass over the contacts, reading and pushing the bodies
-	// through p_bodies: AskedBodies asks them through their operations,
-	// PlainBodies reads the engine's own bodies directly.
+	// One solver pass over the contacts of a pair that has a body other
+	// than the engine's own: every read and push asks the bodies.
 	template <class Bodies>
 	void solve_contacts(Bodies &p_bodies);
+
+	// A pair of the engine's own bodies (exactly RigidBody or StaticBody)
+	// is read once per step, at its first pass, into a plan that the later
+	// passes reuse: what no pass changes (placements, masses, inertias, a
+	// fixed body's velocities, the contacts' offsets and biases) is taken
+	// and computed once, with the same arithmetic each pass used to repeat.
+	// Only a script can change those values while the passes run, and a
+	// script runs only through a body that is not one of the engine's own:
+	// each pass over such a body moves `solver_epoch` on, and a plan made
+	// before that is made again.
+	enum BodyKind {
+		KIND_MOVING, // a rigid body that impulses move (inverse mass not 0)
+		KIND_FIXED, // one they never move: its velocities are read once
+		KIND_STILL, // fixed, without velocity or inertia: adds nothing to a pass
+	};
+	struct SolverBody {
+		Vector3 *linear = nullptr; // the rigid body's own when moving, else &fixed_linear
+		Vector3 *angular = nullptr;
+		Vector3 fixed_linear;
+		Vector3 fixed_angular;
+		Vector3 origin;
+		real_t inv_mass = 0;
+		Matrix4 inv_inertia;
+		int kind = KIND_FIXED;
+	};
+	struct SolverContact {
+		Vector3 offset_a; // from body_a's origin to point_a
+		Vector3 offset_b;
+		real_t bias = 0; // the push-apart velocity of the penetration
+		int index = 0; // into `contacts`; only contacts with a response are planned
+	};
+	bool planned = false; // the plan holds this step's state
+	Uint64 plan_epoch = 0; // solver_epoch when the plan was made
+	int planned_count = 0; // valid entries of `planned_contacts`
+	SolverBody planned_a;
+	SolverBody planned_b;
+	SolverContact planned_contacts[MAX_CONTACTS];
+
+	// One body's side of a planned pass, by its kind.
+	template <int KIND>
+	struct PlannedSide;
+	// False when either body is not one of the engine's own.
+	bool make_plan();
+	template <int KIND_A, int KIND_B>
+	void solve_planned();
 
 public:
 	// One contact from a separator or a pure-collision body: p_pair[0] on
