@@ -474,17 +474,21 @@ void NarrowPair::solve() {
 	solve_contacts(asked);
 }
 
+// One planned pair's pass, a contact at a time.
 template <int KIND_A, int KIND_B>
-void NarrowPair::solve_planned() {
-	PlannedSide<KIND_A> a(planned_a);
-	PlannedSide<KIND_B> b(planned_b);
-	bool rubs = std::fabs(friction) >= 0.00001f;
-	for (int i = 0; i < planned_count; i++) {
-		const SolverContact &solver = planned_contacts[i];
-		ContactData &contact = contacts[solver.index];
+struct NarrowPair::PlannedLane {
+	NarrowPair &pair;
+	PlannedSide<KIND_A> a;
+	PlannedSide<KIND_B> b;
+	bool rubs; // the pair's friction is worth applying
+
+	PLANNED_INLINE void solve_contact(int p_index) {
+		const SolverContact &solver = pair.planned_contacts[p_index];
+		ContactData &contact = pair.contacts[solver.index];
 		const Vector3 &n = contact.normal;
 		const Vector3 &offset_a = solver.offset_a;
 		const Vector3 &offset_b = solver.offset_b;
+		real_t friction = pair.friction;
 
 		// b's velocity less a's; a still a's is +0, and x - (+0) is x.
 		Vector3 velocity = KIND_A == KIND_STILL ? b.velocity_at(offset_b) : b.velocity_at(offset_b) - a.velocity_at(offset_a);
@@ -500,12 +504,12 @@ void NarrowPair::solve_planned() {
 
 		// Friction only in an iteration that changed the normal impulse.
 		if (delta == 0 || !rubs)
-			continue;
+			return;
 		velocity = KIND_A == KIND_STILL ? b.velocity_at(offset_b) : b.velocity_at(offset_b) - a.velocity_at(offset_a);
 		Vector3 sliding = velocity - n * n.dot(velocity);
 		real_t speed = sliding.length();
 		if (speed <= 0.00001f)
-			continue;
+			return;
 		Vector3 t = sliding / speed;
 
 		// A still body adds exact zeros of either sign to the other's terms
@@ -519,7 +523,7 @@ void NarrowPair::solve_planned() {
 		else
 			tangent_mass = a.body.inv_mass + b.body.inv_mass + t.dot(a.turning(offset_a, t) + b.turning(offset_b, t));
 		if (!has_response(tangent_mass))
-			continue;
+			return;
 		real_t lambda_t = -speed / tangent_mass;
 
 		// One accumulator, although t turns from iteration to iteration.
@@ -533,6 +537,88 @@ void NarrowPair::solve_planned() {
 		contact.tangent_impulse = tangent;
 		a.push(offset_a, t * -delta_t);
 		b.push(offset_b, t * delta_t);
+	}
+
+	explicit PlannedLane(NarrowPair &p_pair) :
+			pair(p_pair), a(p_pair.planned_a), b(p_pair.planned_b), rubs(std::fabs(p_pair.friction) >= 0.00001f) {}
+};
+
+template <int KIND_A, int KIND_B>
+void NarrowPair::solve_planned() {
+	PlannedLane<KIND_A, KIND_B> lane(*this);
+	for (int i = 0; i < planned_count; i++)
+		lane.solve_contact(i);
+}
+
+// The two passes a contact at a time each, alternating: each contact's
+// work waits on the one before it in its own pair (they push the same
+// bodies), and the processor overlaps the two chains.
+template <class First, class Second>
+void NarrowPair::solve_side_by_side(NarrowPair &p_first, int p_first_count, NarrowPair &p_second, int p_second_count) {
+	First first(p_first);
+	Second second(p_second);
+	int count = p_first_count > p_second_count ? p_first_count : p_second_count;
+	for (int i = 0; i < count; i++) {
+		if (i < p_first_count)
+			first.solve_contact(i);
+		if (i < p_second_count)
+			second.solve_contact(i);
+	}
+}
+
+int NarrowPair::planned_lane() const {
+	if (removed || !planned || plan_epoch != solver_epoch.load(std::memory_order_relaxed))
+		return LANE_NONE;
+	if (planned_a.kind == KIND_STILL && planned_b.kind == KIND_MOVING)
+		return LANE_STILL_MOVING;
+	if (planned_a.kind == KIND_MOVING && planned_b.kind == KIND_STILL)
+		return LANE_MOVING_STILL;
+	if (planned_a.kind == KIND_MOVING && planned_b.kind == KIND_MOVING)
+		return LANE_MOVING_MOVING;
+	return LANE_NONE;
+}
+
+void NarrowPair::solve_pass(NarrowPair *const *p_pairs, int p_count) {
+	int i = 0;
+	while (i < p_count) {
+		NarrowPair *first = p_pairs[i];
+		int first_lane = first->planned_lane();
+		int second_lane = first_lane != LANE_NONE && i + 1 < p_count ? p_pairs[i + 1]->planned_lane() : LANE_NONE;
+		if (second_lane == LANE_NONE) {
+			if (!first->is_removed())
+				first->solve();
+			i++;
+			continue;
+		}
+		// Side by side only when no body that a pass moves is in both.
+		NarrowPair *second = p_pairs[i + 1];
+		const Vector3 *moved_first[2] = { first->planned_a.kind == KIND_MOVING ? first->planned_a.linear : nullptr, first->planned_b.kind == KIND_MOVING ? first->planned_b.linear : nullptr };
+		const Vector3 *moved_second[2] = { second->planned_a.kind == KIND_MOVING ? second->planned_a.linear : nullptr, second->planned_b.kind == KIND_MOVING ? second->planned_b.linear : nullptr };
+		bool shared = false;
+		for (const Vector3 *moved : moved_first)
+			shared = shared || (moved && (moved == moved_second[0] || moved == moved_second[1]));
+		if (shared) {
+			first->solve();
+			i++;
+			continue;
+		}
+		typedef PlannedLane<KIND_STILL, KIND_MOVING> StillMoving;
+		typedef PlannedLane<KIND_MOVING, KIND_STILL> MovingStill;
+		typedef PlannedLane<KIND_MOVING, KIND_MOVING> MovingMoving;
+		int first_count = first->planned_count;
+		int second_count = second->planned_count;
+		switch (first_lane * LANE_COUNT + second_lane) {
+			case LANE_STILL_MOVING * LANE_COUNT + LANE_STILL_MOVING: solve_side_by_side<StillMoving, StillMoving>(*first, first_count, *second, second_count); break;
+			case LANE_STILL_MOVING * LANE_COUNT + LANE_MOVING_STILL: solve_side_by_side<StillMoving, MovingStill>(*first, first_count, *second, second_count); break;
+			case LANE_STILL_MOVING * LANE_COUNT + LANE_MOVING_MOVING: solve_side_by_side<StillMoving, MovingMoving>(*first, first_count, *second, second_count); break;
+			case LANE_MOVING_STILL * LANE_COUNT + LANE_STILL_MOVING: solve_side_by_side<MovingStill, StillMoving>(*first, first_count, *second, second_count); break;
+			case LANE_MOVING_STILL * LANE_COUNT + LANE_MOVING_STILL: solve_side_by_side<MovingStill, MovingStill>(*first, first_count, *second, second_count); break;
+			case LANE_MOVING_STILL * LANE_COUNT + LANE_MOVING_MOVING: solve_side_by_side<MovingStill, MovingMoving>(*first, first_count, *second, second_count); break;
+			case LANE_MOVING_MOVING * LANE_COUNT + LANE_STILL_MOVING: solve_side_by_side<MovingMoving, StillMoving>(*first, first_count, *second, second_count); break;
+			case LANE_MOVING_MOVING * LANE_COUNT + LANE_MOVING_STILL: solve_side_by_side<MovingMoving, MovingStill>(*first, first_count, *second, second_count); break;
+			default: solve_side_by_side<MovingMoving, MovingMoving>(*first, first_count, *second, second_count); break;
+		}
+		i += 2;
 	}
 }
 

@@ -129,6 +129,20 @@ private:
 	// One body's side of a planned pass, by its kind.
 	template <int KIND>
 	struct PlannedSide;
+	// One planned pair's pass, a contact at a time.
+	template <int KIND_A, int KIND_B>
+	struct PlannedLane;
+	template <class First, class Second>
+	static void solve_side_by_side(NarrowPair &p_first, int p_first_count, NarrowPair &p_second, int p_second_count);
+	// The planned passes solve_pass can run side by side with another.
+	enum Lane {
+		LANE_NONE, // not planned for this step, removed, or with a fixed body
+		LANE_STILL_MOVING,
+		LANE_MOVING_STILL,
+		LANE_MOVING_MOVING,
+		LANE_COUNT,
+	};
+	int planned_lane() const;
 	// False when either body is not one of the engine's own.
 	bool make_plan();
 	template <int KIND_A, int KIND_B>
@@ -140,6 +154,11 @@ public:
 	void add_contact(const Vector3 *p_pair, int p_count) override;
 	void pre_solve(real_t p_dt);
 	void solve();
+	// One solver pass over p_count pairs: solve() on each pair that is not
+	// removed, in their order. Two pairs in a row whose plans hold and that
+	// share no body the pass moves are run side by side, which changes no
+	// value: neither reads what the other writes.
+	static void solve_pass(NarrowPair *const *p_pairs, int p_count);
 
 	PhysicsBody *get_body_a() const { return body_a; }
 	PhysicsBody *get_body_b() const { return body_b; }

@@ -180,12 +180,8 @@ void Physics::process(real_t p_dt) {
 	}
 	integrate(false, p_dt);
 	broad_phase->sweep_fast_bodies(p_dt);
-	for (int i = 0; i < iterations; i++) {
-		for (NarrowPair *pair : step_pairs) {
-			if (!pair->is_removed())
-				pair->solve();
-		}
-	}
+	for (int i = 0; i < iterations; i++)
+		NarrowPair::solve_pass(step_pairs.begin(), step_pairs.size());
 	integrate(true, p_dt);
 	notify_owners();
 	broad_phase->update_pairs();
