@@ -398,6 +398,14 @@ bool NarrowPair::make_plan() {
 // where a call costs as much as the arithmetic: they are always inlined.
 #define PLANNED_INLINE inline __attribute__((always_inline))
 
+// As Matrix4::transform_copy, kept inline here: in the large side-by-side
+// passes the compiler would otherwise call it out of line.
+static PLANNED_INLINE Vector3 transformed(const Matrix4 &p_matrix, const Vector3 &p_v) {
+	Vector3 res = p_v;
+	p_matrix.transform_no_translation(res);
+	return res + p_matrix.get_translation();
+}
+
 template <int KIND>
 struct NarrowPair::PlannedSide {
 	// The velocities a pass works on: a moving body's are taken from the
@@ -419,11 +427,11 @@ struct NarrowPair::PlannedSide {
 		if (KIND != KIND_MOVING)
 			return;
 		linear += p_impulse * body.inv_mass;
-		angular += body.inv_inertia.transform_copy(p_offset.cross(p_impulse));
+		angular += transformed(body.inv_inertia, p_offset.cross(p_impulse));
 	}
 	// The body's share of the effective mass along p_t.
 	PLANNED_INLINE Vector3 turning(const Vector3 &p_offset, const Vector3 &p_t) const {
-		return body.inv_inertia.transform_copy(p_offset.cross(p_t)).cross(p_offset);
+		return transformed(body.inv_inertia, p_offset.cross(p_t)).cross(p_offset);
 	}
 
 	explicit PlannedSide(const SolverBody &p_body) :
