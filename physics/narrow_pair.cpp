@@ -1,5 +1,6 @@
 #include "physics/narrow_pair.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <typeinfo>
@@ -398,12 +399,16 @@ bool NarrowPair::make_plan() {
 // where a call costs as much as the arithmetic: they are always inlined.
 #define PLANNED_INLINE inline __attribute__((always_inline))
 
-// As Matrix4::transform_copy, kept inline here: in the large side-by-side
-// passes the compiler would otherwise call it out of line.
+// Matrix4::transform_copy's arithmetic in the same order, written out: in
+// the large side-by-side passes the compiler would call it (and the
+// functions it calls) out of line.
 static PLANNED_INLINE Vector3 transformed(const Matrix4 &p_matrix, const Vector3 &p_v) {
-	Vector3 res = p_v;
-	p_matrix.transform_no_translation(res);
-	return res + p_matrix.get_translation();
+	const real_t(*e)[4] = p_matrix.elements;
+	Vector3 res(
+			e[0][0] * p_v.x + e[1][0] * p_v.y + e[2][0] * p_v.z,
+			e[0][1] * p_v.x + e[1][1] * p_v.y + e[2][1] * p_v.z,
+			e[0][2] * p_v.x + e[1][2] * p_v.y + e[2][2] * p_v.z);
+	return res + Vector3(e[3][0], e[3][1], e[3][2]);
 }
 
 template <int KIND>
@@ -586,45 +591,93 @@ int NarrowPair::planned_lane() const {
 	return LANE_NONE;
 }
 
+template <class Lane>
+void NarrowPair::solve_four_side_by_side(NarrowPair *const *p_pairs) {
+	Lane first(*p_pairs[0]);
+	Lane second(*p_pairs[1]);
+	Lane third(*p_pairs[2]);
+	Lane fourth(*p_pairs[3]);
+	int counts[4];
+	int count = 0;
+	for (int k = 0; k < 4; k++) {
+		counts[k] = p_pairs[k]->planned_count;
+		count = std::max(count, counts[k]);
+	}
+	for (int i = 0; i < count; i++) {
+		if (i < counts[0])
+			first.solve_contact(i);
+		if (i < counts[1])
+			second.solve_contact(i);
+		if (i < counts[2])
+			third.solve_contact(i);
+		if (i < counts[3])
+			fourth.solve_contact(i);
+	}
+}
+
+bool NarrowPair::share_moved(const SolverBody *const *p_bodies, int p_count) {
+	for (int i = 0; i < p_count; i++) {
+		if (p_bodies[i]->kind != KIND_MOVING)
+			continue;
+		// The two bodies of one pair are never the same.
+		for (int j = (i | 1) + 1; j < p_count; j++) {
+			if (p_bodies[j]->kind == KIND_MOVING && p_bodies[j]->linear == p_bodies[i]->linear)
+				return true;
+		}
+	}
+	return false;
+}
+
 void NarrowPair::solve_pass(NarrowPair *const *p_pairs, int p_count) {
+	typedef PlannedLane<KIND_STILL, KIND_MOVING> StillMoving;
+	typedef PlannedLane<KIND_MOVING, KIND_STILL> MovingStill;
+	typedef PlannedLane<KIND_MOVING, KIND_MOVING> MovingMoving;
 	int i = 0;
 	while (i < p_count) {
-		NarrowPair *first = p_pairs[i];
-		int first_lane = first->planned_lane();
-		int second_lane = first_lane != LANE_NONE && i + 1 < p_count ? p_pairs[i + 1]->planned_lane() : LANE_NONE;
-		if (second_lane == LANE_NONE) {
-			if (!first->is_removed())
-				first->solve();
+		// Four pairs in a row with the same kinds of bodies, then two of any
+		// kinds, else one: side by side only when no body that the pass
+		// moves is in two of them.
+		int lanes[4] = { LANE_NONE, LANE_NONE, LANE_NONE, LANE_NONE };
+		const SolverBody *bodies[8];
+		int side_by_side = 0;
+		for (int k = 0; k < 4 && i + k < p_count; k++) {
+			NarrowPair *pair = p_pairs[i + k];
+			lanes[k] = pair->planned_lane();
+			if (lanes[k] == LANE_NONE)
+				break;
+			bodies[2 * k] = &pair->planned_a;
+			bodies[2 * k + 1] = &pair->planned_b;
+			side_by_side = k + 1;
+		}
+		if (side_by_side == 4 && lanes[1] == lanes[0] && lanes[2] == lanes[0] && lanes[3] == lanes[0] && !share_moved(bodies, 8)) {
+			switch (lanes[0]) {
+				case LANE_STILL_MOVING: solve_four_side_by_side<StillMoving>(p_pairs + i); break;
+				case LANE_MOVING_STILL: solve_four_side_by_side<MovingStill>(p_pairs + i); break;
+				default: solve_four_side_by_side<MovingMoving>(p_pairs + i); break;
+			}
+			i += 4;
+			continue;
+		}
+		if (side_by_side < 2 || share_moved(bodies, 4)) {
+			if (!p_pairs[i]->is_removed())
+				p_pairs[i]->solve();
 			i++;
 			continue;
 		}
-		// Side by side only when no body that a pass moves is in both.
-		NarrowPair *second = p_pairs[i + 1];
-		const Vector3 *moved_first[2] = { first->planned_a.kind == KIND_MOVING ? first->planned_a.linear : nullptr, first->planned_b.kind == KIND_MOVING ? first->planned_b.linear : nullptr };
-		const Vector3 *moved_second[2] = { second->planned_a.kind == KIND_MOVING ? second->planned_a.linear : nullptr, second->planned_b.kind == KIND_MOVING ? second->planned_b.linear : nullptr };
-		bool shared = false;
-		for (const Vector3 *moved : moved_first)
-			shared = shared || (moved && (moved == moved_second[0] || moved == moved_second[1]));
-		if (shared) {
-			first->solve();
-			i++;
-			continue;
-		}
-		typedef PlannedLane<KIND_STILL, KIND_MOVING> StillMoving;
-		typedef PlannedLane<KIND_MOVING, KIND_STILL> MovingStill;
-		typedef PlannedLane<KIND_MOVING, KIND_MOVING> MovingMoving;
-		int first_count = first->planned_count;
-		int second_count = second->planned_count;
-		switch (first_lane * LANE_COUNT + second_lane) {
-			case LANE_STILL_MOVING * LANE_COUNT + LANE_STILL_MOVING: solve_side_by_side<StillMoving, StillMoving>(*first, first_count, *second, second_count); break;
-			case LANE_STILL_MOVING * LANE_COUNT + LANE_MOVING_STILL: solve_side_by_side<StillMoving, MovingStill>(*first, first_count, *second, second_count); break;
-			case LANE_STILL_MOVING * LANE_COUNT + LANE_MOVING_MOVING: solve_side_by_side<StillMoving, MovingMoving>(*first, first_count, *second, second_count); break;
-			case LANE_MOVING_STILL * LANE_COUNT + LANE_STILL_MOVING: solve_side_by_side<MovingStill, StillMoving>(*first, first_count, *second, second_count); break;
-			case LANE_MOVING_STILL * LANE_COUNT + LANE_MOVING_STILL: solve_side_by_side<MovingStill, MovingStill>(*first, first_count, *second, second_count); break;
-			case LANE_MOVING_STILL * LANE_COUNT + LANE_MOVING_MOVING: solve_side_by_side<MovingStill, MovingMoving>(*first, first_count, *second, second_count); break;
-			case LANE_MOVING_MOVING * LANE_COUNT + LANE_STILL_MOVING: solve_side_by_side<MovingMoving, StillMoving>(*first, first_count, *second, second_count); break;
-			case LANE_MOVING_MOVING * LANE_COUNT + LANE_MOVING_STILL: solve_side_by_side<MovingMoving, MovingStill>(*first, first_count, *second, second_count); break;
-			default: solve_side_by_side<MovingMoving, MovingMoving>(*first, first_count, *second, second_count); break;
+		NarrowPair &first = *p_pairs[i];
+		NarrowPair &second = *p_pairs[i + 1];
+		int first_count = first.planned_count;
+		int second_count = second.planned_count;
+		switch (lanes[0] * LANE_COUNT + lanes[1]) {
+			case LANE_STILL_MOVING * LANE_COUNT + LANE_STILL_MOVING: solve_side_by_side<StillMoving, StillMoving>(first, first_count, second, second_count); break;
+			case LANE_STILL_MOVING * LANE_COUNT + LANE_MOVING_STILL: solve_side_by_side<StillMoving, MovingStill>(first, first_count, second, second_count); break;
+			case LANE_STILL_MOVING * LANE_COUNT + LANE_MOVING_MOVING: solve_side_by_side<StillMoving, MovingMoving>(first, first_count, second, second_count); break;
+			case LANE_MOVING_STILL * LANE_COUNT + LANE_STILL_MOVING: solve_side_by_side<MovingStill, StillMoving>(first, first_count, second, second_count); break;
+			case LANE_MOVING_STILL * LANE_COUNT + LANE_MOVING_STILL: solve_side_by_side<MovingStill, MovingStill>(first, first_count, second, second_count); break;
+			case LANE_MOVING_STILL * LANE_COUNT + LANE_MOVING_MOVING: solve_side_by_side<MovingStill, MovingMoving>(first, first_count, second, second_count); break;
+			case LANE_MOVING_MOVING * LANE_COUNT + LANE_STILL_MOVING: solve_side_by_side<MovingMoving, StillMoving>(first, first_count, second, second_count); break;
+			case LANE_MOVING_MOVING * LANE_COUNT + LANE_MOVING_STILL: solve_side_by_side<MovingMoving, MovingStill>(first, first_count, second, second_count); break;
+			default: solve_side_by_side<MovingMoving, MovingMoving>(first, first_count, second, second_count); break;
 		}
 		i += 2;
 	}

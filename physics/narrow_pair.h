@@ -143,6 +143,11 @@ private:
 		LANE_COUNT,
 	};
 	int planned_lane() const;
+	template <class Lane>
+	static void solve_four_side_by_side(NarrowPair *const *p_pairs);
+	// Whether a body that a planned pass moves is in two of the pairs whose
+	// bodies p_bodies lists (body_a, body_b of each in turn).
+	static bool share_moved(const SolverBody *const *p_bodies, int p_count);
 	// False when either body is not one of the engine's own.
 	bool make_plan();
 	template <int KIND_A, int KIND_B>
