@@ -22,6 +22,37 @@ static bool has_response(real_t p_effective_mass) {
 	return is_finite(p_effective_mass) && p_effective_mass > MIN_EFFECTIVE_MASS;
 }
 
+// The velocity that pushes a contact p_depth deep apart over a step of p_dt.
+static inline real_t contact_bias(real_t p_depth, real_t p_dt) {
+	return (p_depth - 0.0001f) * 0.35f / p_dt;
+}
+
+// Adds p_lambda to the contact's normal impulse, which never goes below 0
+// (a NaN gives 0 as well); gives the change.
+static inline real_t accumulate_normal(NarrowPair::ContactData &p_contact, real_t p_lambda) {
+	real_t accumulated = p_contact.normal_impulse + p_lambda;
+	if (!(accumulated > 0))
+		accumulated = 0;
+	real_t delta = accumulated - p_contact.normal_impulse;
+	p_contact.normal_impulse = accumulated;
+	return delta;
+}
+
+// Adds p_lambda to the contact's friction impulse, kept within the normal
+// impulse times p_friction; gives the change. One accumulator, although the
+// sliding direction turns from iteration to iteration.
+static inline real_t accumulate_tangent(NarrowPair::ContactData &p_contact, real_t p_lambda, real_t p_friction) {
+	real_t limit = p_contact.normal_impulse * p_friction;
+	real_t tangent = p_contact.tangent_impulse + p_lambda;
+	if (tangent < -limit)
+		tangent = -limit;
+	if (tangent > limit)
+		tangent = limit;
+	real_t delta = tangent - p_contact.tangent_impulse;
+	p_contact.tangent_impulse = tangent;
+	return delta;
+}
+
 NarrowPair::NarrowPair(PhysicsBody *p_io, PhysicsBody *p_jo, VolumeSeparatorTable *p_volume_separator) :
 		body_a(p_io), body_b(p_jo) {
 	bool io_pure = p_io->is_pure_collision();
@@ -368,7 +399,7 @@ bool NarrowPair::make_plan() {
 		solver.index = i;
 		solver.offset_a = contact.point_a - planned_a.origin;
 		solver.offset_b = contact.point_b - planned_b.origin;
-		solver.bias = (contact.depth - 0.0001f) * 0.35f / dt;
+		solver.bias = contact_bias(contact.depth, dt);
 	}
 
 	// A fixed body is still when its velocity at every contact is exactly
@@ -505,13 +536,7 @@ struct NarrowPair::PlannedLane {
 
 		// b's velocity less a's; a still a's is +0, and x - (+0) is x.
 		Vector3 velocity = KIND_A == KIND_STILL ? b.velocity_at(offset_b) : b.velocity_at(offset_b) - a.velocity_at(offset_a);
-		real_t lambda = (solver.bias - n.dot(velocity)) * contact.normal_mass;
-		// Written so that a NaN gives 0 as well.
-		real_t accumulated = contact.normal_impulse + lambda;
-		if (!(accumulated > 0))
-			accumulated = 0;
-		real_t delta = accumulated - contact.normal_impulse;
-		contact.normal_impulse = accumulated;
+		real_t delta = accumulate_normal(contact, (solver.bias - n.dot(velocity)) * contact.normal_mass);
 		a.push(offset_a, n * -delta);
 		b.push(offset_b, n * delta);
 
@@ -537,17 +562,7 @@ struct NarrowPair::PlannedLane {
 			tangent_mass = a.body.inv_mass + b.body.inv_mass + t.dot(a.turning(offset_a, t) + b.turning(offset_b, t));
 		if (!has_response(tangent_mass))
 			return;
-		real_t lambda_t = -speed / tangent_mass;
-
-		// One accumulator, although t turns from iteration to iteration.
-		real_t limit = contact.normal_impulse * friction;
-		real_t tangent = contact.tangent_impulse + lambda_t;
-		if (tangent < -limit)
-			tangent = -limit;
-		if (tangent > limit)
-			tangent = limit;
-		real_t delta_t = tangent - contact.tangent_impulse;
-		contact.tangent_impulse = tangent;
+		real_t delta_t = accumulate_tangent(contact, -speed / tangent_mass, friction);
 		a.push(offset_a, t * -delta_t);
 		b.push(offset_b, t * delta_t);
 	}
@@ -694,14 +709,7 @@ void NarrowPair::solve_contacts(Bodies &p_bodies) {
 		if (!p_bodies.offsets(contact, offset_a, offset_b) || !p_bodies.relative_velocity(offset_a, offset_b, velocity))
 			return;
 
-		real_t bias = (contact.depth - 0.0001f) * 0.35f / dt;
-		real_t lambda = (bias - n.dot(velocity)) * contact.normal_mass;
-		// Written so that a NaN gives 0 as well.
-		real_t accumulated = contact.normal_impulse + lambda;
-		if (!(accumulated > 0))
-			accumulated = 0;
-		real_t delta = accumulated - contact.normal_impulse;
-		contact.normal_impulse = accumulated;
+		real_t delta = accumulate_normal(contact, (contact_bias(contact.depth, dt) - n.dot(velocity)) * contact.normal_mass);
 		if (!p_bodies.push(offset_a, offset_b, n * -delta, n * delta))
 			return;
 
@@ -723,17 +731,7 @@ void NarrowPair::solve_contacts(Bodies &p_bodies) {
 		real_t tangent_mass = inv_mass_a + inv_mass_b + t.dot(inv_inertia_a->transform_copy(offset_a.cross(t)).cross(offset_a) + inv_inertia_b->transform_copy(offset_b.cross(t)).cross(offset_b));
 		if (!has_response(tangent_mass))
 			continue;
-		real_t lambda_t = -speed / tangent_mass;
-
-		// One accumulator, although t turns from iteration to iteration.
-		real_t limit = contact.normal_impulse * friction;
-		real_t tangent = contact.tangent_impulse + lambda_t;
-		if (tangent < -limit)
-			tangent = -limit;
-		if (tangent > limit)
-			tangent = limit;
-		real_t delta_t = tangent - contact.tangent_impulse;
-		contact.tangent_impulse = tangent;
+		real_t delta_t = accumulate_tangent(contact, -speed / tangent_mass, friction);
 		if (!p_bodies.push(offset_a, offset_b, t * -delta_t, t * delta_t))
 			return;
 	}

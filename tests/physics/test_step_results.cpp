@@ -33,6 +33,16 @@ const int VALUES_PER_BOX = 9;
 const char *const MIXED_RESULTS = PHYSICS_TEST_DATA "/mixed_scene_after_40_steps.bin";
 const int MIXED_BODIES = 21;
 
+// The body's position, linear velocity and angular velocity.
+void append_state(std::vector<float> &r_values, RigidBody *p_body) {
+	const Vector3 state[3] = { p_body->get_transform().get_translation(), p_body->get_linear_velocity(), p_body->get_angular_velocity() };
+	for (const Vector3 &v : state) {
+		r_values.push_back(v.x);
+		r_values.push_back(v.y);
+		r_values.push_back(v.z);
+	}
+}
+
 // 1,000 boxes of half width 0.5 and mass 1 in 8 layers on a grid of
 // spacing 1.5, each layer 1.5 above the last and shifted by 0.3 in x and z
 // every other layer, dropped from 0.5 above a static floor box whose top is
@@ -60,12 +70,7 @@ std::vector<float> pile_after_steps() {
 
 	std::vector<float> values;
 	for (RigidBody *body : bodies) {
-		const Vector3 state[3] = { body->get_transform().get_translation(), body->get_linear_velocity(), body->get_angular_velocity() };
-		for (const Vector3 &v : state) {
-			values.push_back(v.x);
-			values.push_back(v.y);
-			values.push_back(v.z);
-		}
+		append_state(values, body);
 		pool_delete(body);
 	}
 	world.remove_body(&floor);
@@ -141,12 +146,7 @@ std::vector<float> mixed_scene_after_steps() {
 	std::vector<float> values;
 	bodies.push_back(scripted);
 	for (RigidBody *body : bodies) {
-		const Vector3 state[3] = { body->get_transform().get_translation(), body->get_linear_velocity(), body->get_angular_velocity() };
-		for (const Vector3 &v : state) {
-			values.push_back(v.x);
-			values.push_back(v.y);
-			values.push_back(v.z);
-		}
+		append_state(values, body);
 		world.remove_body(body);
 		pool_delete(body);
 	}
