@@ -12,7 +12,9 @@
 //                  normal impulse that never goes below 0, with a bias that
 //                  pushes penetrating bodies apart, then friction along the
 //                  current sliding direction, bounded by the normal impulse.
-// There is no restitution and no warm starting.
+// There is no restitution and no warm starting. The world runs each pass
+// over all its pairs through solve_pass, which gives the results of solve()
+// on each pair in turn.
 //
 // `body_a` is always the older body (the lower serial); a contact's normal
 // points from body_a into body_b. At most MAX_CONTACTS contacts are kept;
