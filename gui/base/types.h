@@ -146,8 +146,11 @@ enum Direction {
 	RIGHT = 3,
 };
 
-// Sides of a rectangle, as style boxes index their margins.
-enum Margin {
+// Sides of a rectangle, as style boxes index their margins. Its type is int:
+// a side may come from a number (a script, a skin file), and the readers
+// that take one refuse any other than the four; without a fixed type, a
+// number past the four would not even be a value of it.
+enum Margin : int {
 	MARGIN_LEFT = 0,
 	MARGIN_TOP = 1,
 	MARGIN_RIGHT = 2,
