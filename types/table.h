@@ -474,7 +474,10 @@ private:
 	static Entry *entry_holding(const K *p_key) {
 		const char *key = reinterpret_cast<const char *>(p_key);
 		asm("" : "+r"(key));
-		const Entry *shape = nullptr;
+		// The key's offset, measured on an aligned address that is not null:
+		// a member of a null pointer is undefined, and the sanitizer build
+		// (clang) stops at it.
+		const Entry *shape = reinterpret_cast<const Entry *>(uintptr_t(alignof(Entry)));
 		size_t offset = size_t(reinterpret_cast<const char *>(&shape->pair.key) - reinterpret_cast<const char *>(shape));
 		return const_cast<Entry *>(reinterpret_cast<const Entry *>(key - offset));
 	}
