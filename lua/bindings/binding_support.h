@@ -37,6 +37,7 @@
 
 #include "lua/bindings/dead_references.h"
 #include "lua/bindings/script_class_index.h"
+#include "lua/bindings/script_overloads.h"
 #include "lua/bindings/script_type_checks.h"
 #include "lua/bindings/script_values.h"
 #include "lua/lua_kept_values.h"

@@ -63,9 +63,11 @@
 --
 -- Where the generated code differs from tolua++'s own: a collector frees
 -- only a value Lua owns, of its own type; an element set into an array of a
--- class type is checked first; a pointer parameter refuses nil (above); and
--- the unit's text depends on its inputs alone (no date, sorted tables), so a
--- rebuild that changes nothing regenerates the same text.
+-- class type is checked first; a pointer parameter refuses nil (above); a
+-- name with several overloads registers a picker that goes straight to the
+-- first overload whose checks may take the arguments (script_overloads.h);
+-- and the unit's text depends on its inputs alone (no date, sorted tables),
+-- so a rebuild that changes nothing regenerates the same text.
 
 local master = _extra_parameters.master
 
@@ -202,6 +204,93 @@ local function keep_values(text)
 	return table.concat(result)
 end
 
+-- Picking an overload (script_overloads.h): what the generated wrappers
+-- check, read as they are written.
+
+-- What the argument checks of each overload written so far may take, by the
+-- C name of its function: { takes = { [argument] = set expression },
+-- count = the highest argument checked, next = the C name of the overload
+-- it falls back to, if any }. Read from the code tolua++ wrote, so the sets
+-- follow the checks as they are.
+local overloads = {}
+
+-- A check of one line of a function's condition (" ||" cut off) and the
+-- set its argument may be in when it passes; nil for a check not known
+-- here, which may take anything.
+local check_sets = {
+	{ '^!tolua_isnumber%(tolua_S,(%d+),(%d+),&tolua_err%)$', 'SCRIPT_MAY_NUMBER' },
+	{ '^!tolua_isboolean%(tolua_S,(%d+),(%d+),&tolua_err%)$', 'SCRIPT_MAY_BOOLEAN' },
+	{ '^!tolua_isstring%(tolua_S,(%d+),(%d+),&tolua_err%)$', 'SCRIPT_MAY_STRING' },
+	{ '^!tolua_isString%(tolua_S,(%d+),(%d+),&tolua_err%)$', 'SCRIPT_MAY_STRING' },
+	{ '^!tolua_isuserdata%(tolua_S,(%d+),(%d+),&tolua_err%)$', 'SCRIPT_MAY_USERDATA' },
+	{ '^!tolua_isusertype%(tolua_S,(%d+),"[^"]*",(%d+),&tolua_err%)$', 'SCRIPT_MAY_USERTYPE' },
+	{ '^!tolua_isIRef%(tolua_S,(%d+),(%d+),&tolua_err%)$', 'SCRIPT_MAY_USERTYPE' },
+	{ '^!tolua_isusertable%(tolua_S,(%d+),"[^"]*",(%d+),&tolua_err%)$', 'SCRIPT_MAY_USERTABLE' },
+	{ '^!tolua_istable%(tolua_S,(%d+),(%d+),&tolua_err%)$', 'SCRIPT_MAY_TABLE' },
+}
+
+local function check_set(check)
+	local _, _, index = string.find(check, '^!tolua_isnoobj%(tolua_S,(%d+),&tolua_err%)$')
+	if index then
+		return tonumber(index), 'SCRIPT_MAY_NOOBJ'
+	end
+	-- A reference: nil refused first.
+	local refused_nil
+	_, _, index, refused_nil = string.find(check, '^%(tolua_isvaluenil%(tolua_S,(%d+),&tolua_err%) || (.*)%)$')
+	if index then
+		local inner, set = check_set(refused_nil)
+		if inner ~= tonumber(index) then
+			return nil
+		end
+		return inner, '(SCRIPT_MAY_VALUE&' .. set .. ')'
+	end
+	for _, form in ipairs(check_sets) do
+		local _, _, at, default = string.find(check, form[1])
+		if at then
+			if default ~= '0' then
+				return tonumber(at), '(' .. form[2] .. '|SCRIPT_ARG(LUA_TNONE))'
+			end
+			return tonumber(at), form[2]
+		end
+	end
+	return nil
+end
+
+-- Reads the functions in text (a wrapper as tolua++ writes it) into
+-- overloads.
+local function read_overloads(text)
+	local current, in_condition, after_error
+	for line in string.gmatch(text, '([^\n]*)\n?') do
+		local _, _, name = string.find(line, '^static int%s*([%w_]+)%s*%(lua_State%* tolua_S%)$')
+		if name then
+			current = { takes = {}, count = 0 }
+			overloads[name] = current
+			in_condition, after_error = false, false
+		elseif current then
+			if line == ' if (' then
+				in_condition = true
+			elseif in_condition and line == ' )' then
+				in_condition = false
+			elseif in_condition then
+				local check = string.gsub(string.gsub(line, '^%s+', ''), '%s*||%s*$', '')
+				local index, set = check_set(check)
+				if index then
+					current.takes[index] = current.takes[index] and current.takes[index] .. '&' .. set or set
+					current.count = math.max(current.count, index)
+				end
+			elseif line == 'tolua_lerror:' then
+				after_error = true
+			elseif after_error then
+				local _, _, next = string.find(line, '^ return ([%w_]+)%(tolua_S%);$')
+				current.next = next
+				after_error = false
+			elseif line == '}' then
+				current = nil
+			end
+		end
+	end
+end
+
 -- Runs p_write with the text it writes collected, then writes that text
 -- through keep_values. tolua++'s output writes through write.
 local function keeping_values(p_write)
@@ -215,7 +304,9 @@ local function keeping_values(p_write)
 	end
 	local result = p_write()
 	write = tolua_write
-	write(keep_values(table.concat(parts)))
+	local text = table.concat(parts)
+	read_overloads(text)
+	write(keep_values(text))
 	return result
 end
 
@@ -264,10 +355,110 @@ local function function_supcode(self, local_constructor)
 	return result
 end
 
+---------------------------------------------------------------------------
+-- Picking an overload (script_overloads.h)
+
+-- The C names of the pickers written, by the C name of the function they
+-- stand for.
+local pickers = {}
+
+-- Writes the picker of the chain that starts at the function cname, when
+-- the chain has two overloads or more. An overload whose code was not read
+-- here (a hand-written one) ends the picker: it is called in any case.
+local function write_picker(cname, what)
+	local chain, count = {}, 0
+	local name = cname
+	while name do
+		local overload = overloads[name]
+		table.insert(chain, { name = name, overload = overload })
+		if not overload then
+			break
+		end
+		count = math.max(count, overload.count)
+		name = overload.next
+	end
+	if #chain < 2 then
+		return
+	end
+	local picker = cname .. '_pick'
+	output('/* ' .. what .. ': the first overload whose checks may take the arguments (script_overloads.h) */')
+	output('static int ' .. picker .. '(lua_State* tolua_S)')
+	output('{')
+	output(' unsigned tolua_arg[' .. (count + 1) .. '];')
+	output(' script_arg_types(tolua_S,tolua_arg,' .. count .. ');')
+	for i, link in ipairs(chain) do
+		local tests = {}
+		if link.overload and i < #chain then
+			for index = 1, link.overload.count do
+				if link.overload.takes[index] then
+					table.insert(tests, '(tolua_arg[' .. index .. ']&' .. link.overload.takes[index] .. ')')
+				end
+			end
+		end
+		if #tests == 0 then
+			output(' return ' .. link.name .. '(tolua_S);')
+			break
+		end
+		output(' if (' .. table.concat(tests, ' && ') .. ')')
+		output('  return ' .. link.name .. '(tolua_S);')
+	end
+	output('}\n')
+	pickers[cname] = picker
+end
+
+-- Whether a later overload of the same name follows f in its container:
+-- only the last one's chain holds them all.
+local function is_last_overload(f)
+	local prefix = string.sub(f.cname, 1, -3)
+	local parent = f.parent
+	local i = 1
+	while parent[i] and parent[i] ~= f do
+		i = i + 1
+	end
+	i = i + 1
+	while parent[i] do
+		local cname = parent[i].cname
+		if cname and string.sub(cname, 1, -3) == prefix then
+			return false
+		end
+		i = i + 1
+	end
+	return true
+end
+
 function classFunction:supcode(local_constructor)
-	return keeping_values(function()
+	local result = keeping_values(function()
 		return function_supcode(self, local_constructor)
 	end)
+	if self.cname and is_last_overload(self) then
+		local what = (self:inclass() and self:inclass() .. ':' or '') .. self.lname
+		if local_constructor then
+			write_picker(self.cname .. '_local', what .. ' (new_local)')
+		else
+			write_picker(self.cname, what)
+		end
+	end
+	return result
+end
+
+-- The last overload of a name registers its picker instead, under each name
+-- it registers.
+local tolua_function_register = classFunction.register
+function classFunction:register(pre)
+	local tolua_output = output
+	output = function(...)
+		local args = { ... }
+		for i, text in ipairs(args) do
+			if type(text) == 'string' then
+				args[i] = string.gsub(text, ',([%w_]+)%);$', function(name)
+					return ',' .. (pickers[name] or name) .. ');'
+				end)
+			end
+		end
+		tolua_output(unpack(args))
+	end
+	tolua_function_register(self, pre)
+	output = tolua_output
 end
 
 local tolua_passpar = classDeclaration.passpar

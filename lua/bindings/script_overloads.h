@@ -27,7 +27,6 @@
 #define SCRIPT_ARG(m_type) (1u << ((m_type) + 1))
 
 enum : unsigned {
-	SCRIPT_ARG_ANY = ~0u,
 	// tolua_isnumber: a number, or text that reads as one.
 	SCRIPT_MAY_NUMBER = SCRIPT_ARG(LUA_TNUMBER) | SCRIPT_ARG(LUA_TSTRING),
 	// tolua_isboolean: a boolean or nil.
