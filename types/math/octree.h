@@ -18,7 +18,7 @@
 // cube.
 //
 // A query walks the tree depth first (a cell's own elements in the order they
-// entered, then its children by index) and stamps every element it examines
+// were last filed or moved, then its children by index) and stamps every element it examines
 // with the query's pass number, so a value listed in several cells is
 // reported once; it allocates nothing and writes at most `capacity` results
 // into the caller's array.
@@ -133,6 +133,7 @@ public:
 	struct Element {
 		T value;
 		Uint32 last_pass = 0; // the pass of the last query that examined it
+		Uint64 filed_at = 0; // the tree's `filings` when it was last filed or moved
 		Rect3 aabb;
 		List<OctantOwner> owners; // empty while the element is in no cell
 		// Proven by the walk that last found the element's cells matching its
@@ -155,7 +156,7 @@ public:
 		Octant *parent = nullptr; // null for the root
 		// Index bits: bit 0 the upper half in x, bit 1 in y, bit 2 in z.
 		Octant *children[8] = {};
-		List<Element *> elements; // in the order they entered
+		List<Element *> elements; // put in the order of filed_at when a query reads it
 		Rect3 aabb; // a cube
 		Uint64 changed = 0; // the tree's clock when `children` last changed
 
@@ -181,6 +182,7 @@ private:
 	real_t unit_size; // edge of the first root cube
 	real_t size_ratio; // an element stays in a cell when its extent is above this share of the cell's
 	Uint32 pass = 0; // raised before every query walks the tree
+	Uint64 filings = 0; // raised whenever an element is filed or moves
 	// Raised whenever the root changes. Between two changes, the cells a
 	// walk from the root passes through on the way to a box's cells stay:
 	// cells are pruned only when nothing below them is listed, and a cell
@@ -316,6 +318,7 @@ private:
 	// refused, and the element is then in no cell.
 	void insert(Element *p_element, const Rect3 &p_aabb) {
 		p_element->aabb = p_aabb;
+		p_element->filed_at = ++filings;
 		FAIL_IF(!is_finite(p_aabb));
 		if (is_degenerate(p_aabb))
 			return;
@@ -410,9 +413,78 @@ private:
 			p_element->filing_layout = layout;
 		}
 		p_element->aabb = p_aabb;
-		for (owner = p_element->owners.begin(); owner; owner = owner->next())
-			owner->get().octant->elements.move_to_back(owner->get().position);
+		p_element->filed_at = ++filings;
 		return true;
+	}
+
+	// Puts the cell's list in the order its elements were last filed or
+	// moved: the order it would have if every move had taken its element to
+	// the end of each of its cells, as leaving and entering again does. A
+	// move only stamps its element (relinking it in every cell on every step
+	// was most of what a move cost); the cells are put in order when a query
+	// reads them. Runs of ascending stamps are merged in pairs, taking nodes
+	// to the back, one pass at a time: a list in order costs one look, and
+	// none more than n log n relinks.
+	void order_cell(Octant *p_octant) {
+		typedef typename List<Element *>::Iterator Node;
+		List<Element *> &list = p_octant->elements;
+		for (;;) {
+			Node *node = list.begin();
+			if (!node)
+				return;
+			bool ordered = true;
+			for (Node *next = node->next(); next && ordered; node = next, next = next->next())
+				ordered = next->get()->filed_at > node->get()->filed_at;
+			if (ordered)
+				return;
+			// One pass over the nodes there now; the merged ones go behind them.
+			int remaining = list.size();
+			Node *head = list.begin();
+			while (remaining > 0) {
+				Node *a = head;
+				int a_count = run_length(a, remaining);
+				Node *b = nullptr;
+				int b_count = 0;
+				Node *after = nullptr;
+				if (a_count < remaining) {
+					b = nth_next(a, a_count);
+					b_count = run_length(b, remaining - a_count);
+					if (a_count + b_count < remaining)
+						after = nth_next(b, b_count);
+				}
+				remaining -= a_count + b_count;
+				while (a_count > 0 || b_count > 0) {
+					bool take_a = b_count == 0 || (a_count > 0 && a->get()->filed_at < b->get()->filed_at);
+					Node *taken = take_a ? a : b;
+					Node *following = taken->next();
+					list.move_to_back(taken);
+					if (take_a) {
+						a = following;
+						a_count--;
+					} else {
+						b = following;
+						b_count--;
+					}
+				}
+				head = after;
+			}
+		}
+	}
+
+	// The nodes of the ascending run from p_node, at most p_limit.
+	static int run_length(typename List<Element *>::Iterator *p_node, int p_limit) {
+		int count = 1;
+		while (count < p_limit && p_node->next()->get()->filed_at > p_node->get()->filed_at) {
+			p_node = p_node->next();
+			count++;
+		}
+		return count;
+	}
+
+	static typename List<Element *>::Iterator *nth_next(typename List<Element *>::Iterator *p_node, int p_count) {
+		for (int i = 0; i < p_count; i++)
+			p_node = p_node->next();
+		return p_node;
 	}
 
 	// Frees the cell when it holds nothing, then its parent when that is
@@ -484,6 +556,7 @@ private:
 	void visit(Octant *p_octant, const Culler &p_culler, const typename Culler::State &p_state, T **p_results, int p_capacity, int &r_count) {
 		if (r_count >= p_capacity)
 			return;
+		order_cell(p_octant);
 		for (typename List<Element *>::Iterator *node = p_octant->elements.begin(); node; node = node->next()) {
 			Element *element = node->get();
 			if (element->last_pass == pass)
@@ -506,6 +579,7 @@ private:
 	// The elements of one cell for a box query, as visit takes them; false
 	// once the results are full.
 	bool take_touching(Octant *p_octant, const Rect3 &p_aabb, T **p_results, int p_capacity, int &r_count) {
+		order_cell(p_octant);
 		for (typename List<Element *>::Iterator *node = p_octant->elements.begin(); node; node = node->next()) {
 			Element *element = node->get();
 			if (element->last_pass == pass)

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -449,6 +450,24 @@ bool filing_cells(const Octant *p_octant, const Rect3 &p_box, std::set<const Oct
 	return true;
 }
 
+// What a box query gives when every cell lists its elements in the order they
+// were last filed or moved (p_filed: the running count of creates and moves
+// at each value's last).
+void query_in_filing_order(const Octant *p_octant, const Rect3 &p_box, const std::map<int *, int> &p_filed, const std::map<int *, Rect3> &p_boxes, std::set<int *> &r_seen, std::vector<int *> &r_results) {
+	std::vector<int *> listed;
+	for (auto *node = p_octant->elements.begin(); node; node = node->next())
+		listed.push_back(&node->get()->value);
+	std::sort(listed.begin(), listed.end(), [&p_filed](int *p_a, int *p_b) { return p_filed.at(p_a) < p_filed.at(p_b); });
+	for (int *value : listed) {
+		if (r_seen.insert(value).second && p_boxes.at(value).intersects(p_box))
+			r_results.push_back(value);
+	}
+	for (const Octant *child : p_octant->children) {
+		if (child && child->aabb.intersects(p_box))
+			query_in_filing_order(child, p_box, p_filed, p_boxes, r_seen, r_results);
+	}
+}
+
 // Moves that stay inside their cells skip the walk that proves it when the
 // new box is within what the last walk learnt, and a value's query around
 // its box replays the cells its last walk passed; whatever moves, grows or
@@ -469,9 +488,12 @@ TEST_F(OctreeTest, ShortcutsFileAndQueryAsAFreshWalkDoes) {
 	};
 	std::vector<int *> values;
 	std::vector<Rect3> boxes;
+	std::map<int *, int> filing_order;
+	int filings = 0;
 	for (int i = 0; i < 12; i++) {
 		boxes.push_back(random_box(4));
 		values.push_back(tree->create(boxes.back()));
+		filing_order[values.back()] = ++filings;
 	}
 	for (int round = 0; round < 3000; round++) {
 		int which = int(random() % values.size());
@@ -495,6 +517,10 @@ TEST_F(OctreeTest, ShortcutsFileAndQueryAsAFreshWalkDoes) {
 		}
 		boxes[which] = moved;
 		tree->move(values[which], moved);
+		filing_order[values[which]] = ++filings;
+		std::map<int *, Rect3> box_of;
+		for (size_t i = 0; i < values.size(); i++)
+			box_of[values[i]] = boxes[i];
 		for (size_t i = 0; i < values.size(); i++) {
 			std::vector<const Octant *> listed = cells_of(*tree, values[i]);
 			std::set<const Octant *> want;
@@ -509,9 +535,16 @@ TEST_F(OctreeTest, ShortcutsFileAndQueryAsAFreshWalkDoes) {
 			// walk where that still holds, gives what a fresh walk gives; now
 			// and then with room for fewer results than there are.
 			int capacity = random() % 5 == 0 ? 2 : CAPACITY;
+			std::vector<int *> want_found;
+			std::set<int *> seen;
+			if (tree->get_root())
+				query_in_filing_order(tree->get_root(), boxes[i], filing_order, box_of, seen, want_found);
+			if (int(want_found.size()) > capacity)
+				want_found.resize(capacity);
 			std::vector<int *> around(CAPACITY, nullptr);
 			around.resize(tree->cull_aabb_around(values[i], boxes[i], around.data(), capacity));
-			ASSERT_EQ(around, aabb(boxes[i], capacity)) << "round " << round << " value " << i;
+			ASSERT_EQ(around, want_found) << "round " << round << " value " << i;
+			ASSERT_EQ(aabb(boxes[i], capacity), want_found) << "round " << round << " value " << i;
 		}
 	}
 	expect_consistent(*tree, values);
