@@ -17,11 +17,11 @@
 // so an emptied tree vanishes and the next box starts again from the unit
 // cube.
 //
-// A query walks the tree depth first (a cell's own elements in the order they
-// were last filed or moved, then its children by index) and stamps every element it examines
-// with the query's pass number, so a value listed in several cells is
-// reported once; it allocates nothing and writes at most `capacity` results
-// into the caller's array.
+// A query walks the tree depth first (a cell's own elements in the order
+// they were last filed or moved, then its children by index) and stamps
+// every element it examines with the query's pass number, so a value listed
+// in several cells is reported once; it allocates nothing and writes at
+// most `capacity` results into the caller's array.
 //
 // Boxes that cannot be filed are kept out of every cell, so no query reports
 // them until a move gives them a box that can be: a size below zero on any
@@ -556,18 +556,9 @@ private:
 	void visit(Octant *p_octant, const Culler &p_culler, const typename Culler::State &p_state, T **p_results, int p_capacity, int &r_count) {
 		if (r_count >= p_capacity)
 			return;
-		order_cell(p_octant);
-		for (typename List<Element *>::Iterator *node = p_octant->elements.begin(); node; node = node->next()) {
-			Element *element = node->get();
-			if (element->last_pass == pass)
-				continue;
-			element->last_pass = pass;
-			if (!p_culler.element(element->aabb))
-				continue;
-			p_results[r_count++] = &element->value;
-			if (r_count >= p_capacity)
-				return;
-		}
+		auto element_test = [&p_culler](const Rect3 &p_box) { return p_culler.element(p_box); };
+		if (!take_elements(p_octant, element_test, p_results, p_capacity, r_count))
+			return;
 		for (int i = 0; i < 8; i++) {
 			Octant *child = p_octant->children[i];
 			typename Culler::State state = p_state;
@@ -576,22 +567,29 @@ private:
 		}
 	}
 
-	// The elements of one cell for a box query, as visit takes them; false
-	// once the results are full.
-	bool take_touching(Octant *p_octant, const Rect3 &p_aabb, T **p_results, int p_capacity, int &r_count) {
+	// The elements of one cell a query has not examined yet whose boxes pass
+	// the test, in the cell's order; false once the results are full.
+	template <class ElementTest>
+	bool take_elements(Octant *p_octant, const ElementTest &p_test, T **p_results, int p_capacity, int &r_count) {
 		order_cell(p_octant);
 		for (typename List<Element *>::Iterator *node = p_octant->elements.begin(); node; node = node->next()) {
 			Element *element = node->get();
 			if (element->last_pass == pass)
 				continue;
 			element->last_pass = pass;
-			if (!element->aabb.intersects(p_aabb))
+			if (!p_test(element->aabb))
 				continue;
 			p_results[r_count++] = &element->value;
 			if (r_count >= p_capacity)
 				return false;
 		}
 		return true;
+	}
+
+	// take_elements for a box query.
+	bool take_touching(Octant *p_octant, const Rect3 &p_aabb, T **p_results, int p_capacity, int &r_count) {
+		auto touches = [&p_aabb](const Rect3 &p_box) { return p_box.intersects(p_aabb); };
+		return take_elements(p_octant, touches, p_results, p_capacity, r_count);
 	}
 
 	// visit for a box query, noting each cell passed and what its tests
