@@ -64,7 +64,9 @@ TEST_F(OverloadTest, VariantConstructorPicksByWhatEachValueIs) {
 				EXPECT_EQ(raised(code), c.raised);
 				continue;
 			}
-			ASSERT_EQ(run(code + "kind = v:get_type()"), OK);
+			// What new makes is the script's to delete.
+			bool made_by_new = std::string(make) == "Variant:new(";
+			ASSERT_EQ(run(code + "kind = v:get_type()" + (made_by_new ? " v:delete()" : "")), OK);
 			EXPECT_EQ(global_number("kind"), c.type);
 		}
 	}
