@@ -177,13 +177,17 @@ TEST_F(MapServerTest, FailedReplies) {
 		FakeMapService::Fault fault;
 		Error result;
 		int status;
-		const char *report; // one the HTTP client makes, or null
+		// Reports the HTTP client may make, any one of which must come;
+		// none when empty.
+		std::vector<const char *> reports;
 	};
 	const Case cases[] = {
-		{ FakeMapService::FAULT_NOT_FOUND, FAILED, MapServer::STATUS_ERROR, nullptr },
-		{ FakeMapService::FAULT_CLOSE_MID_BODY, FAILED, MapServer::STATUS_ERROR, "Error reading data" },
+		{ FakeMapService::FAULT_NOT_FOUND, FAILED, MapServer::STATUS_ERROR, {} },
+		// The close is seen by a body read when it came with the bytes it
+		// followed, or by the next poll when those bytes were read first.
+		{ FakeMapService::FAULT_CLOSE_MID_BODY, FAILED, MapServer::STATUS_ERROR, { "Error reading data", "poll_data failed" } },
 		// The script may ask for credentials: the request stays in progress.
-		{ FakeMapService::FAULT_UNAUTHORIZED, ERR_UNAUTHORIZED, MapServer::STATUS_IN_PROGRESS, nullptr },
+		{ FakeMapService::FAULT_UNAUTHORIZED, ERR_UNAUTHORIZED, MapServer::STATUS_IN_PROGRESS, {} },
 	};
 	service.set_resource("/page", std::string(3000, 'p'));
 	for (const Case &c : cases) {
@@ -193,8 +197,11 @@ TEST_F(MapServerTest, FailedReplies) {
 		ASSERT_EQ(server->request_get("/page"), OK);
 		EXPECT_EQ(poll_settled(), c.result);
 		EXPECT_EQ(server->get_status(), c.status);
-		if (c.report) {
-			EXPECT_TRUE(recorder.has(c.report));
+		if (!c.reports.empty()) {
+			bool reported = false;
+			for (const char *report : c.reports)
+				reported = reported || recorder.has(report);
+			EXPECT_TRUE(reported) << "reported: " << ::testing::PrintToString(recorder.messages());
 		}
 		// Every later poll says the same, and the client's connection is
 		// gone: there is no reply size to tell.
