@@ -5,6 +5,10 @@
 #include <cmath>
 #include <typeinfo>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "physics/finite.h"
 #include "physics/physics_body.h"
 #include "physics/rigid_body.h"
@@ -397,6 +401,8 @@ bool NarrowPair::make_plan() {
 			continue;
 		SolverContact &solver = planned_contacts[planned_count++];
 		solver.index = i;
+		solver.normal = contact.normal;
+		solver.normal_mass = contact.normal_mass;
 		solver.offset_a = contact.point_a - planned_a.origin;
 		solver.offset_b = contact.point_b - planned_b.origin;
 		solver.bias = contact_bias(contact.depth, dt);
@@ -630,6 +636,281 @@ void NarrowPair::solve_four_side_by_side(NarrowPair *const *p_pairs) {
 	}
 }
 
+#ifdef __SSE2__
+// Four numbers, one per lane; lane k belongs to the k-th pair of a quad.
+// Every operation here is the scalar one in each lane, with the same IEEE
+// rounding (SSE2 is what x86-64 computes floats with anyway).
+typedef __m128 Lanes;
+
+struct Lanes3 {
+	Lanes x, y, z;
+};
+
+static PLANNED_INLINE Lanes3 lanes_add(const Lanes3 &p_a, const Lanes3 &p_b) {
+	return { _mm_add_ps(p_a.x, p_b.x), _mm_add_ps(p_a.y, p_b.y), _mm_add_ps(p_a.z, p_b.z) };
+}
+static PLANNED_INLINE Lanes3 lanes_sub(const Lanes3 &p_a, const Lanes3 &p_b) {
+	return { _mm_sub_ps(p_a.x, p_b.x), _mm_sub_ps(p_a.y, p_b.y), _mm_sub_ps(p_a.z, p_b.z) };
+}
+static PLANNED_INLINE Lanes3 lanes_scale(const Lanes3 &p_a, Lanes p_s) {
+	return { _mm_mul_ps(p_a.x, p_s), _mm_mul_ps(p_a.y, p_s), _mm_mul_ps(p_a.z, p_s) };
+}
+static PLANNED_INLINE Lanes3 lanes_divide(const Lanes3 &p_a, Lanes p_s) {
+	return { _mm_div_ps(p_a.x, p_s), _mm_div_ps(p_a.y, p_s), _mm_div_ps(p_a.z, p_s) };
+}
+// As Vector3::dot.
+static PLANNED_INLINE Lanes lanes_dot(const Lanes3 &p_a, const Lanes3 &p_b) {
+	return _mm_add_ps(_mm_add_ps(_mm_mul_ps(p_a.x, p_b.x), _mm_mul_ps(p_a.y, p_b.y)), _mm_mul_ps(p_a.z, p_b.z));
+}
+// As Vector3::cross.
+static PLANNED_INLINE Lanes3 lanes_cross(const Lanes3 &p_a, const Lanes3 &p_b) {
+	return {
+		_mm_sub_ps(_mm_mul_ps(p_a.y, p_b.z), _mm_mul_ps(p_a.z, p_b.y)),
+		_mm_sub_ps(_mm_mul_ps(p_a.z, p_b.x), _mm_mul_ps(p_a.x, p_b.z)),
+		_mm_sub_ps(_mm_mul_ps(p_a.x, p_b.y), _mm_mul_ps(p_a.y, p_b.x)),
+	};
+}
+static PLANNED_INLINE Lanes lanes_negate(Lanes p_a) {
+	return _mm_xor_ps(p_a, _mm_set1_ps(-0.0f));
+}
+// p_a where p_mask is set, else p_b.
+static PLANNED_INLINE Lanes lanes_select(Lanes p_mask, Lanes p_a, Lanes p_b) {
+	return _mm_or_ps(_mm_and_ps(p_mask, p_a), _mm_andnot_ps(p_mask, p_b));
+}
+static PLANNED_INLINE Lanes3 lanes_select(Lanes p_mask, const Lanes3 &p_a, const Lanes3 &p_b) {
+	return { lanes_select(p_mask, p_a.x, p_b.x), lanes_select(p_mask, p_a.y, p_b.y), lanes_select(p_mask, p_a.z, p_b.z) };
+}
+// Lane k of the result is p_vectors[k].
+static PLANNED_INLINE Lanes3 lanes_gather(const Vector3 *const *p_vectors) {
+	return {
+		_mm_setr_ps(p_vectors[0]->x, p_vectors[1]->x, p_vectors[2]->x, p_vectors[3]->x),
+		_mm_setr_ps(p_vectors[0]->y, p_vectors[1]->y, p_vectors[2]->y, p_vectors[3]->y),
+		_mm_setr_ps(p_vectors[0]->z, p_vectors[1]->z, p_vectors[2]->z, p_vectors[3]->z),
+	};
+}
+static PLANNED_INLINE void lanes_scatter(const Lanes3 &p_lanes, Vector3 *const *p_vectors) {
+	alignas(16) real_t x[4], y[4], z[4];
+	_mm_store_ps(x, p_lanes.x);
+	_mm_store_ps(y, p_lanes.y);
+	_mm_store_ps(z, p_lanes.z);
+	for (int k = 0; k < 4; k++)
+		*p_vectors[k] = Vector3(x[k], y[k], z[k]);
+}
+
+// A body of each of four pairs, as a quad's pass reads it.
+template <int KIND>
+struct NarrowPair::QuadSide {
+	Lanes3 linear;
+	Lanes3 angular;
+	Lanes inv_mass;
+	Lanes inertia[4][3]; // [column][row] of each lane's inverse inertia
+	Vector3 *linear_of[4];
+	Vector3 *angular_of[4];
+
+	// As PlannedSide::velocity_at: a still body's is exactly +0.
+	PLANNED_INLINE Lanes3 velocity_at(const Lanes3 &p_offset) const {
+		if (KIND == KIND_STILL) {
+			Lanes zero = _mm_setzero_ps();
+			return { zero, zero, zero };
+		}
+		return lanes_add(linear, lanes_cross(angular, p_offset));
+	}
+	// As `transformed`: the upper 3x3, then the translation added.
+	PLANNED_INLINE Lanes3 transformed(const Lanes3 &p_v) const {
+		Lanes3 res;
+		Lanes *out[3] = { &res.x, &res.y, &res.z };
+		for (int r = 0; r < 3; r++)
+			*out[r] = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(inertia[0][r], p_v.x), _mm_mul_ps(inertia[1][r], p_v.y)), _mm_mul_ps(inertia[2][r], p_v.z)), inertia[3][r]);
+		return res;
+	}
+	// As PlannedSide::push, in the lanes p_mask selects (all when MASKED is
+	// false); a body that is not moving takes none.
+	template <bool MASKED>
+	PLANNED_INLINE void push(const Lanes3 &p_offset, const Lanes3 &p_impulse, Lanes p_mask) {
+		if (KIND != KIND_MOVING)
+			return;
+		Lanes3 new_linear = lanes_add(linear, lanes_scale(p_impulse, inv_mass));
+		Lanes3 new_angular = lanes_add(angular, transformed(lanes_cross(p_offset, p_impulse)));
+		linear = MASKED ? lanes_select(p_mask, new_linear, linear) : new_linear;
+		angular = MASKED ? lanes_select(p_mask, new_angular, angular) : new_angular;
+	}
+	// As PlannedSide::turning.
+	PLANNED_INLINE Lanes3 turning(const Lanes3 &p_offset, const Lanes3 &p_t) const {
+		return lanes_cross(transformed(lanes_cross(p_offset, p_t)), p_offset);
+	}
+
+	void load(const SolverBody *const *p_bodies) {
+		if (KIND == KIND_STILL)
+			return;
+		for (int k = 0; k < 4; k++) {
+			linear_of[k] = p_bodies[k]->linear;
+			angular_of[k] = p_bodies[k]->angular;
+		}
+		linear = lanes_gather(linear_of);
+		angular = lanes_gather(angular_of);
+		inv_mass = _mm_setr_ps(p_bodies[0]->inv_mass, p_bodies[1]->inv_mass, p_bodies[2]->inv_mass, p_bodies[3]->inv_mass);
+		for (int c = 0; c < 4; c++) {
+			Lanes rows[4];
+			for (int k = 0; k < 4; k++)
+				rows[k] = _mm_loadu_ps(p_bodies[k]->inv_inertia.elements[c]);
+			_MM_TRANSPOSE4_PS(rows[0], rows[1], rows[2], rows[3]);
+			for (int r = 0; r < 3; r++)
+				inertia[c][r] = rows[r];
+		}
+	}
+	// A moving body's velocities go back to the body at the end of the pass.
+	void store() const {
+		if (KIND != KIND_MOVING)
+			return;
+		lanes_scatter(linear, linear_of);
+		lanes_scatter(angular, angular_of);
+	}
+};
+
+template <int KIND_A, int KIND_B>
+struct NarrowPair::PlannedQuad {
+	QuadSide<KIND_A> a;
+	QuadSide<KIND_B> b;
+	Lanes friction;
+	Lanes rubs; // set in the lanes whose pair's friction is worth applying
+	const SolverContact *planned_of[4];
+	ContactData *contacts_of[4];
+	int counts[4];
+	// What a lane past the end of its pair's contacts reads and writes: its
+	// results are never given to a body.
+	SolverContact spare_planned;
+	ContactData spare_contacts[4];
+
+	explicit PlannedQuad(NarrowPair *const *p_pairs) {
+		const SolverBody *bodies_a[4];
+		const SolverBody *bodies_b[4];
+		alignas(16) real_t frictions[4];
+		for (int k = 0; k < 4; k++) {
+			NarrowPair &pair = *p_pairs[k];
+			bodies_a[k] = &pair.planned_a;
+			bodies_b[k] = &pair.planned_b;
+			frictions[k] = pair.friction;
+			planned_of[k] = pair.planned_contacts;
+			contacts_of[k] = pair.contacts;
+			counts[k] = pair.planned_count;
+		}
+		a.load(bodies_a);
+		b.load(bodies_b);
+		friction = _mm_load_ps(frictions);
+		// As PlannedLane's `rubs`: |friction| >= 0.00001.
+		rubs = _mm_cmpge_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), friction), _mm_set1_ps(0.00001f));
+	}
+	~PlannedQuad() {
+		a.store();
+		b.store();
+	}
+
+	// PlannedLane::solve_contact for the p_index-th planned contact of each
+	// pair; with MASKED, only in the lanes of pairs that have one.
+	template <bool MASKED>
+	PLANNED_INLINE void solve_contact(int p_index) {
+		const SolverContact *planned[4];
+		ContactData *contact[4];
+		for (int k = 0; k < 4; k++) {
+			bool has = !MASKED || p_index < counts[k];
+			planned[k] = has ? &planned_of[k][p_index] : &spare_planned;
+			contact[k] = has ? &contacts_of[k][planned[k]->index] : &spare_contacts[k];
+		}
+		Lanes active = _mm_castsi128_ps(_mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(counts)), _mm_set1_epi32(p_index)));
+
+		// Each planned contact is three rows of four: normal and bias,
+		// offset_a and normal mass, offset_b and index.
+		Lanes row[3][4];
+		for (int k = 0; k < 4; k++) {
+			const real_t *values = &planned[k]->normal.x;
+			for (int r = 0; r < 3; r++)
+				row[r][k] = _mm_loadu_ps(values + 4 * r);
+		}
+		for (int r = 0; r < 3; r++)
+			_MM_TRANSPOSE4_PS(row[r][0], row[r][1], row[r][2], row[r][3]);
+		const Lanes3 n = { row[0][0], row[0][1], row[0][2] };
+		const Lanes bias = row[0][3];
+		const Lanes3 offset_a = { row[1][0], row[1][1], row[1][2] };
+		const Lanes normal_mass = row[1][3];
+		const Lanes3 offset_b = { row[2][0], row[2][1], row[2][2] };
+		Lanes normal_impulse = _mm_setr_ps(contact[0]->normal_impulse, contact[1]->normal_impulse, contact[2]->normal_impulse, contact[3]->normal_impulse);
+
+		// b's velocity less a's; a still a's is +0, and x - (+0) is x.
+		Lanes3 velocity = KIND_A == KIND_STILL ? b.velocity_at(offset_b) : lanes_sub(b.velocity_at(offset_b), a.velocity_at(offset_a));
+		// accumulate_normal: never below 0, a NaN gives 0 too.
+		Lanes accumulated = _mm_add_ps(normal_impulse, _mm_mul_ps(_mm_sub_ps(bias, lanes_dot(n, velocity)), normal_mass));
+		accumulated = _mm_and_ps(_mm_cmpgt_ps(accumulated, _mm_setzero_ps()), accumulated);
+		Lanes delta = _mm_sub_ps(accumulated, normal_impulse);
+		normal_impulse = accumulated;
+		a.template push<MASKED>(offset_a, lanes_scale(n, lanes_negate(delta)), active);
+		b.template push<MASKED>(offset_b, lanes_scale(n, delta), active);
+
+		alignas(16) real_t impulses[4];
+		_mm_store_ps(impulses, normal_impulse);
+		for (int k = 0; k < 4; k++)
+			contact[k]->normal_impulse = impulses[k];
+
+		// Friction only in an iteration that changed the normal impulse.
+		Lanes rubbing = _mm_and_ps(_mm_cmpneq_ps(delta, _mm_setzero_ps()), rubs);
+		if (MASKED)
+			rubbing = _mm_and_ps(rubbing, active);
+		if (!_mm_movemask_ps(rubbing))
+			return;
+		velocity = KIND_A == KIND_STILL ? b.velocity_at(offset_b) : lanes_sub(b.velocity_at(offset_b), a.velocity_at(offset_a));
+		Lanes3 sliding = lanes_sub(velocity, lanes_scale(n, lanes_dot(n, velocity)));
+		Lanes speed = _mm_sqrt_ps(lanes_dot(sliding, sliding));
+		rubbing = _mm_and_ps(rubbing, _mm_cmpnle_ps(speed, _mm_set1_ps(0.00001f)));
+		if (!_mm_movemask_ps(rubbing))
+			return;
+		Lanes3 t = lanes_divide(sliding, speed);
+
+		Lanes tangent_mass;
+		if (KIND_A == KIND_STILL)
+			tangent_mass = _mm_add_ps(b.inv_mass, lanes_dot(t, b.turning(offset_b, t)));
+		else if (KIND_B == KIND_STILL)
+			tangent_mass = _mm_add_ps(a.inv_mass, lanes_dot(t, a.turning(offset_a, t)));
+		else
+			tangent_mass = _mm_add_ps(_mm_add_ps(a.inv_mass, b.inv_mass), lanes_dot(t, lanes_add(a.turning(offset_a, t), b.turning(offset_b, t))));
+		// has_response: a finite number above MIN_EFFECTIVE_MASS.
+		rubbing = _mm_and_ps(rubbing, _mm_and_ps(_mm_cmpgt_ps(tangent_mass, _mm_set1_ps(MIN_EFFECTIVE_MASS)), _mm_cmplt_ps(tangent_mass, _mm_set1_ps(INFINITY))));
+		if (!_mm_movemask_ps(rubbing))
+			return;
+
+		// accumulate_tangent: within the normal impulse times the friction.
+		Lanes tangent_impulse = _mm_setr_ps(contact[0]->tangent_impulse, contact[1]->tangent_impulse, contact[2]->tangent_impulse, contact[3]->tangent_impulse);
+		Lanes limit = _mm_mul_ps(normal_impulse, friction);
+		Lanes negative_limit = lanes_negate(limit);
+		Lanes tangent = _mm_add_ps(tangent_impulse, _mm_div_ps(lanes_negate(speed), tangent_mass));
+		tangent = lanes_select(_mm_cmplt_ps(tangent, negative_limit), negative_limit, tangent);
+		tangent = lanes_select(_mm_cmpgt_ps(tangent, limit), limit, tangent);
+		Lanes delta_t = _mm_sub_ps(tangent, tangent_impulse);
+		tangent_impulse = lanes_select(rubbing, tangent, tangent_impulse);
+		a.template push<true>(offset_a, lanes_scale(t, lanes_negate(delta_t)), rubbing);
+		b.template push<true>(offset_b, lanes_scale(t, delta_t), rubbing);
+
+		_mm_store_ps(impulses, tangent_impulse);
+		for (int k = 0; k < 4; k++)
+			contact[k]->tangent_impulse = impulses[k];
+	}
+};
+
+template <int KIND_A, int KIND_B>
+void NarrowPair::solve_quad(NarrowPair *const *p_pairs) {
+	PlannedQuad<KIND_A, KIND_B> quad(p_pairs);
+	int shortest = quad.counts[0];
+	int longest = quad.counts[0];
+	for (int k = 1; k < 4; k++) {
+		shortest = std::min(shortest, quad.counts[k]);
+		longest = std::max(longest, quad.counts[k]);
+	}
+	int i = 0;
+	for (; i < shortest; i++)
+		quad.template solve_contact<false>(i);
+	for (; i < longest; i++)
+		quad.template solve_contact<true>(i);
+}
+#endif
+
 bool NarrowPair::share_moved(const SolverBody *const *p_bodies, int p_count) {
 	for (int i = 0; i < p_count; i++) {
 		if (p_bodies[i]->kind != KIND_MOVING)
@@ -665,11 +946,19 @@ void NarrowPair::solve_pass(NarrowPair *const *p_pairs, int p_count) {
 			side_by_side = k + 1;
 		}
 		if (side_by_side == 4 && lanes[1] == lanes[0] && lanes[2] == lanes[0] && lanes[3] == lanes[0] && !share_moved(bodies, 8)) {
+#ifdef __SSE2__
+			switch (lanes[0]) {
+				case LANE_STILL_MOVING: solve_quad<KIND_STILL, KIND_MOVING>(p_pairs + i); break;
+				case LANE_MOVING_STILL: solve_quad<KIND_MOVING, KIND_STILL>(p_pairs + i); break;
+				default: solve_quad<KIND_MOVING, KIND_MOVING>(p_pairs + i); break;
+			}
+#else
 			switch (lanes[0]) {
 				case LANE_STILL_MOVING: solve_four_side_by_side<StillMoving>(p_pairs + i); break;
 				case LANE_MOVING_STILL: solve_four_side_by_side<MovingStill>(p_pairs + i); break;
 				default: solve_four_side_by_side<MovingMoving>(p_pairs + i); break;
 			}
+#endif
 			i += 4;
 			continue;
 		}

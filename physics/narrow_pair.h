@@ -115,10 +115,14 @@ private:
 		Matrix4 inv_inertia;
 		int kind = KIND_FIXED;
 	};
+	// Laid out as three rows of four numbers: the four-lane pass loads each
+	// row of four pairs' contacts at once and turns them into columns.
 	struct SolverContact {
-		Vector3 offset_a; // from body_a's origin to point_a
-		Vector3 offset_b;
+		Vector3 normal; // the contact's, copied: no pass changes it
 		real_t bias = 0; // the push-apart velocity of the penetration
+		Vector3 offset_a; // from body_a's origin to point_a
+		real_t normal_mass = 0; // the contact's, copied
+		Vector3 offset_b;
 		int index = 0; // into `contacts`; only contacts with a response are planned
 	};
 	bool planned = false; // the plan holds this step's state
@@ -147,6 +151,15 @@ private:
 	int planned_lane() const;
 	template <class Lane>
 	static void solve_four_side_by_side(NarrowPair *const *p_pairs);
+	// The same four passes, each number of the four pairs in one lane of
+	// the processor's four-wide registers: every lane computes exactly what
+	// PlannedLane computes for its pair.
+	template <int KIND>
+	struct QuadSide;
+	template <int KIND_A, int KIND_B>
+	struct PlannedQuad;
+	template <int KIND_A, int KIND_B>
+	static void solve_quad(NarrowPair *const *p_pairs);
 	// Whether a body that a planned pass moves is in two of the pairs whose
 	// bodies p_bodies lists (body_a, body_b of each in turn).
 	static bool share_moved(const SolverBody *const *p_bodies, int p_count);

@@ -4,8 +4,11 @@
 #include "tests/physics/physics_test_support.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <memory>
 
+#include "physics/static_body.h"
 #include "tests/support/report_recorder.h"
 
 namespace {
@@ -302,6 +305,108 @@ TEST_F(NarrowPairTest, AContactWithoutEffectiveMassAppliesNothing) {
 	EXPECT_GT(checked, 0);
 	world.remove_body(&floor);
 	world.remove_body(&probe);
+}
+
+// Pairs of the three kinds a pass runs four at a time (a still floor older
+// than the box, a box older than the floor, two moving boxes), in groups
+// whose pairs differ in their number of contacts, friction (none, too
+// little to count, some, full), sliding and depth, followed by pairs that
+// are run two at a time and alone. Made the same way twice, the scene is
+// solved once by solve_pass and once by solve() on each pair in turn.
+struct SolverScene {
+	std::vector<std::unique_ptr<StaticBody>> floors;
+	std::vector<RigidBody *> boxes;
+	std::vector<std::unique_ptr<NarrowPair>> pairs;
+
+	RigidBody *box(const Vector3 &p_at, real_t p_tilt, real_t p_friction, const Vector3 &p_push) {
+		RigidBody *body = make_body(box_volume(), 1, p_at);
+		Matrix4 placement = body->get_transform();
+		placement.rotate_x(p_tilt);
+		placement.rotate_z(p_tilt * 0.5f);
+		body->set_transform(placement);
+		body->set_friction(p_friction);
+		body->apply_impulse(Vector3(0.1f, 0.2f, 0), p_push);
+		boxes.push_back(body);
+		return body;
+	}
+	StaticBody *floor(real_t p_friction) {
+		floors.push_back(std::unique_ptr<StaticBody>(new StaticBody(box_volume(Vector3(4, 0.5f, 4)))));
+		StaticBody *body = floors.back().get();
+		body->teleport(translated(Vector3(0, -0.5f, 0)));
+		body->set_friction(p_friction);
+		return body;
+	}
+	void pair(PhysicsBody *p_a, PhysicsBody *p_b, BroadPhaseBasic &p_broad_phase) {
+		pairs.push_back(std::unique_ptr<NarrowPair>(new NarrowPair(p_a, p_b, p_broad_phase.get_separator_table())));
+	}
+
+	explicit SolverScene(BroadPhaseBasic &p_broad_phase) {
+		const real_t frictions[] = { 1, 0, 0.4f, 1e-6f, 0.7f };
+		const real_t tilts[] = { 0, 0.3f, 0.05f, 0.6f, 0.15f };
+		const Vector3 pushes[] = { Vector3(), Vector3(2, -1, 0), Vector3(0, -3, 1), Vector3(-1, 0.5f, -2), Vector3(0.5f, 4, 0) };
+		StaticBody *older_floor = floor(1);
+		for (int i = 0; i < 5; i++) // still, moving: four side by side, then one more
+			pair(older_floor, box(Vector3(0, 0.4f + 0.02f * i, 0), tilts[i], frictions[i], pushes[i]), p_broad_phase);
+		RigidBody *first_boxes[5];
+		for (int i = 0; i < 5; i++)
+			first_boxes[i] = box(Vector3(0, 0.45f - 0.03f * i, 0), tilts[4 - i], frictions[(i + 2) % 5], pushes[(i + 1) % 5]);
+		StaticBody *younger_floor = floor(0.9f);
+		for (int i = 0; i < 5; i++) // moving, still
+			pair(first_boxes[i], younger_floor, p_broad_phase);
+		for (int i = 0; i < 6; i++) { // moving, moving
+			RigidBody *lower = box(Vector3(0, 0.5f, 0), 0, frictions[i % 5], pushes[i % 5]);
+			RigidBody *upper = box(Vector3(0.1f * i, 1.4f + 0.01f * i, 0.05f * i), tilts[(i + 1) % 5], frictions[(i + 3) % 5], pushes[(i + 2) % 5]);
+			pair(lower, upper, p_broad_phase);
+		}
+	}
+	~SolverScene() {
+		pairs.clear();
+		for (RigidBody *body : boxes)
+			pool_delete(body);
+	}
+};
+
+TEST_F(NarrowPairTest, APassOverManyPairsGivesWhatEachPairsSolveGives) {
+	BroadPhaseBasic broad_phase;
+	SolverScene by_pass(broad_phase);
+	SolverScene by_pair(broad_phase);
+	std::vector<NarrowPair *> pass_pairs;
+	for (auto &pair : by_pass.pairs) {
+		pair->pre_solve(1.0f / 30);
+		pass_pairs.push_back(pair.get());
+	}
+	for (auto &pair : by_pair.pairs)
+		pair->pre_solve(1.0f / 30);
+	std::vector<int> counts;
+	for (NarrowPair *pair : pass_pairs)
+		counts.push_back(pair->get_contact_count());
+	// The groups of four differ in their counts, and every pair has some.
+	EXPECT_NE(counts[0], counts[1]);
+	EXPECT_NE(counts[5], counts[6]);
+	EXPECT_NE(counts[10], counts[11]);
+	for (int count : counts)
+		ASSERT_GT(count, 0);
+
+	for (int pass = 0; pass < 10; pass++) {
+		NarrowPair::solve_pass(pass_pairs.data(), int(pass_pairs.size()));
+		for (auto &pair : by_pair.pairs)
+			pair->solve();
+	}
+
+	for (size_t i = 0; i < by_pass.boxes.size(); i++) {
+		SCOPED_TRACE(i);
+		const Vector3 got[2] = { by_pass.boxes[i]->get_linear_velocity(), by_pass.boxes[i]->get_angular_velocity() };
+		const Vector3 want[2] = { by_pair.boxes[i]->get_linear_velocity(), by_pair.boxes[i]->get_angular_velocity() };
+		EXPECT_EQ(memcmp(got, want, sizeof(got)), 0) << "velocity y " << got[0].y << " / " << want[0].y;
+	}
+	for (size_t i = 0; i < pass_pairs.size(); i++) {
+		for (int k = 0; k < pass_pairs[i]->get_contact_count(); k++) {
+			const NarrowPair::ContactData &got = pass_pairs[i]->get_contact(k);
+			const NarrowPair::ContactData &want = by_pair.pairs[i]->get_contact(k);
+			EXPECT_EQ(memcmp(&got.normal_impulse, &want.normal_impulse, sizeof(real_t)), 0) << "pair " << i << " contact " << k;
+			EXPECT_EQ(memcmp(&got.tangent_impulse, &want.tangent_impulse, sizeof(real_t)), 0) << "pair " << i << " contact " << k;
+		}
+	}
 }
 
 } // namespace
