@@ -429,6 +429,13 @@ bool NarrowPair::make_plan() {
 		if (still)
 			solver.kind = KIND_STILL;
 	}
+	plan_lane = LANE_NONE;
+	if (planned_a.kind == KIND_STILL && planned_b.kind == KIND_MOVING)
+		plan_lane = LANE_STILL_MOVING;
+	else if (planned_a.kind == KIND_MOVING && planned_b.kind == KIND_STILL)
+		plan_lane = LANE_MOVING_STILL;
+	else if (planned_a.kind == KIND_MOVING && planned_b.kind == KIND_MOVING)
+		plan_lane = LANE_MOVING_MOVING;
 	return true;
 }
 
@@ -603,13 +610,7 @@ void NarrowPair::solve_side_by_side(NarrowPair &p_first, int p_first_count, Narr
 int NarrowPair::planned_lane() const {
 	if (removed || !planned || plan_epoch != solver_epoch.load(std::memory_order_relaxed))
 		return LANE_NONE;
-	if (planned_a.kind == KIND_STILL && planned_b.kind == KIND_MOVING)
-		return LANE_STILL_MOVING;
-	if (planned_a.kind == KIND_MOVING && planned_b.kind == KIND_STILL)
-		return LANE_MOVING_STILL;
-	if (planned_a.kind == KIND_MOVING && planned_b.kind == KIND_MOVING)
-		return LANE_MOVING_MOVING;
-	return LANE_NONE;
+	return planned_count ? plan_lane : LANE_EMPTY;
 }
 
 template <class Lane>
@@ -776,16 +777,28 @@ struct NarrowPair::PlannedQuad {
 	const SolverContact *planned_of[4];
 	ContactData *contacts_of[4];
 	int counts[4];
-	// What a lane past the end of its pair's contacts reads and writes: its
-	// results are never given to a body.
+	// What a lane past the end of its pair's contacts, or without a pair,
+	// reads and writes: its results are never given to a body.
 	SolverContact spare_planned;
 	ContactData spare_contacts[4];
+	SolverBody spare_body;
 
-	explicit PlannedQuad(NarrowPair *const *p_pairs) {
+	PlannedQuad(NarrowPair *const *p_pairs, int p_count) {
 		const SolverBody *bodies_a[4];
 		const SolverBody *bodies_b[4];
 		alignas(16) real_t frictions[4];
+		spare_body.linear = &spare_body.fixed_linear;
+		spare_body.angular = &spare_body.fixed_angular;
 		for (int k = 0; k < 4; k++) {
+			if (k >= p_count) {
+				bodies_a[k] = &spare_body;
+				bodies_b[k] = &spare_body;
+				frictions[k] = 0;
+				planned_of[k] = nullptr;
+				contacts_of[k] = nullptr;
+				counts[k] = 0;
+				continue;
+			}
 			NarrowPair &pair = *p_pairs[k];
 			bodies_a[k] = &pair.planned_a;
 			bodies_b[k] = &pair.planned_b;
@@ -895,8 +908,8 @@ struct NarrowPair::PlannedQuad {
 };
 
 template <int KIND_A, int KIND_B>
-void NarrowPair::solve_quad(NarrowPair *const *p_pairs) {
-	PlannedQuad<KIND_A, KIND_B> quad(p_pairs);
+void NarrowPair::solve_quad(NarrowPair *const *p_pairs, int p_count) {
+	PlannedQuad<KIND_A, KIND_B> quad(p_pairs, p_count);
 	int shortest = quad.counts[0];
 	int longest = quad.counts[0];
 	for (int k = 1; k < 4; k++) {
@@ -911,17 +924,38 @@ void NarrowPair::solve_quad(NarrowPair *const *p_pairs) {
 }
 #endif
 
-bool NarrowPair::share_moved(const SolverBody *const *p_bodies, int p_count) {
-	for (int i = 0; i < p_count; i++) {
-		if (p_bodies[i]->kind != KIND_MOVING)
+bool NarrowPair::shares_moved(const NarrowPair &p_pair, const SolverBody *const *p_bodies, int p_count) {
+	const SolverBody *own[2] = { &p_pair.planned_a, &p_pair.planned_b };
+	for (const SolverBody *body : own) {
+		if (body->kind != KIND_MOVING)
 			continue;
-		// The two bodies of one pair are never the same.
-		for (int j = (i | 1) + 1; j < p_count; j++) {
-			if (p_bodies[j]->kind == KIND_MOVING && p_bodies[j]->linear == p_bodies[i]->linear)
+		for (int i = 0; i < p_count; i++) {
+			if (p_bodies[i]->kind == KIND_MOVING && p_bodies[i]->linear == body->linear)
 				return true;
 		}
 	}
 	return false;
+}
+
+void NarrowPair::solve_group(int p_lane, NarrowPair *const *p_pairs, int p_count) {
+#ifdef __SSE2__
+	switch (p_lane) {
+		case LANE_STILL_MOVING: solve_quad<KIND_STILL, KIND_MOVING>(p_pairs, p_count); break;
+		case LANE_MOVING_STILL: solve_quad<KIND_MOVING, KIND_STILL>(p_pairs, p_count); break;
+		default: solve_quad<KIND_MOVING, KIND_MOVING>(p_pairs, p_count); break;
+	}
+#else
+	if (p_count < 4) {
+		for (int k = 0; k < p_count; k++)
+			p_pairs[k]->solve();
+		return;
+	}
+	switch (p_lane) {
+		case LANE_STILL_MOVING: solve_four_side_by_side<PlannedLane<KIND_STILL, KIND_MOVING>>(p_pairs); break;
+		case LANE_MOVING_STILL: solve_four_side_by_side<PlannedLane<KIND_MOVING, KIND_STILL>>(p_pairs); break;
+		default: solve_four_side_by_side<PlannedLane<KIND_MOVING, KIND_MOVING>>(p_pairs); break;
+	}
+#endif
 }
 
 void NarrowPair::solve_pass(NarrowPair *const *p_pairs, int p_count) {
@@ -930,60 +964,63 @@ void NarrowPair::solve_pass(NarrowPair *const *p_pairs, int p_count) {
 	typedef PlannedLane<KIND_MOVING, KIND_MOVING> MovingMoving;
 	int i = 0;
 	while (i < p_count) {
-		// Four pairs in a row with the same kinds of bodies, then two of any
-		// kinds, else one: side by side only when no body that the pass
-		// moves is in two of them.
-		int lanes[4] = { LANE_NONE, LANE_NONE, LANE_NONE, LANE_NONE };
+		// The planned pairs from i on with the same kinds of bodies, up to
+		// four, until one of other kinds, one not planned, or one with a
+		// moved body that the group has already; planned pairs without
+		// contacts are passed over.
+		NarrowPair *group[4];
 		const SolverBody *bodies[8];
-		int side_by_side = 0;
-		for (int k = 0; k < 4 && i + k < p_count; k++) {
-			NarrowPair *pair = p_pairs[i + k];
-			lanes[k] = pair->planned_lane();
-			if (lanes[k] == LANE_NONE)
+		int size = 0;
+		int lane = LANE_NONE;
+		int next = i; // the first pair neither taken nor passed over
+		for (; next < p_count && size < 4; next++) {
+			NarrowPair *pair = p_pairs[next];
+			int pair_lane = pair->planned_lane();
+			if (pair_lane == LANE_EMPTY)
+				continue;
+			if (pair_lane == LANE_NONE || (size && pair_lane != lane) || shares_moved(*pair, bodies, 2 * size))
 				break;
-			bodies[2 * k] = &pair->planned_a;
-			bodies[2 * k + 1] = &pair->planned_b;
-			side_by_side = k + 1;
+			group[size] = pair;
+			bodies[2 * size] = &pair->planned_a;
+			bodies[2 * size + 1] = &pair->planned_b;
+			lane = pair_lane;
+			size++;
 		}
-		if (side_by_side == 4 && lanes[1] == lanes[0] && lanes[2] == lanes[0] && lanes[3] == lanes[0] && !share_moved(bodies, 8)) {
-#ifdef __SSE2__
-			switch (lanes[0]) {
-				case LANE_STILL_MOVING: solve_quad<KIND_STILL, KIND_MOVING>(p_pairs + i); break;
-				case LANE_MOVING_STILL: solve_quad<KIND_MOVING, KIND_STILL>(p_pairs + i); break;
-				default: solve_quad<KIND_MOVING, KIND_MOVING>(p_pairs + i); break;
-			}
-#else
-			switch (lanes[0]) {
-				case LANE_STILL_MOVING: solve_four_side_by_side<StillMoving>(p_pairs + i); break;
-				case LANE_MOVING_STILL: solve_four_side_by_side<MovingStill>(p_pairs + i); break;
-				default: solve_four_side_by_side<MovingMoving>(p_pairs + i); break;
-			}
-#endif
-			i += 4;
+		if (size >= 2) {
+			solve_group(lane, group, size);
+			i = next;
 			continue;
 		}
-		if (side_by_side < 2 || share_moved(bodies, 4)) {
-			if (!p_pairs[i]->is_removed())
-				p_pairs[i]->solve();
-			i++;
+		if (size == 0) {
+			// p_pairs[next], if any, is not planned: solve() asks its bodies
+			// or makes its plan.
+			if (next < p_count && !p_pairs[next]->is_removed())
+				p_pairs[next]->solve();
+			i = next + 1;
 			continue;
 		}
-		NarrowPair &first = *p_pairs[i];
-		NarrowPair &second = *p_pairs[i + 1];
+
+		// One planned pair, then one of other kinds or none: the two side
+		// by side when the second is planned and shares no moved body.
+		NarrowPair &first = *group[0];
+		int second_lane = next < p_count ? p_pairs[next]->planned_lane() : LANE_NONE;
+		if (second_lane == LANE_NONE || second_lane == LANE_EMPTY || shares_moved(*p_pairs[next], bodies, 2)) {
+			first.solve();
+			i = next;
+			continue;
+		}
+		NarrowPair &second = *p_pairs[next];
 		int first_count = first.planned_count;
 		int second_count = second.planned_count;
-		switch (lanes[0] * LANE_COUNT + lanes[1]) {
-			case LANE_STILL_MOVING * LANE_COUNT + LANE_STILL_MOVING: solve_side_by_side<StillMoving, StillMoving>(first, first_count, second, second_count); break;
+		switch (lane * LANE_COUNT + second_lane) {
 			case LANE_STILL_MOVING * LANE_COUNT + LANE_MOVING_STILL: solve_side_by_side<StillMoving, MovingStill>(first, first_count, second, second_count); break;
 			case LANE_STILL_MOVING * LANE_COUNT + LANE_MOVING_MOVING: solve_side_by_side<StillMoving, MovingMoving>(first, first_count, second, second_count); break;
 			case LANE_MOVING_STILL * LANE_COUNT + LANE_STILL_MOVING: solve_side_by_side<MovingStill, StillMoving>(first, first_count, second, second_count); break;
-			case LANE_MOVING_STILL * LANE_COUNT + LANE_MOVING_STILL: solve_side_by_side<MovingStill, MovingStill>(first, first_count, second, second_count); break;
 			case LANE_MOVING_STILL * LANE_COUNT + LANE_MOVING_MOVING: solve_side_by_side<MovingStill, MovingMoving>(first, first_count, second, second_count); break;
 			case LANE_MOVING_MOVING * LANE_COUNT + LANE_STILL_MOVING: solve_side_by_side<MovingMoving, StillMoving>(first, first_count, second, second_count); break;
-			case LANE_MOVING_MOVING * LANE_COUNT + LANE_MOVING_STILL: solve_side_by_side<MovingMoving, MovingStill>(first, first_count, second, second_count); break;
-			default: solve_side_by_side<MovingMoving, MovingMoving>(first, first_count, second, second_count); break;
+			default: solve_side_by_side<MovingMoving, MovingStill>(first, first_count, second, second_count); break;
 		}
-		i += 2;
+		i = next + 1;
 	}
 }
 

@@ -68,6 +68,12 @@ private:
 	bool swapped = false; // set while body_b, pure collision, delivers (its point, body_a's point)
 	real_t dt = 0; // of the latest pre_solve
 	bool removed = false; // the broad phase has dropped the pair: touch neither body again
+	// What a pass reads of every pair first, together: whether the plan
+	// holds and which lane it runs in.
+	bool planned = false; // the plan holds this step's state
+	int plan_lane = 0; // the Lane of the planned bodies' kinds
+	int planned_count = 0; // valid entries of `planned_contacts`
+	Uint64 plan_epoch = 0; // solver_epoch when the plan was made
 
 	// The contact that a new one (whose midpoint is p_midpoint) replaces
 	// when all are taken; -1 drops the new one.
@@ -125,9 +131,6 @@ private:
 		Vector3 offset_b;
 		int index = 0; // into `contacts`; only contacts with a response are planned
 	};
-	bool planned = false; // the plan holds this step's state
-	Uint64 plan_epoch = 0; // solver_epoch when the plan was made
-	int planned_count = 0; // valid entries of `planned_contacts`
 	SolverBody planned_a;
 	SolverBody planned_b;
 	SolverContact planned_contacts[MAX_CONTACTS];
@@ -147,10 +150,13 @@ private:
 		LANE_MOVING_STILL,
 		LANE_MOVING_MOVING,
 		LANE_COUNT,
+		LANE_EMPTY, // planned without contacts: a pass changes nothing
 	};
 	int planned_lane() const;
 	template <class Lane>
 	static void solve_four_side_by_side(NarrowPair *const *p_pairs);
+	// Two to four planned pairs of p_lane, side by side.
+	static void solve_group(int p_lane, NarrowPair *const *p_pairs, int p_count);
 	// The same four passes, each number of the four pairs in one lane of
 	// the processor's four-wide registers: every lane computes exactly what
 	// PlannedLane computes for its pair.
@@ -159,10 +165,10 @@ private:
 	template <int KIND_A, int KIND_B>
 	struct PlannedQuad;
 	template <int KIND_A, int KIND_B>
-	static void solve_quad(NarrowPair *const *p_pairs);
-	// Whether a body that a planned pass moves is in two of the pairs whose
-	// bodies p_bodies lists (body_a, body_b of each in turn).
-	static bool share_moved(const SolverBody *const *p_bodies, int p_count);
+	static void solve_quad(NarrowPair *const *p_pairs, int p_count);
+	// Whether a body that a planned pass moves in p_pair is in one of the
+	// pairs whose bodies p_bodies lists.
+	static bool shares_moved(const NarrowPair &p_pair, const SolverBody *const *p_bodies, int p_count);
 	// False when either body is not one of the engine's own.
 	bool make_plan();
 	template <int KIND_A, int KIND_B>
@@ -175,9 +181,11 @@ public:
 	void pre_solve(real_t p_dt);
 	void solve();
 	// One solver pass over p_count pairs: solve() on each pair that is not
-	// removed, in their order. Two pairs in a row whose plans hold and that
-	// share no body the pass moves are run side by side, which changes no
-	// value: neither reads what the other writes.
+	// removed, in their order. Up to four pairs in a row whose plans hold
+	// and that share no body the pass moves are run side by side, which
+	// changes no value: none reads what another writes. Planned pairs
+	// without contacts between them are passed over: their pass does
+	// nothing.
 	static void solve_pass(NarrowPair *const *p_pairs, int p_count);
 
 	PhysicsBody *get_body_a() const { return body_a; }

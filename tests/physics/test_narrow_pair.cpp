@@ -310,8 +310,9 @@ TEST_F(NarrowPairTest, AContactWithoutEffectiveMassAppliesNothing) {
 // Pairs of the three kinds a pass runs four at a time (a still floor older
 // than the box, a box older than the floor, two moving boxes), in groups
 // whose pairs differ in their number of contacts, friction (none, too
-// little to count, some, full), sliding and depth, followed by pairs that
-// are run two at a time and alone. Made the same way twice, the scene is
+// little to count, some, full), sliding and depth, in groups of four and
+// three of one kind and two of different kinds, with a pair without
+// contacts inside a group. Made the same way twice, the scene is
 // solved once by solve_pass and once by solve() on each pair in turn.
 struct SolverScene {
 	std::vector<std::unique_ptr<StaticBody>> floors;
@@ -353,12 +354,17 @@ struct SolverScene {
 		StaticBody *younger_floor = floor(0.9f);
 		for (int i = 0; i < 5; i++) // moving, still
 			pair(first_boxes[i], younger_floor, p_broad_phase);
-		for (int i = 0; i < 6; i++) { // moving, moving
+		for (int i = 0; i < 7; i++) { // moving, moving: four, then three
 			RigidBody *lower = box(Vector3(0, 0.5f, 0), 0, frictions[i % 5], pushes[i % 5]);
 			RigidBody *upper = box(Vector3(0.1f * i, 1.4f + 0.01f * i, 0.05f * i), tilts[(i + 1) % 5], frictions[(i + 3) % 5], pushes[(i + 2) % 5]);
 			pair(lower, upper, p_broad_phase);
+			if (i == 1) // apart: no contacts, nothing to solve
+				pair(box(Vector3(20, 0.5f, 0), 0, 1, pushes[1]), box(Vector3(-20, 0.5f, 0), 0, 1, pushes[2]), p_broad_phase);
 		}
 	}
+	enum {
+		EMPTY_PAIR = 12,
+	};
 	~SolverScene() {
 		pairs.clear();
 		for (RigidBody *body : boxes)
@@ -380,12 +386,13 @@ TEST_F(NarrowPairTest, APassOverManyPairsGivesWhatEachPairsSolveGives) {
 	std::vector<int> counts;
 	for (NarrowPair *pair : pass_pairs)
 		counts.push_back(pair->get_contact_count());
-	// The groups of four differ in their counts, and every pair has some.
+	// The groups of four differ in their counts, and every pair but one has
+	// some.
 	EXPECT_NE(counts[0], counts[1]);
 	EXPECT_NE(counts[5], counts[6]);
 	EXPECT_NE(counts[10], counts[11]);
-	for (int count : counts)
-		ASSERT_GT(count, 0);
+	for (size_t i = 0; i < counts.size(); i++)
+		ASSERT_EQ(counts[i] > 0, i != SolverScene::EMPTY_PAIR) << "pair " << i;
 
 	for (int pass = 0; pass < 10; pass++) {
 		NarrowPair::solve_pass(pass_pairs.data(), int(pass_pairs.size()));
