@@ -429,7 +429,7 @@ bool NarrowPair::make_plan() {
 		if (still)
 			solver.kind = KIND_STILL;
 	}
-	plan_lane = LANE_NONE;
+	plan_lane = LANE_ALONE;
 	if (planned_a.kind == KIND_STILL && planned_b.kind == KIND_MOVING)
 		plan_lane = LANE_STILL_MOVING;
 	else if (planned_a.kind == KIND_MOVING && planned_b.kind == KIND_STILL)
@@ -507,6 +507,10 @@ void NarrowPair::solve() {
 		}
 		return;
 	}
+	if (plan_plain()) {
+		solve();
+		return;
+	}
 	bool plain = is_plain(body_a) && is_plain(body_b);
 	if (!plain)
 		solver_epoch.fetch_add(1, std::memory_order_relaxed);
@@ -521,14 +525,19 @@ void NarrowPair::solve() {
 		planned = false;
 		return;
 	}
-	if (plain && make_plan()) {
-		planned = true;
-		plan_epoch = solver_epoch.load(std::memory_order_relaxed);
-		solve();
-		return;
-	}
 	AskedBodies asked(*this);
 	solve_contacts(asked);
+}
+
+bool NarrowPair::plan_plain() {
+	if (removed || !is_plain(body_a) || !is_plain(body_b))
+		return false;
+	// The engine's own bodies answer without running anything else.
+	if (!body_a->is_collidable() || !body_b->is_collidable() || !make_plan())
+		return false;
+	planned = true;
+	plan_epoch = solver_epoch.load(std::memory_order_relaxed);
+	return true;
 }
 
 // One planned pair's pass, a contact at a time.
@@ -976,9 +985,13 @@ void NarrowPair::solve_pass(NarrowPair *const *p_pairs, int p_count) {
 		for (; next < p_count && size < 4; next++) {
 			NarrowPair *pair = p_pairs[next];
 			int pair_lane = pair->planned_lane();
+			// The step's first pass makes the plans here, so that it runs
+			// side by side too.
+			if (pair_lane == LANE_NONE && pair->plan_plain())
+				pair_lane = pair->planned_lane();
 			if (pair_lane == LANE_EMPTY)
 				continue;
-			if (pair_lane == LANE_NONE || (size && pair_lane != lane) || shares_moved(*pair, bodies, 2 * size))
+			if (pair_lane == LANE_NONE || pair_lane == LANE_ALONE || (size && pair_lane != lane) || shares_moved(*pair, bodies, 2 * size))
 				break;
 			group[size] = pair;
 			bodies[2 * size] = &pair->planned_a;
@@ -992,8 +1005,8 @@ void NarrowPair::solve_pass(NarrowPair *const *p_pairs, int p_count) {
 			continue;
 		}
 		if (size == 0) {
-			// p_pairs[next], if any, is not planned: solve() asks its bodies
-			// or makes its plan.
+			// p_pairs[next], if any, is planned to run alone, or its bodies
+			// are asked.
 			if (next < p_count && !p_pairs[next]->is_removed())
 				p_pairs[next]->solve();
 			i = next + 1;
@@ -1004,7 +1017,7 @@ void NarrowPair::solve_pass(NarrowPair *const *p_pairs, int p_count) {
 		// by side when the second is planned and shares no moved body.
 		NarrowPair &first = *group[0];
 		int second_lane = next < p_count ? p_pairs[next]->planned_lane() : LANE_NONE;
-		if (second_lane == LANE_NONE || second_lane == LANE_EMPTY || shares_moved(*p_pairs[next], bodies, 2)) {
+		if (second_lane >= LANE_COUNT || second_lane == LANE_NONE || shares_moved(*p_pairs[next], bodies, 2)) {
 			first.solve();
 			i = next;
 			continue;

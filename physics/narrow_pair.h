@@ -151,6 +151,7 @@ private:
 		LANE_MOVING_MOVING,
 		LANE_COUNT,
 		LANE_EMPTY, // planned without contacts: a pass changes nothing
+		LANE_ALONE, // planned with a fixed body: run by itself
 	};
 	int planned_lane() const;
 	template <class Lane>
@@ -171,6 +172,11 @@ private:
 	static bool shares_moved(const NarrowPair &p_pair, const SolverBody *const *p_bodies, int p_count);
 	// False when either body is not one of the engine's own.
 	bool make_plan();
+	// Makes the plan when both bodies are the engine's own and collidable,
+	// as solve() would before its pass; false, having changed nothing,
+	// when they are not. Between this and the pass only planned passes may
+	// run: they change no value a plan reads.
+	bool plan_plain();
 	template <int KIND_A, int KIND_B>
 	void solve_planned();
 
