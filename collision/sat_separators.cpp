@@ -6,6 +6,10 @@
 #include <cstring>
 #include <typeinfo>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 // Below this squared length a constructed axis is too short to trust its
 // direction, and it is not tested.
 static const real_t MIN_AXIS_SQUARED = 0.0001f;
@@ -121,7 +125,11 @@ struct PlacedVertices {
 	enum {
 		MAX_VERTICES = 64,
 	};
-	Vector3 points[MAX_VERTICES];
+	// The placed vertices by coordinate, filled up to a multiple of four
+	// with copies of the first (which add no new projection).
+	alignas(16) real_t xs[MAX_VERTICES];
+	alignas(16) real_t ys[MAX_VERTICES];
+	alignas(16) real_t zs[MAX_VERTICES];
 	int count = 0;
 	bool placed = false;
 
@@ -129,16 +137,68 @@ struct PlacedVertices {
 		if (typeid(p_convex) != typeid(ConvexPolygonVolume) || p_convex.get_vertex_count() > MAX_VERTICES)
 			return;
 		count = p_convex.get_vertex_count();
-		for (int i = 0; i < count; i++)
-			points[i] = p_transform.transform_copy(p_convex.get_vertex(i));
+		for (int i = 0; i < count; i++) {
+			Vector3 point = p_transform.transform_copy(p_convex.get_vertex(i));
+			xs[i] = point.x;
+			ys[i] = point.y;
+			zs[i] = point.z;
+		}
+		for (int i = count; i % 4 && i > 0; i++) {
+			xs[i] = xs[0];
+			ys[i] = ys[0];
+			zs[i] = zs[0];
+		}
 		placed = true;
 	}
 
-	// As volume_project_points projects the vertices: nothing is written for
-	// no points.
+	real_t first_zero(const real_t *p_ds) const {
+		int i = 0;
+		while (p_ds[i] != 0)
+			i++;
+		return p_ds[i];
+	}
+
+	// As volume_project_points projects the vertices: the first smallest and
+	// the first largest, nothing written for no points.
 	void project(const Vector3 &p_axis, real_t &r_min, real_t &r_max) const {
+		if (!count)
+			return;
+#ifdef __SSE2__
+		// Four at a time. Equal projections have equal bits unless they are
+		// zeros of two signs: a zero answer is the first zero. A NaN never
+		// compares, so with one the projections are taken one by one.
+		__m128 axis_x = _mm_set1_ps(p_axis.x);
+		__m128 axis_y = _mm_set1_ps(p_axis.y);
+		__m128 axis_z = _mm_set1_ps(p_axis.z);
+		__m128 low = _mm_setzero_ps(), high = _mm_setzero_ps(), unordered = _mm_setzero_ps();
+		alignas(16) real_t ds[MAX_VERTICES];
+		for (int i = 0; i < count; i += 4) {
+			__m128 d = _mm_add_ps(_mm_add_ps(_mm_mul_ps(axis_x, _mm_load_ps(xs + i)), _mm_mul_ps(axis_y, _mm_load_ps(ys + i))), _mm_mul_ps(axis_z, _mm_load_ps(zs + i)));
+			_mm_store_ps(ds + i, d);
+			unordered = _mm_or_ps(unordered, _mm_cmpunord_ps(d, d));
+			low = i ? _mm_min_ps(low, d) : d;
+			high = i ? _mm_max_ps(high, d) : d;
+		}
+		if (!_mm_movemask_ps(unordered)) {
+			low = _mm_min_ps(low, _mm_shuffle_ps(low, low, _MM_SHUFFLE(1, 0, 3, 2)));
+			low = _mm_min_ps(low, _mm_shuffle_ps(low, low, _MM_SHUFFLE(2, 3, 0, 1)));
+			high = _mm_max_ps(high, _mm_shuffle_ps(high, high, _MM_SHUFFLE(1, 0, 3, 2)));
+			high = _mm_max_ps(high, _mm_shuffle_ps(high, high, _MM_SHUFFLE(2, 3, 0, 1)));
+			r_min = _mm_cvtss_f32(low);
+			r_max = _mm_cvtss_f32(high);
+			if (r_min == 0)
+				r_min = first_zero(ds);
+			if (r_max == 0)
+				r_max = first_zero(ds);
+			return;
+		}
+#else
+		real_t ds[MAX_VERTICES];
+		for (int i = 0; i < count; i++)
+			ds[i] = p_axis.x * xs[i] + p_axis.y * ys[i] + p_axis.z * zs[i];
+#endif
 		for (int i = 0; i < count; i++) {
-			real_t d = p_axis.dot(points[i]);
+			real_t d = ds[i];
 			if (i == 0 || d < r_min)
 				r_min = d;
 			if (i == 0 || d > r_max)
