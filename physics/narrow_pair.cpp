@@ -698,12 +698,12 @@ static PLANNED_INLINE Lanes3 lanes_gather(const Vector3 *const *p_vectors) {
 		_mm_setr_ps(p_vectors[0]->z, p_vectors[1]->z, p_vectors[2]->z, p_vectors[3]->z),
 	};
 }
-static PLANNED_INLINE void lanes_scatter(const Lanes3 &p_lanes, Vector3 *const *p_vectors) {
+static PLANNED_INLINE void lanes_scatter(const Lanes3 &p_lanes, Vector3 *const *p_vectors, int p_count) {
 	alignas(16) real_t x[4], y[4], z[4];
 	_mm_store_ps(x, p_lanes.x);
 	_mm_store_ps(y, p_lanes.y);
 	_mm_store_ps(z, p_lanes.z);
-	for (int k = 0; k < 4; k++)
+	for (int k = 0; k < p_count; k++)
 		*p_vectors[k] = Vector3(x[k], y[k], z[k]);
 }
 
@@ -768,12 +768,13 @@ struct NarrowPair::QuadSide {
 				inertia[c][r] = rows[r];
 		}
 	}
-	// A moving body's velocities go back to the body at the end of the pass.
-	void store() const {
+	// A moving body's velocities go back to the body at the end of the
+	// pass, from the lanes that have a pair.
+	void store(int p_count) const {
 		if (KIND != KIND_MOVING)
 			return;
-		lanes_scatter(linear, linear_of);
-		lanes_scatter(angular, angular_of);
+		lanes_scatter(linear, linear_of, p_count);
+		lanes_scatter(angular, angular_of, p_count);
 	}
 };
 
@@ -786,22 +787,23 @@ struct NarrowPair::PlannedQuad {
 	const SolverContact *planned_of[4];
 	ContactData *contacts_of[4];
 	int counts[4];
+	int pair_count; // lanes from this on have no pair
 	// What a lane past the end of its pair's contacts, or without a pair,
 	// reads and writes: its results are never given to a body.
 	SolverContact spare_planned;
-	ContactData spare_contacts[4];
-	SolverBody spare_body;
+	ContactData spare_contact;
 
-	PlannedQuad(NarrowPair *const *p_pairs, int p_count) {
+	PlannedQuad(NarrowPair *const *p_pairs, int p_count) :
+			pair_count(p_count) {
 		const SolverBody *bodies_a[4];
 		const SolverBody *bodies_b[4];
 		alignas(16) real_t frictions[4];
-		spare_body.linear = &spare_body.fixed_linear;
-		spare_body.angular = &spare_body.fixed_angular;
 		for (int k = 0; k < 4; k++) {
 			if (k >= p_count) {
-				bodies_a[k] = &spare_body;
-				bodies_b[k] = &spare_body;
+				// The first pair's bodies again, with no contacts: what the
+				// lane computes is never stored.
+				bodies_a[k] = bodies_a[0];
+				bodies_b[k] = bodies_b[0];
 				frictions[k] = 0;
 				planned_of[k] = nullptr;
 				contacts_of[k] = nullptr;
@@ -823,8 +825,8 @@ struct NarrowPair::PlannedQuad {
 		rubs = _mm_cmpge_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), friction), _mm_set1_ps(0.00001f));
 	}
 	~PlannedQuad() {
-		a.store();
-		b.store();
+		a.store(pair_count);
+		b.store(pair_count);
 	}
 
 	// PlannedLane::solve_contact for the p_index-th planned contact of each
@@ -836,7 +838,7 @@ struct NarrowPair::PlannedQuad {
 		for (int k = 0; k < 4; k++) {
 			bool has = !MASKED || p_index < counts[k];
 			planned[k] = has ? &planned_of[k][p_index] : &spare_planned;
-			contact[k] = has ? &contacts_of[k][planned[k]->index] : &spare_contacts[k];
+			contact[k] = has ? &contacts_of[k][planned[k]->index] : &spare_contact;
 		}
 		Lanes active = _mm_castsi128_ps(_mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(counts)), _mm_set1_epi32(p_index)));
 
