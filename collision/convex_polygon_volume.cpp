@@ -1,6 +1,7 @@
 #include "collision/convex_polygon_volume.h"
 
 #include <cmath>
+#include <cstring>
 
 String ConvexPolygonVolume::get_type_static() {
 	return "ConvexPolygonVolume";
@@ -110,6 +111,7 @@ void ConvexPolygonVolume::update_edge_normals() {
 		edges[i].normal = (vertices[edges[i].indices[0]] - vertices[edges[i].indices[1]]).get_normalized();
 	}
 	edges_dirty = false;
+	distinct_count = -1;
 }
 
 void ConvexPolygonVolume::update_caches() {
@@ -187,6 +189,31 @@ Vector3 ConvexPolygonVolume::get_edge_normal(int p_which) {
 	if (edges_dirty)
 		update_edge_normals();
 	return edges[p_which].normal;
+}
+
+const int *ConvexPolygonVolume::get_distinct_edges(int p_room, int &r_count) {
+	// Stale directions are left to get_edge_normal, which reports a bad
+	// index each time it meets one.
+	if (edges_dirty)
+		return nullptr;
+	if (distinct_count == -1) {
+		distinct_count = 0;
+		for (int i = 0; i < edge_count && distinct_count >= 0; i++) {
+			bool seen = false;
+			for (int k = 0; k < distinct_count && !seen; k++)
+				seen = memcmp(&edges[distinct_edges[k]].normal, &edges[i].normal, sizeof(Vector3)) == 0;
+			if (seen)
+				continue;
+			if (distinct_count == MAX_DISTINCT_EDGES)
+				distinct_count = -2;
+			else
+				distinct_edges[distinct_count++] = i;
+		}
+	}
+	if (distinct_count < 0 || distinct_count > p_room)
+		return nullptr;
+	r_count = distinct_count;
+	return distinct_edges;
 }
 
 Vector3 ConvexPolygonVolume::get_vertex(int p_which) const {

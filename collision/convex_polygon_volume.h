@@ -69,6 +69,15 @@ private:
 	int vertex_count = 0;
 	bool planes_dirty = true;
 	bool edges_dirty = true;
+	// The edges whose direction (bit for bit) no earlier edge has, in edge
+	// order, found from the up-to-date directions; made again after each
+	// update of the directions. distinct_count is -1 until found, -2 when
+	// there are more than MAX_DISTINCT_EDGES.
+	enum {
+		MAX_DISTINCT_EDGES = 64,
+	};
+	int distinct_edges[MAX_DISTINCT_EDGES];
+	int distinct_count = -1;
 
 	// Frees every array; all counts become 0.
 	void clear();
@@ -133,6 +142,11 @@ public:
 	void set_edge_v1(int p_which, int p_vertex);
 	void set_edge_v2(int p_which, int p_vertex);
 	Vector3 get_edge_normal(int p_which);
+	// The edges whose direction no earlier edge has, in edge order (a box
+	// has twelve edges in three directions), with their count; null when
+	// the directions are stale (get_edge_normal brings them up to date) or
+	// there are more than p_room.
+	const int *get_distinct_edges(int p_room, int &r_count);
 	Vector3 get_vertex(int p_which) const;
 	void set_vertex(int p_which, const Vector3 &p_vertex);
 	bool is_valid() const;

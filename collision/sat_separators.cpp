@@ -232,6 +232,14 @@ struct ConvexPairSearch {
 // than the best, which only shrinks. False when there are more directions
 // than room.
 static bool distinct_edge_directions(ConvexPolygonVolume &p_convex, Vector3 *r_directions, int p_room, int &r_count) {
+	// The volume keeps which edges they are while its directions hold.
+	int known = 0;
+	if (const int *edges = p_convex.get_distinct_edges(p_room, known)) {
+		for (int k = 0; k < known; k++)
+			r_directions[k] = p_convex.get_edge_normal(edges[k]);
+		r_count = known;
+		return true;
+	}
 	r_count = 0;
 	for (int i = 0; i < p_convex.get_edge_count(); i++) {
 		Vector3 direction = p_convex.get_edge_normal(i);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "tests/collision/collision_test_support.h"
 #include "tests/support/report_recorder.h"
@@ -159,6 +160,46 @@ TEST_F(CubeTest, EdgeDirectionsRunFromTheSecondVertexToTheFirst) {
 	EXPECT_EQ(cube->get_edge_v2(0), far);
 	Vector3 direction = cube->get_vertex(cube->get_edge_v1(0)) - cube->get_vertex(far);
 	EXPECT_TRUE(near(cube->get_edge_normal(0), direction.get_normalized()));
+}
+
+// The distinct edges name, in edge order, the first edge of each direction
+// (bit for bit), and are found again whenever the directions change.
+TEST_F(CubeTest, DistinctEdgesFollowTheEdgeDirections) {
+	auto expect_distinct = [&](int p_want_count) {
+		cube->get_edge_normal(0); // brings the directions up to date
+		int count = -1;
+		const int *edges = cube->get_distinct_edges(64, count);
+		ASSERT_NE(edges, nullptr);
+		EXPECT_EQ(count, p_want_count);
+		int next = 0;
+		for (int i = 0; i < cube->get_edge_count(); i++) {
+			Vector3 direction = cube->get_edge_normal(i);
+			bool earlier = false;
+			for (int k = 0; k < next && !earlier; k++) {
+				Vector3 listed = cube->get_edge_normal(edges[k]);
+				earlier = memcmp(&direction, &listed, sizeof(Vector3)) == 0;
+			}
+			if (earlier)
+				continue;
+			ASSERT_LT(next, count) << "edge " << i << " has a direction not listed";
+			EXPECT_EQ(edges[next++], i);
+		}
+		EXPECT_EQ(next, count);
+	};
+	int count = -1;
+	expect_distinct(3);
+	EXPECT_EQ(cube->get_distinct_edges(2, count), nullptr) << "more than the room";
+
+	// A moved corner turns its three edges: each a direction of its own.
+	cube->set_vertex(0, cube->get_vertex(0) * 1.5f);
+	EXPECT_EQ(cube->get_distinct_edges(64, count), nullptr) << "stale after set_vertex";
+	expect_distinct(6);
+
+	cube->set_vertex(0, cube->get_vertex(0) / 1.5f);
+	cube->get_edge_normal(0);
+	cube->set_edge_v2(0, cube->get_edge_v1(0) == 7 ? 6 : 7);
+	EXPECT_EQ(cube->get_distinct_edges(64, count), nullptr) << "stale after set_edge_v2";
+	expect_distinct(4);
 }
 
 TEST_F(CubeTest, ElementAccessOutOfRangeReportsAndGivesTheDefault) {
