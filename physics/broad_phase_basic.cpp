@@ -145,6 +145,8 @@ void BroadPhaseBasic::_body_moved(BodyData *p_data) {
 }
 
 void BroadPhaseBasic::destroy_pair(PairData *p_entry) {
+	if (p_entry->stamp == pass_stamp)
+		confirmed--;
 	pair_list.erase(p_entry->element);
 	p_entry->first->pairs.erase(p_entry->first_node);
 	p_entry->second->pairs.erase(p_entry->second_node);
@@ -193,6 +195,7 @@ void BroadPhaseBasic::bury_dead_bodies() {
 void BroadPhaseBasic::update_pairs() {
 	Walk walk(*this);
 	pass_stamp++;
+	confirmed = 0;
 	BodyData *results[MAX_QUERY_RESULTS];
 	for (List<BodyData *>::Iterator *node = bodies.begin(); node; node = node->next()) {
 		BodyData *data = node->get();
@@ -211,7 +214,14 @@ void BroadPhaseBasic::update_pairs() {
 		// would answer yes to it).
 		if (!data->body || !is_finite(box))
 			continue;
-		int count = octree.cull_aabb_around(data, box, results, MAX_QUERY_RESULTS);
+		// Most steps find only the pairs the body has, in whatever order:
+		// confirming them is all the pass does, and needs no cell in order.
+		// Where a pair is to be made, the order of the results decides the
+		// order of the pairs, so the query is asked again in order.
+		int count = octree.cull_aabb_around_unordered(data, box, results, MAX_QUERY_RESULTS);
+		if (count < MAX_QUERY_RESULTS && confirm_known_pairs(data, results, count))
+			continue;
+		count = octree.cull_aabb_around(data, box, results, MAX_QUERY_RESULTS);
 		for (int i = 0; i < count && data->body; i++) {
 			BodyData *other = results[i];
 			if (other != data && other->body)
@@ -219,6 +229,34 @@ void BroadPhaseBasic::update_pairs() {
 		}
 	}
 	prune();
+}
+
+void BroadPhaseBasic::confirm(PairData *p_entry) {
+	if (p_entry->stamp == pass_stamp)
+		return;
+	p_entry->stamp = pass_stamp;
+	confirmed++;
+}
+
+bool BroadPhaseBasic::confirm_known_pairs(BodyData *p_data, BodyData *const *p_results, int p_count) {
+	Uint64 query = ++partner_queries;
+	for (List<PairData *>::Iterator *node = p_data->pairs.begin(); node; node = node->next()) {
+		PairData *entry = node->get();
+		BodyData *partner = entry->first == p_data ? entry->second : entry->first;
+		partner->partner_query = query;
+		partner->partner_entry = entry;
+	}
+	for (int i = 0; i < p_count; i++) {
+		BodyData *other = p_results[i];
+		if (other != p_data && other->body && other->partner_query != query)
+			return false;
+	}
+	for (int i = 0; i < p_count; i++) {
+		BodyData *other = p_results[i];
+		if (other != p_data && other->body)
+			confirm(other->partner_entry);
+	}
+	return true;
 }
 
 void BroadPhaseBasic::find_pair(BodyData *p_data, BodyData *p_other) {
@@ -231,7 +269,7 @@ void BroadPhaseBasic::find_pair(BodyData *p_data, BodyData *p_other) {
 	PairKey key = key_of(p_data->serial, p_other->serial);
 	PairData **found = pair_table.getptr(key);
 	if (found) {
-		(*found)->stamp = pass_stamp;
+		confirm(*found);
 		return;
 	}
 
@@ -259,7 +297,7 @@ void BroadPhaseBasic::find_pair(BodyData *p_data, BodyData *p_other) {
 	found = pair_table.getptr(key);
 	if (!p_data->body || !p_other->body || found) {
 		if (found)
-			(*found)->stamp = pass_stamp;
+			confirm(*found);
 		pool_delete(pair);
 		return;
 	}
@@ -294,7 +332,7 @@ void BroadPhaseBasic::find_pair(BodyData *p_data, BodyData *p_other) {
 		pool_delete(pair);
 		FAIL_ALWAYS();
 	}
-	entry->stamp = pass_stamp;
+	confirm(entry);
 	new_pair.call(pair);
 }
 
@@ -304,6 +342,8 @@ void BroadPhaseBasic::prune() {
 		NarrowPair *pair;
 		bool operator<(const Stale &p_other) const { return key < p_other.key; }
 	};
+	if (confirmed == entries.size())
+		return;
 	ScratchArray<Stale> stale;
 	for (List<PairData *>::Iterator *node = entries.begin(); node; node = node->next()) {
 		PairData *entry = node->get();

@@ -64,6 +64,11 @@ public:
 		Uint64 serial = 0; // the body's, kept here where the octree's walks already look
 		List<BodyData *>::Iterator *bodies_node = nullptr; // its entry in `bodies`
 		List<PairData *> pairs; // every pair that holds the body
+		// While update_pairs reads the results of one body's query: the
+		// query's number when this body has a pair with the asking body, and
+		// that pair's entry.
+		Uint64 partner_query = 0;
+		PairData *partner_entry = nullptr;
 
 		void moved() { broad_phase->_body_moved(this); }
 	};
@@ -112,6 +117,10 @@ private:
 	GJK_Separator gjk_separator;
 
 	int pass_stamp = 0; // update_pairs calls so far
+	Uint64 partner_queries = 0; // queries update_pairs has read so far
+	// Entries whose stamp is pass_stamp; when all are, prune has nothing to
+	// look at.
+	int confirmed = 0;
 	int walk_depth = 0; // walks running now
 	int dead_bodies = 0; // records marked dead and still in `bodies`
 
@@ -120,6 +129,11 @@ private:
 	void _body_moved(BodyData *p_data);
 	// Makes the pair of the two bodies when they qualify, or confirms it.
 	void find_pair(BodyData *p_data, BodyData *p_other);
+	// Confirms the pairs of the body with the query's results when every
+	// one is a pair the body has, which asks nobody anything; false, with
+	// nothing confirmed, when a result is new to it.
+	bool confirm_known_pairs(BodyData *p_data, BodyData *const *p_results, int p_count);
+	void confirm(PairData *p_entry);
 	// Drops the unconfirmed pairs whose boxes no longer touch.
 	void prune();
 	// Unlinks the entry everywhere and discards its pair.

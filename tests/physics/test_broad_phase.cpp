@@ -187,6 +187,98 @@ TEST_F(BroadPhaseTest, APairGoesInTheFirstPassAfterItsBoxesPart) {
 	pool_delete(b);
 }
 
+// The pairs one body's query makes come in the order its results do: the
+// order the boxes were last filed or moved, not the order their cell lists
+// them in. B and D share one cell (B listed first) and never leave it; X
+// already has a pair with K when it comes down onto both.
+TEST_F(BroadPhaseTest, NewPairsComeInTheOrderTheBoxesLastMoved) {
+	const real_t DT = 1.0f / 30;
+	struct Case {
+		bool d_moves_first;
+		const char *name;
+	};
+	const Case cases[] = {
+		{ true, "D moved, then B" },
+		{ false, "B moved, then D" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		BroadPhaseBasic broad_phase;
+		RigidBody *b = make_body(box_volume(0.2f), -1, Vector3(2.25f, 2.25f, 2.25f));
+		RigidBody *d = make_body(box_volume(0.2f), -1, Vector3(2.28f, 2.25f, 2.25f));
+		RigidBody *k = make_body(box_volume(0.2f), -1, Vector3(2.25f, 2.75f, 2.25f));
+		RigidBody *x = make_body(box_volume(0.2f), 1, Vector3(2.25f, 3.1f, 2.25f));
+		for (RigidBody *body : { b, d, k, x })
+			broad_phase.add_body(body);
+		broad_phase.update_pairs();
+		ASSERT_EQ(broad_phase.get_pair_list()->size(), 1);
+		ASSERT_NE(broad_phase.get_pair(x, k), nullptr);
+
+		RigidBody *first = c.d_moves_first ? d : b;
+		RigidBody *second = c.d_moves_first ? b : d;
+		for (RigidBody *body : { first, second }) {
+			body->set_transform(translated(body->get_transform().get_translation() + Vector3(0.0001f, 0, 0)));
+			body->integrate_velocities(DT); // at rest: only tells the broad phase
+		}
+		x->set_transform(translated(Vector3(2.25f, 2.45f, 2.25f)));
+		x->integrate_velocities(DT);
+		broad_phase.update_pairs();
+
+		std::vector<NarrowPair *> want = { broad_phase.get_pair(x, k), broad_phase.get_pair(x, first), broad_phase.get_pair(x, second) };
+		std::vector<NarrowPair *> got;
+		for (List<NarrowPair *>::Iterator *node = broad_phase.get_pair_list()->begin(); node; node = node->next())
+			got.push_back(node->get());
+		EXPECT_NE(want[1], nullptr);
+		EXPECT_NE(want[2], nullptr);
+		EXPECT_EQ(got, want);
+
+		for (RigidBody *body : { b, d, k, x }) {
+			broad_phase.remove_body(body);
+			pool_delete(body);
+		}
+	}
+}
+
+// A pass that confirmed a pair whose body then goes (a script removes it
+// while the pass asks another body) must still drop a pair whose boxes
+// parted in the same pass.
+TEST_F(BroadPhaseTest, APairThatGoesMidPassLeavesNoPartedPairBehind) {
+	BroadPhaseBasic broad_phase;
+	RigidBody *r = make_body(box_volume(), 1);
+	ScriptedBody *s = pool_new(ScriptedBody(box_volume(), 1));
+	s->set_transform(translated(Vector3(0.9f, 0, 0)));
+	RigidBody *a = make_body(box_volume(), 1, Vector3(10, 0, 0));
+	RigidBody *b = make_body(box_volume(), -1, Vector3(10.9f, 0, 0));
+	bool armed = false;
+	ScriptedBody::Hook hook = [&](ScriptedBody *, const std::string &p_slot) {
+		if (armed && p_slot == "get_aabb") {
+			armed = false;
+			broad_phase.remove_body(r); // r's pair with s was confirmed a moment ago
+		}
+		return false;
+	};
+	s->hook = &hook;
+	for (PhysicsBody *body : std::vector<PhysicsBody *>{ r, s, a, b })
+		broad_phase.add_body(body);
+	broad_phase.update_pairs();
+	ASSERT_NE(broad_phase.get_pair(r, s), nullptr);
+	ASSERT_NE(broad_phase.get_pair(a, b), nullptr);
+
+	a->set_transform(translated(Vector3(20, 0, 0)));
+	a->integrate_velocities(1.0f / 30); // at rest: only tells the broad phase
+	armed = true;
+	broad_phase.update_pairs();
+	EXPECT_FALSE(armed);
+	EXPECT_EQ(broad_phase.get_pair(a, b), nullptr);
+	EXPECT_EQ(broad_phase.get_pair_list()->size(), 0);
+
+	s->hook = nullptr;
+	for (PhysicsBody *body : std::vector<PhysicsBody *>{ s, a, b })
+		broad_phase.remove_body(body);
+	for (PhysicsBody *body : std::vector<PhysicsBody *>{ r, s, a, b })
+		pool_delete(body);
+}
+
 TEST_F(BroadPhaseTest, RemovingABodyDropsItsPairsAndEveryReceiverAtOnce) {
 	BroadPhaseBasic broad_phase;
 	RigidBody *a = make_body(box_volume(), 1);

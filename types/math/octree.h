@@ -58,6 +58,7 @@ public:
 
 	enum {
 		QUERY_MEMO_CELLS = 32, // cells a value's query walk may pass and still be replayed
+		QUERY_MEMO_CANDIDATES = 48, // elements of those cells a value's unordered query keeps
 	};
 
 	// One cell an element is listed in, and the element's node in that
@@ -149,6 +150,12 @@ public:
 			BoxBounds bounds;
 			int cell_count = 0;
 			Octant *cells[QUERY_MEMO_CELLS];
+			// Every element listed in those cells, once each, while no cell's
+			// list has gained or lost one since `listings` was
+			// candidates_listed (0: none gathered).
+			Uint64 candidates_listed = 0;
+			int candidate_count = 0;
+			Element *candidates[QUERY_MEMO_CANDIDATES];
 		} query_memo;
 	};
 
@@ -159,6 +166,7 @@ public:
 		List<Element *> elements; // put in the order of filed_at when a query reads it
 		Rect3 aabb; // a cube
 		Uint64 changed = 0; // the tree's clock when `children` last changed
+		Uint64 listed = 0; // the tree's `listings` when `elements` last gained or lost one
 
 		bool has_children() const {
 			for (int i = 0; i < 8; i++) {
@@ -189,6 +197,7 @@ private:
 	// made later is the very child_aabb a walk tested where it was missing.
 	Uint64 layout = 1;
 	Uint64 clock = 0; // raised whenever a cell's children change
+	Uint64 listings = 0; // raised whenever a cell's list gains or loses an element
 	// A root grew around an old one that is not exactly its child_aabb
 	// (far from the origin): the missing-cell tests of a walk and the cell
 	// made later might then differ, so no filing is taken as proven.
@@ -275,6 +284,7 @@ private:
 		typename List<Element *>::Iterator *position = p_octant->elements.push_back(p_element);
 		if (!position)
 			return;
+		p_octant->listed = ++listings;
 		OctantOwner owner;
 		owner.octant = p_octant;
 		owner.position = position;
@@ -569,9 +579,12 @@ private:
 
 	// The elements of one cell a query has not examined yet whose boxes pass
 	// the test, in the cell's order; false once the results are full.
+	// Without p_in_order the cell is read as its list lies: the same
+	// elements, in an order of no meaning.
 	template <class ElementTest>
-	bool take_elements(Octant *p_octant, const ElementTest &p_test, T **p_results, int p_capacity, int &r_count) {
-		order_cell(p_octant);
+	bool take_elements(Octant *p_octant, const ElementTest &p_test, T **p_results, int p_capacity, int &r_count, bool p_in_order = true) {
+		if (p_in_order)
+			order_cell(p_octant);
 		for (typename List<Element *>::Iterator *node = p_octant->elements.begin(); node; node = node->next()) {
 			Element *element = node->get();
 			if (element->last_pass == pass)
@@ -587,27 +600,107 @@ private:
 	}
 
 	// take_elements for a box query.
-	bool take_touching(Octant *p_octant, const Rect3 &p_aabb, T **p_results, int p_capacity, int &r_count) {
+	bool take_touching(Octant *p_octant, const Rect3 &p_aabb, T **p_results, int p_capacity, int &r_count, bool p_in_order) {
 		auto touches = [&p_aabb](const Rect3 &p_box) { return p_box.intersects(p_aabb); };
-		return take_elements(p_octant, touches, p_results, p_capacity, r_count);
+		return take_elements(p_octant, touches, p_results, p_capacity, r_count, p_in_order);
 	}
 
 	// visit for a box query, noting each cell passed and what its tests
 	// depended on into the memo.
 	template <class Memo>
-	void visit_noting(Octant *p_octant, const Rect3 &p_aabb, T **p_results, int p_capacity, int &r_count, Memo &r_memo) {
+	void visit_noting(Octant *p_octant, const Rect3 &p_aabb, T **p_results, int p_capacity, int &r_count, Memo &r_memo, bool p_in_order) {
 		if (r_count >= p_capacity)
 			return;
 		if (r_memo.cell_count < QUERY_MEMO_CELLS)
 			r_memo.cells[r_memo.cell_count] = p_octant;
 		r_memo.cell_count++;
-		if (!take_touching(p_octant, p_aabb, p_results, p_capacity, r_count))
+		if (!take_touching(p_octant, p_aabb, p_results, p_capacity, r_count, p_in_order))
 			return;
 		for (int i = 0; i < 8; i++) {
 			Octant *child = p_octant->children[i];
 			if (child && r_memo.bounds.touches(child->aabb, p_aabb))
-				visit_noting(child, p_aabb, p_results, p_capacity, r_count, r_memo);
+				visit_noting(child, p_aabb, p_results, p_capacity, r_count, r_memo, p_in_order);
 		}
+	}
+
+	// The unordered replay of the memo's cells, which also notes every
+	// element they list as the memo's candidates when they fit: until one of
+	// the lists changes, the next replay tests those boxes alone.
+	template <class Memo>
+	int gather_candidates(Memo &r_memo, const Rect3 &p_aabb, T **p_results, int p_capacity) {
+		int count = 0;
+		r_memo.candidates_listed = 0;
+		r_memo.candidate_count = 0;
+		bool fits = true;
+		for (int i = 0; i < r_memo.cell_count; i++) {
+			for (typename List<Element *>::Iterator *node = r_memo.cells[i]->elements.begin(); node; node = node->next()) {
+				Element *element = node->get();
+				if (element->last_pass == pass)
+					continue;
+				element->last_pass = pass;
+				if (r_memo.candidate_count < QUERY_MEMO_CANDIDATES)
+					r_memo.candidates[r_memo.candidate_count++] = element;
+				else
+					fits = false;
+				if (!element->aabb.intersects(p_aabb))
+					continue;
+				p_results[count++] = &element->value;
+				if (count >= p_capacity)
+					return count; // cut short: not every candidate seen
+			}
+		}
+		if (fits)
+			r_memo.candidates_listed = listings;
+		return count;
+	}
+
+	// cull_aabb_around's walk or replay, reading each cell in order or as
+	// it lies.
+	int cull_around(T *p_value, const Rect3 &p_aabb, T **p_results, int p_capacity, bool p_in_order) {
+		if (!root)
+			return 0;
+		auto &memo = element_of(p_value)->query_memo;
+		pass++;
+		int count = 0;
+		if (p_capacity <= 0)
+			return 0;
+		bool replay = memo.layout == layout && memo.bounds.holds(p_aabb);
+		bool same_lists = memo.candidates_listed != 0;
+		for (int i = 0; replay && i < memo.cell_count; i++) {
+			replay = memo.cells[i]->changed <= memo.clock;
+			same_lists = same_lists && memo.cells[i]->listed <= memo.candidates_listed;
+		}
+		if (replay && !p_in_order && same_lists) {
+			for (int i = 0; i < memo.candidate_count; i++) {
+				Element *element = memo.candidates[i];
+				if (!element->aabb.intersects(p_aabb))
+					continue;
+				p_results[count++] = &element->value;
+				if (count >= p_capacity)
+					break;
+			}
+			return count;
+		}
+		if (replay && !p_in_order)
+			return gather_candidates(memo, p_aabb, p_results, p_capacity);
+		if (replay) {
+			for (int i = 0; i < memo.cell_count; i++) {
+				if (!take_touching(memo.cells[i], p_aabb, p_results, p_capacity, count, p_in_order))
+					break;
+			}
+			return count;
+		}
+		memo.layout = 0;
+		memo.candidates_listed = 0;
+		memo.bounds = BoxBounds();
+		memo.cell_count = 0;
+		visit_noting(root, p_aabb, p_results, p_capacity, count, memo, p_in_order);
+		// A walk cut short by full results did not pass every cell.
+		if (count < p_capacity && memo.cell_count <= QUERY_MEMO_CELLS) {
+			memo.layout = layout;
+			memo.clock = clock;
+		}
+		return count;
 	}
 
 	template <class Culler>
@@ -738,6 +831,7 @@ public:
 		for (typename List<OctantOwner>::Iterator *node = element->owners.begin(); node; node = node->next()) {
 			OctantOwner &owner = node->get();
 			owner.octant->elements.erase(owner.position);
+			owner.octant->listed = ++listings;
 			if (local_count < MOVE_LOCAL_OCTANTS)
 				local[local_count++] = owner.octant;
 			else
@@ -762,6 +856,7 @@ public:
 		for (typename List<OctantOwner>::Iterator *node = element->owners.begin(); node; node = node->next()) {
 			OctantOwner &owner = node->get();
 			owner.octant->elements.erase(owner.position);
+			owner.octant->listed = ++listings;
 			prune(owner.octant);
 		}
 		element->owners.clear();
@@ -782,33 +877,16 @@ public:
 	// the same cells, so only their elements are taken again. A cell that
 	// went has an ancestor in the list, before it, whose children changed.
 	int cull_aabb_around(T *p_value, const Rect3 &p_aabb, T **p_results, int p_capacity) {
-		if (!root)
-			return 0;
-		auto &memo = element_of(p_value)->query_memo;
-		pass++;
-		int count = 0;
-		if (p_capacity <= 0)
-			return 0;
-		bool replay = memo.layout == layout && memo.bounds.holds(p_aabb);
-		for (int i = 0; replay && i < memo.cell_count; i++)
-			replay = memo.cells[i]->changed <= memo.clock;
-		if (replay) {
-			for (int i = 0; i < memo.cell_count; i++) {
-				if (!take_touching(memo.cells[i], p_aabb, p_results, p_capacity, count))
-					break;
-			}
-			return count;
-		}
-		memo.layout = 0;
-		memo.bounds = BoxBounds();
-		memo.cell_count = 0;
-		visit_noting(root, p_aabb, p_results, p_capacity, count, memo);
-		// A walk cut short by full results did not pass every cell.
-		if (count < p_capacity && memo.cell_count <= QUERY_MEMO_CELLS) {
-			memo.layout = layout;
-			memo.clock = clock;
-		}
-		return count;
+		return cull_around(p_value, p_aabb, p_results, p_capacity, true);
+	}
+
+	// cull_aabb_around, without putting the cells it reads in order: when
+	// fewer than p_capacity, the very values it would give, in an order of no
+	// meaning (a full array may hold others). For an owner that only asks
+	// whether the values are ones it knows: checking every cell's order is
+	// most of what a query of bodies that all moved costs.
+	int cull_aabb_around_unordered(T *p_value, const Rect3 &p_aabb, T **p_results, int p_capacity) {
+		return cull_around(p_value, p_aabb, p_results, p_capacity, false);
 	}
 
 	// The values whose boxes the segment from p_from to p_to meets, by the

@@ -552,6 +552,77 @@ TEST_F(OctreeTest, ShortcutsFileAndQueryAsAFreshWalkDoes) {
 		tree->erase(value);
 }
 
+// The unordered query around a value's box keeps the elements of the cells
+// it last read and tests their boxes alone while no cell's list changes:
+// crowded boxes (more than the memo keeps, now and then) that move, stay,
+// go and come back (often at an address just freed) must still give the
+// values a fresh walk gives, whatever the order, asked between ordered
+// queries that share the memo.
+TEST_F(OctreeTest, TheUnorderedQueryAroundABoxGivesWhatAFreshWalkGives) {
+	std::mt19937 random(11);
+	auto random_box = [&random](real_t p_range) {
+		const real_t sizes[] = { 0.25f, 0.5f, 1, 0.3f };
+		Vector3 pos(real_t(random() % unsigned(p_range * 8)) / 8, real_t(random() % unsigned(p_range * 8)) / 8, real_t(random() % unsigned(p_range * 8)) / 8);
+		return Rect3(pos, Vector3(sizes[random() % 4], sizes[random() % 4], sizes[random() % 4]));
+	};
+	auto sorted = [](std::vector<int *> p_values) {
+		std::sort(p_values.begin(), p_values.end());
+		return p_values;
+	};
+	std::vector<int *> values;
+	std::vector<Rect3> boxes;
+	for (int i = 0; i < 70; i++) {
+		boxes.push_back(random_box(i < 60 ? 2 : 6));
+		values.push_back(tree->create(boxes.back()));
+	}
+	for (int round = 0; round < 1500; round++) {
+		int which = int(random() % values.size());
+		if (!values[which]) { // back, some rounds after it went
+			boxes[which] = random_box(2);
+			values[which] = tree->create(boxes[which]);
+		} else switch (random() % 6) {
+			case 0: // gone while others' memos may still name it
+				tree->erase(values[which]);
+				values[which] = nullptr;
+				break;
+			case 1:
+				boxes[which] = random_box(random() % 4 == 0 ? 6 : 2);
+				tree->move(values[which], boxes[which]);
+				break;
+			case 2: // at rest
+				tree->move(values[which], boxes[which]);
+				break;
+			default: // a nudge within its cells, most of the time
+				boxes[which].pos.x += (random() % 2 ? 1 : -1) * 0.01f;
+				tree->move(values[which], boxes[which]);
+				break;
+		}
+		for (int asked = 0; asked < 8; asked++) {
+			size_t i = random() % values.size();
+			if (!values[i])
+				continue;
+			int capacity = random() % 7 == 0 ? 3 : CAPACITY;
+			std::vector<int *> found(CAPACITY, nullptr);
+			if (random() % 3 == 0) {
+				found.resize(tree->cull_aabb_around(values[i], boxes[i], found.data(), capacity));
+				ASSERT_EQ(found, aabb(boxes[i], capacity)) << "round " << round << " value " << i;
+				continue;
+			}
+			found.resize(tree->cull_aabb_around_unordered(values[i], boxes[i], found.data(), capacity));
+			std::vector<int *> want = aabb(boxes[i]);
+			if (int(want.size()) >= capacity) {
+				ASSERT_EQ(int(found.size()), capacity) << "round " << round << " value " << i;
+				continue;
+			}
+			ASSERT_EQ(sorted(found), sorted(want)) << "round " << round << " value " << i;
+		}
+	}
+	values.erase(std::remove(values.begin(), values.end(), nullptr), values.end());
+	expect_consistent(*tree, values);
+	for (int *value : values)
+		tree->erase(value);
+}
+
 // The plane query tests one distance per plane and lets cells wholly under a
 // plane skip it below; it must cull exactly what testing the eight corners of
 // every box against every plane culls. Padding a plane set past 32 planes
