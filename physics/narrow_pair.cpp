@@ -79,6 +79,8 @@ NarrowPair::NarrowPair(PhysicsBody *p_io, PhysicsBody *p_jo, VolumeSeparatorTabl
 
 NarrowPair::~NarrowPair() {
 	contact_callback.clear();
+	if (plan)
+		pool_delete(plan);
 }
 
 bool NarrowPair::read_offsets(const ContactData &p_contact, Vector3 &r_offset_a, Vector3 &r_offset_b) {
@@ -359,8 +361,15 @@ static bool is_zero_positive(real_t p_value) {
 }
 
 bool NarrowPair::make_plan() {
+	if (!plan) {
+		// Kept with the pair from its first plan on; without it the pair's
+		// bodies are asked.
+		plan = pool_new(Plan);
+		if (!plan)
+			return false;
+	}
 	PhysicsBody *bodies[2] = { body_a, body_b };
-	SolverBody *planned_bodies[2] = { &planned_a, &planned_b };
+	SolverBody *planned_bodies[2] = { &plan->a, &plan->b };
 	for (int i = 0; i < 2; i++) {
 		SolverBody &solver = *planned_bodies[i];
 		const std::type_info &type = typeid(*bodies[i]);
@@ -399,12 +408,12 @@ bool NarrowPair::make_plan() {
 		const ContactData &contact = contacts[i];
 		if (!(contact.normal_mass > 0))
 			continue;
-		SolverContact &solver = planned_contacts[planned_count++];
+		SolverContact &solver = plan->contacts[planned_count++];
 		solver.index = i;
 		solver.normal = contact.normal;
 		solver.normal_mass = contact.normal_mass;
-		solver.offset_a = contact.point_a - planned_a.origin;
-		solver.offset_b = contact.point_b - planned_b.origin;
+		solver.offset_a = contact.point_a - plan->a.origin;
+		solver.offset_b = contact.point_b - plan->b.origin;
 		solver.bias = contact_bias(contact.depth, dt);
 	}
 
@@ -423,18 +432,18 @@ bool NarrowPair::make_plan() {
 				still = still && solver.inv_inertia.elements[c][r] == 0;
 		}
 		for (int k = 0; k < planned_count && still; k++) {
-			const Vector3 &offset = i == 0 ? planned_contacts[k].offset_a : planned_contacts[k].offset_b;
+			const Vector3 &offset = i == 0 ? plan->contacts[k].offset_a : plan->contacts[k].offset_b;
 			still = std::fabs(offset.x) <= STILL_REACH && std::fabs(offset.y) <= STILL_REACH && std::fabs(offset.z) <= STILL_REACH;
 		}
 		if (still)
 			solver.kind = KIND_STILL;
 	}
 	plan_lane = LANE_ALONE;
-	if (planned_a.kind == KIND_STILL && planned_b.kind == KIND_MOVING)
+	if (plan->a.kind == KIND_STILL && plan->b.kind == KIND_MOVING)
 		plan_lane = LANE_STILL_MOVING;
-	else if (planned_a.kind == KIND_MOVING && planned_b.kind == KIND_STILL)
+	else if (plan->a.kind == KIND_MOVING && plan->b.kind == KIND_STILL)
 		plan_lane = LANE_MOVING_STILL;
-	else if (planned_a.kind == KIND_MOVING && planned_b.kind == KIND_MOVING)
+	else if (plan->a.kind == KIND_MOVING && plan->b.kind == KIND_MOVING)
 		plan_lane = LANE_MOVING_MOVING;
 	return true;
 }
@@ -497,7 +506,7 @@ void NarrowPair::solve() {
 	if (removed)
 		return;
 	if (planned && plan_epoch == solver_epoch.load(std::memory_order_relaxed)) {
-		switch (planned_a.kind * 3 + planned_b.kind) {
+		switch (plan->a.kind * 3 + plan->b.kind) {
 			case KIND_MOVING * 3 + KIND_MOVING: solve_planned<KIND_MOVING, KIND_MOVING>(); break;
 			case KIND_MOVING * 3 + KIND_FIXED: solve_planned<KIND_MOVING, KIND_FIXED>(); break;
 			case KIND_MOVING * 3 + KIND_STILL: solve_planned<KIND_MOVING, KIND_STILL>(); break;
@@ -549,7 +558,7 @@ struct NarrowPair::PlannedLane {
 	bool rubs; // the pair's friction is worth applying
 
 	PLANNED_INLINE void solve_contact(int p_index) {
-		const SolverContact &solver = pair.planned_contacts[p_index];
+		const SolverContact &solver = pair.plan->contacts[p_index];
 		ContactData &contact = pair.contacts[solver.index];
 		const Vector3 &n = contact.normal;
 		const Vector3 &offset_a = solver.offset_a;
@@ -590,7 +599,7 @@ struct NarrowPair::PlannedLane {
 	}
 
 	explicit PlannedLane(NarrowPair &p_pair) :
-			pair(p_pair), a(p_pair.planned_a), b(p_pair.planned_b), rubs(std::fabs(p_pair.friction) >= 0.00001f) {}
+			pair(p_pair), a(p_pair.plan->a), b(p_pair.plan->b), rubs(std::fabs(p_pair.friction) >= 0.00001f) {}
 };
 
 template <int KIND_A, int KIND_B>
@@ -811,10 +820,10 @@ struct NarrowPair::PlannedQuad {
 				continue;
 			}
 			NarrowPair &pair = *p_pairs[k];
-			bodies_a[k] = &pair.planned_a;
-			bodies_b[k] = &pair.planned_b;
+			bodies_a[k] = &pair.plan->a;
+			bodies_b[k] = &pair.plan->b;
 			frictions[k] = pair.friction;
-			planned_of[k] = pair.planned_contacts;
+			planned_of[k] = pair.plan->contacts;
 			contacts_of[k] = pair.contacts;
 			counts[k] = pair.planned_count;
 		}
@@ -936,7 +945,7 @@ void NarrowPair::solve_quad(NarrowPair *const *p_pairs, int p_count) {
 #endif
 
 bool NarrowPair::shares_moved(const NarrowPair &p_pair, const SolverBody *const *p_bodies, int p_count) {
-	const SolverBody *own[2] = { &p_pair.planned_a, &p_pair.planned_b };
+	const SolverBody *own[2] = { &p_pair.plan->a, &p_pair.plan->b };
 	for (const SolverBody *body : own) {
 		if (body->kind != KIND_MOVING)
 			continue;
@@ -996,8 +1005,8 @@ void NarrowPair::solve_pass(NarrowPair *const *p_pairs, int p_count) {
 			if (pair_lane == LANE_NONE || pair_lane == LANE_ALONE || (size && pair_lane != lane) || shares_moved(*pair, bodies, 2 * size))
 				break;
 			group[size] = pair;
-			bodies[2 * size] = &pair->planned_a;
-			bodies[2 * size + 1] = &pair->planned_b;
+			bodies[2 * size] = &pair->plan->a;
+			bodies[2 * size + 1] = &pair->plan->b;
 			lane = pair_lane;
 			size++;
 		}

@@ -72,7 +72,7 @@ private:
 	// holds and which lane it runs in.
 	bool planned = false; // the plan holds this step's state
 	int plan_lane = 0; // the Lane of the planned bodies' kinds
-	int planned_count = 0; // valid entries of `planned_contacts`
+	int planned_count = 0; // valid entries of the plan's contacts
 	Uint64 plan_epoch = 0; // solver_epoch when the plan was made
 
 	// The contact that a new one (whose midpoint is p_midpoint) replaces
@@ -131,9 +131,15 @@ private:
 		Vector3 offset_b;
 		int index = 0; // into `contacts`; only contacts with a response are planned
 	};
-	SolverBody planned_a;
-	SolverBody planned_b;
-	SolverContact planned_contacts[MAX_CONTACTS];
+	// In a block of its own, made at the first plan: with it the pair
+	// would be too large for the allocator's quick sizes, and pairs are
+	// made as often as bodies come to touch.
+	struct Plan {
+		SolverBody a;
+		SolverBody b;
+		SolverContact contacts[MAX_CONTACTS]; // the first planned_count are valid
+	};
+	Plan *plan = nullptr;
 
 	// One body's side of a planned pass, by its kind.
 	template <int KIND>

@@ -372,46 +372,54 @@ struct SolverScene {
 	}
 };
 
+// Also when the pool refuses the plans: the pass then asks the bodies.
 TEST_F(NarrowPairTest, APassOverManyPairsGivesWhatEachPairsSolveGives) {
-	BroadPhaseBasic broad_phase;
-	SolverScene by_pass(broad_phase);
-	SolverScene by_pair(broad_phase);
-	std::vector<NarrowPair *> pass_pairs;
-	for (auto &pair : by_pass.pairs) {
-		pair->pre_solve(1.0f / 30);
-		pass_pairs.push_back(pair.get());
-	}
-	for (auto &pair : by_pair.pairs)
-		pair->pre_solve(1.0f / 30);
-	std::vector<int> counts;
-	for (NarrowPair *pair : pass_pairs)
-		counts.push_back(pair->get_contact_count());
-	// The groups of four differ in their counts, and every pair but one has
-	// some.
-	EXPECT_NE(counts[0], counts[1]);
-	EXPECT_NE(counts[5], counts[6]);
-	EXPECT_NE(counts[10], counts[11]);
-	for (size_t i = 0; i < counts.size(); i++)
-		ASSERT_EQ(counts[i] > 0, i != SolverScene::EMPTY_PAIR) << "pair " << i;
-
-	for (int pass = 0; pass < 10; pass++) {
-		NarrowPair::solve_pass(pass_pairs.data(), int(pass_pairs.size()));
+	for (bool refused : { false, true }) {
+		SCOPED_TRACE(refused ? "plans refused" : "planned");
+		BroadPhaseBasic broad_phase;
+		SolverScene by_pass(broad_phase);
+		SolverScene by_pair(broad_phase);
+		std::vector<NarrowPair *> pass_pairs;
+		for (auto &pair : by_pass.pairs) {
+			pair->pre_solve(1.0f / 30);
+			pass_pairs.push_back(pair.get());
+		}
 		for (auto &pair : by_pair.pairs)
-			pair->solve();
-	}
+			pair->pre_solve(1.0f / 30);
+		std::vector<int> counts;
+		for (NarrowPair *pair : pass_pairs)
+			counts.push_back(pair->get_contact_count());
+		// The groups of four differ in their counts, and every pair but one
+		// has some.
+		EXPECT_NE(counts[0], counts[1]);
+		EXPECT_NE(counts[5], counts[6]);
+		EXPECT_NE(counts[10], counts[11]);
+		for (size_t i = 0; i < counts.size(); i++)
+			ASSERT_EQ(counts[i] > 0, i != SolverScene::EMPTY_PAIR) << "pair " << i;
 
-	for (size_t i = 0; i < by_pass.boxes.size(); i++) {
-		SCOPED_TRACE(i);
-		const Vector3 got[2] = { by_pass.boxes[i]->get_linear_velocity(), by_pass.boxes[i]->get_angular_velocity() };
-		const Vector3 want[2] = { by_pair.boxes[i]->get_linear_velocity(), by_pair.boxes[i]->get_angular_velocity() };
-		EXPECT_EQ(memcmp(got, want, sizeof(got)), 0) << "velocity y " << got[0].y << " / " << want[0].y;
-	}
-	for (size_t i = 0; i < pass_pairs.size(); i++) {
-		for (int k = 0; k < pass_pairs[i]->get_contact_count(); k++) {
-			const NarrowPair::ContactData &got = pass_pairs[i]->get_contact(k);
-			const NarrowPair::ContactData &want = by_pair.pairs[i]->get_contact(k);
-			EXPECT_EQ(memcmp(&got.normal_impulse, &want.normal_impulse, sizeof(real_t)), 0) << "pair " << i << " contact " << k;
-			EXPECT_EQ(memcmp(&got.tangent_impulse, &want.tangent_impulse, sizeof(real_t)), 0) << "pair " << i << " contact " << k;
+		for (int pass = 0; pass < 10; pass++) {
+			for (auto &pair : by_pair.pairs)
+				pair->solve();
+		}
+		if (refused)
+			pool->fail_from = pool->allocations;
+		for (int pass = 0; pass < 10; pass++)
+			NarrowPair::solve_pass(pass_pairs.data(), int(pass_pairs.size()));
+		pool->fail_from = -1;
+
+		for (size_t i = 0; i < by_pass.boxes.size(); i++) {
+			SCOPED_TRACE(i);
+			const Vector3 got[2] = { by_pass.boxes[i]->get_linear_velocity(), by_pass.boxes[i]->get_angular_velocity() };
+			const Vector3 want[2] = { by_pair.boxes[i]->get_linear_velocity(), by_pair.boxes[i]->get_angular_velocity() };
+			EXPECT_EQ(memcmp(got, want, sizeof(got)), 0) << "velocity y " << got[0].y << " / " << want[0].y;
+		}
+		for (size_t i = 0; i < pass_pairs.size(); i++) {
+			for (int k = 0; k < pass_pairs[i]->get_contact_count(); k++) {
+				const NarrowPair::ContactData &got = pass_pairs[i]->get_contact(k);
+				const NarrowPair::ContactData &want = by_pair.pairs[i]->get_contact(k);
+				EXPECT_EQ(memcmp(&got.normal_impulse, &want.normal_impulse, sizeof(real_t)), 0) << "pair " << i << " contact " << k;
+				EXPECT_EQ(memcmp(&got.tangent_impulse, &want.tangent_impulse, sizeof(real_t)), 0) << "pair " << i << " contact " << k;
+			}
 		}
 	}
 }
