@@ -149,7 +149,9 @@ void BroadPhaseBasic::destroy_pair(PairData *p_entry) {
 		confirmed--;
 	pair_list.erase(p_entry->element);
 	p_entry->first->pairs.erase(p_entry->first_node);
+	remove_partner(p_entry->first);
 	p_entry->second->pairs.erase(p_entry->second_node);
+	remove_partner(p_entry->second);
 	entries.erase(p_entry->entries_node);
 	pair_table.erase(p_entry->key);
 	NarrowPair *pair = p_entry->pair;
@@ -238,7 +240,45 @@ void BroadPhaseBasic::confirm(PairData *p_entry) {
 	confirmed++;
 }
 
+void BroadPhaseBasic::add_partner(BodyData *p_data, BodyData *p_other, PairData *p_entry) {
+	int count = p_data->pairs.size();
+	if (count <= PARTNERS_KEPT)
+		p_data->partners[count - 1] = { p_other, p_entry };
+}
+
+void BroadPhaseBasic::remove_partner(BodyData *p_data) {
+	if (p_data->pairs.size() > PARTNERS_KEPT)
+		return;
+	// Listed again from `pairs`: a pair going is rare, and this way the
+	// record is right also when it falls back within what it lists.
+	int i = 0;
+	for (List<PairData *>::Iterator *node = p_data->pairs.begin(); node; node = node->next(), i++) {
+		PairData *entry = node->get();
+		p_data->partners[i] = { entry->first == p_data ? entry->second : entry->first, entry };
+	}
+}
+
 bool BroadPhaseBasic::confirm_known_pairs(BodyData *p_data, BodyData *const *p_results, int p_count) {
+	int known = p_data->pairs.size();
+	if (known <= PARTNERS_KEPT) {
+		PairData *found[MAX_QUERY_RESULTS];
+		int found_count = 0;
+		for (int i = 0; i < p_count; i++) {
+			BodyData *other = p_results[i];
+			if (other == p_data || !other->body)
+				continue;
+			int at = 0;
+			while (at < known && p_data->partners[at].body != other)
+				at++;
+			if (at == known)
+				return false;
+			found[found_count++] = p_data->partners[at].entry;
+		}
+		for (int i = 0; i < found_count; i++)
+			confirm(found[i]);
+		return true;
+	}
+
 	Uint64 query = ++partner_queries;
 	for (List<PairData *>::Iterator *node = p_data->pairs.begin(); node; node = node->next()) {
 		PairData *entry = node->get();
@@ -332,6 +372,8 @@ void BroadPhaseBasic::find_pair(BodyData *p_data, BodyData *p_other) {
 		pool_delete(pair);
 		FAIL_ALWAYS();
 	}
+	add_partner(entry->first, entry->second, entry);
+	add_partner(entry->second, entry->first, entry);
 	confirm(entry);
 	new_pair.call(pair);
 }

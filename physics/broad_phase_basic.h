@@ -50,6 +50,7 @@ public:
 	enum {
 		MAX_QUERY_RESULTS = 128, // octree results per query; further bodies are not seen by it
 		MAX_SWEEP_ROUNDS = 4, // walls one body is kept out of in one step (a corner takes two)
+		PARTNERS_KEPT = 16, // pairs of one body whose other bodies its record lists
 	};
 
 	struct PairData;
@@ -64,9 +65,16 @@ public:
 		Uint64 serial = 0; // the body's, kept here where the octree's walks already look
 		List<BodyData *>::Iterator *bodies_node = nullptr; // its entry in `bodies`
 		List<PairData *> pairs; // every pair that holds the body
-		// While update_pairs reads the results of one body's query: the
-		// query's number when this body has a pair with the asking body, and
-		// that pair's entry.
+		// While `pairs` holds at most PARTNERS_KEPT, the first pairs.size()
+		// are its pairs' other bodies with the entries, in no order: looking
+		// a result up here reads no pair.
+		struct Partner {
+			BodyData *body;
+			PairData *entry;
+		} partners[PARTNERS_KEPT];
+		// While update_pairs reads the results of one body's query with more
+		// pairs: the query's number when this body has a pair with the
+		// asking body, and that pair's entry.
 		Uint64 partner_query = 0;
 		PairData *partner_entry = nullptr;
 
@@ -134,6 +142,10 @@ private:
 	// nothing confirmed, when a result is new to it.
 	bool confirm_known_pairs(BodyData *p_data, BodyData *const *p_results, int p_count);
 	void confirm(PairData *p_entry);
+	// Keep `partners` with `pairs`, called once the entry is in (or out of)
+	// the body's `pairs`.
+	static void add_partner(BodyData *p_data, BodyData *p_other, PairData *p_entry);
+	static void remove_partner(BodyData *p_data);
 	// Drops the unconfirmed pairs whose boxes no longer touch.
 	void prune();
 	// Unlinks the entry everywhere and discards its pair.

@@ -4,6 +4,8 @@
 
 #include "tests/physics/physics_test_support.h"
 
+#include <random>
+
 #include "collision/ellipsoid_volume.h"
 #include "collision/pill_volume.h"
 #include "physics/static_body.h"
@@ -277,6 +279,53 @@ TEST_F(BroadPhaseTest, APairThatGoesMidPassLeavesNoPartedPairBehind) {
 		broad_phase.remove_body(body);
 	for (PhysicsBody *body : std::vector<PhysicsBody *>{ r, s, a, b })
 		pool_delete(body);
+}
+
+// A body with more pairs than its record lists its partners for, and then
+// fewer again, pairs by leaving and coming back, in every order: each pass
+// must confirm exactly the pairs its query finds. The partners are flat
+// (filed a little thick) and hover 0.0004 over the body's top, so their
+// boxes as the bodies give them do not touch: only the confirmation keeps
+// a pair.
+TEST_F(BroadPhaseTest, ABodyWithManyPairsConfirmsEachItFinds) {
+	const real_t DT = 1.0f / 30;
+	BroadPhaseBasic broad_phase;
+	RigidBody *big = make_body(box_volume(Vector3(3, 0.5f, 3)), 1);
+	broad_phase.add_body(big);
+	std::vector<PureStandIn *> small;
+	std::vector<Rect3> home;
+	for (int i = 0; i < 25; i++) {
+		home.push_back(Rect3(Vector3(real_t(i % 5) * 1.2f - 2.9f, 0.5004f, real_t(i / 5) * 1.2f - 2.9f), Vector3(0.9f, 0, 0.9f)));
+		small.push_back(pool_new(PureStandIn));
+		small.back()->aabb = home.back();
+		broad_phase.add_body(small.back());
+	}
+	std::mt19937 random(5);
+	std::vector<bool> near(small.size(), true);
+	for (int pass = 0; pass < 60; pass++) {
+		broad_phase.update_pairs();
+		for (size_t i = 0; i < small.size(); i++) {
+			SCOPED_TRACE(::testing::Message() << "pass " << pass << " stand-in " << i);
+			EXPECT_EQ(broad_phase.get_pair(big, small[i]) != nullptr, bool(near[i]));
+		}
+		// Most passes send a few away or back; some send many, so the count
+		// crosses what the record lists both ways.
+		int changes = pass % 10 == 0 ? 12 : 3;
+		for (int c = 0; c < changes; c++) {
+			size_t i = random() % small.size();
+			near[i] = !near[i];
+			small[i]->aabb = home[i];
+			if (!near[i])
+				small[i]->aabb.pos.y += 5;
+			small[i]->transform_changed.call();
+		}
+	}
+	broad_phase.remove_body(big);
+	pool_delete(big);
+	for (PureStandIn *stand_in : small) {
+		broad_phase.remove_body(stand_in);
+		pool_delete(stand_in);
+	}
 }
 
 TEST_F(BroadPhaseTest, RemovingABodyDropsItsPairsAndEveryReceiverAtOnce) {
