@@ -438,6 +438,8 @@ bool NarrowPair::make_plan() {
 		if (still)
 			solver.kind = KIND_STILL;
 	}
+	for (int i = 0; i < 2; i++)
+		moved[i] = planned_bodies[i]->kind == KIND_MOVING ? planned_bodies[i]->linear : nullptr;
 	plan_lane = LANE_ALONE;
 	if (plan->a.kind == KIND_STILL && plan->b.kind == KIND_MOVING)
 		plan_lane = LANE_STILL_MOVING;
@@ -944,13 +946,12 @@ void NarrowPair::solve_quad(NarrowPair *const *p_pairs, int p_count) {
 }
 #endif
 
-bool NarrowPair::shares_moved(const NarrowPair &p_pair, const SolverBody *const *p_bodies, int p_count) {
-	const SolverBody *own[2] = { &p_pair.plan->a, &p_pair.plan->b };
-	for (const SolverBody *body : own) {
-		if (body->kind != KIND_MOVING)
+bool NarrowPair::shares_moved(const NarrowPair &p_pair, const Vector3 *const *p_moved, int p_count) {
+	for (const Vector3 *own : p_pair.moved) {
+		if (!own)
 			continue;
 		for (int i = 0; i < p_count; i++) {
-			if (p_bodies[i]->kind == KIND_MOVING && p_bodies[i]->linear == body->linear)
+			if (p_moved[i] == own)
 				return true;
 		}
 	}
@@ -989,7 +990,8 @@ void NarrowPair::solve_pass(NarrowPair *const *p_pairs, int p_count) {
 		// moved body that the group has already; planned pairs without
 		// contacts are passed over.
 		NarrowPair *group[4];
-		const SolverBody *bodies[8];
+		const Vector3 *moved[8]; // by the group's pairs
+		int moved_count = 0;
 		int size = 0;
 		int lane = LANE_NONE;
 		int next = i; // the first pair neither taken nor passed over
@@ -1002,11 +1004,13 @@ void NarrowPair::solve_pass(NarrowPair *const *p_pairs, int p_count) {
 				pair_lane = pair->planned_lane();
 			if (pair_lane == LANE_EMPTY)
 				continue;
-			if (pair_lane == LANE_NONE || pair_lane == LANE_ALONE || (size && pair_lane != lane) || shares_moved(*pair, bodies, 2 * size))
+			if (pair_lane == LANE_NONE || pair_lane == LANE_ALONE || (size && pair_lane != lane) || shares_moved(*pair, moved, moved_count))
 				break;
 			group[size] = pair;
-			bodies[2 * size] = &pair->plan->a;
-			bodies[2 * size + 1] = &pair->plan->b;
+			for (const Vector3 *own : pair->moved) {
+				if (own)
+					moved[moved_count++] = own;
+			}
 			lane = pair_lane;
 			size++;
 		}
@@ -1028,7 +1032,7 @@ void NarrowPair::solve_pass(NarrowPair *const *p_pairs, int p_count) {
 		// by side when the second is planned and shares no moved body.
 		NarrowPair &first = *group[0];
 		int second_lane = next < p_count ? p_pairs[next]->planned_lane() : LANE_NONE;
-		if (second_lane >= LANE_COUNT || second_lane == LANE_NONE || shares_moved(*p_pairs[next], bodies, 2)) {
+		if (second_lane >= LANE_COUNT || second_lane == LANE_NONE || shares_moved(*p_pairs[next], moved, moved_count)) {
 			first.solve();
 			i = next;
 			continue;

@@ -74,6 +74,9 @@ private:
 	int plan_lane = 0; // the Lane of the planned bodies' kinds
 	int planned_count = 0; // valid entries of the plan's contacts
 	Uint64 plan_epoch = 0; // solver_epoch when the plan was made
+	// The velocities a planned pass moves, body_a's then body_b's; null for
+	// a body it does not move. Two pairs that name one are never side by side.
+	const Vector3 *moved[2] = { nullptr, nullptr };
 
 	// The contact that a new one (whose midpoint is p_midpoint) replaces
 	// when all are taken; -1 drops the new one.
@@ -173,9 +176,9 @@ private:
 	struct PlannedQuad;
 	template <int KIND_A, int KIND_B>
 	static void solve_quad(NarrowPair *const *p_pairs, int p_count);
-	// Whether a body that a planned pass moves in p_pair is in one of the
-	// pairs whose bodies p_bodies lists.
-	static bool shares_moved(const NarrowPair &p_pair, const SolverBody *const *p_bodies, int p_count);
+	// Whether a body that a planned pass moves in p_pair is one of the p_count
+	// in p_moved.
+	static bool shares_moved(const NarrowPair &p_pair, const Vector3 *const *p_moved, int p_count);
 	// False when either body is not one of the engine's own.
 	bool make_plan();
 	// Makes the plan when both bodies are the engine's own and collidable,
