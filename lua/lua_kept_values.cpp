@@ -5,10 +5,9 @@
 #include <lua.hpp>
 #include <tolua++.h>
 
-// The metatable of p_type and the table of userdata by address ("tolua_ubox")
-// that its class tree shares, as tolua_pushusertype finds them.
-static void push_metatable_and_ubox(lua_State *p_state, const char *p_type) {
-	luaL_getmetatable(p_state, p_type);
+// The table of userdata by address ("tolua_ubox") that the class of the
+// metatable at the top shares with its tree, as tolua_pushusertype finds it.
+static void push_ubox_of_metatable(lua_State *p_state) {
 	lua_pushstring(p_state, "tolua_ubox");
 	lua_rawget(p_state, -2);
 	if (!lua_istable(p_state, -1)) {
@@ -19,34 +18,30 @@ static void push_metatable_and_ubox(lua_State *p_state, const char *p_type) {
 }
 
 void *script_value_place(lua_State *p_state, const char *p_type, size_t p_size, const char *p_description, void (*p_destroy)(void *)) {
-	lua_checkstack(p_state, 4);
-	push_metatable_and_ubox(p_state, p_type);
-	if (!lua_istable(p_state, -2))
+	lua_checkstack(p_state, 3);
+	luaL_getmetatable(p_state, p_type);
+	if (!lua_istable(p_state, -1))
 		luaL_error(p_state, "no class '%s'", p_type);
 	size_t bytes = SCRIPT_VALUE_OFFSET + p_size;
 	lua_offer_block(bytes, p_description);
 	char *block = static_cast<char *>(lua_newuserdata(p_state, bytes));
 	if (lua_withdraw_offer()) {
 		// No block for the value: nil, as for a failed pool_new.
-		lua_settop(p_state, -4);
+		lua_settop(p_state, -3);
 		lua_pushnil(p_state);
 		return nullptr;
 	}
 	ScriptValueBox *box = reinterpret_cast<ScriptValueBox *>(block);
 	box->object = block + SCRIPT_VALUE_OFFSET;
 	box->destroy = p_destroy;
-	// Stack: metatable ubox userdata. What tolua_pushusertype does for a new
-	// address: the class's metatable, no peer, and the userdata found by its
-	// address (tolua.cast of the value gives the value itself).
-	lua_pushvalue(p_state, -3);
+	box->listed = false;
+	// Stack: metatable userdata. What tolua_pushusertype does for a new
+	// address, but for the entry by address, which waits until the address
+	// is handed out (script_list_kept_value).
+	lua_insert(p_state, -2);
 	lua_setmetatable(p_state, -2);
 	lua_pushvalue(p_state, TOLUA_NOPEER);
 	lua_setfenv(p_state, -2);
-	lua_pushlightuserdata(p_state, box->object);
-	lua_pushvalue(p_state, -2);
-	lua_rawset(p_state, -4);
-	lua_replace(p_state, -3);
-	lua_pop(p_state, 1);
 	return box->object;
 }
 
@@ -62,4 +57,29 @@ void script_destroy_kept_value(lua_State *p_state, int p_index) {
 	ScriptValueBox *box = static_cast<ScriptValueBox *>(lua_touserdata(p_state, p_index));
 	if (box->destroy)
 		box->destroy(reinterpret_cast<char *>(box) + SCRIPT_VALUE_OFFSET);
+}
+
+void script_list_kept_value(lua_State *p_state, int p_index) {
+	void *object = script_kept_value(p_state, p_index);
+	if (!object)
+		return;
+	ScriptValueBox *box = static_cast<ScriptValueBox *>(lua_touserdata(p_state, p_index));
+	if (box->listed)
+		return;
+	int value = p_index > 0 || p_index <= LUA_REGISTRYINDEX ? p_index : lua_gettop(p_state) + p_index + 1;
+	lua_checkstack(p_state, 4);
+	if (!lua_getmetatable(p_state, value))
+		return;
+	push_ubox_of_metatable(p_state);
+	if (lua_istable(p_state, -1)) {
+		lua_pushlightuserdata(p_state, object);
+		lua_pushvalue(p_state, value);
+		lua_rawset(p_state, -3);
+		box->listed = true;
+	}
+	lua_pop(p_state, 2);
+}
+
+bool script_kept_value_listed(lua_State *p_state, int p_index) {
+	return static_cast<ScriptValueBox *>(lua_touserdata(p_state, p_index))->listed;
 }

@@ -10,6 +10,15 @@
 // unchanged. The userdata's block is described as the value's own block was
 // (lua_state_memory.h), so the pool's accounting of live values stays.
 //
+// Such a value enters its class's table of userdata by address
+// ("tolua_ubox") only once its address is handed out, where it could come
+// back to be pushed by address: to engine code that may keep it or pass it
+// to a script (script_list_kept_value, which the generated code's reads of
+// a value call), or to tolua.cast. Until then nothing can push it by
+// address, and a value made, read and dropped costs the table nothing: no
+// entry to make, none for the collector to clear. Once listed, a push of
+// its address finds the value itself, as for any other userdata.
+//
 // Such a value dies with its userdata. A class whose values need no
 // destructor gives its metatables no finalizer at all, so its values go in
 // the very collection that finds them unreachable, as a block freed by a
@@ -36,8 +45,9 @@ struct lua_State;
 struct ScriptValueBox {
 	void *object; // the value, right behind this header; null once it died
 	void (*destroy)(void *); // its destructor, null when it needs none
+	bool listed; // in the table of userdata by address (above)
 };
-enum { SCRIPT_VALUE_OFFSET = 16 };
+enum { SCRIPT_VALUE_OFFSET = 24 };
 static_assert(sizeof(ScriptValueBox) <= SCRIPT_VALUE_OFFSET, "the value follows the header");
 
 // Pushes a new userdata of p_type ("Vector3", "const Vector3") with room for
@@ -50,6 +60,13 @@ void *script_value_place(lua_State *p_state, const char *p_type, size_t p_size, 
 void *script_kept_value(lua_State *p_state, int p_index);
 // Runs the destructor of the value the userdata at p_index keeps.
 void script_destroy_kept_value(lua_State *p_state, int p_index);
+
+// The value the userdata at p_index keeps, if it keeps one, enters the table
+// of userdata by address of its class (of its metatable's, as
+// tolua_pushusertype looks it up), if it is not there yet.
+void script_list_kept_value(lua_State *p_state, int p_index);
+// Whether the value of the userdata at p_index (which keeps one) is listed.
+bool script_kept_value_listed(lua_State *p_state, int p_index);
 
 template <class T>
 void script_destroy_value(void *p_value) {

@@ -106,6 +106,13 @@ void tolua_pushString(lua_State *p_state, const String &p_value) {
 	lua_push_string(p_state, p_value);
 }
 
+void *script_tousertype(lua_State *p_state, int p_index, void *p_default) {
+	void *object = (tolua_tousertype)(p_state, p_index, p_default);
+	if (object)
+		script_list_kept_value(p_state, p_index);
+	return object;
+}
+
 void script_set_instance(ToluaBase *p_self, lua_State *p_state, int p_index) {
 	if (p_index) {
 		p_self->tolua__set_instance(p_state, p_index);

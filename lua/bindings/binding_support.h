@@ -216,6 +216,15 @@ inline void tolua_pushstate(lua_State *p_state, lua_State *p_value) {
 	lua_pushlightuserdata(p_state, p_value);
 }
 
+/* Values read by address */
+
+// tolua_tousertype, and a value kept in its userdata (lua_kept_values.h)
+// that it reads enters the table of userdata by address: its address goes
+// to engine code that may hand it back, and a push of it must find the
+// value. The generated code's reads go through it, but for the functions of
+// the kept classes that hand out no address (bindings_generator.lua).
+void *script_tousertype(lua_State *p_state, int p_index, void *p_default);
+
 /* Script subclasses */
 
 // tolua__set_instance(self, instance): p_index is the argument's position,
@@ -231,11 +240,13 @@ const void *script_value_result(lua_State *p_state, const char *p_method, const 
 void *script_pointer_result(lua_State *p_state, const char *p_method, const char *p_type);
 
 // Last: every tolua_tonumber of the generated code converts as said above,
-// its class checks keep a cache each (script_type_checks.h), and its classes
-// read fields and methods through script_class_index.h.
+// its class checks keep a cache each (script_type_checks.h), its reads of
+// values list the kept ones (above), and its classes read fields and methods
+// through script_class_index.h.
 #define tolua_tonumber(m_state, m_index, m_default) (ScriptNumber{ tolua_tonumber(m_state, m_index, m_default) })
 #define tolua_isusertype(m_state, m_index, m_type, m_default, m_error) \
 	script_isusertype(m_state, m_index, m_type, m_default, m_error, SCRIPT_TYPE_CACHE())
 #define tolua_isusertable(m_state, m_index, m_type, m_default, m_error) \
 	script_isusertable(m_state, m_index, m_type, m_default, m_error, SCRIPT_TYPE_CACHE())
+#define tolua_tousertype(m_state, m_index, m_default) script_tousertype(m_state, m_index, m_default)
 #define tolua_cclass(m_state, m_lname, m_name, m_base, m_collector) script_cclass(m_state, m_lname, m_name, m_base, m_collector)

@@ -291,9 +291,54 @@ local function read_overloads(text)
 	end
 end
 
+-- A kept value a wrapper reads enters its class's table of userdata by
+-- address (script_tousertype, binding_support.h), since the engine code it
+-- calls may keep the address or hand it to a script, which must then get
+-- the very value. The functions and fields of the kept classes themselves
+-- do neither when they take no object of another class (which may be a
+-- script's, with methods a script overrides) and push nothing by address
+-- (a new copy, tolua_obj, is no address of theirs): they read their values
+-- with tolua++'s own tolua_tousertype, leaving them unlisted, so that
+-- `Variant(7):get_int()` or `a:dot(b)` on values just made costs the table
+-- nothing.
+local function is_kept_member(feature)
+	local parent = feature.parent
+	return parent and parent.classtype == 'class' and kept_values[parent.type]
+end
+
+local function is_plain_parameter(arg)
+	if arg.type == 'void' or arg.type == '' then
+		return true
+	end
+	local kind = isbasic(arg.type)
+	if kind and kind ~= 'IRef' then
+		return true
+	end
+	local t = string.gsub(arg.type, 'const ', '')
+	return kept_values[t] ~= nil
+end
+
+local function hands_out_no_address(f, text)
+	if not is_kept_member(f) or (not f.args and not is_plain_parameter(f)) then
+		return false
+	end
+	for _, arg in ipairs(f.args or {}) do
+		if not is_plain_parameter(arg) then
+			return false
+		end
+	end
+	local pushes = string.gsub(text, 'tolua_pushusertype%(tolua_S,tolua_obj,', '')
+	return not string.find(pushes, 'tolua_pushusertype%(') and not string.find(pushes, 'script_push_member')
+end
+
+local function read_unlisted(text)
+	return (string.gsub(text, 'tolua_tousertype%(', '(tolua_tousertype)('))
+end
+
 -- Runs p_write with the text it writes collected, then writes that text
--- through keep_values. tolua++'s output writes through write.
-local function keeping_values(p_write)
+-- through keep_values (and read_unlisted, for a function p_function that
+-- hands out no address). tolua++'s output writes through write.
+local function keeping_values(p_write, p_function)
 	local tolua_write = write
 	local parts = {}
 	write = function(...)
@@ -306,7 +351,11 @@ local function keeping_values(p_write)
 	write = tolua_write
 	local text = table.concat(parts)
 	read_overloads(text)
-	write(keep_values(text))
+	text = keep_values(text)
+	if p_function and hands_out_no_address(p_function, text) then
+		text = read_unlisted(text)
+	end
+	write(text)
 	return result
 end
 
@@ -429,7 +478,7 @@ end
 function classFunction:supcode(local_constructor)
 	local result = keeping_values(function()
 		return function_supcode(self, local_constructor)
-	end)
+	end, self)
 	if self.cname and is_last_overload(self) then
 		local what = (self:inclass() and self:inclass() .. ':' or '') .. self.lname
 		if local_constructor then
@@ -485,7 +534,9 @@ function classVariable:supcode()
 	local inside = self:inclass() and not static and not isbasic(self.type) and (self.ptr == '' or self.ptr == '&') and
 			not string.find(self.mod, 'tolua_inherits')
 	if not inside then
-		return tolua_variable_supcode(self)
+		return keeping_values(function()
+			return tolua_variable_supcode(self)
+		end, self)
 	end
 	local tolua_get_push_function = get_push_function
 	get_push_function = function(type)

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "lua/lua_kept_values.h"
 #include "types/gone_notice.h"
 
 #include <lua.hpp>
@@ -166,8 +167,11 @@ void script_kill_value(lua_State *p_state, int p_index) {
 	}
 	int type = top + 2; // stays on the stack, so its text lives as long as we need it
 
-	push_ubox(p_state, metatable);
-	forget_address(p_state, lua_gettop(p_state), object, value);
+	// A kept value is in no table by address until it is listed.
+	if (!script_kept_value(p_state, value) || script_kept_value_listed(p_state, value)) {
+		push_ubox(p_state, metatable);
+		forget_address(p_state, lua_gettop(p_state), object, value);
+	}
 	lua_pushstring(p_state, "tolua_gc");
 	lua_rawget(p_state, LUA_REGISTRYINDEX);
 	forget_address(p_state, lua_gettop(p_state), object, 0);
@@ -178,6 +182,28 @@ void script_kill_value(lua_State *p_state, int p_index) {
 	lua_setmetatable(p_state, value);
 	lua_settop(p_state, top);
 	kill_members(p_state, object);
+}
+
+void script_kill_kept_value(lua_State *p_state, int p_index, int p_dead) {
+	void *object = script_kept_value(p_state, p_index);
+	if (!object)
+		return; // dead already
+	lua_checkstack(p_state, 8);
+	int top = lua_gettop(p_state);
+	if (script_kept_value_listed(p_state, p_index) && lua_getmetatable(p_state, p_index)) {
+		push_ubox(p_state, top + 1);
+		forget_address(p_state, top + 2, object, p_index);
+		lua_settop(p_state, top);
+	}
+	*static_cast<void **>(lua_touserdata(p_state, p_index)) = nullptr;
+	unhook_arrays(p_state, p_index, object);
+	lua_pushvalue(p_state, p_dead);
+	lua_setmetatable(p_state, p_index);
+	kill_members(p_state, object);
+}
+
+void script_push_dead_metatable(lua_State *p_state, const char *p_type) {
+	push_dead_metatable(p_state, p_type);
 }
 
 static void kill_members(lua_State *p_state, const void *p_object) {

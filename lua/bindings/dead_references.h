@@ -50,6 +50,17 @@ void script_share_family_tables(lua_State *p_state);
 // is left alone.
 void script_kill_value(lua_State *p_state, int p_index);
 
+// script_kill_value for the value at p_index that keeps its value inside
+// its userdata (lua_kept_values.h) and is being finalized by its class's
+// collector, whose metatable is the value's: p_dead is the index of the
+// metatable of that class's dead values (script_push_dead_metatable). Such
+// an address is never in tolua++'s table of the values Lua owns (the
+// value is its userdata's, never listed there).
+void script_kill_kept_value(lua_State *p_state, int p_index, int p_dead);
+
+// Pushes the metatable of the dead values of p_type.
+void script_push_dead_metatable(lua_State *p_state, const char *p_type);
+
 // The object at p_object, of the class tree p_family, is gone: each value of
 // it in p_state dies, and every value tied to it. Its address also leaves
 // tolua++'s table of the values Lua owns ("tolua_gc").

@@ -86,6 +86,66 @@ static int script_class_index(lua_State *p_state) {
 	return 1;
 }
 
+/* Calling a class: `Variant(7)` */
+
+// tolua++'s own __call of class metatables, known like its __index.
+static lua_CFunction tolua_class_call = nullptr;
+
+// tolua++'s __call (class_call_event): a table (a class table) with a
+// ".call" function calls it with the table and the arguments, and answers
+// its first result; anything else raises. The ".call" the generated code
+// registers, a C function without upvalues, runs here on this frame as
+// call_getter runs a getter, rather than through lua_call; any other goes
+// through lua_call as in tolua++. Upvalue 1: the string ".call".
+static int script_class_call(lua_State *p_state) {
+	if (lua_istable(p_state, 1)) {
+		lua_pushvalue(p_state, lua_upvalueindex(1));
+		lua_rawget(p_state, 1);
+		lua_CFunction function = lua_tocfunction(p_state, -1);
+		if (function && !lua_getupvalue(p_state, -1, 1)) {
+			lua_pop(p_state, 1);
+			if (!lua_checkstack(p_state, LUA_MINSTACK))
+				luaL_error(p_state, "stack overflow");
+			int results = function(p_state);
+			if (results == 1)
+				return 1;
+			if (results <= 0)
+				lua_pushnil(p_state);
+			else
+				lua_pushvalue(p_state, lua_gettop(p_state) - results + 1);
+			return 1;
+		}
+		if (function)
+			lua_pop(p_state, 1); // the upvalue
+		if (lua_isfunction(p_state, -1)) {
+			lua_insert(p_state, 1);
+			lua_call(p_state, lua_gettop(p_state) - 1, 1);
+			return 1;
+		}
+		lua_pop(p_state, 1);
+	}
+	return tolua_class_call(p_state);
+}
+
+// The metatable at the top takes script_class_call as its __call, when
+// tolua++'s is there.
+static void replace_call(lua_State *p_state) {
+	if (!lua_istable(p_state, -1))
+		return;
+	lua_pushstring(p_state, "__call");
+	lua_rawget(p_state, -2);
+	lua_CFunction current = lua_tocfunction(p_state, -1);
+	lua_pop(p_state, 1);
+	if (current && current != script_class_call && !tolua_class_call)
+		tolua_class_call = current;
+	if (current && current == tolua_class_call) {
+		lua_pushstring(p_state, "__call");
+		lua_pushstring(p_state, ".call");
+		lua_pushcclosure(p_state, script_class_call, 1);
+		lua_rawset(p_state, -3);
+	}
+}
+
 static void replace_index(lua_State *p_state, const char *p_type) {
 	luaL_getmetatable(p_state, p_type);
 	if (lua_istable(p_state, -1)) {
@@ -101,6 +161,9 @@ static void replace_index(lua_State *p_state, const char *p_type) {
 			lua_pushcclosure(p_state, script_class_index, 1);
 			lua_rawset(p_state, -3);
 		}
+		// Calling the class table, whose metatable is its base's (or
+		// tolua++'s common class's), reaches the base's __call.
+		replace_call(p_state);
 	}
 	lua_pop(p_state, 1);
 }
@@ -109,6 +172,10 @@ void script_cclass(lua_State *p_state, const char *p_lname, const char *p_name, 
 	// tolua++'s own, in parentheses: the generated code's macro of the same
 	// name leads here.
 	(tolua_cclass)(p_state, p_lname, p_name, p_base, p_collector);
+	// tolua++'s common class first: its __call is surely tolua++'s own.
+	luaL_getmetatable(p_state, "tolua_commonclass");
+	replace_call(p_state);
+	lua_pop(p_state, 1);
 	replace_index(p_state, p_name);
 	replace_index(p_state, ("const " + std::string(p_name)).c_str());
 }

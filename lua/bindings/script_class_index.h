@@ -10,10 +10,17 @@
 // hashed each time, and calls a getter directly on its own frame. Every
 // other case - a table or a number key, a peer, an array variable - goes
 // to tolua++'s function unchanged, and the answers are the same either way.
+//
+// Calling a class (`Variant(7)`) reaches the __call of the class table's
+// metatable, tolua++'s class_call_event, which calls the class's ".call"
+// through lua_call. script_class_call, which takes its place in every class
+// metatable, calls a ".call" written in C on its own frame instead; its
+// answers and errors are tolua++'s.
 #pragma once
 
 struct lua_State;
 
 // tolua_cclass, then p_name's metatable and that of "const <p_name>" take
-// script_class_index as their __index.
+// script_class_index as their __index, and they and tolua++'s common class
+// script_class_call as their __call.
 void script_cclass(lua_State *p_state, const char *p_lname, const char *p_name, const char *p_base, int (*p_collector)(lua_State *));

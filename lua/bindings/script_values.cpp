@@ -8,8 +8,9 @@
 #include <lua.hpp>
 #include <tolua++.h>
 
-// The finalizer of a class whose kept values have a destructor. Upvalue 1:
-// tolua++'s own, for every other value.
+// The finalizer of a class whose kept values have a destructor. Upvalues:
+// tolua++'s own, for every other value; the class's metatable, whose
+// finalizer this is; the metatable of the class's dead values.
 static int collect_value(lua_State *p_state) {
 	if (!script_kept_value(p_state, 1)) {
 		lua_pushvalue(p_state, lua_upvalueindex(1));
@@ -18,8 +19,15 @@ static int collect_value(lua_State *p_state) {
 		return 0;
 	}
 	// Dead first, as a collected value of a block of its own ends: should a
-	// finalizer bring the userdata back, it is a dead reference.
-	script_kill_value(p_state, 1);
+	// finalizer bring the userdata back, it is a dead reference. The
+	// collector finds the value under this metatable (a script may call it
+	// with another value, though).
+	bool own = lua_getmetatable(p_state, 1) && lua_rawequal(p_state, -1, lua_upvalueindex(2));
+	lua_settop(p_state, 1);
+	if (own)
+		script_kill_kept_value(p_state, 1, lua_upvalueindex(3));
+	else
+		script_kill_value(p_state, 1);
 	script_destroy_kept_value(p_state, 1);
 	return 0;
 }
@@ -112,13 +120,25 @@ static int take_ownership(lua_State *p_state) {
 	return 1;
 }
 
-static void guard_take_ownership(lua_State *p_state) {
+// tolua.cast of a kept value gives the value itself, as tolua++'s cast
+// (upvalue 1) does for a value it finds by address: the value is listed
+// first (lua_kept_values.h).
+static int cast(lua_State *p_state) {
+	script_list_kept_value(p_state, 1);
+	lua_pushvalue(p_state, lua_upvalueindex(1));
+	lua_insert(p_state, 1);
+	lua_call(p_state, lua_gettop(p_state) - 1, LUA_MULTRET);
+	return lua_gettop(p_state);
+}
+
+// tolua.<p_name> becomes p_function with tolua++'s own as its upvalue.
+static void wrap_tolua_function(lua_State *p_state, const char *p_name, lua_CFunction p_function) {
 	lua_getglobal(p_state, "tolua");
 	if (lua_istable(p_state, -1)) {
-		lua_getfield(p_state, -1, "takeownership");
-		if (lua_tocfunction(p_state, -1) && lua_tocfunction(p_state, -1) != take_ownership) {
-			lua_pushcclosure(p_state, take_ownership, 1);
-			lua_setfield(p_state, -2, "takeownership");
+		lua_getfield(p_state, -1, p_name);
+		if (lua_tocfunction(p_state, -1) && lua_tocfunction(p_state, -1) != p_function) {
+			lua_pushcclosure(p_state, p_function, 1);
+			lua_setfield(p_state, -2, p_name);
 		} else {
 			lua_pop(p_state, 1);
 		}
@@ -140,7 +160,9 @@ static void set_finalizer(lua_State *p_state, const char *p_type, bool p_trivial
 			lua_pushnil(p_state);
 			lua_rawset(p_state, -3);
 		} else {
-			lua_pushcclosure(p_state, collect_value, 1);
+			lua_pushvalue(p_state, -2);
+			script_push_dead_metatable(p_state, p_type);
+			lua_pushcclosure(p_state, collect_value, 3);
 			lua_pushstring(p_state, "__gc");
 			lua_insert(p_state, -2);
 			lua_rawset(p_state, -3);
@@ -152,5 +174,6 @@ static void set_finalizer(lua_State *p_state, const char *p_type, bool p_trivial
 void script_box_class(lua_State *p_state, const char *p_name, bool p_trivial) {
 	set_finalizer(p_state, p_name, p_trivial);
 	set_finalizer(p_state, ("const " + std::string(p_name)).c_str(), p_trivial);
-	guard_take_ownership(p_state);
+	wrap_tolua_function(p_state, "takeownership", take_ownership);
+	wrap_tolua_function(p_state, "cast", cast);
 }

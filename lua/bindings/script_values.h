@@ -8,8 +8,8 @@ struct lua_State;
 
 // The metatables of p_name and "const <p_name>" take a finalizer fit for
 // kept values, or none when p_trivial (the values need no destructor);
-// tolua.takeownership leaves kept values to their userdata. Called once the
-// class is registered.
+// tolua.takeownership leaves kept values to their userdata, and tolua.cast
+// of one gives the value itself. Called once the class is registered.
 void script_box_class(lua_State *p_state, const char *p_name, bool p_trivial);
 
 template <class T>

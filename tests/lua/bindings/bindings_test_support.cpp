@@ -7,8 +7,20 @@
 
 #include <tolua++.h>
 
+static bool described_with(const std::string &p_description, const std::string &p_type) {
+	std::string suffix = ", type: " + p_type;
+	return p_description.size() >= suffix.size() && p_description.compare(p_description.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
 void *DescribingPool::alloc(int p_bytes, const char *p_description) {
 	static const char lua_block[] = ", type: m_class";
+	if (held && described_with(p_description, reuse_type)) {
+		void *block = held;
+		held = nullptr;
+		reuse_type.clear();
+		described[block] = p_description;
+		return block;
+	}
 	size_t len = strlen(p_description);
 	if (refuse_objects && !(len >= sizeof(lua_block) - 1 && strcmp(p_description + len - (sizeof(lua_block) - 1), lua_block) == 0))
 		return nullptr;
@@ -19,8 +31,22 @@ void *DescribingPool::alloc(int p_bytes, const char *p_description) {
 }
 
 void DescribingPool::free(void *p_block) {
-	described.erase(p_block);
+	auto found = described.find(p_block);
+	if (!held && !reuse_type.empty() && found != described.end() && described_with(found->second, reuse_type)) {
+		held = p_block;
+		described.erase(found);
+		return;
+	}
+	if (found != described.end())
+		described.erase(found);
 	LuaCountingPool::free(p_block);
+}
+
+void DescribingPool::release_held() {
+	if (held)
+		LuaCountingPool::free(held);
+	held = nullptr;
+	reuse_type.clear();
 }
 
 MemoryPoolStaticMalloc *BindingsTest::make_static_pool() {
@@ -41,17 +67,16 @@ void BindingsTest::TearDown() {
 	if (L)
 		lua_close(L);
 	L = nullptr;
+	describing_pool()->release_held();
 	if (persist)
 		pool_delete(persist);
 	ScriptTest::TearDown();
 }
 
 int DescribingPool::live_blocks(const std::string &p_type) const {
-	std::string suffix = ", type: " + p_type;
 	int count = 0;
 	for (const auto &block : described) {
-		const std::string &description = block.second;
-		if (description.size() >= suffix.size() && description.compare(description.size() - suffix.size(), suffix.size(), suffix) == 0)
+		if (described_with(block.second, p_type))
 			count++;
 	}
 	return count;

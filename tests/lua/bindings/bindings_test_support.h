@@ -19,9 +19,17 @@ class DescribingPool : public LuaCountingPool {
 public:
 	std::map<void *, std::string> described;
 	bool refuse_objects = false;
+	// Set to a type expression, the next block so described that is freed
+	// is held instead, and is the block of the next allocation so described:
+	// a new object at the address of one that went, whatever the allocator
+	// beneath would do.
+	std::string reuse_type;
+	void *held = nullptr;
 
 	void *alloc(int p_bytes, const char *p_description) override;
 	void free(void *p_block) override;
+	// Frees a block still held.
+	void release_held();
 	// Live blocks described with the type expression p_type (see
 	// BindingsTest::live_blocks).
 	int live_blocks(const std::string &p_type) const;

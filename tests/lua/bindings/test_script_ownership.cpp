@@ -199,6 +199,53 @@ TEST_F(OwnershipTest, FreedAddressGetsAFreshUserdata) {
 	}
 }
 
+// A kept value enters the table of values by address only once it is handed
+// out; from then on a push of its address - the engine calling a script's
+// override with it, tolua.cast - gives the value itself. One that went,
+// deleted or collected, leaves nothing there: a new value at its address,
+// handed out the same way, comes back as itself, alive, whether or not it
+// was used before.
+TEST_F(OwnershipTest, KeptValueHandedOutComesBackAsItself) {
+	ASSERT_EQ(run("keeper = Lua__IAPIData:new()\n"
+				  "tolua.setpeer(keeper, { set = function(self, path, value) received = value end })\n"
+				  "keeper:tolua__set_instance(keeper)"),
+			OK);
+	struct Case {
+		const char *hand; // gives received the value pushed by its address
+		const char *drop;
+	};
+	const char *const deleted = "v:delete() dead = not pcall(function() return received:get_int() end)\n"
+								"v, received = nil collectgarbage() collectgarbage()";
+	const char *const collected = "dead = true v, received = nil collectgarbage() collectgarbage()";
+	const Case cases[] = {
+		{ "IAPI.set(keeper, 'x', v)", deleted },
+		{ "IAPI.set(keeper, 'x', v)", collected },
+		{ "received = tolua.cast(v, 'const Variant')", deleted },
+		{ "received = tolua.cast(v, 'const Variant')", collected },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(std::string(c.hand) + " / " + c.drop);
+		for (const char *before : { "", "v:get_int() v:get_type()" }) {
+			SCOPED_TRACE(before);
+			ASSERT_EQ(run(std::string("v = Variant(7) ") + before + " " + c.hand + " same = received == v"), OK);
+			EXPECT_TRUE(global_true("same"));
+			void *address = global_object("v");
+			describing_pool()->reuse_type = "(Variant)(p_v)";
+			ASSERT_EQ(run(c.drop), OK);
+			EXPECT_TRUE(global_true("dead"));
+			ASSERT_NE(describing_pool()->held, nullptr);
+
+			ASSERT_EQ(run(std::string("received = nil v = Variant(8) ") + before), OK);
+			ASSERT_EQ(global_object("v"), address);
+			ASSERT_EQ(run(std::string(c.hand) + " same = received == v and received:get_int() == 8"), OK);
+			EXPECT_TRUE(global_true("same"));
+			ASSERT_EQ(run("v, received = nil collectgarbage() collectgarbage()"), OK);
+		}
+	}
+	EXPECT_EQ(live_blocks("(Variant)(p_v)"), 0);
+	ASSERT_EQ(run("keeper:delete()"), OK);
+}
+
 TEST_F(OwnershipTest, CollectorCalledByAScriptFreesOnlyWhatLuaOwns) {
 	ASSERT_EQ(run("collect = Quat['.collector']\n"
 				  "kept = Quat:new(1, 2, 3, 4)\n"

@@ -39,6 +39,36 @@ TEST_F(WrapperTest, BadCallsRaiseTheirTexts) {
 	}
 }
 
+// Calling a table under a class metatable runs its ".call" with the table
+// and the arguments and answers one result, whatever ".call" is; a value,
+// or a table without one, cannot be called.
+TEST_F(WrapperTest, CallingAClassAnswersItsCallsFirstResult) {
+	ASSERT_EQ(run("local class_events = getmetatable(Vector3)\n"
+				  "local twice = setmetatable({ ['.call'] = function(class, a) return a * 2, 'more' end }, class_events)\n"
+				  "local none = setmetatable({ ['.call'] = function() end }, class_events)\n"
+				  "count, first = select('#', twice(4)), twice(4)\n"
+				  "empty = select('#', none()) == 1 and none() == nil\n"
+				  // C functions of Lua's own, of two results and of none
+				  "local pair = setmetatable({ ['.call'] = next }, class_events)\n"
+				  "local insert = setmetatable({ ['.call'] = table.insert }, class_events)\n"
+				  "c_results = select('#', pair()) == 1 and pair() == '.call' and select('#', insert(7)) == 1 and insert(8) == nil and insert[2] == 8\n"
+				  "made = Vector3(1, 2, 3).y + select('#', Vector3(1, 2, 3)) + select('#', Variant())"),
+			OK);
+	EXPECT_EQ(global_number("count"), 1);
+	EXPECT_EQ(global_number("first"), 8);
+	EXPECT_TRUE(global_true("empty"));
+	EXPECT_TRUE(global_true("c_results"));
+	EXPECT_EQ(global_number("made"), 2 + 1 + 1);
+	const char *const uncallable[] = {
+		"Vector3(1, 2, 3)()",
+		"setmetatable({}, getmetatable(Vector3))()",
+		"setmetatable({ ['.call'] = 5 }, getmetatable(Vector3))()",
+	};
+	for (const char *code : uncallable)
+		EXPECT_EQ(raised(code), "Attempt to call a non-callable object.") << code;
+	EXPECT_EQ(raised("Vector3({})"), "error in function 'new'.\n     argument #2 is 'table'; '[no object]' expected.\n");
+}
+
 TEST_F(WrapperTest, NoMixOfTypesReachesTheEngine) {
 	// Each passes a value of another type where an engine object is read:
 	// each raises, none gets to the method.
