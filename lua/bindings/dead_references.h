@@ -53,9 +53,10 @@ void script_kill_value(lua_State *p_state, int p_index);
 // script_kill_value for the value at p_index that keeps its value inside
 // its userdata (lua_kept_values.h) and is being finalized by its class's
 // collector, whose metatable is the value's: p_dead is the index of the
-// metatable of that class's dead values (script_push_dead_metatable). Such
-// an address is never in tolua++'s table of the values Lua owns (the
-// value is its userdata's, never listed there).
+// metatable of that class's dead values (script_push_dead_metatable). Its
+// address is not looked for in tolua++'s table of the values Lua owns: a
+// kept value never enters it (no wrapper registers one there, and
+// tolua.takeownership leaves kept values to their userdata).
 void script_kill_kept_value(lua_State *p_state, int p_index, int p_dead);
 
 // Pushes the metatable of the dead values of p_type.

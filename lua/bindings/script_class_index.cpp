@@ -20,6 +20,23 @@ static bool may_be_number(const char *p_key) {
 	return !letter || c == 'i' || c == 'I' || c == 'n' || c == 'N';
 }
 
+// Runs p_function, a C function without upvalues, on this frame with the
+// stack as its arguments, as lua_call with one result would: its first
+// result, or nil, ends up on top, and the answer is 1.
+static int call_here(lua_State *p_state, lua_CFunction p_function) {
+	// What lua_call would guarantee it.
+	if (!lua_checkstack(p_state, LUA_MINSTACK))
+		luaL_error(p_state, "stack overflow");
+	int results = p_function(p_state);
+	if (results == 1)
+		return 1;
+	if (results <= 0)
+		lua_pushnil(p_state);
+	else
+		lua_pushvalue(p_state, lua_gettop(p_state) - results + 1);
+	return 1;
+}
+
 // The getter at the top (stack: value key metatable .get getter) with the
 // value and the key as its arguments; its first result, or nil, is left on
 // top.
@@ -35,17 +52,7 @@ static int call_getter(lua_State *p_state) {
 	}
 	lua_CFunction getter = lua_tocfunction(p_state, -1);
 	lua_settop(p_state, 2);
-	// What lua_call would guarantee it.
-	if (!lua_checkstack(p_state, LUA_MINSTACK))
-		luaL_error(p_state, "stack overflow");
-	int results = getter(p_state);
-	if (results == 1)
-		return 1;
-	if (results <= 0)
-		lua_pushnil(p_state);
-	else
-		lua_pushvalue(p_state, lua_gettop(p_state) - results + 1);
-	return 1;
+	return call_here(p_state, getter);
 }
 
 // Upvalue 1: the string ".get".
@@ -104,16 +111,7 @@ static int script_class_call(lua_State *p_state) {
 		lua_CFunction function = lua_tocfunction(p_state, -1);
 		if (function && !lua_getupvalue(p_state, -1, 1)) {
 			lua_pop(p_state, 1);
-			if (!lua_checkstack(p_state, LUA_MINSTACK))
-				luaL_error(p_state, "stack overflow");
-			int results = function(p_state);
-			if (results == 1)
-				return 1;
-			if (results <= 0)
-				lua_pushnil(p_state);
-			else
-				lua_pushvalue(p_state, lua_gettop(p_state) - results + 1);
-			return 1;
+			return call_here(p_state, function);
 		}
 		if (function)
 			lua_pop(p_state, 1); // the upvalue
