@@ -167,6 +167,7 @@ public:
 		Rect3 aabb; // a cube
 		Uint64 changed = 0; // the tree's clock when `children` last changed
 		Uint64 listed = 0; // the tree's `listings` when `elements` last gained or lost one
+		Uint64 left_in = 0; // the running move that took its element out of `elements`, until it is back
 
 		bool has_children() const {
 			for (int i = 0; i < 8; i++) {
@@ -198,6 +199,7 @@ private:
 	Uint64 layout = 1;
 	Uint64 clock = 0; // raised whenever a cell's children change
 	Uint64 listings = 0; // raised whenever a cell's list gains or loses an element
+	Uint64 moves = 0; // moves that filed their element again
 	// A root grew around an old one that is not exactly its child_aabb
 	// (far from the origin): the missing-cell tests of a walk and the cell
 	// made later might then differ, so no filing is taken as proven.
@@ -284,12 +286,19 @@ private:
 		typename List<Element *>::Iterator *position = p_octant->elements.push_back(p_element);
 		if (!position)
 			return;
-		p_octant->listed = ++listings;
+		// A move that takes its element back into a cell it left changes
+		// nothing the cell's `listed` guards.
+		if (moves != 0 && p_octant->left_in == moves)
+			p_octant->left_in = 0;
+		else
+			p_octant->listed = ++listings;
 		OctantOwner owner;
 		owner.octant = p_octant;
 		owner.position = position;
-		if (!p_element->owners.push_back(owner))
+		if (!p_element->owners.push_back(owner)) {
 			p_octant->elements.erase(position);
+			p_octant->listed = ++listings;
+		}
 	}
 
 	void insert_element(Octant *p_octant, Element *p_element) {
@@ -495,6 +504,16 @@ private:
 		for (int i = 0; i < p_count; i++)
 			p_node = p_node->next();
 		return p_node;
+	}
+
+	// After a move: marks the cell's loss when the move did not take its
+	// element back into it, and prunes it.
+	void leave(Octant *p_octant, Uint64 p_move) {
+		if (p_octant->left_in == p_move) {
+			p_octant->left_in = 0;
+			p_octant->listed = ++listings;
+		}
+		prune(p_octant);
 	}
 
 	// Frees the cell when it holds nothing, then its parent when that is
@@ -825,13 +844,16 @@ public:
 
 		// Leave every cell, remembering them to prune once the element is in
 		// its new ones: a cell it enters again survives.
+		// A cell it does not enter again has lost it: that is marked with the
+		// pruning.
 		Octant *local[MOVE_LOCAL_OCTANTS];
 		int local_count = 0;
 		List<Octant *> more;
+		Uint64 this_move = ++moves;
 		for (typename List<OctantOwner>::Iterator *node = element->owners.begin(); node; node = node->next()) {
 			OctantOwner &owner = node->get();
 			owner.octant->elements.erase(owner.position);
-			owner.octant->listed = ++listings;
+			owner.octant->left_in = this_move;
 			if (local_count < MOVE_LOCAL_OCTANTS)
 				local[local_count++] = owner.octant;
 			else
@@ -842,9 +864,9 @@ public:
 		insert(element, p_aabb);
 
 		for (int i = 0; i < local_count; i++)
-			prune(local[i]);
+			leave(local[i], this_move);
 		for (typename List<Octant *>::Iterator *node = more.begin(); node; node = node->next())
-			prune(node->get());
+			leave(node->get(), this_move);
 		PerformanceMetrics::end_area(0, "octree_move");
 	}
 

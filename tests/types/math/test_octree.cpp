@@ -623,6 +623,32 @@ TEST_F(OctreeTest, TheUnorderedQueryAroundABoxGivesWhatAFreshWalkGives) {
 		tree->erase(value);
 }
 
+// A value that leaves a cell for cells that exist already changes no cell's
+// children, so a neighbour's kept elements must learn of it through the cell
+// it left: once it is erased, a neighbour's query must not read it (the
+// SANITIZE build sees any read of the freed entry).
+TEST_F(OctreeTest, TheUnorderedQueryForgetsAValueThatLeftItsCells) {
+	int *far = tree->create(box(6.1f, 6.1f, 6.1f, 0.3f)); // grows the root first
+	int *asking = tree->create(box(1.1f, 1.1f, 1.1f, 0.3f)); // one cell each
+	int *leaving = tree->create(box(1.15f, 1.1f, 1.1f, 0.3f));
+	auto around = [this, asking]() {
+		std::vector<int *> found(CAPACITY, nullptr);
+		found.resize(tree->cull_aabb_around_unordered(asking, box(1.1f, 1.1f, 1.1f, 0.3f), found.data(), CAPACITY));
+		std::sort(found.begin(), found.end());
+		return found;
+	};
+	std::vector<int *> both = { asking, leaving };
+	std::sort(both.begin(), both.end());
+	for (int i = 0; i < 3; i++) // a walk, a replay that keeps the elements, a replay from them
+		EXPECT_EQ(around(), both);
+	tree->move(leaving, box(6.1f, 6.1f, 6.1f, 0.3f)); // into far's cell
+	EXPECT_EQ(around(), std::vector<int *>{ asking });
+	tree->erase(leaving);
+	EXPECT_EQ(around(), std::vector<int *>{ asking });
+	tree->erase(asking);
+	tree->erase(far);
+}
+
 // The plane query tests one distance per plane and lets cells wholly under a
 // plane skip it below; it must cull exactly what testing the eight corners of
 // every box against every plane culls. Padding a plane set past 32 planes
