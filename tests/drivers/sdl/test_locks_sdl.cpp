@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -84,10 +85,14 @@ TEST_F(LocksSDL, SemaphoreCounts) {
 }
 
 TEST(TimePosix, StartsNearZeroNeverGoesBackAndSleepsAtLeastAMillisecond) {
+	// Near zero: no more than the time that passed since just before the
+	// clock was made (a busy machine may hold the thread for milliseconds).
+	auto made = std::chrono::steady_clock::now();
 	TimePosix clock;
 	EXPECT_EQ(Time::get_singleton(), &clock);
 	Uint64 first = clock.get_ticks_usec();
-	EXPECT_LT(first, 5000u);
+	auto since_made = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - made).count();
+	EXPECT_LE(first, Uint64(since_made) + 1000u);
 	Uint64 last = first;
 	for (int i = 0; i < 10000; i++) {
 		Uint64 now = clock.get_ticks_usec();
