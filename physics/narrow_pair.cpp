@@ -979,6 +979,31 @@ void NarrowPair::solve_group(int p_lane, NarrowPair *const *p_pairs, int p_count
 #endif
 }
 
+// In a large world the pairs, their plans and their bodies' velocities are
+// far apart in memory, and a pass over them waits on each in turn: while a
+// group is solved, the next pairs are fetched, and the plans and velocities
+// of the pairs right after the group. Fetching changes no value.
+static const int PREFETCH_PAIRS = 4;
+
+void NarrowPair::prefetch_ahead(NarrowPair *const *p_pairs, int p_from, int p_count) {
+	int end = std::min(p_from + 2 * PREFETCH_PAIRS, p_count);
+	for (int k = p_from + PREFETCH_PAIRS; k < end; k++)
+		__builtin_prefetch(&p_pairs[k]->planned);
+	end = std::min(p_from + PREFETCH_PAIRS, p_count);
+	for (int k = p_from; k < end; k++) {
+		const NarrowPair *pair = p_pairs[k];
+		if (!pair->plan)
+			continue;
+		const char *plan = reinterpret_cast<const char *>(pair->plan);
+		for (size_t offset = 0; offset < sizeof(Plan); offset += 64)
+			__builtin_prefetch(plan + offset);
+		for (const Vector3 *own : pair->moved) {
+			if (own)
+				__builtin_prefetch(own);
+		}
+	}
+}
+
 void NarrowPair::solve_pass(NarrowPair *const *p_pairs, int p_count) {
 	typedef PlannedLane<KIND_STILL, KIND_MOVING> StillMoving;
 	typedef PlannedLane<KIND_MOVING, KIND_STILL> MovingStill;
@@ -1015,6 +1040,7 @@ void NarrowPair::solve_pass(NarrowPair *const *p_pairs, int p_count) {
 			size++;
 		}
 		if (size >= 2) {
+			prefetch_ahead(p_pairs, next, p_count);
 			solve_group(lane, group, size);
 			i = next;
 			continue;

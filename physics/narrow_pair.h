@@ -165,6 +165,8 @@ private:
 	int planned_lane() const;
 	template <class Lane>
 	static void solve_four_side_by_side(NarrowPair *const *p_pairs);
+	// Asks the processor for what the pass reads next, from p_from on.
+	static void prefetch_ahead(NarrowPair *const *p_pairs, int p_from, int p_count);
 	// Two to four planned pairs of p_lane, side by side.
 	static void solve_group(int p_lane, NarrowPair *const *p_pairs, int p_count);
 	// The same four passes, each number of the four pairs in one lane of
