@@ -288,7 +288,6 @@ TEST_F(BroadPhaseTest, APairThatGoesMidPassLeavesNoPartedPairBehind) {
 // boxes as the bodies give them do not touch: only the confirmation keeps
 // a pair.
 TEST_F(BroadPhaseTest, ABodyWithManyPairsConfirmsEachItFinds) {
-	const real_t DT = 1.0f / 30;
 	BroadPhaseBasic broad_phase;
 	RigidBody *big = make_body(box_volume(Vector3(3, 0.5f, 3)), 1);
 	broad_phase.add_body(big);

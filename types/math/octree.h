@@ -342,6 +342,7 @@ private:
 		if (is_degenerate(p_aabb))
 			return;
 
+		bool made_root = false;
 		if (!root) {
 			Rect3 grown_root(Vector3(), Vector3(unit_size, unit_size, unit_size));
 			int index;
@@ -353,6 +354,7 @@ private:
 			layout++;
 			if (!root)
 				return;
+			made_root = true;
 		} else {
 			// Count the steps first: the root is only replaced once it is
 			// known to reach the box within the float range.
@@ -379,8 +381,10 @@ private:
 		}
 
 		insert_element(root, p_element);
-		// A fresh root that the pool left without any record goes again.
-		if (root->is_unused()) {
+		// A fresh root that the pool left without any record goes again. A
+		// root the element has just left (a move) is pruned by the move,
+		// with the other cells it left.
+		if (made_root && root->is_unused()) {
 			pool_delete(root);
 			root = nullptr;
 			layout++;

@@ -796,4 +796,34 @@ TEST_F(OctreeTest, ARefusedAllocationLeavesTheTreeConsistent) {
 	}
 }
 
+// A value alone in the root moves down into cells that must be made while
+// the pool refuses them: the root it left is pruned once, whatever the new
+// filing got, and the tree stays consistent.
+TEST_F(OctreeTest, ARefusedMoveOutOfALoneRootPrunesItOnce) {
+	// A first move makes the blocks of move()'s timing area, which stay.
+	int *first = tree->create(box(0, 0, 0, 1));
+	tree->move(first, box(0.1f, 0.1f, 0.1f, 0.2f));
+	tree->erase(first);
+	const int kept = blocks();
+	for (int allowed = 0;; allowed++) {
+		SCOPED_TRACE(std::to_string(allowed) + " allocations allowed");
+		int *value = tree->create(box(0, 0, 0, 1));
+		ASSERT_NE(value, nullptr);
+		ASSERT_EQ(cells_of(*tree, value), (std::vector<const Octant *>{ tree->get_root() }));
+		int before = pool->allocations;
+		pool->fail_from = before + allowed;
+		tree->move(value, box(0.1f, 0.1f, 0.1f, 0.2f));
+		pool->fail_from = -1;
+		bool refused = pool->allocations > before + allowed;
+		EXPECT_EQ(contains(everything(), value), !cells_of(*tree, value).empty());
+		expect_consistent(*tree, { value });
+		tree->erase(value);
+		EXPECT_EQ(tree->get_root(), nullptr);
+		EXPECT_EQ(blocks(), kept);
+		if (!refused)
+			break;
+		ASSERT_LT(allowed, 200);
+	}
+}
+
 } // namespace
