@@ -125,40 +125,35 @@ static int script_class_call(lua_State *p_state) {
 	return tolua_class_call(p_state);
 }
 
-// The metatable at the top takes script_class_call as its __call, when
-// tolua++'s is there.
-static void replace_call(lua_State *p_state) {
-	if (!lua_istable(p_state, -1))
-		return;
-	lua_pushstring(p_state, "__call");
+// In the metatable at the top, p_event (tolua++'s function for it, which
+// the first metatable met gives r_original) becomes p_replacement, a closure
+// over the name of the class table's field it looks in (p_field).
+static void replace_event(lua_State *p_state, const char *p_event, const char *p_field, lua_CFunction &r_original, lua_CFunction p_replacement) {
+	lua_pushstring(p_state, p_event);
 	lua_rawget(p_state, -2);
 	lua_CFunction current = lua_tocfunction(p_state, -1);
 	lua_pop(p_state, 1);
-	if (current && current != script_class_call && !tolua_class_call)
-		tolua_class_call = current;
-	if (current && current == tolua_class_call) {
-		lua_pushstring(p_state, "__call");
-		lua_pushstring(p_state, ".call");
-		lua_pushcclosure(p_state, script_class_call, 1);
+	if (current && current != p_replacement && !r_original)
+		r_original = current;
+	if (current && current == r_original) {
+		lua_pushstring(p_state, p_event);
+		lua_pushstring(p_state, p_field);
+		lua_pushcclosure(p_state, p_replacement, 1);
 		lua_rawset(p_state, -3);
 	}
+}
+
+// The metatable at the top takes script_class_call as its __call, when
+// tolua++'s is there.
+static void replace_call(lua_State *p_state) {
+	if (lua_istable(p_state, -1))
+		replace_event(p_state, "__call", ".call", tolua_class_call, script_class_call);
 }
 
 static void replace_index(lua_State *p_state, const char *p_type) {
 	luaL_getmetatable(p_state, p_type);
 	if (lua_istable(p_state, -1)) {
-		lua_pushstring(p_state, "__index");
-		lua_rawget(p_state, -2);
-		lua_CFunction current = lua_tocfunction(p_state, -1);
-		lua_pop(p_state, 1);
-		if (current && !tolua_class_index)
-			tolua_class_index = current;
-		if (current && current == tolua_class_index) {
-			lua_pushstring(p_state, "__index");
-			lua_pushstring(p_state, ".get");
-			lua_pushcclosure(p_state, script_class_index, 1);
-			lua_rawset(p_state, -3);
-		}
+		replace_event(p_state, "__index", ".get", tolua_class_index, script_class_index);
 		// Calling the class table, whose metatable is its base's (or
 		// tolua++'s common class's), reaches the base's __call.
 		replace_call(p_state);
