@@ -718,15 +718,13 @@ static PLANNED_INLINE void lanes_scatter(const Lanes3 &p_lanes, Vector3 *const *
 		*p_vectors[k] = Vector3(x[k], y[k], z[k]);
 }
 
-// A body of each of four pairs, as a quad's pass reads it.
+// A body of each of four pairs, as a quad's pass reads it: the velocities
+// in registers, the rest from the record.
 template <int KIND>
 struct NarrowPair::QuadSide {
 	Lanes3 linear;
 	Lanes3 angular;
-	Lanes inv_mass;
-	Lanes inertia[4][3]; // [column][row] of each lane's inverse inertia
-	Vector3 *linear_of[4];
-	Vector3 *angular_of[4];
+	const QuadBody &body;
 
 	// As PlannedSide::velocity_at: a still body's is exactly +0.
 	PLANNED_INLINE Lanes3 velocity_at(const Lanes3 &p_offset) const {
@@ -736,12 +734,16 @@ struct NarrowPair::QuadSide {
 		}
 		return lanes_add(linear, lanes_cross(angular, p_offset));
 	}
+	PLANNED_INLINE Lanes inv_mass() const {
+		return _mm_load_ps(body.inv_mass);
+	}
 	// As `transformed`: the upper 3x3, then the translation added.
 	PLANNED_INLINE Lanes3 transformed(const Lanes3 &p_v) const {
+		const real_t(*e)[3][4] = body.inertia;
 		Lanes3 res;
 		Lanes *out[3] = { &res.x, &res.y, &res.z };
 		for (int r = 0; r < 3; r++)
-			*out[r] = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(inertia[0][r], p_v.x), _mm_mul_ps(inertia[1][r], p_v.y)), _mm_mul_ps(inertia[2][r], p_v.z)), inertia[3][r]);
+			*out[r] = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_load_ps(e[0][r]), p_v.x), _mm_mul_ps(_mm_load_ps(e[1][r]), p_v.y)), _mm_mul_ps(_mm_load_ps(e[2][r]), p_v.z)), _mm_load_ps(e[3][r]));
 		return res;
 	}
 	// As PlannedSide::push, in the lanes p_mask selects (all when MASKED is
@@ -750,7 +752,7 @@ struct NarrowPair::QuadSide {
 	PLANNED_INLINE void push(const Lanes3 &p_offset, const Lanes3 &p_impulse, Lanes p_mask) {
 		if (KIND != KIND_MOVING)
 			return;
-		Lanes3 new_linear = lanes_add(linear, lanes_scale(p_impulse, inv_mass));
+		Lanes3 new_linear = lanes_add(linear, lanes_scale(p_impulse, inv_mass()));
 		Lanes3 new_angular = lanes_add(angular, transformed(lanes_cross(p_offset, p_impulse)));
 		linear = MASKED ? lanes_select(p_mask, new_linear, linear) : new_linear;
 		angular = MASKED ? lanes_select(p_mask, new_angular, angular) : new_angular;
@@ -760,115 +762,122 @@ struct NarrowPair::QuadSide {
 		return lanes_cross(transformed(lanes_cross(p_offset, p_t)), p_offset);
 	}
 
-	void load(const SolverBody *const *p_bodies) {
+	explicit QuadSide(const QuadBody &p_body) :
+			body(p_body) {
 		if (KIND == KIND_STILL)
 			return;
-		for (int k = 0; k < 4; k++) {
-			linear_of[k] = p_bodies[k]->linear;
-			angular_of[k] = p_bodies[k]->angular;
-		}
-		linear = lanes_gather(linear_of);
-		angular = lanes_gather(angular_of);
-		inv_mass = _mm_setr_ps(p_bodies[0]->inv_mass, p_bodies[1]->inv_mass, p_bodies[2]->inv_mass, p_bodies[3]->inv_mass);
-		for (int c = 0; c < 4; c++) {
-			Lanes rows[4];
-			for (int k = 0; k < 4; k++)
-				rows[k] = _mm_loadu_ps(p_bodies[k]->inv_inertia.elements[c]);
-			_MM_TRANSPOSE4_PS(rows[0], rows[1], rows[2], rows[3]);
-			for (int r = 0; r < 3; r++)
-				inertia[c][r] = rows[r];
-		}
+		linear = lanes_gather(body.linear_of);
+		angular = lanes_gather(body.angular_of);
 	}
 	// A moving body's velocities go back to the body at the end of the
 	// pass, from the lanes that have a pair.
 	void store(int p_count) const {
 		if (KIND != KIND_MOVING)
 			return;
-		lanes_scatter(linear, linear_of, p_count);
-		lanes_scatter(angular, angular_of, p_count);
+		lanes_scatter(linear, body.linear_of, p_count);
+		lanes_scatter(angular, body.angular_of, p_count);
 	}
 };
 
+void NarrowPair::make_quad(int p_lane, NarrowPair *const *p_pairs, int p_count, QuadRecord &r_quad, QuadRow *r_rows) {
+	r_quad.lane = p_lane;
+	r_quad.pair_count = p_count;
+	r_quad.row_count = 0;
+	const SolverBody *sides[2][4];
+	for (int k = 0; k < 4; k++) {
+		// A lane without a pair repeats the first pair's bodies, with no
+		// contacts: what it computes is never stored.
+		const NarrowPair &pair = *p_pairs[k < p_count ? k : 0];
+		sides[0][k] = &pair.plan->a;
+		sides[1][k] = &pair.plan->b;
+		r_quad.friction[k] = k < p_count ? pair.friction : 0;
+		r_quad.counts[k] = k < p_count ? pair.planned_count : 0;
+		r_quad.row_count = std::max(r_quad.row_count, r_quad.counts[k]);
+	}
+	QuadBody *bodies[2] = { &r_quad.a, &r_quad.b };
+	for (int side = 0; side < 2; side++) {
+		QuadBody &body = *bodies[side];
+		for (int k = 0; k < 4; k++) {
+			const SolverBody &planned = *sides[side][k];
+			// The inertia's columns turned into rows of four.
+			for (int c = 0; c < 4; c++) {
+				for (int r = 0; r < 3; r++)
+					body.inertia[c][r][k] = planned.inv_inertia.elements[c][r];
+			}
+			body.inv_mass[k] = planned.inv_mass;
+			body.linear_of[k] = planned.linear;
+			body.angular_of[k] = planned.angular;
+		}
+	}
+
+	for (int i = 0; i < r_quad.row_count; i++) {
+		QuadRow &row = r_rows[i];
+		for (int k = 0; k < 4; k++) {
+			if (i >= r_quad.counts[k]) {
+				for (int v = 0; v < QuadRow::VALUES; v++)
+					row.lanes[v][k] = 0;
+				row.contact_of[k] = nullptr;
+				continue;
+			}
+			NarrowPair &pair = *p_pairs[k];
+			const SolverContact &planned = pair.plan->contacts[i];
+			ContactData &contact = pair.contacts[planned.index];
+			const real_t values[QuadRow::VALUES] = {
+				planned.normal.x, planned.normal.y, planned.normal.z, planned.bias,
+				planned.offset_a.x, planned.offset_a.y, planned.offset_a.z, planned.normal_mass,
+				planned.offset_b.x, planned.offset_b.y, planned.offset_b.z,
+				contact.normal_impulse, contact.tangent_impulse
+			};
+			for (int v = 0; v < QuadRow::VALUES; v++)
+				row.lanes[v][k] = values[v];
+			row.contact_of[k] = &contact;
+		}
+	}
+}
+
+void NarrowPair::give_impulses(const QuadRecord &p_quad, const QuadRow *p_rows) {
+	for (int i = 0; i < p_quad.row_count; i++) {
+		const QuadRow &row = p_rows[i];
+		for (int k = 0; k < p_quad.pair_count; k++) {
+			if (!row.contact_of[k])
+				continue;
+			row.contact_of[k]->normal_impulse = row.lanes[QuadRow::NORMAL_IMPULSE][k];
+			row.contact_of[k]->tangent_impulse = row.lanes[QuadRow::TANGENT_IMPULSE][k];
+		}
+	}
+}
+
 template <int KIND_A, int KIND_B>
-struct NarrowPair::PlannedQuad {
+struct NarrowPair::QuadPass {
 	QuadSide<KIND_A> a;
 	QuadSide<KIND_B> b;
 	Lanes friction;
 	Lanes rubs; // set in the lanes whose pair's friction is worth applying
-	const SolverContact *planned_of[4];
-	ContactData *contacts_of[4];
-	int counts[4];
-	int pair_count; // lanes from this on have no pair
-	// What a lane past the end of its pair's contacts, or without a pair,
-	// reads and writes: its results are never given to a body.
-	SolverContact spare_planned;
-	ContactData spare_contact;
+	const QuadRecord &quad;
 
-	PlannedQuad(NarrowPair *const *p_pairs, int p_count) :
-			pair_count(p_count) {
-		const SolverBody *bodies_a[4];
-		const SolverBody *bodies_b[4];
-		alignas(16) real_t frictions[4];
-		for (int k = 0; k < 4; k++) {
-			if (k >= p_count) {
-				// The first pair's bodies again, with no contacts: what the
-				// lane computes is never stored.
-				bodies_a[k] = bodies_a[0];
-				bodies_b[k] = bodies_b[0];
-				frictions[k] = 0;
-				planned_of[k] = nullptr;
-				contacts_of[k] = nullptr;
-				counts[k] = 0;
-				continue;
-			}
-			NarrowPair &pair = *p_pairs[k];
-			bodies_a[k] = &pair.plan->a;
-			bodies_b[k] = &pair.plan->b;
-			frictions[k] = pair.friction;
-			planned_of[k] = pair.plan->contacts;
-			contacts_of[k] = pair.contacts;
-			counts[k] = pair.planned_count;
-		}
-		a.load(bodies_a);
-		b.load(bodies_b);
-		friction = _mm_load_ps(frictions);
+	explicit QuadPass(const QuadRecord &p_quad) :
+			a(p_quad.a), b(p_quad.b), quad(p_quad) {
+		friction = _mm_load_ps(p_quad.friction);
 		// As PlannedLane's `rubs`: |friction| >= 0.00001.
 		rubs = _mm_cmpge_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), friction), _mm_set1_ps(0.00001f));
 	}
-	~PlannedQuad() {
-		a.store(pair_count);
-		b.store(pair_count);
+	~QuadPass() {
+		a.store(quad.pair_count);
+		b.store(quad.pair_count);
 	}
 
 	// PlannedLane::solve_contact for the p_index-th planned contact of each
-	// pair; with MASKED, only in the lanes of pairs that have one.
+	// pair, p_row; with MASKED, only in the lanes of pairs that have one.
 	template <bool MASKED>
-	PLANNED_INLINE void solve_contact(int p_index) {
-		const SolverContact *planned[4];
-		ContactData *contact[4];
-		for (int k = 0; k < 4; k++) {
-			bool has = !MASKED || p_index < counts[k];
-			planned[k] = has ? &planned_of[k][p_index] : &spare_planned;
-			contact[k] = has ? &contacts_of[k][planned[k]->index] : &spare_contact;
-		}
-		Lanes active = _mm_castsi128_ps(_mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(counts)), _mm_set1_epi32(p_index)));
-
-		// Each planned contact is three rows of four: normal and bias,
-		// offset_a and normal mass, offset_b and index.
-		Lanes row[3][4];
-		for (int k = 0; k < 4; k++) {
-			const real_t *values = &planned[k]->normal.x;
-			for (int r = 0; r < 3; r++)
-				row[r][k] = _mm_loadu_ps(values + 4 * r);
-		}
-		for (int r = 0; r < 3; r++)
-			_MM_TRANSPOSE4_PS(row[r][0], row[r][1], row[r][2], row[r][3]);
-		const Lanes3 n = { row[0][0], row[0][1], row[0][2] };
-		const Lanes bias = row[0][3];
-		const Lanes3 offset_a = { row[1][0], row[1][1], row[1][2] };
-		const Lanes normal_mass = row[1][3];
-		const Lanes3 offset_b = { row[2][0], row[2][1], row[2][2] };
-		Lanes normal_impulse = _mm_setr_ps(contact[0]->normal_impulse, contact[1]->normal_impulse, contact[2]->normal_impulse, contact[3]->normal_impulse);
+	PLANNED_INLINE void solve_contact(QuadRow &p_row, int p_index) {
+		Lanes active = _mm_castsi128_ps(_mm_cmpgt_epi32(_mm_load_si128(reinterpret_cast<const __m128i *>(quad.counts)), _mm_set1_epi32(p_index)));
+		const real_t(*values)[4] = p_row.lanes;
+		const Lanes3 n = { _mm_load_ps(values[QuadRow::NORMAL_X]), _mm_load_ps(values[QuadRow::NORMAL_Y]), _mm_load_ps(values[QuadRow::NORMAL_Z]) };
+		const Lanes bias = _mm_load_ps(values[QuadRow::BIAS]);
+		const Lanes3 offset_a = { _mm_load_ps(values[QuadRow::OFFSET_A_X]), _mm_load_ps(values[QuadRow::OFFSET_A_Y]), _mm_load_ps(values[QuadRow::OFFSET_A_Z]) };
+		const Lanes normal_mass = _mm_load_ps(values[QuadRow::NORMAL_MASS]);
+		const Lanes3 offset_b = { _mm_load_ps(values[QuadRow::OFFSET_B_X]), _mm_load_ps(values[QuadRow::OFFSET_B_Y]), _mm_load_ps(values[QuadRow::OFFSET_B_Z]) };
+		Lanes normal_impulse = _mm_load_ps(values[QuadRow::NORMAL_IMPULSE]);
 
 		// b's velocity less a's; a still a's is +0, and x - (+0) is x.
 		Lanes3 velocity = KIND_A == KIND_STILL ? b.velocity_at(offset_b) : lanes_sub(b.velocity_at(offset_b), a.velocity_at(offset_a));
@@ -879,11 +888,7 @@ struct NarrowPair::PlannedQuad {
 		normal_impulse = accumulated;
 		a.template push<MASKED>(offset_a, lanes_scale(n, lanes_negate(delta)), active);
 		b.template push<MASKED>(offset_b, lanes_scale(n, delta), active);
-
-		alignas(16) real_t impulses[4];
-		_mm_store_ps(impulses, normal_impulse);
-		for (int k = 0; k < 4; k++)
-			contact[k]->normal_impulse = impulses[k];
+		_mm_store_ps(p_row.lanes[QuadRow::NORMAL_IMPULSE], normal_impulse);
 
 		// Friction only in an iteration that changed the normal impulse.
 		Lanes rubbing = _mm_and_ps(_mm_cmpneq_ps(delta, _mm_setzero_ps()), rubs);
@@ -901,18 +906,18 @@ struct NarrowPair::PlannedQuad {
 
 		Lanes tangent_mass;
 		if (KIND_A == KIND_STILL)
-			tangent_mass = _mm_add_ps(b.inv_mass, lanes_dot(t, b.turning(offset_b, t)));
+			tangent_mass = _mm_add_ps(b.inv_mass(), lanes_dot(t, b.turning(offset_b, t)));
 		else if (KIND_B == KIND_STILL)
-			tangent_mass = _mm_add_ps(a.inv_mass, lanes_dot(t, a.turning(offset_a, t)));
+			tangent_mass = _mm_add_ps(a.inv_mass(), lanes_dot(t, a.turning(offset_a, t)));
 		else
-			tangent_mass = _mm_add_ps(_mm_add_ps(a.inv_mass, b.inv_mass), lanes_dot(t, lanes_add(a.turning(offset_a, t), b.turning(offset_b, t))));
+			tangent_mass = _mm_add_ps(_mm_add_ps(a.inv_mass(), b.inv_mass()), lanes_dot(t, lanes_add(a.turning(offset_a, t), b.turning(offset_b, t))));
 		// has_response: a finite number above MIN_EFFECTIVE_MASS.
 		rubbing = _mm_and_ps(rubbing, _mm_and_ps(_mm_cmpgt_ps(tangent_mass, _mm_set1_ps(MIN_EFFECTIVE_MASS)), _mm_cmplt_ps(tangent_mass, _mm_set1_ps(INFINITY))));
 		if (!_mm_movemask_ps(rubbing))
 			return;
 
 		// accumulate_tangent: within the normal impulse times the friction.
-		Lanes tangent_impulse = _mm_setr_ps(contact[0]->tangent_impulse, contact[1]->tangent_impulse, contact[2]->tangent_impulse, contact[3]->tangent_impulse);
+		Lanes tangent_impulse = _mm_load_ps(values[QuadRow::TANGENT_IMPULSE]);
 		Lanes limit = _mm_mul_ps(normal_impulse, friction);
 		Lanes negative_limit = lanes_negate(limit);
 		Lanes tangent = _mm_add_ps(tangent_impulse, _mm_div_ps(lanes_negate(speed), tangent_mass));
@@ -922,27 +927,29 @@ struct NarrowPair::PlannedQuad {
 		tangent_impulse = lanes_select(rubbing, tangent, tangent_impulse);
 		a.template push<true>(offset_a, lanes_scale(t, lanes_negate(delta_t)), rubbing);
 		b.template push<true>(offset_b, lanes_scale(t, delta_t), rubbing);
-
-		_mm_store_ps(impulses, tangent_impulse);
-		for (int k = 0; k < 4; k++)
-			contact[k]->tangent_impulse = impulses[k];
+		_mm_store_ps(p_row.lanes[QuadRow::TANGENT_IMPULSE], tangent_impulse);
 	}
 };
 
 template <int KIND_A, int KIND_B>
-void NarrowPair::solve_quad(NarrowPair *const *p_pairs, int p_count) {
-	PlannedQuad<KIND_A, KIND_B> quad(p_pairs, p_count);
-	int shortest = quad.counts[0];
-	int longest = quad.counts[0];
-	for (int k = 1; k < 4; k++) {
-		shortest = std::min(shortest, quad.counts[k]);
-		longest = std::max(longest, quad.counts[k]);
-	}
+void NarrowPair::run_quad_of(const QuadRecord &p_quad, QuadRow *p_rows) {
+	QuadPass<KIND_A, KIND_B> pass(p_quad);
+	int shortest = p_quad.counts[0];
+	for (int k = 1; k < 4; k++)
+		shortest = std::min(shortest, p_quad.counts[k]);
 	int i = 0;
 	for (; i < shortest; i++)
-		quad.template solve_contact<false>(i);
-	for (; i < longest; i++)
-		quad.template solve_contact<true>(i);
+		pass.template solve_contact<false>(p_rows[i], i);
+	for (; i < p_quad.row_count; i++)
+		pass.template solve_contact<true>(p_rows[i], i);
+}
+
+void NarrowPair::run_quad(const QuadRecord &p_quad, QuadRow *p_rows) {
+	switch (p_quad.lane) {
+		case LANE_STILL_MOVING: run_quad_of<KIND_STILL, KIND_MOVING>(p_quad, p_rows); break;
+		case LANE_MOVING_STILL: run_quad_of<KIND_MOVING, KIND_STILL>(p_quad, p_rows); break;
+		default: run_quad_of<KIND_MOVING, KIND_MOVING>(p_quad, p_rows); break;
+	}
 }
 #endif
 
@@ -958,14 +965,8 @@ bool NarrowPair::shares_moved(const NarrowPair &p_pair, const Vector3 *const *p_
 	return false;
 }
 
+#ifndef __SSE2__
 void NarrowPair::solve_group(int p_lane, NarrowPair *const *p_pairs, int p_count) {
-#ifdef __SSE2__
-	switch (p_lane) {
-		case LANE_STILL_MOVING: solve_quad<KIND_STILL, KIND_MOVING>(p_pairs, p_count); break;
-		case LANE_MOVING_STILL: solve_quad<KIND_MOVING, KIND_STILL>(p_pairs, p_count); break;
-		default: solve_quad<KIND_MOVING, KIND_MOVING>(p_pairs, p_count); break;
-	}
-#else
 	if (p_count < 4) {
 		for (int k = 0; k < p_count; k++)
 			p_pairs[k]->solve();
@@ -976,8 +977,8 @@ void NarrowPair::solve_group(int p_lane, NarrowPair *const *p_pairs, int p_count
 		case LANE_MOVING_STILL: solve_four_side_by_side<PlannedLane<KIND_MOVING, KIND_STILL>>(p_pairs); break;
 		default: solve_four_side_by_side<PlannedLane<KIND_MOVING, KIND_MOVING>>(p_pairs); break;
 	}
-#endif
 }
+#endif
 
 // In a large world the pairs, their plans and their bodies' velocities are
 // far apart in memory, and a pass over them waits on each in turn: while a
@@ -1004,79 +1005,191 @@ void NarrowPair::prefetch_ahead(NarrowPair *const *p_pairs, int p_from, int p_co
 	}
 }
 
-void NarrowPair::solve_pass(NarrowPair *const *p_pairs, int p_count) {
+int NarrowPair::solve_from(NarrowPair *const *p_pairs, int p_index, int p_count, Passes *p_passes) {
 	typedef PlannedLane<KIND_STILL, KIND_MOVING> StillMoving;
 	typedef PlannedLane<KIND_MOVING, KIND_STILL> MovingStill;
 	typedef PlannedLane<KIND_MOVING, KIND_MOVING> MovingMoving;
+	// The planned pairs from p_index on with the same kinds of bodies, up
+	// to four, until one of other kinds, one not planned, or one with a
+	// moved body that the group has already; planned pairs without
+	// contacts are passed over.
+	NarrowPair *group[4];
+	const Vector3 *moved[8]; // by the group's pairs
+	int moved_count = 0;
+	int size = 0;
+	int lane = LANE_NONE;
+	int next = p_index; // the first pair neither taken nor passed over
+	for (; next < p_count && size < 4; next++) {
+		NarrowPair *pair = p_pairs[next];
+		int pair_lane = pair->planned_lane();
+		// The step's first pass makes the plans here, so that it runs
+		// side by side too.
+		if (pair_lane == LANE_NONE && pair->plan_plain())
+			pair_lane = pair->planned_lane();
+		if (pair_lane == LANE_EMPTY)
+			continue;
+		if (pair_lane == LANE_NONE || pair_lane == LANE_ALONE || (size && pair_lane != lane) || shares_moved(*pair, moved, moved_count))
+			break;
+		group[size] = pair;
+		for (const Vector3 *own : pair->moved) {
+			if (own)
+				moved[moved_count++] = own;
+		}
+		lane = pair_lane;
+		size++;
+	}
+	if (size >= 2) {
+		prefetch_ahead(p_pairs, next, p_count);
+#ifdef __SSE2__
+		QuadRecord quad;
+		QuadRow rows[MAX_CONTACTS];
+		make_quad(lane, group, size, quad, rows);
+		if (p_passes && p_passes->keep_quad(quad, rows, p_index, next))
+			return next;
+		run_quad(quad, rows);
+		give_impulses(quad, rows);
+#else
+		solve_group(lane, group, size);
+#endif
+		return next;
+	}
+	if (size == 0) {
+		// p_pairs[next], if any, is planned to run alone, or its bodies
+		// are asked.
+		if (next == p_count)
+			return next;
+		if (!p_pairs[next]->is_removed())
+			p_pairs[next]->solve();
+		return next + 1;
+	}
+
+	// One planned pair, then one of other kinds or none: the two side by
+	// side when the second is planned and shares no moved body.
+	NarrowPair &first = *group[0];
+	int second_lane = next < p_count ? p_pairs[next]->planned_lane() : LANE_NONE;
+	if (second_lane >= LANE_COUNT || second_lane == LANE_NONE || shares_moved(*p_pairs[next], moved, moved_count)) {
+		first.solve();
+		return next;
+	}
+	NarrowPair &second = *p_pairs[next];
+	int first_count = first.planned_count;
+	int second_count = second.planned_count;
+	switch (lane * LANE_COUNT + second_lane) {
+		case LANE_STILL_MOVING * LANE_COUNT + LANE_MOVING_STILL: solve_side_by_side<StillMoving, MovingStill>(first, first_count, second, second_count); break;
+		case LANE_STILL_MOVING * LANE_COUNT + LANE_MOVING_MOVING: solve_side_by_side<StillMoving, MovingMoving>(first, first_count, second, second_count); break;
+		case LANE_MOVING_STILL * LANE_COUNT + LANE_STILL_MOVING: solve_side_by_side<MovingStill, StillMoving>(first, first_count, second, second_count); break;
+		case LANE_MOVING_STILL * LANE_COUNT + LANE_MOVING_MOVING: solve_side_by_side<MovingStill, MovingMoving>(first, first_count, second, second_count); break;
+		case LANE_MOVING_MOVING * LANE_COUNT + LANE_STILL_MOVING: solve_side_by_side<MovingMoving, StillMoving>(first, first_count, second, second_count); break;
+		default: solve_side_by_side<MovingMoving, MovingStill>(first, first_count, second, second_count); break;
+	}
+	return next + 1;
+}
+
+void NarrowPair::solve_pass(NarrowPair *const *p_pairs, int p_count) {
+	int i = 0;
+	while (i < p_count)
+		i = solve_from(p_pairs, i, p_count, nullptr);
+}
+
+#ifdef __SSE2__
+bool NarrowPair::Passes::keep_quad(const QuadRecord &p_quad, const QuadRow *p_rows, int p_begin, int p_end) {
+	if (!kept)
+		return false;
+	// The record goes in last: until then `quads` holds no record of the
+	// rows, and a refusal leaves what was kept whole.
+	int first_row = rows.size();
+	bool room = entries.push_back(Entry{ p_begin, p_end, quads.size() });
+	for (int i = 0; room && i < p_quad.row_count; i++)
+		room = rows.push_back(p_rows[i]);
+	QuadRecord quad = p_quad;
+	quad.first_row = first_row;
+	if (!room || !quads.push_back(quad)) {
+		stop();
+		return false;
+	}
+	run_quad(quads[quads.size() - 1], &rows[first_row]);
+	kept_to = p_end;
+	return true;
+}
+
+void NarrowPair::Passes::keep_pairs(int p_begin, int p_end) {
+	if (!kept)
+		return;
+	kept_to = p_end;
+	int last = entries.size() - 1;
+	if (last >= 0 && entries[last].quad < 0 && entries[last].end == p_begin) {
+		entries[last].end = p_end;
+		return;
+	}
+	if (!entries.push_back(Entry{ p_begin, p_end, -1 }))
+		stop();
+}
+
+void NarrowPair::Passes::stop() {
+	if (!kept)
+		return;
+	for (int q = 0; q < quads.size(); q++)
+		give_impulses(quads[q], &rows[quads[q].first_row]);
+	kept = false;
+}
+
+void NarrowPair::Passes::solve(NarrowPair *const *p_pairs, int p_count, int p_iterations) {
+	entries.clear();
+	quads.clear();
+	rows.clear();
+	kept_to = 0;
+	kept = true;
+	if (p_iterations <= 0) {
+		kept = false;
+		return;
+	}
+	Uint64 epoch = solver_epoch.load(std::memory_order_relaxed);
 	int i = 0;
 	while (i < p_count) {
-		// The planned pairs from i on with the same kinds of bodies, up to
-		// four, until one of other kinds, one not planned, or one with a
-		// moved body that the group has already; planned pairs without
-		// contacts are passed over.
-		NarrowPair *group[4];
-		const Vector3 *moved[8]; // by the group's pairs
-		int moved_count = 0;
-		int size = 0;
-		int lane = LANE_NONE;
-		int next = i; // the first pair neither taken nor passed over
-		for (; next < p_count && size < 4; next++) {
-			NarrowPair *pair = p_pairs[next];
-			int pair_lane = pair->planned_lane();
-			// The step's first pass makes the plans here, so that it runs
-			// side by side too.
-			if (pair_lane == LANE_NONE && pair->plan_plain())
-				pair_lane = pair->planned_lane();
-			if (pair_lane == LANE_EMPTY)
-				continue;
-			if (pair_lane == LANE_NONE || pair_lane == LANE_ALONE || (size && pair_lane != lane) || shares_moved(*pair, moved, moved_count))
-				break;
-			group[size] = pair;
-			for (const Vector3 *own : pair->moved) {
-				if (own)
-					moved[moved_count++] = own;
-			}
-			lane = pair_lane;
-			size++;
-		}
-		if (size >= 2) {
-			prefetch_ahead(p_pairs, next, p_count);
-			solve_group(lane, group, size);
-			i = next;
-			continue;
-		}
-		if (size == 0) {
-			// p_pairs[next], if any, is planned to run alone, or its bodies
-			// are asked.
-			if (next < p_count && !p_pairs[next]->is_removed())
-				p_pairs[next]->solve();
-			i = next + 1;
-			continue;
-		}
-
-		// One planned pair, then one of other kinds or none: the two side
-		// by side when the second is planned and shares no moved body.
-		NarrowPair &first = *group[0];
-		int second_lane = next < p_count ? p_pairs[next]->planned_lane() : LANE_NONE;
-		if (second_lane >= LANE_COUNT || second_lane == LANE_NONE || shares_moved(*p_pairs[next], moved, moved_count)) {
-			first.solve();
-			i = next;
-			continue;
-		}
-		NarrowPair &second = *p_pairs[next];
-		int first_count = first.planned_count;
-		int second_count = second.planned_count;
-		switch (lane * LANE_COUNT + second_lane) {
-			case LANE_STILL_MOVING * LANE_COUNT + LANE_MOVING_STILL: solve_side_by_side<StillMoving, MovingStill>(first, first_count, second, second_count); break;
-			case LANE_STILL_MOVING * LANE_COUNT + LANE_MOVING_MOVING: solve_side_by_side<StillMoving, MovingMoving>(first, first_count, second, second_count); break;
-			case LANE_MOVING_STILL * LANE_COUNT + LANE_STILL_MOVING: solve_side_by_side<MovingStill, StillMoving>(first, first_count, second, second_count); break;
-			case LANE_MOVING_STILL * LANE_COUNT + LANE_MOVING_MOVING: solve_side_by_side<MovingStill, MovingMoving>(first, first_count, second, second_count); break;
-			case LANE_MOVING_MOVING * LANE_COUNT + LANE_STILL_MOVING: solve_side_by_side<MovingMoving, StillMoving>(first, first_count, second, second_count); break;
-			default: solve_side_by_side<MovingMoving, MovingStill>(first, first_count, second, second_count); break;
-		}
-		i = next + 1;
+		int next = solve_from(p_pairs, i, p_count, this);
+		if (kept_to != next)
+			keep_pairs(i, next);
+		i = next;
 	}
+	// Plans made before a pass over a body that is not the engine's own
+	// are made again: what the first pass kept of them no longer holds.
+	if (solver_epoch.load(std::memory_order_relaxed) != epoch)
+		stop();
+
+	for (int pass = 1; pass < p_iterations; pass++) {
+		if (!kept) {
+			solve_pass(p_pairs, p_count);
+			continue;
+		}
+		for (int e = 0; e < entries.size(); e++) {
+			const Entry &entry = entries[e];
+			if (solver_epoch.load(std::memory_order_relaxed) != epoch) {
+				// Only the pairs solved one by one run other code; from
+				// here on the pass is made as solve_pass makes it.
+				stop();
+				for (int k = entry.begin; k < p_count;)
+					k = solve_from(p_pairs, k, p_count, nullptr);
+				break;
+			}
+			if (entry.quad >= 0) {
+				const QuadRecord &quad = quads[entry.quad];
+				run_quad(quad, &rows[quad.first_row]);
+				continue;
+			}
+			// As the first pass turned over these pairs: a turn decides
+			// from its own pairs and those after it, up to entry.end.
+			for (int k = entry.begin; k < entry.end;)
+				k = solve_from(p_pairs, k, entry.end, nullptr);
+		}
+	}
+	stop();
 }
+#else
+void NarrowPair::Passes::solve(NarrowPair *const *p_pairs, int p_count, int p_iterations) {
+	for (int pass = 0; pass < p_iterations; pass++)
+		solve_pass(p_pairs, p_count);
+}
+#endif
 
 template <class Bodies>
 void NarrowPair::solve_contacts(Bodies &p_bodies) {

@@ -12,9 +12,9 @@
 //                  normal impulse that never goes below 0, with a bias that
 //                  pushes penetrating bodies apart, then friction along the
 //                  current sliding direction, bounded by the normal impulse.
-// There is no restitution and no warm starting. The world runs each pass
-// over all its pairs through solve_pass, which gives the results of solve()
-// on each pair in turn.
+// There is no restitution and no warm starting. The world runs its passes
+// over all its pairs through Passes, which gives the results of solve_pass,
+// which gives the results of solve() on each pair in turn.
 //
 // `body_a` is always the older body (the lower serial); a contact's normal
 // points from body_a into body_b. At most MAX_CONTACTS contacts are kept;
@@ -28,6 +28,7 @@
 #pragma once
 
 #include "collision/volume_separator.h"
+#include "physics/scratch_array.h"
 #include "types/signals/method.h"
 
 class PhysicsBody;
@@ -171,13 +172,62 @@ private:
 	static void solve_group(int p_lane, NarrowPair *const *p_pairs, int p_count);
 	// The same four passes, each number of the four pairs in one lane of
 	// the processor's four-wide registers: every lane computes exactly what
-	// PlannedLane computes for its pair.
+	// PlannedLane computes for its pair. What the passes read of the pairs
+	// is laid out in a QuadRecord and its rows, lane k for the k-th pair; a
+	// lane without a pair repeats the first pair's bodies, and a lane past
+	// its pair's contacts holds zeros, and neither is ever given back.
+	struct QuadBody {
+		alignas(16) real_t inertia[4][3][4]; // [column][row][lane] of the inverse inertia
+		alignas(16) real_t inv_mass[4];
+		Vector3 *linear_of[4]; // the velocities the pass moves; unused for a still body
+		Vector3 *angular_of[4];
+	};
+	struct QuadRecord {
+		QuadBody a;
+		QuadBody b;
+		alignas(16) real_t friction[4]; // 0 in a lane without a pair
+		alignas(16) int counts[4]; // planned contacts of each lane's pair
+		int lane = LANE_NONE; // the pairs' Lane
+		int pair_count = 0; // lanes from this on have no pair
+		int row_count = 0; // the most contacts of the four
+		int first_row = 0; // into the rows a Passes keeps
+	};
+	// The i-th planned contact of each of the four pairs, and the impulses
+	// the passes accumulate for it; they go back into the pairs' contacts
+	// once the passes are done.
+	struct QuadRow {
+		enum {
+			NORMAL_X,
+			NORMAL_Y,
+			NORMAL_Z,
+			BIAS,
+			OFFSET_A_X,
+			OFFSET_A_Y,
+			OFFSET_A_Z,
+			NORMAL_MASS,
+			OFFSET_B_X,
+			OFFSET_B_Y,
+			OFFSET_B_Z,
+			NORMAL_IMPULSE,
+			TANGENT_IMPULSE,
+			VALUES,
+		};
+		alignas(16) real_t lanes[VALUES][4];
+		ContactData *contact_of[4]; // null in a lane past its pair's contacts
+	};
+	// Fills p_quad and its first p_quad.row_count rows (room for
+	// MAX_CONTACTS) from two to four planned pairs of p_lane.
+	static void make_quad(int p_lane, NarrowPair *const *p_pairs, int p_count, QuadRecord &r_quad, QuadRow *r_rows);
+	// One pass over a quad: the pairs' velocities and the rows' impulses move.
+	static void run_quad(const QuadRecord &p_quad, QuadRow *p_rows);
+	// The rows' impulses into the pairs' contacts.
+	static void give_impulses(const QuadRecord &p_quad, const QuadRow *p_rows);
 	template <int KIND>
 	struct QuadSide;
 	template <int KIND_A, int KIND_B>
-	struct PlannedQuad;
+	struct QuadPass;
 	template <int KIND_A, int KIND_B>
-	static void solve_quad(NarrowPair *const *p_pairs, int p_count);
+	static void run_quad_of(const QuadRecord &p_quad, QuadRow *p_rows);
 	// Whether a body that a planned pass moves in p_pair is one of the p_count
 	// in p_moved.
 	static bool shares_moved(const NarrowPair &p_pair, const Vector3 *const *p_moved, int p_count);
@@ -205,6 +255,49 @@ public:
 	// nothing.
 	static void solve_pass(NarrowPair *const *p_pairs, int p_count);
 
+	// The solver stage of a step: p_iterations passes over the step's pairs
+	// as solve_pass makes them, with the same results. The first pass keeps
+	// what it finds for the others: which planned pairs run side by side,
+	// and their bodies' masses and inertias and their contacts' normals,
+	// offsets, biases and impulses, laid out in the order a pass reads them,
+	// where a pass would otherwise go through every pair and its plan again.
+	// A pass over a body that is not one of the engine's own (which may run
+	// a script) makes plans again, and the passes from then on are made as
+	// solve_pass makes them. p_pairs names each pair once, as the world's
+	// list does: what is kept of a pair is its only copy during the passes.
+	// The world keeps one for its storage, which stays between steps.
+	class Passes {
+		friend class NarrowPair;
+		struct Entry {
+			int begin; // the pairs [begin, end) of one turn or of several
+			int end;
+			int quad; // into `quads` for a group, -1 for pairs solved one by one
+		};
+		ScratchArray<Entry> entries;
+		ScratchArray<QuadRecord> quads;
+		ScratchArray<QuadRow> rows;
+		bool kept = false; // `entries` hold this step's first pass, and the rows its impulses
+		int kept_to = 0; // the pairs before this are in `entries`
+
+		// Keeps a group of pairs [p_begin, p_end) and solves it from where
+		// it is kept; false, having solved nothing, when the pool refuses.
+		bool keep_quad(const QuadRecord &p_quad, const QuadRow *p_rows, int p_begin, int p_end);
+		void keep_pairs(int p_begin, int p_end);
+		// The kept impulses into the pairs' contacts; nothing is kept then.
+		void stop();
+
+	public:
+		void solve(NarrowPair *const *p_pairs, int p_count, int p_iterations);
+	};
+
+private:
+	// One turn of a pass from the p_index-th pair: a group side by side, a
+	// pair alone, or two side by side; gives the index of the first pair it
+	// left. With p_passes, a group of two to four is kept there and solved
+	// from there.
+	static int solve_from(NarrowPair *const *p_pairs, int p_index, int p_count, Passes *p_passes);
+
+public:
 	PhysicsBody *get_body_a() const { return body_a; }
 	PhysicsBody *get_body_b() const { return body_b; }
 	int get_contact_count() const { return contact_count; }

@@ -180,8 +180,7 @@ void Physics::process(real_t p_dt) {
 	}
 	integrate(false, p_dt);
 	broad_phase->sweep_fast_bodies(p_dt);
-	for (int i = 0; i < iterations; i++)
-		NarrowPair::solve_pass(step_pairs.begin(), step_pairs.size());
+	solver_passes.solve(step_pairs.begin(), step_pairs.size(), iterations);
 	integrate(true, p_dt);
 	notify_owners();
 	broad_phase->update_pairs();

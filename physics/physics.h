@@ -64,6 +64,7 @@ private:
 	bool processing = false; // a step is running
 	bool body_left = false; // a body left during this step: body_list holds null entries
 	ScratchArray<NarrowPair *> step_pairs; // the pairs this step walks
+	NarrowPair::Passes solver_passes; // the solver stage's storage, kept between steps
 
 	void _pair_created(NarrowPair *p_pair);
 	void _contact_found(PhysicsBody *p_body_a, PhysicsBody *p_body_b, const Vector3 &p_normal);

@@ -318,6 +318,7 @@ struct SolverScene {
 	std::vector<std::unique_ptr<StaticBody>> floors;
 	std::vector<RigidBody *> boxes;
 	std::vector<std::unique_ptr<NarrowPair>> pairs;
+	ScriptedBody *scripted = nullptr;
 
 	RigidBody *box(const Vector3 &p_at, real_t p_tilt, real_t p_friction, const Vector3 &p_push) {
 		RigidBody *body = make_body(box_volume(), 1, p_at);
@@ -341,13 +342,22 @@ struct SolverScene {
 		pairs.push_back(std::unique_ptr<NarrowPair>(new NarrowPair(p_a, p_b, p_broad_phase.get_separator_table())));
 	}
 
-	explicit SolverScene(BroadPhaseBasic &p_broad_phase) {
+	// p_scripted: a box standing for a script's subclass on the first
+	// floor, after the first five pairs.
+	explicit SolverScene(BroadPhaseBasic &p_broad_phase, bool p_scripted = false) {
 		const real_t frictions[] = { 1, 0, 0.4f, 1e-6f, 0.7f };
 		const real_t tilts[] = { 0, 0.3f, 0.05f, 0.6f, 0.15f };
 		const Vector3 pushes[] = { Vector3(), Vector3(2, -1, 0), Vector3(0, -3, 1), Vector3(-1, 0.5f, -2), Vector3(0.5f, 4, 0) };
 		StaticBody *older_floor = floor(1);
 		for (int i = 0; i < 5; i++) // still, moving: four side by side, then one more
 			pair(older_floor, box(Vector3(0, 0.4f + 0.02f * i, 0), tilts[i], frictions[i], pushes[i]), p_broad_phase);
+		if (p_scripted) {
+			scripted = pool_new(ScriptedBody(box_volume(), 1));
+			scripted->set_transform(translated(Vector3(0, 0.45f, 0)));
+			scripted->apply_impulse(Vector3(0.1f, 0, 0.1f), pushes[2]);
+			boxes.push_back(scripted);
+			pair(older_floor, scripted, p_broad_phase);
+		}
 		RigidBody *first_boxes[5];
 		for (int i = 0; i < 5; i++)
 			first_boxes[i] = box(Vector3(0, 0.45f - 0.03f * i, 0), tilts[4 - i], frictions[(i + 2) % 5], pushes[(i + 1) % 5]);
@@ -371,6 +381,24 @@ struct SolverScene {
 			pool_delete(body);
 	}
 };
+
+// Every velocity and every accumulated impulse, bit for bit.
+void expect_same_solution(const SolverScene &p_got, const SolverScene &p_want) {
+	for (size_t i = 0; i < p_got.boxes.size(); i++) {
+		SCOPED_TRACE(i);
+		const Vector3 got[2] = { p_got.boxes[i]->get_linear_velocity(), p_got.boxes[i]->get_angular_velocity() };
+		const Vector3 want[2] = { p_want.boxes[i]->get_linear_velocity(), p_want.boxes[i]->get_angular_velocity() };
+		EXPECT_EQ(memcmp(got, want, sizeof(got)), 0) << "velocity y " << got[0].y << " / " << want[0].y;
+	}
+	for (size_t i = 0; i < p_got.pairs.size(); i++) {
+		for (int k = 0; k < p_got.pairs[i]->get_contact_count(); k++) {
+			const NarrowPair::ContactData &got = p_got.pairs[i]->get_contact(k);
+			const NarrowPair::ContactData &want = p_want.pairs[i]->get_contact(k);
+			EXPECT_EQ(memcmp(&got.normal_impulse, &want.normal_impulse, sizeof(real_t)), 0) << "pair " << i << " contact " << k;
+			EXPECT_EQ(memcmp(&got.tangent_impulse, &want.tangent_impulse, sizeof(real_t)), 0) << "pair " << i << " contact " << k;
+		}
+	}
+}
 
 // Also when the pool refuses the plans: the pass then asks the bodies.
 TEST_F(NarrowPairTest, APassOverManyPairsGivesWhatEachPairsSolveGives) {
@@ -406,21 +434,73 @@ TEST_F(NarrowPairTest, APassOverManyPairsGivesWhatEachPairsSolveGives) {
 		for (int pass = 0; pass < 10; pass++)
 			NarrowPair::solve_pass(pass_pairs.data(), int(pass_pairs.size()));
 		pool->fail_from = -1;
+		expect_same_solution(by_pass, by_pair);
+	}
+}
 
-		for (size_t i = 0; i < by_pass.boxes.size(); i++) {
-			SCOPED_TRACE(i);
-			const Vector3 got[2] = { by_pass.boxes[i]->get_linear_velocity(), by_pass.boxes[i]->get_angular_velocity() };
-			const Vector3 want[2] = { by_pair.boxes[i]->get_linear_velocity(), by_pair.boxes[i]->get_angular_velocity() };
-			EXPECT_EQ(memcmp(got, want, sizeof(got)), 0) << "velocity y " << got[0].y << " / " << want[0].y;
+// The step's passes keep what the first finds for the other nine. Cases:
+// a body standing for a script's subclass whose impulses make the first box
+// heavier, which must reach every later pass over that box; the pool
+// refusing from the n-th allocation on, so that it refuses the plans and
+// the first of what the passes keep; and, in a world of eight scenes, the
+// pool refusing to grow what the passes keep once groups are kept (their
+// impulses go back to the pairs). The first cases share one Passes, as a world's steps do: what it
+// kept for one scene never reaches the next.
+TEST_F(NarrowPairTest, TheStepsPassesGiveWhatEachPairsSolveGives) {
+	struct Case {
+		bool scripted;
+		int copies; // of the scene, one after the other in the pass
+		int refused_from; // allocations after the start of the passes; -1: none
+		bool growth_refused;
+	};
+	std::vector<Case> cases = { { false, 1, -1, false }, { true, 1, -1, false }, { false, 8, -1, false }, { true, 1, 1, false }, { false, 8, -1, true } };
+	for (int n = 0; n < 12; n++)
+		cases.push_back({ false, 1, n, false });
+	NarrowPair::Passes shared;
+	for (const Case &c : cases) {
+		SCOPED_TRACE(::testing::Message() << (c.scripted ? "scripted" : "plain") << " x" << c.copies << ", refused from " << c.refused_from << (c.growth_refused ? ", growth refused" : ""));
+		BroadPhaseBasic broad_phase;
+		std::vector<std::unique_ptr<SolverScene>> by_pass, by_pair;
+		std::vector<NarrowPair *> pass_pairs;
+		for (int k = 0; k < c.copies; k++) {
+			by_pass.emplace_back(new SolverScene(broad_phase, c.scripted));
+			by_pair.emplace_back(new SolverScene(broad_phase, c.scripted));
+			for (auto &pair : by_pass.back()->pairs) {
+				pair->pre_solve(1.0f / 30);
+				pass_pairs.push_back(pair.get());
+			}
+			for (auto &pair : by_pair.back()->pairs)
+				pair->pre_solve(1.0f / 30);
 		}
-		for (size_t i = 0; i < pass_pairs.size(); i++) {
-			for (int k = 0; k < pass_pairs[i]->get_contact_count(); k++) {
-				const NarrowPair::ContactData &got = pass_pairs[i]->get_contact(k);
-				const NarrowPair::ContactData &want = by_pair.pairs[i]->get_contact(k);
-				EXPECT_EQ(memcmp(&got.normal_impulse, &want.normal_impulse, sizeof(real_t)), 0) << "pair " << i << " contact " << k;
-				EXPECT_EQ(memcmp(&got.tangent_impulse, &want.tangent_impulse, sizeof(real_t)), 0) << "pair " << i << " contact " << k;
+		ScriptedBody::Hook heavier[2];
+		SolverScene *scenes[2] = { by_pass[0].get(), by_pair[0].get() };
+		for (int k = 0; k < 2 && c.scripted; k++) {
+			RigidBody *first = scenes[k]->boxes[0];
+			heavier[k] = [first](ScriptedBody *, const std::string &p_slot) {
+				if (p_slot == "apply_impulse")
+					first->set_mass(2);
+				return false;
+			};
+			scenes[k]->scripted->hook = &heavier[k];
+		}
+
+		for (int pass = 0; pass < 10; pass++) {
+			for (auto &scene : by_pair) {
+				for (auto &pair : scene->pairs)
+					pair->solve();
 			}
 		}
+		NarrowPair::Passes fresh;
+		bool refusing = c.refused_from >= 0 || c.growth_refused;
+		NarrowPair::Passes &passes = refusing ? fresh : shared;
+		if (c.refused_from >= 0)
+			pool->fail_from = pool->allocations + c.refused_from;
+		pool->fail_realloc = c.growth_refused;
+		passes.solve(pass_pairs.data(), int(pass_pairs.size()), 10);
+		pool->fail_from = -1;
+		pool->fail_realloc = false;
+		for (int k = 0; k < c.copies; k++)
+			expect_same_solution(*by_pass[k], *by_pair[k]);
 	}
 }
 
