@@ -737,14 +737,15 @@ struct NarrowPair::QuadSide {
 	PLANNED_INLINE Lanes inv_mass() const {
 		return _mm_load_ps(body.inv_mass);
 	}
-	// As `transformed`: the upper 3x3, then the translation added.
-	PLANNED_INLINE Lanes3 transformed(const Lanes3 &p_v) const {
+	// Row p_row of `transformed`: the upper 3x3, then the translation added.
+	PLANNED_INLINE Lanes transformed_row(int p_row, const Lanes3 &p_v) const {
 		const real_t(*e)[3][4] = body.inertia;
-		Lanes3 res;
-		Lanes *out[3] = { &res.x, &res.y, &res.z };
-		for (int r = 0; r < 3; r++)
-			*out[r] = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_load_ps(e[0][r]), p_v.x), _mm_mul_ps(_mm_load_ps(e[1][r]), p_v.y)), _mm_mul_ps(_mm_load_ps(e[2][r]), p_v.z)), _mm_load_ps(e[3][r]));
-		return res;
+		return _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_load_ps(e[0][p_row]), p_v.x), _mm_mul_ps(_mm_load_ps(e[1][p_row]), p_v.y)), _mm_mul_ps(_mm_load_ps(e[2][p_row]), p_v.z)), _mm_load_ps(e[3][p_row]));
+	}
+	// As `transformed`; the rows written out, so that the result stays in
+	// registers.
+	PLANNED_INLINE Lanes3 transformed(const Lanes3 &p_v) const {
+		return { transformed_row(0, p_v), transformed_row(1, p_v), transformed_row(2, p_v) };
 	}
 	// As PlannedSide::push, in the lanes p_mask selects (all when MASKED is
 	// false); a body that is not moving takes none.
@@ -1172,6 +1173,15 @@ void NarrowPair::Passes::solve(NarrowPair *const *p_pairs, int p_count, int p_it
 				break;
 			}
 			if (entry.quad >= 0) {
+				// The bodies are far apart in a large world: the next
+				// group's velocities are fetched while this one runs.
+				if (e + 1 < entries.size() && entries[e + 1].quad >= 0) {
+					const QuadRecord &next = quads[entries[e + 1].quad];
+					for (int k = 0; k < next.pair_count; k++) {
+						__builtin_prefetch(next.a.linear_of[k]);
+						__builtin_prefetch(next.b.linear_of[k]);
+					}
+				}
 				const QuadRecord &quad = quads[entry.quad];
 				run_quad(quad, &rows[quad.first_row]);
 				continue;
