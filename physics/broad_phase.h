@@ -13,18 +13,42 @@
 // removed (NarrowPair::is_removed) and freed only at the outermost release,
 // so a body removed by a script in the middle of a step never leaves the
 // step holding a freed pair.
+//
+// A freed pair's block (with its solver plan) is kept, up to
+// SPARE_PAIRS_KEPT of them, and the next pair is constructed in it: in a
+// pile, bodies come to touch and part on every step, and the allocator
+// would otherwise take and give back two blocks for each. A pair made in a
+// kept block is constructed afresh, exactly as a new one; only the plan's
+// block comes along, and a plan is written whole before a pass reads it.
+// The kept blocks go back to the pool with the broad phase.
 #pragma once
 
 #include "collision/volume_separator.h"
 #include "physics/narrow_pair.h"
+#include "physics/scratch_array.h"
 #include "types/list.h"
 #include "types/signals/signals.h"
 
 class PhysicsBody;
 
 class BroadPhase : public SignalTarget {
+	enum {
+		SPARE_PAIRS_KEPT = 1024, // freed pairs' blocks kept for the next pairs
+	};
+	// A freed pair's block, the pair destroyed, kept with its plan's block.
+	struct SparePair {
+		SparePair *next;
+		void *plan; // the pair's NarrowPair::Plan, or null
+	};
+
 	int hold_depth = 0; // hold_pairs calls not yet released
-	List<NarrowPair *> held_pairs; // dropped while held: freed at the outermost release
+	ScratchArray<NarrowPair *> held_pairs; // dropped while held: freed at the outermost release
+	SparePair *spare_pairs = nullptr; // the last freed first
+	int spare_count = 0; // blocks in spare_pairs, at most SPARE_PAIRS_KEPT
+
+	// Destroys the pair and keeps its blocks, or gives them back when
+	// enough are kept.
+	void free_pair(NarrowPair *p_pair);
 
 public:
 	// One result of the volume query.
@@ -62,7 +86,15 @@ public:
 	void hold_pairs();
 	void release_pairs();
 
+	// Freed pairs' blocks kept for reuse.
+	int get_spare_pair_count() const { return spare_count; }
+
 protected:
+	// A new pair (NarrowPair's constructor with these arguments), in a kept
+	// block when there is one; null when the pool refuses one.
+	NarrowPair *make_pair(PhysicsBody *p_io, PhysicsBody *p_jo, VolumeSeparatorTable *p_separator_table);
+	// Frees a pair from make_pair that was never handed out.
+	void drop_new_pair(NarrowPair *p_pair);
 	// Marks the pair removed; frees it now, or at the outermost release
 	// while pairs are held. The caller has unlinked it everywhere.
 	void discard_pair(NarrowPair *p_pair);

@@ -85,6 +85,9 @@ BroadPhaseBasic::~BroadPhaseBasic() {
 		octree.erase(data);
 	}
 	body_index.clear();
+	for (PairData *entry : spare_entries)
+		pool_delete(entry);
+	spare_entries.clear();
 }
 
 BroadPhase *BroadPhaseBasic::create_func() {
@@ -155,8 +158,22 @@ void BroadPhaseBasic::destroy_pair(PairData *p_entry) {
 	entries.erase(p_entry->entries_node);
 	pair_table.erase(p_entry->key);
 	NarrowPair *pair = p_entry->pair;
-	pool_delete(p_entry);
+	free_entry(p_entry);
 	discard_pair(pair);
+}
+
+BroadPhaseBasic::PairData *BroadPhaseBasic::new_entry() {
+	if (spare_entries.size() == 0)
+		return pool_new(PairData);
+	PairData *entry = spare_entries[spare_entries.size() - 1];
+	spare_entries.pop_back();
+	*entry = PairData();
+	return entry;
+}
+
+void BroadPhaseBasic::free_entry(PairData *p_entry) {
+	if (spare_entries.size() >= SPARE_ENTRIES_KEPT || !spare_entries.push_back(p_entry))
+		pool_delete(p_entry);
 }
 
 void BroadPhaseBasic::remove_body(PhysicsBody *p_body) {
@@ -330,7 +347,7 @@ void BroadPhaseBasic::find_pair(BodyData *p_data, BodyData *p_other) {
 	if (!qualifies)
 		return;
 
-	NarrowPair *pair = pool_new(NarrowPair(body, other_body, &separator_table));
+	NarrowPair *pair = make_pair(body, other_body, &separator_table);
 	FAIL_IF(!pair);
 	// The constructor asked both bodies; a script may have removed one, or
 	// made this pair already.
@@ -338,13 +355,13 @@ void BroadPhaseBasic::find_pair(BodyData *p_data, BodyData *p_other) {
 	if (!p_data->body || !p_other->body || found) {
 		if (found)
 			confirm(*found);
-		pool_delete(pair);
+		drop_new_pair(pair);
 		return;
 	}
 
-	PairData *entry = pool_new(PairData);
+	PairData *entry = new_entry();
 	if (!entry) {
-		pool_delete(pair);
+		drop_new_pair(pair);
 		FAIL_ALWAYS();
 	}
 	entry->pair = pair;
@@ -368,8 +385,8 @@ void BroadPhaseBasic::find_pair(BodyData *p_data, BodyData *p_other) {
 			entry->second->pairs.erase(entry->second_node);
 		if (entry->entries_node)
 			entries.erase(entry->entries_node);
-		pool_delete(entry);
-		pool_delete(pair);
+		free_entry(entry);
+		drop_new_pair(pair);
 		FAIL_ALWAYS();
 	}
 	add_partner(entry->first, entry->second, entry);
@@ -379,14 +396,15 @@ void BroadPhaseBasic::find_pair(BodyData *p_data, BodyData *p_other) {
 }
 
 void BroadPhaseBasic::prune() {
-	struct Stale {
-		PairKey key;
-		NarrowPair *pair;
-		bool operator<(const Stale &p_other) const { return key < p_other.key; }
-	};
 	if (confirmed == entries.size())
 		return;
-	ScratchArray<Stale> stale;
+	// A script that get_aabb runs below may step this broad phase again: the
+	// inner pass lists its pairs apart, leaving the outer one's list alone.
+	ScratchArray<Stale> own_list;
+	ScratchArray<Stale> &stale = pruning ? own_list : stale_pairs;
+	bool outermost = !pruning;
+	pruning = true;
+	stale.clear();
 	for (List<PairData *>::Iterator *node = entries.begin(); node; node = node->next()) {
 		PairData *entry = node->get();
 		// A pair the pool gives no room to list waits for the next pass.
@@ -414,6 +432,8 @@ void BroadPhaseBasic::prune() {
 		if (entry && (*entry)->pair == pair)
 			destroy_pair(*entry);
 	}
+	if (outermost)
+		pruning = false;
 }
 
 void BroadPhaseBasic::sweep_fast_bodies(real_t p_dt) {

@@ -42,6 +42,7 @@
 #include "collision/gjk_separator.h"
 #include "collision/sat_separators.h"
 #include "physics/broad_phase.h"
+#include "physics/scratch_array.h"
 #include "types/math/octree.h"
 #include "types/table.h"
 
@@ -51,6 +52,7 @@ public:
 		MAX_QUERY_RESULTS = 128, // octree results per query; further bodies are not seen by it
 		MAX_SWEEP_ROUNDS = 4, // walls one body is kept out of in one step (a corner takes two)
 		PARTNERS_KEPT = 16, // pairs of one body whose other bodies its record lists
+		SPARE_ENTRIES_KEPT = 1024, // entries of pairs that went, kept for the next pairs
 	};
 
 	struct PairData;
@@ -132,6 +134,19 @@ private:
 	int walk_depth = 0; // walks running now
 	int dead_bodies = 0; // records marked dead and still in `bodies`
 
+	// The entries of pairs that went, for the next pairs (bodies come to
+	// touch and part on every step of a pile); freed with the broad phase.
+	ScratchArray<PairData *> spare_entries;
+	// An unconfirmed pair prune looks at; the list keeps its block between
+	// passes.
+	struct Stale {
+		PairKey key;
+		NarrowPair *pair;
+		bool operator<(const Stale &p_other) const { return key < p_other.key; }
+	};
+	ScratchArray<Stale> stale_pairs;
+	bool pruning = false; // prune runs: an inner one lists apart
+
 	static PairKey key_of(Uint64 p_a, Uint64 p_b);
 	// Files the body's new box.
 	void _body_moved(BodyData *p_data);
@@ -150,6 +165,10 @@ private:
 	void prune();
 	// Unlinks the entry everywhere and discards its pair.
 	void destroy_pair(PairData *p_entry);
+	// A fresh entry, a kept one when there is one; null when the pool
+	// refuses one.
+	PairData *new_entry();
+	void free_entry(PairData *p_entry);
 	// Frees the records marked dead once no walk runs.
 	void bury_dead_bodies();
 	// After the leading point's sweep: keeps a fast body that is about to

@@ -26,6 +26,8 @@ public:
 
 	// Empties the array and keeps its block.
 	void clear() { count = 0; }
+	// Drops the last element; the array must not be empty.
+	void pop_back() { count--; }
 
 	// False, with the array unchanged, when the pool cannot give a larger
 	// block (reported by the pool facade).

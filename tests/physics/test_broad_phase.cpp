@@ -4,6 +4,9 @@
 
 #include "tests/physics/physics_test_support.h"
 
+#include <algorithm>
+#include <cstring>
+#include <functional>
 #include <random>
 
 #include "collision/ellipsoid_volume.h"
@@ -575,3 +578,140 @@ TEST_F(BroadPhaseTest, TheVolumeQueryRefusesWhatItCannotUse) {
 }
 
 } // namespace
+
+namespace {
+
+// Two rows of boxes (or spheres) without gravity, one just over the other,
+// pressed together and sliding past each other in opposite directions:
+// each body meets, leaves and meets again those of the other row. Stepped
+// 90 times in the world.
+// Each step's positions and velocities, bit for bit; p_each_step runs
+// after every step. The bodies leave the world and go at the end.
+std::vector<real_t> passing_rows(Physics &p_world, IRef<Volume> p_volume, const std::function<void()> &p_each_step) {
+	p_world.get_world_settings()->set_gravity(Vector3());
+	std::vector<RigidBody *> bodies;
+	for (int i = 0; i < 12; i++) {
+		bool upper = i % 2;
+		RigidBody *body = make_body(p_volume, 1, Vector3(real_t(i) * 1.1f + (upper ? 3 : 0), upper ? 0.97f : 0, real_t(i % 3) * 0.1f));
+		body->set_friction(0.2f);
+		body->apply_impulse(Vector3(), Vector3(upper ? -2.0f : 2.0f, upper ? -0.1f : 0.1f, 0));
+		p_world.register_body(body);
+		bodies.push_back(body);
+	}
+	std::vector<real_t> states;
+	for (int step = 0; step < 90; step++) {
+		p_world.process(1.0f / 30);
+		for (RigidBody *body : bodies) {
+			const Vector3 state[3] = { body->get_transform().get_translation(), body->get_linear_velocity(), body->get_angular_velocity() };
+			for (const Vector3 &v : state)
+				states.insert(states.end(), { v.x, v.y, v.z });
+		}
+		p_each_step();
+	}
+	for (RigidBody *body : bodies) {
+		p_world.remove_body(body);
+		pool_delete(body);
+	}
+	return states;
+}
+
+} // namespace
+
+// Pairs that go leave their blocks (and their solver plans) for the next
+// pairs. A pair made in such a block, whatever pair and plan it held,
+// must step exactly as one the pool made: the same run in a fresh world
+// and in a world full of kept blocks gives the same numbers.
+TEST_F(BroadPhaseTest, APairMadeInAKeptBlockStepsAsANewOne) {
+	auto nothing = []() {};
+	Physics fresh(Physics::DEFAULT_MAX_ITERATIONS);
+	PairCounter made;
+	made.follow(*fresh.get_broad_phase());
+	int most_pairs = 0;
+	std::vector<real_t> want = passing_rows(fresh, box_volume(0.5f), [&]() {
+		most_pairs = std::max(most_pairs, fresh.get_broad_phase()->get_pair_list()->size());
+	});
+	// The run parts pairs and makes them again.
+	ASSERT_GT(int(made.pairs.size()), most_pairs + 4);
+
+	Physics reused(Physics::DEFAULT_MAX_ITERATIONS);
+	BroadPhase *broad_phase = reused.get_broad_phase();
+	passing_rows(reused, sphere_volume(0.6f), nothing);
+	int kept = broad_phase->get_spare_pair_count();
+	ASSERT_GT(kept, 8);
+	int fewest_kept = kept;
+	std::vector<real_t> got = passing_rows(reused, box_volume(0.5f), [&]() {
+		fewest_kept = std::min(fewest_kept, broad_phase->get_spare_pair_count());
+	});
+	EXPECT_LT(fewest_kept, kept - 4) << "the second run made its pairs in kept blocks";
+	ASSERT_EQ(got.size(), want.size());
+	EXPECT_EQ(memcmp(got.data(), want.data(), want.size() * sizeof(real_t)), 0);
+}
+
+// A pair dropped during a step stays readable, marked removed, until the
+// step ends, even when the same pass makes new pairs: no new pair is made
+// in its block before then. The blocks kept go back to the pool with the
+// world.
+TEST_F(BroadPhaseTest, APairDroppedMidStepKeepsItsBlockUntilTheStepEnds) {
+	// The first round also registers what the types use for good; the
+	// second must give back every block it took.
+	int blocks_before = 0;
+	for (int round = 0; round < 2; round++) {
+		SCOPED_TRACE(round);
+		blocks_before = pool->get_block_count();
+		Physics *world = pool_new(Physics(Physics::DEFAULT_MAX_ITERATIONS));
+		BroadPhase *broad_phase = world->get_broad_phase();
+		RigidBody *a = make_body(box_volume(), 1);
+		RigidBody *b = make_body(box_volume(), 1, Vector3(0.9f, 0, 0));
+		ScriptedBody *s = pool_new(ScriptedBody(box_volume(), 1));
+		s->set_transform(translated(Vector3(10, 0, 0)));
+		RigidBody *c = make_body(box_volume(), 1, Vector3(10.9f, 0, 0));
+		world->get_world_settings()->set_gravity(Vector3());
+		for (PhysicsBody *body : std::vector<PhysicsBody *>{ a, b, s, c })
+			world->register_body(body);
+		world->process(1.0f / 30); // makes a-b and s-c
+		NarrowPair *dropped = static_cast<BroadPhaseBasic *>(broad_phase)->get_pair(a, b);
+		ASSERT_NE(dropped, nullptr);
+		world->remove_body(b); // outside a step: its block is kept at once
+		EXPECT_EQ(broad_phase->get_spare_pair_count(), 1);
+		world->register_body(b);
+
+		world->process(1.0f / 30); // makes a-b again, in the kept block
+		EXPECT_EQ(broad_phase->get_spare_pair_count(), 0);
+		EXPECT_EQ(static_cast<BroadPhaseBasic *>(broad_phase)->get_pair(a, b), dropped);
+
+		// In the next step, s drops the a-b pair (b goes) and moves a next to
+		// itself: the step makes the a-s pair while it holds the a-b one.
+		PairCounter made;
+		made.follow(*broad_phase);
+		NarrowPair *held = nullptr;
+		bool armed = true;
+		ScriptedBody::Hook hook = [&](ScriptedBody *, const std::string &p_slot) {
+			if (armed && p_slot == "get_aabb") {
+				armed = false;
+				held = static_cast<BroadPhaseBasic *>(broad_phase)->get_pair(a, b);
+				world->remove_body(b);
+				a->set_transform(translated(Vector3(9.1f, 0, 0)));
+				a->integrate_velocities(1.0f / 30); // at rest: only tells the broad phase
+			}
+			return false;
+		};
+		s->hook = &hook;
+		world->process(1.0f / 30);
+		s->hook = nullptr;
+		ASSERT_FALSE(armed);
+		ASSERT_NE(held, nullptr);
+		ASSERT_EQ(made.pairs.size(), 1u);
+		EXPECT_NE(made.pairs[0], held) << "a pair held by the step is not reused before the step ends";
+		EXPECT_EQ(static_cast<BroadPhaseBasic *>(broad_phase)->get_pair(a, s), made.pairs[0]);
+		EXPECT_EQ(broad_phase->get_spare_pair_count(), 1) << "the held pair's block is kept once the step ends";
+
+		world->process(1.0f / 30);
+		for (PhysicsBody *body : std::vector<PhysicsBody *>{ a, s, c })
+			world->remove_body(body);
+		EXPECT_GT(broad_phase->get_spare_pair_count(), 1);
+		pool_delete(world);
+		for (PhysicsBody *body : std::vector<PhysicsBody *>{ a, b, s, c })
+			pool_delete(body);
+	}
+	EXPECT_EQ(pool->get_block_count(), blocks_before) << "the kept blocks went with the world";
+}
