@@ -945,6 +945,59 @@ void NarrowPair::run_quad_of(const QuadRecord &p_quad, QuadRow *p_rows) {
 		pass.template solve_contact<true>(p_rows[i], i);
 }
 
+template <int KIND_A, int KIND_B>
+void NarrowPair::run_quads_of(const QuadRecord &p_first, QuadRow *p_first_rows, const QuadRecord &p_second, QuadRow *p_second_rows) {
+	QuadPass<KIND_A, KIND_B> first(p_first);
+	QuadPass<KIND_A, KIND_B> second(p_second);
+	int first_shortest = std::min(std::min(p_first.counts[0], p_first.counts[1]), std::min(p_first.counts[2], p_first.counts[3]));
+	int second_shortest = std::min(std::min(p_second.counts[0], p_second.counts[1]), std::min(p_second.counts[2], p_second.counts[3]));
+	int longest = std::max(p_first.row_count, p_second.row_count);
+	for (int i = 0; i < longest; i++) {
+		if (i < first_shortest)
+			first.template solve_contact<false>(p_first_rows[i], i);
+		else if (i < p_first.row_count)
+			first.template solve_contact<true>(p_first_rows[i], i);
+		if (i < second_shortest)
+			second.template solve_contact<false>(p_second_rows[i], i);
+		else if (i < p_second.row_count)
+			second.template solve_contact<true>(p_second_rows[i], i);
+	}
+}
+
+void NarrowPair::run_quads(const QuadRecord &p_first, QuadRow *p_first_rows, const QuadRecord &p_second, QuadRow *p_second_rows) {
+	switch (p_first.lane) {
+		case LANE_STILL_MOVING: run_quads_of<KIND_STILL, KIND_MOVING>(p_first, p_first_rows, p_second, p_second_rows); break;
+		case LANE_MOVING_STILL: run_quads_of<KIND_MOVING, KIND_STILL>(p_first, p_first_rows, p_second, p_second_rows); break;
+		default: run_quads_of<KIND_MOVING, KIND_MOVING>(p_first, p_first_rows, p_second, p_second_rows); break;
+	}
+}
+
+bool NarrowPair::quads_share_moved(const QuadRecord &p_first, const QuadRecord &p_second) {
+	// The lanes without a pair repeat the first pair's bodies: counting
+	// them too changes nothing.
+	const Vector3 *moved[16];
+	int count = 0;
+	const QuadRecord *quads[2] = { &p_first, &p_second };
+	for (int q = 0; q < 2; q++) {
+		int first_count = count;
+		const QuadRecord &quad = *quads[q];
+		for (int k = 0; k < 4; k++) {
+			const Vector3 *own[2] = { quad.lane == LANE_STILL_MOVING ? nullptr : quad.a.linear_of[k], quad.lane == LANE_MOVING_STILL ? nullptr : quad.b.linear_of[k] };
+			for (const Vector3 *body : own) {
+				if (!body)
+					continue;
+				for (int i = 0; q && i < first_count; i++) {
+					if (moved[i] == body)
+						return true;
+				}
+				if (!q)
+					moved[count++] = body;
+			}
+		}
+	}
+	return false;
+}
+
 void NarrowPair::run_quad(const QuadRecord &p_quad, QuadRow *p_rows) {
 	switch (p_quad.lane) {
 		case LANE_STILL_MOVING: run_quad_of<KIND_STILL, KIND_MOVING>(p_quad, p_rows); break;
@@ -1099,11 +1152,19 @@ bool NarrowPair::Passes::keep_quad(const QuadRecord &p_quad, const QuadRow *p_ro
 	// The record goes in last: until then `quads` holds no record of the
 	// rows, and a refusal leaves what was kept whole.
 	int first_row = rows.size();
+	QuadRecord quad = p_quad;
+	quad.first_row = first_row;
+	QuadRecord *previous = nullptr;
+	int last = entries.size() - 1;
+	if (last >= 0 && entries[last].quad >= 0)
+		previous = &quads[entries[last].quad];
+	if (previous && !previous->joined && previous->lane == quad.lane && !quads_share_moved(*previous, quad)) {
+		previous->joins_next = true;
+		quad.joined = true;
+	}
 	bool room = entries.push_back(Entry{ p_begin, p_end, quads.size() });
 	for (int i = 0; room && i < p_quad.row_count; i++)
 		room = rows.push_back(p_rows[i]);
-	QuadRecord quad = p_quad;
-	quad.first_row = first_row;
 	if (!room || !quads.push_back(quad)) {
 		stop();
 		return false;
@@ -1173,17 +1234,27 @@ void NarrowPair::Passes::solve(NarrowPair *const *p_pairs, int p_count, int p_it
 				break;
 			}
 			if (entry.quad >= 0) {
+				const QuadRecord &quad = quads[entry.quad];
+				// A quad that joins the next was kept right before it.
+				int after = quad.joins_next ? e + 2 : e + 1;
 				// The bodies are far apart in a large world: the next
-				// group's velocities are fetched while this one runs.
-				if (e + 1 < entries.size() && entries[e + 1].quad >= 0) {
-					const QuadRecord &next = quads[entries[e + 1].quad];
+				// groups' velocities are fetched while these run.
+				for (int n = after; n < after + 2 && n < entries.size() && entries[n].quad >= 0; n++) {
+					const QuadRecord &next = quads[entries[n].quad];
 					for (int k = 0; k < next.pair_count; k++) {
 						__builtin_prefetch(next.a.linear_of[k]);
 						__builtin_prefetch(next.b.linear_of[k]);
 					}
+					if (!next.joins_next)
+						break;
 				}
-				const QuadRecord &quad = quads[entry.quad];
-				run_quad(quad, &rows[quad.first_row]);
+				if (quad.joins_next) {
+					const QuadRecord &joined = quads[entries[e + 1].quad];
+					run_quads(quad, &rows[quad.first_row], joined, &rows[joined.first_row]);
+				} else {
+					run_quad(quad, &rows[quad.first_row]);
+				}
+				e = after - 1;
 				continue;
 			}
 			// As the first pass turned over these pairs: a turn decides

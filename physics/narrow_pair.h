@@ -191,6 +191,10 @@ private:
 		int pair_count = 0; // lanes from this on have no pair
 		int row_count = 0; // the most contacts of the four
 		int first_row = 0; // into the rows a Passes keeps
+		// The next quad a Passes keeps has the same lane and moves none of
+		// this one's bodies: the later passes run the two side by side.
+		bool joins_next = false;
+		bool joined = false; // the second of two run side by side
 	};
 	// The i-th planned contact of each of the four pairs, and the impulses
 	// the passes accumulate for it; they go back into the pairs' contacts
@@ -228,6 +232,14 @@ private:
 	struct QuadPass;
 	template <int KIND_A, int KIND_B>
 	static void run_quad_of(const QuadRecord &p_quad, QuadRow *p_rows);
+	// Two quads of one lane that move no body in common, a contact of each
+	// in turn: each quad's contacts wait on the one before (they push the
+	// same bodies), and the processor overlaps the two chains.
+	template <int KIND_A, int KIND_B>
+	static void run_quads_of(const QuadRecord &p_first, QuadRow *p_first_rows, const QuadRecord &p_second, QuadRow *p_second_rows);
+	static void run_quads(const QuadRecord &p_first, QuadRow *p_first_rows, const QuadRecord &p_second, QuadRow *p_second_rows);
+	// Whether a body one quad moves is one the other moves.
+	static bool quads_share_moved(const QuadRecord &p_first, const QuadRecord &p_second);
 	// Whether a body that a planned pass moves in p_pair is one of the p_count
 	// in p_moved.
 	static bool shares_moved(const NarrowPair &p_pair, const Vector3 *const *p_moved, int p_count);

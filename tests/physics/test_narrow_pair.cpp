@@ -343,14 +343,14 @@ struct SolverScene {
 	}
 
 	// p_scripted: a box standing for a script's subclass on the first
-	// floor, after the first five pairs.
-	explicit SolverScene(BroadPhaseBasic &p_broad_phase, bool p_scripted = false) {
+	// floor, after the first p_floor_boxes pairs.
+	explicit SolverScene(BroadPhaseBasic &p_broad_phase, bool p_scripted = false, int p_floor_boxes = 5) {
 		const real_t frictions[] = { 1, 0, 0.4f, 1e-6f, 0.7f };
 		const real_t tilts[] = { 0, 0.3f, 0.05f, 0.6f, 0.15f };
 		const Vector3 pushes[] = { Vector3(), Vector3(2, -1, 0), Vector3(0, -3, 1), Vector3(-1, 0.5f, -2), Vector3(0.5f, 4, 0) };
 		StaticBody *older_floor = floor(1);
-		for (int i = 0; i < 5; i++) // still, moving: four side by side, then one more
-			pair(older_floor, box(Vector3(0, 0.4f + 0.02f * i, 0), tilts[i], frictions[i], pushes[i]), p_broad_phase);
+		for (int i = 0; i < p_floor_boxes; i++) // still, moving: four side by side, then one more
+			pair(older_floor, box(Vector3(0.01f * (i / 5), 0.4f + 0.02f * (i % 5), 0), tilts[i % 5], frictions[i % 5], pushes[i % 5]), p_broad_phase);
 		if (p_scripted) {
 			scripted = pool_new(ScriptedBody(box_volume(), 1));
 			scripted->set_transform(translated(Vector3(0, 0.45f, 0)));
@@ -444,7 +444,8 @@ TEST_F(NarrowPairTest, APassOverManyPairsGivesWhatEachPairsSolveGives) {
 // refusing from the n-th allocation on, so that it refuses the plans and
 // the first of what the passes keep; and, in a world of eight scenes, the
 // pool refusing to grow what the passes keep once groups are kept (their
-// impulses go back to the pairs). The first cases share one Passes, as a world's steps do: what it
+// impulses go back to the pairs); and two groups of one kind in a row,
+// which the later passes run side by side. The first cases share one Passes, as a world's steps do: what it
 // kept for one scene never reaches the next.
 TEST_F(NarrowPairTest, TheStepsPassesGiveWhatEachPairsSolveGives) {
 	struct Case {
@@ -452,19 +453,20 @@ TEST_F(NarrowPairTest, TheStepsPassesGiveWhatEachPairsSolveGives) {
 		int copies; // of the scene, one after the other in the pass
 		int refused_from; // allocations after the start of the passes; -1: none
 		bool growth_refused;
+		int floor_boxes = 5; // 9: two groups of four, then one
 	};
-	std::vector<Case> cases = { { false, 1, -1, false }, { true, 1, -1, false }, { false, 8, -1, false }, { true, 1, 1, false }, { false, 8, -1, true } };
+	std::vector<Case> cases = { { false, 1, -1, false }, { true, 1, -1, false }, { false, 8, -1, false }, { true, 1, 1, false }, { false, 8, -1, true }, { false, 1, -1, false, 9 }, { true, 2, -1, false, 13 } };
 	for (int n = 0; n < 12; n++)
 		cases.push_back({ false, 1, n, false });
 	NarrowPair::Passes shared;
 	for (const Case &c : cases) {
-		SCOPED_TRACE(::testing::Message() << (c.scripted ? "scripted" : "plain") << " x" << c.copies << ", refused from " << c.refused_from << (c.growth_refused ? ", growth refused" : ""));
+		SCOPED_TRACE(::testing::Message() << (c.scripted ? "scripted" : "plain") << " x" << c.copies << ", refused from " << c.refused_from << (c.growth_refused ? ", growth refused" : "") << ", boxes on the floor " << c.floor_boxes);
 		BroadPhaseBasic broad_phase;
 		std::vector<std::unique_ptr<SolverScene>> by_pass, by_pair;
 		std::vector<NarrowPair *> pass_pairs;
 		for (int k = 0; k < c.copies; k++) {
-			by_pass.emplace_back(new SolverScene(broad_phase, c.scripted));
-			by_pair.emplace_back(new SolverScene(broad_phase, c.scripted));
+			by_pass.emplace_back(new SolverScene(broad_phase, c.scripted, c.floor_boxes));
+			by_pair.emplace_back(new SolverScene(broad_phase, c.scripted, c.floor_boxes));
 			for (auto &pair : by_pass.back()->pairs) {
 				pair->pre_solve(1.0f / 30);
 				pass_pairs.push_back(pair.get());
