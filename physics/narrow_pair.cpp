@@ -57,6 +57,13 @@ static inline real_t accumulate_tangent(NarrowPair::ContactData &p_contact, real
 	return delta;
 }
 
+// Exactly RigidBody or StaticBody: what the engine's own bodies answer,
+// and that none of their operations runs other code.
+static bool is_plain(PhysicsBody *p_body) {
+	const std::type_info &type = typeid(*p_body);
+	return type == typeid(RigidBody) || type == typeid(StaticBody);
+}
+
 NarrowPair::NarrowPair(PhysicsBody *p_io, PhysicsBody *p_jo, VolumeSeparatorTable *p_volume_separator) :
 		body_a(p_io), body_b(p_jo) {
 	bool io_pure = p_io->is_pure_collision();
@@ -83,12 +90,17 @@ NarrowPair::~NarrowPair() {
 		pool_delete(plan);
 }
 
-bool NarrowPair::read_offsets(const ContactData &p_contact, Vector3 &r_offset_a, Vector3 &r_offset_b) {
-	Matrix4 transform_a = body_a->get_transform();
+bool NarrowPair::read_transforms(Matrix4 &r_transform_a, Matrix4 &r_transform_b) {
+	r_transform_a = body_a->get_transform();
 	if (removed)
 		return false;
-	Matrix4 transform_b = body_b->get_transform();
-	if (removed)
+	r_transform_b = body_b->get_transform();
+	return !removed;
+}
+
+bool NarrowPair::read_offsets(const ContactData &p_contact, Vector3 &r_offset_a, Vector3 &r_offset_b) {
+	Matrix4 transform_a, transform_b;
+	if (!read_transforms(transform_a, transform_b))
 		return false;
 	r_offset_a = p_contact.point_a - transform_a.get_translation();
 	r_offset_b = p_contact.point_b - transform_b.get_translation();
@@ -273,16 +285,25 @@ void NarrowPair::pre_solve(real_t p_dt) {
 	friction = step_friction;
 	dt = p_dt;
 
+	// The engine's own bodies answer every read here the same way at each
+	// contact, and nothing this loop calls on them runs other code (the
+	// world's callback only records): their placements, masses, inertias
+	// and owners are read at the first contact only.
+	bool plain = is_plain(body_a) && is_plain(body_b);
+	Matrix4 transform_a, transform_b;
+	real_t inv_mass_a = 0, inv_mass_b = 0;
+	Matrix4 inv_inertia_a, inv_inertia_b;
+	bool owned = false;
 	for (int i = 0; i < contact_count; i++) {
 		ContactData &contact = contacts[i];
-		Vector3 offset_a, offset_b;
-		if (!read_offsets(contact, offset_a, offset_b))
+		bool ask = i == 0 || !plain;
+		if (ask && !read_transforms(transform_a, transform_b))
 			return;
+		Vector3 offset_a = contact.point_a - transform_a.get_translation();
+		Vector3 offset_b = contact.point_b - transform_b.get_translation();
 		contact.normal = (contact.point_a - contact.point_b).get_normalized();
 
-		real_t inv_mass_a, inv_mass_b;
-		Matrix4 inv_inertia_a, inv_inertia_b;
-		if (!read_response(inv_mass_a, inv_inertia_a, inv_mass_b, inv_inertia_b))
+		if (ask && !read_response(inv_mass_a, inv_inertia_a, inv_mass_b, inv_inertia_b))
 			return;
 		const Vector3 &n = contact.normal;
 		real_t effective_mass = inv_mass_a + inv_mass_b + n.dot(inv_inertia_a.transform_copy(offset_a.cross(n)).cross(offset_a)) + n.dot(inv_inertia_b.transform_copy(offset_b.cross(n)).cross(offset_b));
@@ -297,13 +318,15 @@ void NarrowPair::pre_solve(real_t p_dt) {
 		if (removed)
 			return;
 
-		bool owned = !body_a->get_owner().is_null();
-		if (removed)
-			return;
-		if (!owned) {
-			owned = !body_b->get_owner().is_null();
+		if (ask) {
+			owned = !body_a->get_owner().is_null();
 			if (removed)
 				return;
+			if (!owned) {
+				owned = !body_b->get_owner().is_null();
+				if (removed)
+					return;
+			}
 		}
 		if (owned)
 			contact_callback.call(body_a, body_b, n);
@@ -346,10 +369,6 @@ public:
 // before it is made again. Only compared for equality: wrapping is harmless.
 static std::atomic<Uint64> solver_epoch(0);
 
-static bool is_plain(PhysicsBody *p_body) {
-	const std::type_info &type = typeid(*p_body);
-	return type == typeid(RigidBody) || type == typeid(StaticBody);
-}
 
 // A fixed body with this far to a contact or less stays without effect on
 // the friction's effective mass: the offset's cross product with a unit

@@ -91,6 +91,7 @@ private:
 
 	// Each reads both bodies and stops as soon as a read has removed the
 	// pair, answering false: the other body may be gone by then.
+	bool read_transforms(Matrix4 &r_transform_a, Matrix4 &r_transform_b);
 	bool read_offsets(const ContactData &p_contact, Vector3 &r_offset_a, Vector3 &r_offset_b);
 	bool read_relative_velocity(const Vector3 &p_offset_a, const Vector3 &p_offset_b, Vector3 &r_velocity);
 	bool read_response(real_t &r_inv_mass_a, Matrix4 &r_inv_inertia_a, real_t &r_inv_mass_b, Matrix4 &r_inv_inertia_b);
