@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <typeinfo>
 
 #ifdef __SSE2__
@@ -817,41 +818,59 @@ void NarrowPair::make_quad(int p_lane, NarrowPair *const *p_pairs, int p_count, 
 	QuadBody *bodies[2] = { &r_quad.a, &r_quad.b };
 	for (int side = 0; side < 2; side++) {
 		QuadBody &body = *bodies[side];
+		// The inertia's columns turned into rows of four.
+		for (int c = 0; c < 4; c++) {
+			Lanes column[4];
+			for (int k = 0; k < 4; k++)
+				column[k] = _mm_loadu_ps(sides[side][k]->inv_inertia.elements[c]);
+			_MM_TRANSPOSE4_PS(column[0], column[1], column[2], column[3]);
+			for (int r = 0; r < 3; r++)
+				_mm_store_ps(body.inertia[c][r], column[r]);
+		}
 		for (int k = 0; k < 4; k++) {
 			const SolverBody &planned = *sides[side][k];
-			// The inertia's columns turned into rows of four.
-			for (int c = 0; c < 4; c++) {
-				for (int r = 0; r < 3; r++)
-					body.inertia[c][r][k] = planned.inv_inertia.elements[c][r];
-			}
 			body.inv_mass[k] = planned.inv_mass;
 			body.linear_of[k] = planned.linear;
 			body.angular_of[k] = planned.angular;
 		}
 	}
 
+	// Each planned contact is three groups of four numbers (normal and bias,
+	// offset_a and normal mass, offset_b and index), turned into rows; a
+	// lane past its pair's contacts gets zeros.
+	static_assert(offsetof(SolverContact, bias) == 3 * sizeof(real_t) && offsetof(SolverContact, offset_a) == 4 * sizeof(real_t) && offsetof(SolverContact, normal_mass) == 7 * sizeof(real_t) && offsetof(SolverContact, offset_b) == 8 * sizeof(real_t), "a planned contact is three groups of four numbers");
+	static_assert(QuadRow::BIAS == 3 && QuadRow::NORMAL_MASS == 7 && QuadRow::OFFSET_B_Z == 10, "a row holds the groups in their order");
 	for (int i = 0; i < r_quad.row_count; i++) {
 		QuadRow &row = r_rows[i];
+		Lanes groups[3][4];
+		alignas(16) real_t impulses[2][4];
 		for (int k = 0; k < 4; k++) {
 			if (i >= r_quad.counts[k]) {
-				for (int v = 0; v < QuadRow::VALUES; v++)
-					row.lanes[v][k] = 0;
+				for (int g = 0; g < 3; g++)
+					groups[g][k] = _mm_setzero_ps();
+				impulses[0][k] = 0;
+				impulses[1][k] = 0;
 				row.contact_of[k] = nullptr;
 				continue;
 			}
 			NarrowPair &pair = *p_pairs[k];
 			const SolverContact &planned = pair.plan->contacts[i];
+			const real_t *values = &planned.normal.x;
+			for (int g = 0; g < 3; g++)
+				groups[g][k] = _mm_loadu_ps(values + 4 * g);
 			ContactData &contact = pair.contacts[planned.index];
-			const real_t values[QuadRow::VALUES] = {
-				planned.normal.x, planned.normal.y, planned.normal.z, planned.bias,
-				planned.offset_a.x, planned.offset_a.y, planned.offset_a.z, planned.normal_mass,
-				planned.offset_b.x, planned.offset_b.y, planned.offset_b.z,
-				contact.normal_impulse, contact.tangent_impulse
-			};
-			for (int v = 0; v < QuadRow::VALUES; v++)
-				row.lanes[v][k] = values[v];
+			impulses[0][k] = contact.normal_impulse;
+			impulses[1][k] = contact.tangent_impulse;
 			row.contact_of[k] = &contact;
 		}
+		for (int g = 0; g < 3; g++) {
+			_MM_TRANSPOSE4_PS(groups[g][0], groups[g][1], groups[g][2], groups[g][3]);
+			// The third group's fourth row is the indices: not kept.
+			for (int r = 0; r < (g < 2 ? 4 : 3); r++)
+				_mm_store_ps(row.lanes[4 * g + r], groups[g][r]);
+		}
+		_mm_store_ps(row.lanes[QuadRow::NORMAL_IMPULSE], _mm_load_ps(impulses[0]));
+		_mm_store_ps(row.lanes[QuadRow::TANGENT_IMPULSE], _mm_load_ps(impulses[1]));
 	}
 }
 
