@@ -148,6 +148,8 @@ public:
 	// there are more than p_room.
 	const int *get_distinct_edges(int p_room, int &r_count);
 	Vector3 get_vertex(int p_which) const;
+	// All get_vertex_count() vertices, for loops that take every one.
+	const Vector3 *get_vertices() const { return vertices; }
 	void set_vertex(int p_which, const Vector3 &p_vertex);
 	bool is_valid() const;
 

@@ -137,8 +137,9 @@ struct PlacedVertices {
 		if (typeid(p_convex) != typeid(ConvexPolygonVolume) || p_convex.get_vertex_count() > MAX_VERTICES)
 			return;
 		count = p_convex.get_vertex_count();
+		const Vector3 *vertices = p_convex.get_vertices();
 		for (int i = 0; i < count; i++) {
-			Vector3 point = p_transform.transform_copy(p_convex.get_vertex(i));
+			Vector3 point = p_transform.transform_copy(vertices[i]);
 			xs[i] = point.x;
 			ys[i] = point.y;
 			zs[i] = point.z;
