@@ -50,15 +50,19 @@ Area *create_area(int p_section, const String &p_name) {
 	return m;
 }
 
-} // namespace
+// The area named by the text, by comparing the names of the section's
+// areas (a handful) with it.
+Area *find_area(int p_section, const char *p_name) {
+	Table<String, Area> &table = area_tables[p_section];
+	for (const String *name = table.next(nullptr); name; name = table.next(name)) {
+		if (*name == p_name)
+			return table.getptr(*name);
+	}
+	return nullptr;
+}
 
-void PerformanceMetrics::begin_area(int p_section, String p_name) {
-	FAIL_INDEX(p_section, SECTION_MAX);
-	Area *m = find_area(p_section, p_name);
-	if (!m)
-		m = create_area(p_section, p_name);
-	if (!m)
-		return;
+// Starts the area's measurement.
+void start(Area *m) {
 	if (m->running) {
 		report_error(__FILE__, __LINE__, "Condition ' m->from!=0 ' failed.");
 		return;
@@ -67,10 +71,8 @@ void PerformanceMetrics::begin_area(int p_section, String p_name) {
 	m->running = true;
 }
 
-void PerformanceMetrics::end_area(int p_section, String p_name) {
-	FAIL_INDEX(p_section, SECTION_MAX);
-	Area *m = find_area(p_section, p_name);
-	FAIL_IF(!m);
+// Ends the running area's measurement.
+void finish(Area *m) {
 	if (!m->running) {
 		report_error(__FILE__, __LINE__, "Condition ' m->from==0 ' failed.");
 		return;
@@ -87,6 +89,42 @@ void PerformanceMetrics::end_area(int p_section, String p_name) {
 		m->max = measurement;
 	if (measurement < m->min)
 		m->min = measurement;
+}
+
+} // namespace
+
+void PerformanceMetrics::begin_area(int p_section, String p_name) {
+	FAIL_INDEX(p_section, SECTION_MAX);
+	Area *m = find_area(p_section, p_name);
+	if (!m)
+		m = create_area(p_section, p_name);
+	if (!m)
+		return;
+	start(m);
+}
+
+void PerformanceMetrics::begin_area(int p_section, const char *p_name) {
+	FAIL_INDEX(p_section, SECTION_MAX);
+	Area *m = find_area(p_section, p_name);
+	if (!m)
+		m = create_area(p_section, String(p_name));
+	if (!m)
+		return;
+	start(m);
+}
+
+void PerformanceMetrics::end_area(int p_section, String p_name) {
+	FAIL_INDEX(p_section, SECTION_MAX);
+	Area *m = find_area(p_section, p_name);
+	FAIL_IF(!m);
+	finish(m);
+}
+
+void PerformanceMetrics::end_area(int p_section, const char *p_name) {
+	FAIL_INDEX(p_section, SECTION_MAX);
+	Area *m = find_area(p_section, p_name);
+	FAIL_IF(!m);
+	finish(m);
 }
 
 Uint64 PerformanceMetrics::get_area_frame_time(int p_section, String p_name) {

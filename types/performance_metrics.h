@@ -30,6 +30,11 @@ public:
 	// A second begin without an end is refused and keeps the first start.
 	static void begin_area(int p_section, String p_name);
 	static void end_area(int p_section, String p_name);
+	// The same for a name the engine writes as text: the area is found by
+	// comparing its name with the text, and no String is built from it
+	// unless the area is new. The octree times every move of every body.
+	static void begin_area(int p_section, const char *p_name);
+	static void end_area(int p_section, const char *p_name);
 
 	static Uint64 get_area_frame_time(int p_section, String p_name);
 	// Read and reset: average and its count go to 0, min to all bits set,

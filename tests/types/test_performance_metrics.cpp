@@ -278,6 +278,34 @@ protected:
 	}
 };
 
+// A name given as text and the same name as a String are one area, and
+// timing an area that exists under a text name takes no block (the octree
+// times every move of every body so).
+TEST_F(MetricsFailingPoolTest, TextAndStringNamesAreOneArea) {
+	clock->now = 10;
+	PM::begin_area(0, String("octree_move"));
+	clock->now = 15;
+	PM::end_area(0, "octree_move");
+	clock->now = 20;
+	PM::begin_area(0, "render");
+	clock->now = 27;
+	PM::end_area(0, String("render"));
+	List<String> areas;
+	PM::get_area_list(0, areas);
+	std::vector<std::string> got = names(areas);
+	std::sort(got.begin(), got.end());
+	EXPECT_EQ(got, (std::vector<std::string>{ "octree_move", "render" }));
+
+	int allocations = failing->allocations;
+	measure(0, "octree_move", 30, 33);
+	measure(0, "render", 40, 41);
+	EXPECT_EQ(failing->allocations, allocations);
+	PM::end_section_frame(0);
+	EXPECT_EQ(PM::get_area_frame_time(0, "octree_move"), 8u);
+	EXPECT_EQ(PM::get_area_frame_time(0, "render"), 8u);
+	EXPECT_EQ(PM::get_area_color(0, "render"), PM::get_area_color(0, String("render")));
+}
+
 TEST_F(MetricsFailingPoolTest, AnAreaThatCannotBeStoredIsNotStarted) {
 	String name = "render"; // made before the pool starts refusing
 	failing->fail_from = failing->allocations;
