@@ -140,6 +140,10 @@ void BroadPhaseBasic::add_body(PhysicsBody *p_body) {
 void BroadPhaseBasic::_body_moved(BodyData *p_data) {
 	if (!p_data->body)
 		return;
+	// The world moves its bodies in the order they were added: the next
+	// record's filing is asked for while this one is filed.
+	if (List<BodyData *>::Iterator *next = p_data->bodies_node->next())
+		octree.prefetch_move(next->get());
 	// get_aabb may run a script that removes this very body.
 	Walk walk(*this);
 	Rect3 box = p_data->body->get_aabb();
@@ -216,8 +220,19 @@ void BroadPhaseBasic::update_pairs() {
 	pass_stamp++;
 	confirmed = 0;
 	BodyData *results[MAX_QUERY_RESULTS];
+	// The queries read records and cells all over memory: each body's
+	// memo is asked for two bodies ahead, and what it names one ahead.
+	List<BodyData *>::Iterator *ahead = bodies.begin();
+	for (int i = 0; i < 2 && ahead; i++, ahead = ahead->next())
+		octree.prefetch_around(ahead->get(), false);
 	for (List<BodyData *>::Iterator *node = bodies.begin(); node; node = node->next()) {
 		BodyData *data = node->get();
+		if (List<BodyData *>::Iterator *next = node->next())
+			octree.prefetch_around(next->get(), true);
+		if (ahead) {
+			octree.prefetch_around(ahead->get(), false);
+			ahead = ahead->next();
+		}
 		// Only bodies that can move look for partners: immovable bodies never
 		// query each other.
 		if (!data->body)
@@ -439,6 +454,14 @@ void BroadPhaseBasic::prune() {
 void BroadPhaseBasic::sweep_fast_bodies(real_t p_dt) {
 	Walk walk(*this);
 	for (List<BodyData *>::Iterator *node = bodies.begin(); node; node = node->next()) {
+		// Every body is asked for its mass and velocity: the next one is
+		// asked for while this one is looked at.
+		if (List<BodyData *>::Iterator *next = node->next()) {
+			if (PhysicsBody *body = next->get()->body) {
+				for (int line = 0; line < PREFETCH_BODY_LINES; line++)
+					__builtin_prefetch(reinterpret_cast<const char *>(body) + line * 64);
+			}
+		}
 		BodyData *data = node->get();
 		PhysicsBody *io = data->body;
 		if (!io)

@@ -53,6 +53,7 @@ public:
 		MAX_SWEEP_ROUNDS = 4, // walls one body is kept out of in one step (a corner takes two)
 		PARTNERS_KEPT = 16, // pairs of one body whose other bodies its record lists
 		SPARE_ENTRIES_KEPT = 1024, // entries of pairs that went, kept for the next pairs
+		PREFETCH_BODY_LINES = 6, // cache lines of a body the sweep reads
 	};
 
 	struct PairData;

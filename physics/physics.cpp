@@ -101,8 +101,27 @@ void Physics::remove_body(PhysicsBody *p_body) {
 	broad_phase->remove_body(p_body);
 }
 
+// Asks the processor for the object's first p_lines cache lines.
+static inline void prefetch_lines(const void *p_object, int p_lines) {
+	const char *from = static_cast<const char *>(p_object);
+	for (int i = 0; i < p_lines; i++)
+		__builtin_prefetch(from + i * 64);
+}
+
+enum {
+	PREFETCH_BODY_LINES = 6, // what integration reads of a rigid body
+};
+
 void Physics::integrate(bool p_velocities, real_t p_dt) {
 	for (List<PhysicsBody *>::Iterator *node = body_list.begin(); node; node = node->next()) {
+		// The bodies lie all over memory: the next one is asked for while
+		// this one integrates, and the list's entry after it.
+		if (List<PhysicsBody *>::Iterator *next = node->next()) {
+			if (next->next())
+				__builtin_prefetch(next->next());
+			if (next->get())
+				prefetch_lines(next->get(), PREFETCH_BODY_LINES);
+		}
 		PhysicsBody *body = node->get();
 		if (!body)
 			continue;

@@ -915,6 +915,40 @@ public:
 		return cull_around(p_value, p_aabb, p_results, p_capacity, false);
 	}
 
+	// Asks the processor for what the value's next cull_aabb_around (or its
+	// unordered form) reads first, so that an owner asking for many values
+	// in turn has it come while the query before runs: the value's memo of
+	// its last walk, or, with p_what_it_names (once the memo has come), the
+	// cells it names and the elements it keeps. Reads only the memo and
+	// changes nothing.
+	void prefetch_around(T *p_value, bool p_what_it_names) const {
+		const Element *element = element_of(p_value);
+		const auto &memo = element->query_memo;
+		if (!p_what_it_names) {
+			const char *from = reinterpret_cast<const char *>(&memo);
+			for (size_t offset = 0; offset < sizeof(memo); offset += 64)
+				__builtin_prefetch(from + offset);
+			__builtin_prefetch(&element->last_pass);
+			return;
+		}
+		int cells = std::min<int>(memo.cell_count, QUERY_MEMO_CELLS);
+		for (int i = 0; i < cells; i++)
+			__builtin_prefetch(&memo.cells[i]->changed);
+		if (memo.candidates_listed == 0)
+			return;
+		for (int i = 0; i < memo.candidate_count; i++)
+			__builtin_prefetch(&memo.candidates[i]->last_pass);
+	}
+
+	// Asks the processor for what a move of the value reads first: its box,
+	// its list of cells and the bounds its last filing proved.
+	void prefetch_move(T *p_value) const {
+		const Element *element = element_of(p_value);
+		__builtin_prefetch(&element->aabb);
+		__builtin_prefetch(&element->filing);
+		__builtin_prefetch(&element->filing + 1);
+	}
+
 	// The values whose boxes the segment from p_from to p_to meets, by the
 	// box's own segment test (a segment lying in one of its faces misses).
 	// Cells are entered when the segment touches them at all: a segment
