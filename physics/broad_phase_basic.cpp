@@ -77,8 +77,8 @@ BroadPhaseBasic::BroadPhaseBasic() :
 BroadPhaseBasic::~BroadPhaseBasic() {
 	// The world removes its bodies first; this is for a broad phase used on
 	// its own. The receivers go with their records.
-	while (entries.begin())
-		destroy_pair(entries.begin()->get());
+	while (entries.size() > 0)
+		destroy_pair(entries[entries.size() - 1]);
 	while (List<BodyData *>::Iterator *node = bodies.begin()) {
 		BodyData *data = node->get();
 		bodies.erase(node);
@@ -152,14 +152,14 @@ void BroadPhaseBasic::_body_moved(BodyData *p_data) {
 }
 
 void BroadPhaseBasic::destroy_pair(PairData *p_entry) {
-	if (p_entry->stamp == pass_stamp)
+	if (entry_stamps[p_entry->slot] == pass_stamp)
 		confirmed--;
 	pair_list.erase(p_entry->element);
 	p_entry->first->pairs.erase(p_entry->first_node);
 	remove_partner(p_entry->first);
 	p_entry->second->pairs.erase(p_entry->second_node);
 	remove_partner(p_entry->second);
-	entries.erase(p_entry->entries_node);
+	unlist_entry(p_entry);
 	pair_table.erase(p_entry->key);
 	NarrowPair *pair = p_entry->pair;
 	free_entry(p_entry);
@@ -173,6 +173,28 @@ BroadPhaseBasic::PairData *BroadPhaseBasic::new_entry() {
 	spare_entries.pop_back();
 	*entry = PairData();
 	return entry;
+}
+
+bool BroadPhaseBasic::list_entry(PairData *p_entry) {
+	if (!entries.push_back(p_entry))
+		return false;
+	if (!entry_stamps.push_back(0)) {
+		entries.pop_back();
+		return false;
+	}
+	p_entry->slot = entries.size() - 1;
+	return true;
+}
+
+void BroadPhaseBasic::unlist_entry(PairData *p_entry) {
+	int last = entries.size() - 1;
+	PairData *moved = entries[last];
+	entries[p_entry->slot] = moved;
+	entry_stamps[p_entry->slot] = entry_stamps[last];
+	moved->slot = p_entry->slot;
+	entries.pop_back();
+	entry_stamps.pop_back();
+	p_entry->slot = -1;
 }
 
 void BroadPhaseBasic::free_entry(PairData *p_entry) {
@@ -266,9 +288,10 @@ void BroadPhaseBasic::update_pairs() {
 }
 
 void BroadPhaseBasic::confirm(PairData *p_entry) {
-	if (p_entry->stamp == pass_stamp)
+	int &stamp = entry_stamps[p_entry->slot];
+	if (stamp == pass_stamp)
 		return;
-	p_entry->stamp = pass_stamp;
+	stamp = pass_stamp;
 	confirmed++;
 }
 
@@ -387,9 +410,9 @@ void BroadPhaseBasic::find_pair(BodyData *p_data, BodyData *p_other) {
 	entry->element = pair_list.push_back(pair);
 	entry->first_node = entry->first->pairs.push_back(entry);
 	entry->second_node = entry->second->pairs.push_back(entry);
-	entry->entries_node = entries.push_back(entry);
+	bool listed = list_entry(entry);
 	pair_table.set(key, entry);
-	if (!entry->element || !entry->first_node || !entry->second_node || !entry->entries_node || !pair_table.has(key)) {
+	if (!entry->element || !entry->first_node || !entry->second_node || !listed || !pair_table.has(key)) {
 		// The pool refused a record: no trace of the pair is left.
 		pair_table.erase(key);
 		if (entry->element)
@@ -398,8 +421,8 @@ void BroadPhaseBasic::find_pair(BodyData *p_data, BodyData *p_other) {
 			entry->first->pairs.erase(entry->first_node);
 		if (entry->second_node)
 			entry->second->pairs.erase(entry->second_node);
-		if (entry->entries_node)
-			entries.erase(entry->entries_node);
+		if (listed)
+			unlist_entry(entry);
 		free_entry(entry);
 		drop_new_pair(pair);
 		FAIL_ALWAYS();
@@ -420,10 +443,12 @@ void BroadPhaseBasic::prune() {
 	bool outermost = !pruning;
 	pruning = true;
 	stale.clear();
-	for (List<PairData *>::Iterator *node = entries.begin(); node; node = node->next()) {
-		PairData *entry = node->get();
+	for (int i = 0; i < entries.size(); i++) {
+		if (entry_stamps[i] == pass_stamp)
+			continue;
 		// A pair the pool gives no room to list waits for the next pass.
-		if (entry->stamp != pass_stamp && !stale.push_back({ entry->key, entry->pair }))
+		PairData *entry = entries[i];
+		if (!stale.push_back({ entry->key, entry->pair }))
 			break;
 	}
 	std::sort(stale.begin(), stale.end());

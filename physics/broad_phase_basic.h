@@ -95,7 +95,7 @@ public:
 	};
 
 	struct PairData {
-		int stamp = 0; // the pass_stamp of the last update_pairs that found the pair
+		int slot = -1; // in `entries` and `entry_stamps`; -1 while in neither
 		NarrowPair *pair = nullptr; // owned
 		List<NarrowPair *>::Iterator *element = nullptr; // the pair's node in pair_list
 		PairKey key;
@@ -103,7 +103,6 @@ public:
 		BodyData *second = nullptr;
 		List<PairData *>::Iterator *first_node = nullptr; // this entry in first->pairs
 		List<PairData *>::Iterator *second_node = nullptr;
-		List<PairData *>::Iterator *entries_node = nullptr; // this entry in `entries`
 	};
 
 private:
@@ -113,7 +112,12 @@ private:
 	List<BodyData *> bodies; // in the order they were added
 	Table<PairKey, PairData *> pair_table;
 	List<NarrowPair *> pair_list; // in creation order
-	List<PairData *> entries; // the pair table's entries, in creation order
+	// The pair table's entries, in no order, and beside each the pass_stamp
+	// of the last update_pairs that found it: prune reads the stamps in a
+	// row, and only the entries it looks at. An entry's `slot` is its index
+	// in both; the last entry takes the place of one that goes.
+	ScratchArray<PairData *> entries;
+	ScratchArray<int> entry_stamps;
 	Table<PhysicsBody *, BodyData *> body_index; // each added body's record
 
 	// The table holds the seven members below in the order the constructor
@@ -170,6 +174,10 @@ private:
 	// refuses one.
 	PairData *new_entry();
 	void free_entry(PairData *p_entry);
+	// Puts the entry in `entries` with stamp 0; false, with nothing
+	// listed, when the pool refuses the room.
+	bool list_entry(PairData *p_entry);
+	void unlist_entry(PairData *p_entry);
 	// Frees the records marked dead once no walk runs.
 	void bury_dead_bodies();
 	// After the leading point's sweep: keeps a fast body that is about to

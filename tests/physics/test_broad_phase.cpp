@@ -715,3 +715,39 @@ TEST_F(BroadPhaseTest, APairDroppedMidStepKeepsItsBlockUntilTheStepEnds) {
 	}
 	EXPECT_EQ(pool->get_block_count(), blocks_before) << "the kept blocks went with the world";
 }
+
+// However many blocks the pool gives before it refuses, a pass either
+// makes the pair whole or leaves no trace of it (reported), and the next
+// pass makes it.
+TEST_F(BroadPhaseTest, APairThePoolRefusesLeavesNoTrace) {
+	for (int allowed = 0; allowed < 12; allowed++) {
+		SCOPED_TRACE(::testing::Message() << allowed << " blocks allowed");
+		BroadPhaseBasic broad_phase;
+		PairCounter made;
+		made.follow(broad_phase);
+		RigidBody *a = make_body(box_volume(), 1);
+		RigidBody *b = make_body(box_volume(), 1, Vector3(0.9f, 0, 0));
+		broad_phase.add_body(a);
+		broad_phase.add_body(b);
+		{
+			ReportRecorder recorder;
+			pool->fail_from = pool->allocations + allowed;
+			broad_phase.update_pairs();
+			pool->fail_from = -1;
+		}
+		NarrowPair *pair = broad_phase.get_pair(a, b);
+		EXPECT_EQ(broad_phase.get_pair_list()->size(), pair ? 1 : 0);
+		EXPECT_EQ(made.pairs.size(), pair ? 1u : 0u);
+		broad_phase.update_pairs();
+		ASSERT_NE(broad_phase.get_pair(a, b), nullptr);
+		EXPECT_EQ(broad_phase.get_pair_list()->size(), 1);
+		EXPECT_EQ(made.pairs.size(), 1u);
+		broad_phase.update_pairs(); // confirmed, not made again
+		EXPECT_EQ(made.pairs.size(), 1u);
+		broad_phase.remove_body(a);
+		broad_phase.remove_body(b);
+		EXPECT_EQ(broad_phase.get_pair_list()->size(), 0);
+		pool_delete(a);
+		pool_delete(b);
+	}
+}
