@@ -628,21 +628,48 @@ private:
 		return take_elements(p_octant, touches, p_results, p_capacity, r_count, p_in_order);
 	}
 
-	// visit for a box query, noting each cell passed and what its tests
-	// depended on into the memo.
+	// take_touching on the cell as its list lies, noting every element it
+	// examines as the memo's candidate while they fit (r_fits false once
+	// one did not).
 	template <class Memo>
-	void visit_noting(Octant *p_octant, const Rect3 &p_aabb, T **p_results, int p_capacity, int &r_count, Memo &r_memo, bool p_in_order) {
+	bool take_noting(Octant *p_octant, const Rect3 &p_aabb, T **p_results, int p_capacity, int &r_count, Memo &r_memo, bool &r_fits) {
+		for (typename List<Element *>::Iterator *node = p_octant->elements.begin(); node; node = node->next()) {
+			Element *element = node->get();
+			if (element->last_pass == pass)
+				continue;
+			element->last_pass = pass;
+			if (r_memo.candidate_count < QUERY_MEMO_CANDIDATES)
+				r_memo.candidates[r_memo.candidate_count++] = element;
+			else
+				r_fits = false;
+			if (!element->aabb.intersects(p_aabb))
+				continue;
+			p_results[r_count++] = &element->value;
+			if (r_count >= p_capacity)
+				return false;
+		}
+		return true;
+	}
+
+	// visit for a box query, noting each cell passed and what its tests
+	// depended on into the memo, and every element those cells list as the
+	// memo's candidates while they fit (r_fits false once they did not):
+	// the elements a gather_candidates of the same cells would note.
+	template <class Memo>
+	void visit_noting(Octant *p_octant, const Rect3 &p_aabb, T **p_results, int p_capacity, int &r_count, Memo &r_memo, bool p_in_order, bool &r_fits) {
 		if (r_count >= p_capacity)
 			return;
 		if (r_memo.cell_count < QUERY_MEMO_CELLS)
 			r_memo.cells[r_memo.cell_count] = p_octant;
 		r_memo.cell_count++;
-		if (!take_touching(p_octant, p_aabb, p_results, p_capacity, r_count, p_in_order))
+		if (p_in_order)
+			order_cell(p_octant);
+		if (!take_noting(p_octant, p_aabb, p_results, p_capacity, r_count, r_memo, r_fits))
 			return;
 		for (int i = 0; i < 8; i++) {
 			Octant *child = p_octant->children[i];
 			if (child && r_memo.bounds.touches(child->aabb, p_aabb))
-				visit_noting(child, p_aabb, p_results, p_capacity, r_count, r_memo, p_in_order);
+				visit_noting(child, p_aabb, p_results, p_capacity, r_count, r_memo, p_in_order, r_fits);
 		}
 	}
 
@@ -656,21 +683,8 @@ private:
 		r_memo.candidate_count = 0;
 		bool fits = true;
 		for (int i = 0; i < r_memo.cell_count; i++) {
-			for (typename List<Element *>::Iterator *node = r_memo.cells[i]->elements.begin(); node; node = node->next()) {
-				Element *element = node->get();
-				if (element->last_pass == pass)
-					continue;
-				element->last_pass = pass;
-				if (r_memo.candidate_count < QUERY_MEMO_CANDIDATES)
-					r_memo.candidates[r_memo.candidate_count++] = element;
-				else
-					fits = false;
-				if (!element->aabb.intersects(p_aabb))
-					continue;
-				p_results[count++] = &element->value;
-				if (count >= p_capacity)
-					return count; // cut short: not every candidate seen
-			}
+			if (!take_noting(r_memo.cells[i], p_aabb, p_results, p_capacity, count, r_memo, fits))
+				return count; // cut short: not every candidate seen
 		}
 		if (fits)
 			r_memo.candidates_listed = listings;
@@ -715,13 +729,17 @@ private:
 		}
 		memo.layout = 0;
 		memo.candidates_listed = 0;
+		memo.candidate_count = 0;
 		memo.bounds = BoxBounds();
 		memo.cell_count = 0;
-		visit_noting(root, p_aabb, p_results, p_capacity, count, memo, p_in_order);
+		bool fits = true;
+		visit_noting(root, p_aabb, p_results, p_capacity, count, memo, p_in_order, fits);
 		// A walk cut short by full results did not pass every cell.
 		if (count < p_capacity && memo.cell_count <= QUERY_MEMO_CELLS) {
 			memo.layout = layout;
 			memo.clock = clock;
+			if (fits)
+				memo.candidates_listed = listings;
 		}
 		return count;
 	}
