@@ -244,6 +244,9 @@ private:
 	// Whether a body that a planned pass moves in p_pair is one of the p_count
 	// in p_moved.
 	static bool shares_moved(const NarrowPair &p_pair, const Vector3 *const *p_moved, int p_count);
+	// Moved on before every pass over a pair with a body other than the
+	// engine's own; a plan made at another epoch is made again.
+	static Uint64 get_solver_epoch();
 	// False when either body is not one of the engine's own.
 	bool make_plan();
 	// Makes the plan when both bodies are the engine's own and collidable,
