@@ -2,6 +2,8 @@
 
 #include "physics/physics_body.h"
 
+#include <algorithm>
+
 BroadPhase::CreateFunc BroadPhase::create_func = nullptr;
 
 BroadPhase *BroadPhase::create() {
@@ -35,6 +37,45 @@ NarrowPair *BroadPhase::make_pair(PhysicsBody *p_io, PhysicsBody *p_jo, VolumeSe
 	NarrowPair *pair = new (static_cast<void *>(spare)) NarrowPair(p_io, p_jo, p_separator_table);
 	pair->plan = plan;
 	return pair;
+}
+
+void BroadPhase::keep_pair_order() {
+	order_kept = true;
+}
+
+void BroadPhase::order_append(Uint64 p_number, NarrowPair *p_pair) {
+	if (order_kept && !ordered_pairs.push_back({ p_number, p_pair }))
+		order_kept = false;
+}
+
+void BroadPhase::order_drop(Uint64 p_number) {
+	if (!order_kept)
+		return;
+	// The numbers rise along the array, nulls included.
+	OrderedPair *found = std::lower_bound(ordered_pairs.begin(), ordered_pairs.end(), p_number, [](const OrderedPair &p_entry, Uint64 p_wanted) { return p_entry.number < p_wanted; });
+	FAIL_IF(found == ordered_pairs.end() || found->number != p_number);
+	found->pair = nullptr;
+	order_packed = false;
+}
+
+bool BroadPhase::copy_pair_order(ScratchArray<NarrowPair *> &r_pairs) {
+	if (!order_kept)
+		return false;
+	if (!order_packed) {
+		int kept = 0;
+		for (int i = 0; i < ordered_pairs.size(); i++) {
+			if (ordered_pairs[i].pair)
+				ordered_pairs[kept++] = ordered_pairs[i];
+		}
+		ordered_pairs.truncate(kept);
+		order_packed = true;
+	}
+	r_pairs.clear();
+	for (const OrderedPair &entry : ordered_pairs) {
+		if (!r_pairs.push_back(entry.pair))
+			return false;
+	}
+	return true;
 }
 
 void BroadPhase::drop_new_pair(NarrowPair *p_pair) {

@@ -41,6 +41,18 @@ class BroadPhase : public SignalTarget {
 		void *plan; // the pair's NarrowPair::Plan, or null
 	};
 
+	// The pairs in the order of get_pair_list, for a broad phase that keeps
+	// them so (see keep_pair_order): each with the number it was made
+	// under, numbers rising; a pair that went leaves a null pair until the
+	// next copy_pair_order packs the array.
+	struct OrderedPair {
+		Uint64 number;
+		NarrowPair *pair;
+	};
+	ScratchArray<OrderedPair> ordered_pairs;
+	bool order_kept = false; // ordered_pairs holds every pair of the list
+	bool order_packed = true; // ordered_pairs holds no null pair
+
 	int hold_depth = 0; // hold_pairs calls not yet released
 	ScratchArray<NarrowPair *> held_pairs; // dropped while held: freed at the outermost release
 	SparePair *spare_pairs = nullptr; // the last freed first
@@ -89,12 +101,25 @@ public:
 	// Freed pairs' blocks kept for reuse.
 	int get_spare_pair_count() const { return spare_count; }
 
+	// Fills r_pairs (emptied first) with the pairs in the order of
+	// get_pair_list, read from an array instead of the list's scattered
+	// nodes, when the broad phase keeps one; false when it does not or the
+	// pool refuses r_pairs room, and the caller walks the list.
+	bool copy_pair_order(ScratchArray<NarrowPair *> &r_pairs);
+
 protected:
 	// A new pair (NarrowPair's constructor with these arguments), in a kept
 	// block when there is one; null when the pool refuses one.
 	NarrowPair *make_pair(PhysicsBody *p_io, PhysicsBody *p_jo, VolumeSeparatorTable *p_separator_table);
 	// Frees a pair from make_pair that was never handed out.
 	void drop_new_pair(NarrowPair *p_pair);
+	// For a broad phase that keeps its pairs' order for copy_pair_order: a
+	// pair put at the end of its list is appended under a number above
+	// every earlier one, and a pair taken out of the list is dropped under
+	// its number. An append the pool refuses ends the keeping for good.
+	void keep_pair_order();
+	void order_append(Uint64 p_number, NarrowPair *p_pair);
+	void order_drop(Uint64 p_number);
 	// Marks the pair removed; frees it now, or at the outermost release
 	// while pairs are held. The caller has unlinked it everywhere.
 	void discard_pair(NarrowPair *p_pair);

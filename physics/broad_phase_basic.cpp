@@ -65,6 +65,7 @@ static Rect3 filed_box(const Rect3 &p_box) {
 
 BroadPhaseBasic::BroadPhaseBasic() :
 		octree(1.0, 0.5) {
+	keep_pair_order();
 	separator_table.register_separator(&plane_separator);
 	separator_table.register_separator(&pill_convex_separator);
 	separator_table.register_separator(&convex_separator);
@@ -155,6 +156,7 @@ void BroadPhaseBasic::destroy_pair(PairData *p_entry) {
 	if (entry_stamps[p_entry->slot] == pass_stamp)
 		confirmed--;
 	pair_list.erase(p_entry->element);
+	order_drop(p_entry->number);
 	p_entry->first->pairs.erase(p_entry->first_node);
 	remove_partner(p_entry->first);
 	p_entry->second->pairs.erase(p_entry->second_node);
@@ -408,6 +410,9 @@ void BroadPhaseBasic::find_pair(BodyData *p_data, BodyData *p_other) {
 	entry->first = body_first ? p_data : p_other;
 	entry->second = body_first ? p_other : p_data;
 	entry->element = pair_list.push_back(pair);
+	entry->number = ++pairs_made;
+	if (entry->element)
+		order_append(entry->number, pair);
 	entry->first_node = entry->first->pairs.push_back(entry);
 	entry->second_node = entry->second->pairs.push_back(entry);
 	bool listed = list_entry(entry);
@@ -415,8 +420,10 @@ void BroadPhaseBasic::find_pair(BodyData *p_data, BodyData *p_other) {
 	if (!entry->element || !entry->first_node || !entry->second_node || !listed || !pair_table.has(key)) {
 		// The pool refused a record: no trace of the pair is left.
 		pair_table.erase(key);
-		if (entry->element)
+		if (entry->element) {
 			pair_list.erase(entry->element);
+			order_drop(entry->number);
+		}
 		if (entry->first_node)
 			entry->first->pairs.erase(entry->first_node);
 		if (entry->second_node)

@@ -96,6 +96,7 @@ public:
 
 	struct PairData {
 		int slot = -1; // in `entries` and `entry_stamps`; -1 while in neither
+		Uint64 number = 0; // the pair's in the order kept for copy_pair_order
 		NarrowPair *pair = nullptr; // owned
 		List<NarrowPair *>::Iterator *element = nullptr; // the pair's node in pair_list
 		PairKey key;
@@ -132,6 +133,7 @@ private:
 	GJK_Separator gjk_separator;
 
 	int pass_stamp = 0; // update_pairs calls so far
+	Uint64 pairs_made = 0; // numbers the pairs in the order kept for copy_pair_order
 	Uint64 partner_queries = 0; // queries update_pairs has read so far
 	// Entries whose stamp is pass_stamp; when all are, prune has nothing to
 	// look at.

@@ -189,9 +189,11 @@ void Physics::process(real_t p_dt) {
 
 	// Pairs are only made in the last stage, so one list serves both walks;
 	// a pair removed meanwhile is marked and skipped.
-	step_pairs.clear();
-	for (List<NarrowPair *>::Iterator *node = broad_phase->get_pair_list()->begin(); node; node = node->next())
-		step_pairs.push_back(node->get());
+	if (!broad_phase->copy_pair_order(step_pairs)) {
+		step_pairs.clear();
+		for (List<NarrowPair *>::Iterator *node = broad_phase->get_pair_list()->begin(); node; node = node->next())
+			step_pairs.push_back(node->get());
+	}
 
 	for (NarrowPair *pair : step_pairs) {
 		if (!pair->is_removed())

@@ -28,6 +28,8 @@ public:
 	void clear() { count = 0; }
 	// Drops the last element; the array must not be empty.
 	void pop_back() { count--; }
+	// Keeps the first p_count elements; p_count is at most size().
+	void truncate(int p_count) { count = p_count; }
 
 	// False, with the array unchanged, when the pool cannot give a larger
 	// block (reported by the pool facade).

@@ -751,3 +751,31 @@ TEST_F(BroadPhaseTest, APairThePoolRefusesLeavesNoTrace) {
 		pool_delete(b);
 	}
 }
+
+// The array a step reads its pairs from holds the list's pairs in the
+// list's order while pairs come and go anywhere in it.
+TEST_F(BroadPhaseTest, ThePairOrderCopiedIsTheListsOrder) {
+	Physics world(Physics::DEFAULT_MAX_ITERATIONS);
+	BroadPhase *broad_phase = world.get_broad_phase();
+	auto list_order = [broad_phase]() {
+		std::vector<NarrowPair *> pairs;
+		for (List<NarrowPair *>::Iterator *node = broad_phase->get_pair_list()->begin(); node; node = node->next())
+			pairs.push_back(node->get());
+		return pairs;
+	};
+	int changes = 0;
+	std::vector<NarrowPair *> last;
+	passing_rows(world, box_volume(0.5f), [&]() {
+		ScratchArray<NarrowPair *> copied;
+		ASSERT_TRUE(broad_phase->copy_pair_order(copied));
+		std::vector<NarrowPair *> got(copied.begin(), copied.end());
+		std::vector<NarrowPair *> want = list_order();
+		EXPECT_EQ(got, want);
+		changes += want != last;
+		last = want;
+	});
+	EXPECT_GT(changes, 10);
+	ScratchArray<NarrowPair *> copied;
+	ASSERT_TRUE(broad_phase->copy_pair_order(copied));
+	EXPECT_EQ(copied.size(), 0) << "every body left";
+}
