@@ -110,6 +110,7 @@ static inline void prefetch_lines(const void *p_object, int p_lines) {
 
 enum {
 	PREFETCH_BODY_LINES = 6, // what integration reads of a rigid body
+	PREFETCH_PAIR_LINES = int((sizeof(NarrowPair) + 63) / 64),
 };
 
 void Physics::integrate(bool p_velocities, real_t p_dt) {
@@ -195,7 +196,12 @@ void Physics::process(real_t p_dt) {
 			step_pairs.push_back(node->get());
 	}
 
-	for (NarrowPair *pair : step_pairs) {
+	for (int i = 0; i < step_pairs.size(); i++) {
+		// The pairs lie all over memory too: two ahead is asked for whole,
+		// which pre_solve reads and writes nearly all of.
+		if (i + 2 < step_pairs.size())
+			prefetch_lines(step_pairs[i + 2], PREFETCH_PAIR_LINES);
+		NarrowPair *pair = step_pairs[i];
 		if (!pair->is_removed())
 			pair->pre_solve(p_dt);
 	}
