@@ -167,7 +167,10 @@ public:
 		Rect3 aabb; // a cube
 		Uint64 changed = 0; // the tree's clock when `children` last changed
 		Uint64 listed = 0; // the tree's `listings` when `elements` last gained or lost one
-		Uint64 left_in = 0; // the running move that took its element out of `elements`, until it is back
+		Uint64 left_in = 0; // the running move whose element was listed here, until it is filed here again
+		// While left_in names the running move: the moving element's record
+		// of this cell in its owners, its node still in `elements`.
+		typename List<OctantOwner>::Iterator *moving_owner = nullptr;
 
 		bool has_children() const {
 			for (int i = 0; i < 8; i++) {
@@ -200,14 +203,11 @@ private:
 	Uint64 clock = 0; // raised whenever a cell's children change
 	Uint64 listings = 0; // raised whenever a cell's list gains or loses an element
 	Uint64 moves = 0; // moves that filed their element again
+	int kept_owners = 0; // cells the running move filed its element in again
 	// A root grew around an old one that is not exactly its child_aabb
 	// (far from the origin): the missing-cell tests of a walk and the cell
 	// made later might then differ, so no filing is taken as proven.
 	bool irregular = false;
-
-	enum {
-		MOVE_LOCAL_OCTANTS = 16, // cells a move remembers without allocating
-	};
 
 	static Element *element_of(T *p_value) { return reinterpret_cast<Element *>(p_value); }
 
@@ -283,6 +283,17 @@ private:
 	// Lists the element in the cell and records the cell as its owner; when
 	// the pool refuses either record, neither is kept.
 	void list_in(Octant *p_octant, Element *p_element) {
+		if (moves != 0 && p_octant->left_in == moves && p_octant->moving_owner) {
+			// The moving element is listed here still: its node stays where
+			// it is (a query puts the cell in order by filed_at, which places
+			// it last, as a new node would be), and its record goes to the end
+			// of its owners, which follow the walk's order.
+			p_element->owners.move_to_back(p_octant->moving_owner);
+			p_octant->moving_owner = nullptr;
+			p_octant->left_in = 0;
+			kept_owners++;
+			return;
+		}
 		typename List<Element *>::Iterator *position = p_octant->elements.push_back(p_element);
 		if (!position)
 			return;
@@ -864,31 +875,28 @@ public:
 			return;
 		}
 
-		// Leave every cell, remembering them to prune once the element is in
-		// its new ones: a cell it enters again survives.
-		// A cell it does not enter again has lost it: that is marked with the
-		// pruning.
-		Octant *local[MOVE_LOCAL_OCTANTS];
-		int local_count = 0;
-		List<Octant *> more;
+		// Mark every cell the element is in, then file it: a cell it enters
+		// again keeps its node and record (list_in), and the records of the
+		// others stay first in its owners. Those cells have lost it: it
+		// leaves them, and they are pruned, once it is in its new cells.
 		Uint64 this_move = ++moves;
+		int old_count = element->owners.size();
 		for (typename List<OctantOwner>::Iterator *node = element->owners.begin(); node; node = node->next()) {
-			OctantOwner &owner = node->get();
-			owner.octant->elements.erase(owner.position);
-			owner.octant->left_in = this_move;
-			if (local_count < MOVE_LOCAL_OCTANTS)
-				local[local_count++] = owner.octant;
-			else
-				more.push_back(owner.octant);
+			node->get().octant->left_in = this_move;
+			node->get().octant->moving_owner = node;
 		}
-		element->owners.clear();
 		element->filing_layout = 0;
+		kept_owners = 0;
 		insert(element, p_aabb);
 
-		for (int i = 0; i < local_count; i++)
-			leave(local[i], this_move);
-		for (typename List<Octant *>::Iterator *node = more.begin(); node; node = node->next())
-			leave(node->get(), this_move);
+		for (int left = old_count - kept_owners; left > 0; left--) {
+			typename List<OctantOwner>::Iterator *node = element->owners.begin();
+			Octant *octant = node->get().octant;
+			octant->elements.erase(node->get().position);
+			octant->moving_owner = nullptr;
+			element->owners.erase(node);
+			leave(octant, this_move);
+		}
 		PerformanceMetrics::end_area(0, "octree_move");
 	}
 

@@ -826,4 +826,28 @@ TEST_F(OctreeTest, ARefusedMoveOutOfALoneRootPrunesItOnce) {
 	}
 }
 
+// A move into cells partly the ones it was in keeps its records of the
+// cells it stays in and takes blocks only for the cells it enters: a list
+// node and a record for each. The cells stay what a fresh filing gives.
+TEST_F(OctreeTest, AMoveTakesBlocksOnlyForTheCellsItEnters) {
+	// Unit cells: a unit box at a half offset lies in eight of them.
+	int *neighbour = tree->create(box(1.5f, 0.5f, 0.5f, 1)); // fills the cells the value enters
+	int *value = tree->create(box(0.5f, 0.5f, 0.5f, 1));
+	tree->move(value, box(0.5f, 0.5f, 0.5f, 1)); // the timing area's blocks, which stay
+	ASSERT_EQ(cells_of(*tree, value).size(), 8u);
+	std::vector<const Octant *> kept = cells_of(*tree, neighbour);
+	int before = pool->allocations;
+	tree->move(value, box(1.1f, 0.5f, 0.5f, 1)); // leaves x 0..1, stays in 1..2, enters 2..3
+	EXPECT_EQ(pool->allocations - before, 2 * 4);
+	EXPECT_EQ(cells_of(*tree, value), kept);
+	expect_consistent(*tree, { neighbour, value });
+	std::vector<int *> want = { neighbour, value };
+	std::sort(want.begin(), want.end());
+	std::vector<int *> got = aabb(box(2.05f, 1, 1, 0.01f));
+	std::sort(got.begin(), got.end());
+	EXPECT_EQ(got, want);
+	tree->erase(value);
+	tree->erase(neighbour);
+}
+
 } // namespace
