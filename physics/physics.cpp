@@ -190,24 +190,42 @@ void Physics::process(real_t p_dt) {
 
 	// Pairs are only made in the last stage, so one list serves both walks;
 	// a pair removed meanwhile is marked and skipped.
-	if (!broad_phase->copy_pair_order(step_pairs)) {
+	bool copied = broad_phase->copy_pair_order(step_pairs);
+	if (!copied) {
 		step_pairs.clear();
-		for (List<NarrowPair *>::Iterator *node = broad_phase->get_pair_list()->begin(); node; node = node->next())
-			step_pairs.push_back(node->get());
+		copied = true;
+		for (List<NarrowPair *>::Iterator *node = broad_phase->get_pair_list()->begin(); node && copied; node = node->next())
+			copied = step_pairs.push_back(node->get());
 	}
 
-	for (int i = 0; i < step_pairs.size(); i++) {
-		// The pairs lie all over memory too: two ahead is asked for whole,
-		// which pre_solve reads and writes nearly all of.
-		if (i + 2 < step_pairs.size())
-			prefetch_lines(step_pairs[i + 2], PREFETCH_PAIR_LINES);
-		NarrowPair *pair = step_pairs[i];
-		if (!pair->is_removed())
-			pair->pre_solve(p_dt);
+	if (copied) {
+		for (int i = 0; i < step_pairs.size(); i++) {
+			// The pairs lie all over memory too: two ahead is asked for
+			// whole, which pre_solve reads and writes nearly all of.
+			if (i + 2 < step_pairs.size())
+				prefetch_lines(step_pairs[i + 2], PREFETCH_PAIR_LINES);
+			NarrowPair *pair = step_pairs[i];
+			if (!pair->is_removed())
+				pair->pre_solve(p_dt);
+		}
+		integrate(false, p_dt);
+		broad_phase->sweep_fast_bodies(p_dt);
+		solver_passes.solve(step_pairs.begin(), step_pairs.size(), iterations);
+	} else {
+		// The pool refused the array: the step walks the list itself, pair
+		// by pair, which gives what the passes give.
+		List<NarrowPair *> *pairs = broad_phase->get_pair_list();
+		for (List<NarrowPair *>::Iterator *node = pairs->begin(); node; node = node->next()) {
+			if (!node->get()->is_removed())
+				node->get()->pre_solve(p_dt);
+		}
+		integrate(false, p_dt);
+		broad_phase->sweep_fast_bodies(p_dt);
+		for (int pass = 0; pass < iterations; pass++) {
+			for (List<NarrowPair *>::Iterator *node = pairs->begin(); node; node = node->next())
+				node->get()->solve();
+		}
 	}
-	integrate(false, p_dt);
-	broad_phase->sweep_fast_bodies(p_dt);
-	solver_passes.solve(step_pairs.begin(), step_pairs.size(), iterations);
 	integrate(true, p_dt);
 	notify_owners();
 	broad_phase->update_pairs();

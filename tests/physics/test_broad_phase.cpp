@@ -779,3 +779,57 @@ TEST_F(BroadPhaseTest, ThePairOrderCopiedIsTheListsOrder) {
 	ASSERT_TRUE(broad_phase->copy_pair_order(copied));
 	EXPECT_EQ(copied.size(), 0) << "every body left";
 }
+
+// A step the pool refuses room to list its pairs in still solves every
+// pair: it walks the pair list itself, and the bodies end the step exactly
+// as in a world whose pool gave the room.
+TEST_F(BroadPhaseTest, AStepThePoolRefusesStillSolvesEveryPair) {
+	struct World {
+		Physics physics{ Physics::DEFAULT_MAX_ITERATIONS };
+		std::vector<RigidBody *> bodies;
+		World() {
+			physics.get_world_settings()->set_gravity(Vector3());
+			for (int i = 0; i < 6; i++) {
+				RigidBody *body = make_body(box_volume(0.5f), 1, Vector3(real_t(i) * 0.95f, real_t(i % 2) * 0.05f, 0));
+				body->apply_impulse(Vector3(), Vector3(i % 2 ? -1.0f : 1.0f, 0, 0));
+				physics.register_body(body);
+				bodies.push_back(body);
+			}
+		}
+		~World() {
+			for (RigidBody *body : bodies) {
+				physics.remove_body(body);
+				pool_delete(body);
+			}
+		}
+		std::vector<real_t> state() {
+			std::vector<real_t> states;
+			for (RigidBody *body : bodies) {
+				const Vector3 state[3] = { body->get_transform().get_translation(), body->get_linear_velocity(), body->get_angular_velocity() };
+				for (const Vector3 &v : state)
+					states.insert(states.end(), { v.x, v.y, v.z });
+			}
+			return states;
+		}
+	};
+	World given, refused;
+	given.physics.process(1.0f / 30); // makes the pairs
+	refused.physics.process(1.0f / 30);
+	ASSERT_GE(refused.physics.get_broad_phase()->get_pair_list()->size(), 3);
+	std::vector<real_t> before = given.state();
+	ASSERT_EQ(before, refused.state());
+
+	given.physics.process(1.0f / 30);
+	{
+		ReportRecorder recorder;
+		pool->fail_from = pool->allocations;
+		refused.physics.process(1.0f / 30);
+		pool->fail_from = -1;
+		EXPECT_FALSE(recorder.messages().empty()) << "the pool refused";
+	}
+	std::vector<real_t> want = given.state();
+	ASSERT_NE(want, before) << "the contacts pushed the boxes apart";
+	std::vector<real_t> got = refused.state();
+	ASSERT_EQ(got.size(), want.size());
+	EXPECT_EQ(memcmp(got.data(), want.data(), want.size() * sizeof(real_t)), 0);
+}
