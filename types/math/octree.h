@@ -45,6 +45,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "types/block_store.h"
 #include "types/list.h"
 #include "types/math/convex_group.h"
 #include "types/math/rect3.h"
@@ -180,16 +181,19 @@ public:
 			return false;
 		}
 		bool is_unused() const { return elements.empty() && !has_children(); }
-
-		~Octant() {
-			for (int i = 0; i < 8; i++) {
-				if (children[i])
-					pool_delete(children[i]);
-			}
-		}
 	};
 
 private:
+	enum {
+		ELEMENTS_PER_SLAB = 32,
+		OCTANTS_PER_SLAB = 128,
+	};
+
+	// Entries and cells come from slabs of the tree's own: a tree's walks
+	// then read memory laid out as it was made, not wherever the heap had
+	// room after what was freed before.
+	BlockStore<Element, ELEMENTS_PER_SLAB> element_store{ POOL_DESCRIPTION("Octree::Element slab") };
+	BlockStore<Octant, OCTANTS_PER_SLAB> octant_store{ POOL_DESCRIPTION("Octree::Octant slab") };
 	Octant *root = nullptr; // null while the tree is empty
 	real_t unit_size; // edge of the first root cube
 	real_t size_ratio; // an element stays in a cell when its extent is above this share of the cell's
@@ -272,7 +276,7 @@ private:
 	}
 
 	Octant *make_octant(const Rect3 &p_aabb, Octant *p_parent) {
-		Octant *octant = pool_new(Octant);
+		Octant *octant = octant_store.make();
 		if (!octant)
 			return nullptr;
 		octant->aabb = p_aabb;
@@ -339,7 +343,7 @@ private:
 			// Only a refused allocation below leaves the new cell unused.
 			if (child->is_unused()) {
 				p_octant->children[i] = nullptr;
-				pool_delete(child);
+				octant_store.destroy(child);
 			}
 		}
 	}
@@ -396,7 +400,7 @@ private:
 		// root the element has just left (a move) is pruned by the move,
 		// with the other cells it left.
 		if (made_root && root->is_unused()) {
-			pool_delete(root);
+			octant_store.destroy(root);
 			root = nullptr;
 			layout++;
 		}
@@ -549,7 +553,16 @@ private:
 			layout++;
 			irregular = false;
 		}
-		pool_delete(p_octant);
+		octant_store.destroy(p_octant);
+	}
+
+	// Frees the cell and every cell below it (the tree's destruction).
+	void free_cells(Octant *p_octant) {
+		for (int i = 0; i < 8; i++) {
+			if (p_octant->children[i])
+				free_cells(p_octant->children[i]);
+		}
+		octant_store.destroy(p_octant);
 	}
 
 	// Whether the segment meets the cell, its faces included: the parameter
@@ -858,7 +871,7 @@ public:
 	// fills the value through the pointer, which is the entry's handle until
 	// erase. Null when the pool gives nothing.
 	T *create(const Rect3 &p_aabb) {
-		Element *element = pool_new(Element);
+		Element *element = element_store.make();
 		if (!element)
 			return nullptr;
 		insert(element, p_aabb);
@@ -912,7 +925,7 @@ public:
 			prune(owner.octant);
 		}
 		element->owners.clear();
-		pool_delete(element);
+		element_store.destroy(element);
 	}
 
 	// The values whose boxes touch the box (touching counts).
@@ -1014,6 +1027,6 @@ public:
 	Octree &operator=(const Octree &) = delete;
 	~Octree() {
 		if (root)
-			pool_delete(root);
+			free_cells(root);
 	}
 };
