@@ -8,18 +8,18 @@
 namespace {
 
 // Counts constructions and destructions, and is as large as an octree cell.
-struct Counted {
+struct StoredBlock {
 	static int alive;
 	Sint64 value;
 	char padding[120];
-	explicit Counted(int p_value = 0) :
+	explicit StoredBlock(int p_value = 0) :
 			value(p_value) { alive++; }
-	~Counted() { alive--; }
+	~StoredBlock() { alive--; }
 };
-int Counted::alive = 0;
-static_assert(sizeof(Counted) == 128, "blocks of the store follow one another without a gap");
+int StoredBlock::alive = 0;
+static_assert(sizeof(StoredBlock) == 128, "blocks of the store follow one another without a gap");
 
-typedef BlockStore<Counted, 4> Store;
+typedef BlockStore<StoredBlock, 4> Store;
 
 class BlockStoreTest : public FailingPoolTest {};
 
@@ -29,34 +29,34 @@ class BlockStoreTest : public FailingPoolTest {};
 TEST_F(BlockStoreTest, SlabsHoldObjectsInOrderAndGoBackWhenTheLastObjectGoes) {
 	const int empty = blocks();
 	Store store("test slab");
-	std::vector<Counted *> made;
+	std::vector<StoredBlock *> made;
 	for (int i = 0; i < 9; i++) {
 		made.push_back(store.make(i));
 		ASSERT_NE(made.back(), nullptr);
 		EXPECT_EQ(made.back()->value, i);
 	}
-	EXPECT_EQ(Counted::alive, 9);
+	EXPECT_EQ(StoredBlock::alive, 9);
 	EXPECT_EQ(store.get_live_count(), 9);
 	EXPECT_EQ(blocks() - empty, 3); // 4 + 4 + 1
 	for (int i = 1; i < 4; i++)
 		EXPECT_EQ(made[i], made[i - 1] + 1);
 
-	Counted *gone = made[5];
+	StoredBlock *gone = made[5];
 	store.destroy(gone);
-	EXPECT_EQ(Counted::alive, 8);
-	Counted *again = store.make(50);
+	EXPECT_EQ(StoredBlock::alive, 8);
+	StoredBlock *again = store.make(50);
 	EXPECT_EQ(again, gone);
 	EXPECT_EQ(again->value, 50);
 	EXPECT_EQ(blocks() - empty, 3);
 
-	for (Counted *object : made)
+	for (StoredBlock *object : made)
 		store.destroy(object);
-	EXPECT_EQ(Counted::alive, 0);
+	EXPECT_EQ(StoredBlock::alive, 0);
 	EXPECT_EQ(store.get_live_count(), 0);
 	EXPECT_EQ(blocks(), empty);
 
 	// An emptied store starts again with a fresh slab.
-	Counted *next = store.make(7);
+	StoredBlock *next = store.make(7);
 	ASSERT_NE(next, nullptr);
 	EXPECT_EQ(blocks() - empty, 1);
 	store.destroy(next);
@@ -72,19 +72,19 @@ TEST_F(BlockStoreTest, ARefusedSlabRefusesTheObject) {
 		Store store("test slab");
 		pool->fail_from = pool->allocations;
 		EXPECT_EQ(store.make(1), nullptr);
-		EXPECT_EQ(Counted::alive, 0);
+		EXPECT_EQ(StoredBlock::alive, 0);
 		EXPECT_EQ(store.get_live_count(), 0);
 		pool->fail_from = -1;
-		Counted *object = store.make(2);
+		StoredBlock *object = store.make(2);
 		ASSERT_NE(object, nullptr);
 		// Blocks left in a slab need no pool block of their own.
 		pool->fail_from = pool->allocations;
-		Counted *second = store.make(3);
+		StoredBlock *second = store.make(3);
 		pool->fail_from = -1;
 		ASSERT_NE(second, nullptr);
 		EXPECT_EQ(second, object + 1);
-		object->~Counted();
-		second->~Counted();
+		object->~StoredBlock();
+		second->~StoredBlock();
 	}
 	EXPECT_EQ(blocks(), empty);
 }
