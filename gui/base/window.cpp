@@ -293,18 +293,29 @@ void Window::redraw_all(const Rect &p_rect) {
 }
 
 void Window::check_for_updates() {
+	// The handlers called from here may delete this window (a script's
+	// handler often does): nothing of it is touched once it went.
+	GoneWatch<Window> alive(this);
 	RootWindowData *data = get_root_data();
 	if (!parent && data)
 		update_cursor(data->last_mouse_pos, false);
+	if (!alive)
+		return;
 	update_signal.call();
+	if (!alive)
+		return;
 	update_signal.clear();
 	frame_signal.call();
+	if (!alive)
+		return;
 	if (!root || !root_data) {
 		GUI_REPORT("Not Root!");
 		return;
 	}
 
 	process_resizes();
+	if (!alive)
+		return;
 
 	Painter *painter = root_data->painter;
 	root_data->update_list_locked = true;

@@ -271,6 +271,32 @@ TEST_F(WindowTest, UpdateSignalRunsOnceAndFrameSignalEveryTime) {
 	EXPECT_EQ(root->update_signal.get_connection_count(), 0);
 }
 
+// A handler of the update or frame signal may delete the window that
+// calls it (a script's handler often does): the window touches nothing of
+// itself afterwards (the sanitizer build sees any use of the freed window).
+class WindowDeleter : public SignalTarget {
+public:
+	Window *window = nullptr;
+	void delete_window() {
+		pool_delete(window);
+		window = nullptr;
+	}
+};
+
+TEST_F(WindowTest, AHandlerMayDeleteTheWindowThatCallsIt) {
+	for (bool from_frame : { false, true }) {
+		SCOPED_TRACE(from_frame ? "frame signal" : "update signal");
+		ReportRecorder recorder;
+		WindowDeleter deleter;
+		deleter.window = child_window(root, Window::MODE_NORMAL, Window::SIZE_NORMAL, Point(0, 0), Point(10, 10));
+		Signal<Method> &signal = from_frame ? deleter.window->frame_signal : deleter.window->update_signal;
+		signal.connect(Method(&deleter, &WindowDeleter::delete_window));
+		deleter.window->check_for_updates();
+		EXPECT_EQ(deleter.window, nullptr);
+		root->check_for_updates(); // the root goes on without it
+	}
+}
+
 TEST_F(WindowTest, AChildWindowIsNoRootForUpdates) {
 	ReportRecorder recorder;
 	Window *child = child_window(root, Window::MODE_NORMAL, Window::SIZE_NORMAL, Point(0, 0), Point(10, 10));
