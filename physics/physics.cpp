@@ -198,6 +198,9 @@ void Physics::process(real_t p_dt) {
 			copied = step_pairs.push_back(node->get());
 	}
 
+	// When the pool refused the array, the step walks the list itself, pair
+	// by pair, which gives what the passes give.
+	List<NarrowPair *> *pairs = broad_phase->get_pair_list();
 	if (copied) {
 		for (int i = 0; i < step_pairs.size(); i++) {
 			// The pairs lie all over memory too: two ahead is asked for
@@ -208,19 +211,17 @@ void Physics::process(real_t p_dt) {
 			if (!pair->is_removed())
 				pair->pre_solve(p_dt);
 		}
-		integrate(false, p_dt);
-		broad_phase->sweep_fast_bodies(p_dt);
-		solver_passes.solve(step_pairs.begin(), step_pairs.size(), iterations);
 	} else {
-		// The pool refused the array: the step walks the list itself, pair
-		// by pair, which gives what the passes give.
-		List<NarrowPair *> *pairs = broad_phase->get_pair_list();
 		for (List<NarrowPair *>::Iterator *node = pairs->begin(); node; node = node->next()) {
 			if (!node->get()->is_removed())
 				node->get()->pre_solve(p_dt);
 		}
-		integrate(false, p_dt);
-		broad_phase->sweep_fast_bodies(p_dt);
+	}
+	integrate(false, p_dt);
+	broad_phase->sweep_fast_bodies(p_dt);
+	if (copied) {
+		solver_passes.solve(step_pairs.begin(), step_pairs.size(), iterations);
+	} else {
 		for (int pass = 0; pass < iterations; pass++) {
 			for (List<NarrowPair *>::Iterator *node = pairs->begin(); node; node = node->next())
 				node->get()->solve();
