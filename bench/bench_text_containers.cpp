@@ -7,9 +7,10 @@
 // object ids, handles and counters.
 //
 // Expected shape: a String copy is one count increment, far below a
-// u16string copy; the table keeps 8 buckets whatever its size, but past 64
-// entries its private index keeps lookups, insertions and walks constant
-// time per key, as the std map's are.
+// u16string copy; the table keeps 8 buckets whatever its size, but past 16
+// entries its private index keeps lookups and insertions constant time per
+// key, as the std map's are, and a walk steps from entry to entry of the
+// table's own slabs.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

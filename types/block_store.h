@@ -1,10 +1,13 @@
-// BlockStore<T, PER_SLAB>: objects of one type made in slabs of PER_SLAB
-// blocks taken from the static pool, so that objects made together sit
-// together, whatever state the pool's heap was left in by what ran before.
-// A fresh slab's blocks are handed out in address order; a destroyed
-// object's block is the next one handed out. Every slab goes back to the
-// pool as soon as no object of the store is alive, and when the store is
-// destroyed (its objects must be destroyed first).
+// BlockStore<T, PER_SLAB, FIRST_SLAB>: objects of one type made in slabs
+// taken from the static pool, so that objects made together sit together,
+// whatever state the pool's heap was left in by what ran before. The first
+// slab holds FIRST_SLAB blocks and each next one twice as many as the one
+// before, up to PER_SLAB (by default every slab holds PER_SLAB), so a store
+// that holds few objects takes little memory. A fresh slab's blocks are
+// handed out in address order; a destroyed object's block is the next one
+// handed out. Every slab goes back to the pool as soon as no object of the
+// store is alive, and when the store is destroyed (its objects must be
+// destroyed first).
 //
 // A slab the pool refuses is a refused object: make() returns null, and the
 // pool has reported it as it reports any refusal.
@@ -17,18 +20,21 @@
 
 #include "os/memory.h"
 
-template <class T, int PER_SLAB>
+template <class T, int PER_SLAB, int FIRST_SLAB = PER_SLAB>
 class BlockStore {
-	static_assert(PER_SLAB > 0, "a slab holds at least one block");
+	static_assert(FIRST_SLAB > 0 && FIRST_SLAB <= PER_SLAB, "slabs hold at least one block and grow up to PER_SLAB");
 	static_assert(alignof(T) <= 16, "the pool aligns blocks to 16 bytes");
 
 	union Block {
 		Block *next_free;
 		alignas(T) unsigned char bytes[sizeof(T)];
 	};
-	struct Slab {
+	// A slab is this header and then its blocks.
+	struct alignas(16) Slab {
 		Slab *next;
-		alignas(16) Block blocks[PER_SLAB];
+		int capacity;
+
+		Block *blocks() { return reinterpret_cast<Block *>(reinterpret_cast<unsigned char *>(this) + sizeof(Slab)); }
 	};
 
 	const char *description;
@@ -54,15 +60,14 @@ class BlockStore {
 			return block;
 		}
 		if (fresh == 0) {
-			void *mem = Memory::alloc_static(int(sizeof(Slab)), description);
+			int capacity = slabs ? (slabs->capacity < PER_SLAB / 2 ? slabs->capacity * 2 : PER_SLAB) : FIRST_SLAB;
+			void *mem = Memory::alloc_static(int(sizeof(Slab) + sizeof(Block) * size_t(capacity)), description);
 			if (!mem)
 				return nullptr;
-			Slab *slab = static_cast<Slab *>(mem);
-			slab->next = slabs;
-			slabs = slab;
-			fresh = PER_SLAB;
+			slabs = new (mem) Slab{ slabs, capacity };
+			fresh = capacity;
 		}
-		return &slabs->blocks[PER_SLAB - fresh--];
+		return slabs->blocks() + (slabs->capacity - fresh--);
 	}
 
 public:

@@ -7,6 +7,15 @@
 // Like List, an empty table owns no memory: the bucket array is made by the
 // first insertion and freed when the last entry is erased.
 //
+// The entries come from slabs of the table's own (types/block_store.h): two
+// entries, then four, and so on up to 256 a slab, the blocks of a slab
+// handed out in address order and an erased entry's block reused first. A
+// table's entries so sit together whatever the pool's heap went through
+// before, and a walk or a chain reads neighbouring memory instead of one
+// scattered heap block per key. The slabs go back to the pool when the last
+// entry goes (erase, clear, destruction): until then a table that shrank
+// keeps the memory of its largest size, as its lookup index does.
+//
 // All entries form one doubly linked list in walk order: bucket 0's chain,
 // then bucket 1's, and so on. An entry's `next` is the next entry of its
 // chain or, at the chain's end, the head of the next non-empty bucket, so a
@@ -67,6 +76,7 @@
 #include <type_traits>
 
 #include "os/memory.h"
+#include "types/block_store.h"
 #include "types/fail_value.h"
 #include "types/table_index_hash.h"
 
@@ -159,8 +169,8 @@ private:
 
 	enum : Uint32 {
 		BUCKET_POWER = 3, // 8 buckets
-		INDEX_FROM = 64, // an index is made once the table holds more entries than this
-		INDEX_UNTIL = 32, // and dropped once it holds fewer than this
+		INDEX_FROM = 16, // an index is made once the table holds more entries than this
+		INDEX_UNTIL = 8, // and dropped once it holds fewer than this
 		NO_SLOT = 0xFFFFFFFFu,
 	};
 	// Bytes of one index slot: its probe and its entry, unless the probe holds it.
@@ -173,10 +183,11 @@ private:
 	Probe *index = nullptr;
 	// The key next() gave last (inside its entry), or that key's address
 	// with bit 0 set once its entry has gone (a key sits at the start of its
-	// entry, a pool block aligned to 16: bit 0 of a live one is clear).
+	// entry, whose block is aligned for its pointers: bit 0 of a live one is clear).
 	// Relaxed atomic: const walks of one table may run on several threads,
 	// and each only compares it.
 	mutable std::atomic<uintptr_t> walk_key{ 0 };
+	BlockStore<Entry, 256, 2> entries{ "HashTable entries" };
 	Sint32 elements = 0;
 	Uint8 hash_table_power = 0;
 	Uint8 index_power = 0; // the index has 2^index_power slots
@@ -429,7 +440,7 @@ private:
 	// Links a new entry with a default value at the head of its bucket, or
 	// reports and inserts nothing when the pool cannot give one.
 	Entry *create_entry(const K &p_key, Uint32 p_index_hash) {
-		Entry *e = pool_new(Entry);
+		Entry *e = entries.make();
 		FAIL_IF_V(!e, 0);
 		e->pair.key = p_key;
 		if constexpr (!KEY_IN_INDEX) {
@@ -558,7 +569,7 @@ public:
 		}
 		unlink(e);
 		forget_walk_key(e);
-		pool_delete(e);
+		entries.destroy(e);
 		elements--;
 		if (elements < Sint32(INDEX_UNTIL)) {
 			index_drop();
@@ -582,7 +593,7 @@ public:
 			Entry *e = first_entry();
 			while (e) {
 				Entry *next = e->next;
-				pool_delete(e);
+				entries.destroy(e);
 				e = next;
 			}
 			Memory::free_static(hash_table);
@@ -635,7 +646,7 @@ public:
 		// Each copied entry goes to the head of its bucket, so every chain
 		// comes out in the reverse of the source's order.
 		for (const Entry *from = p_other.first_entry(); from; from = from->next) {
-			Entry *e = pool_new(Entry);
+			Entry *e = entries.make();
 			CONTINUE_IF(!e);
 			if constexpr (!KEY_IN_INDEX)
 				e->hash = from->hash;

@@ -63,6 +63,36 @@ TEST_F(BlockStoreTest, SlabsHoldObjectsInOrderAndGoBackWhenTheLastObjectGoes) {
 	EXPECT_EQ(blocks(), empty);
 }
 
+// Slabs that start small hold twice as many blocks each time, up to their
+// limit; an emptied store starts again from the smallest.
+TEST_F(BlockStoreTest, GrowingSlabsDoubleUpToTheirLimit) {
+	const size_t asked = pool->sizes.size();
+	BlockStore<StoredBlock, 8, 2> store("test slab");
+	std::vector<StoredBlock *> made;
+	for (int i = 0; i < 22; i++) {
+		made.push_back(store.make(i));
+		ASSERT_NE(made.back(), nullptr);
+	}
+	// 2 + 4 + 8 + 8 blocks: each slab's size is its blocks and a header.
+	std::vector<int> slab_sizes(pool->sizes.begin() + long(asked), pool->sizes.end());
+	ASSERT_EQ(slab_sizes.size(), 4u);
+	const int header = slab_sizes[0] - 2 * int(sizeof(StoredBlock));
+	EXPECT_GE(header, int(sizeof(void *)));
+	EXPECT_EQ(slab_sizes, (std::vector<int>{ header + 256, header + 512, header + 1024, header + 1024 }));
+	// Within a slab, blocks follow one another.
+	for (int i : { 3, 4, 5, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17, 18, 19, 20, 21 })
+		EXPECT_EQ(made[size_t(i)], made[size_t(i - 1)] + 1) << i;
+	EXPECT_EQ(made[1], made[0] + 1);
+	for (StoredBlock *object : made)
+		store.destroy(object);
+	EXPECT_EQ(StoredBlock::alive, 0);
+
+	StoredBlock *again = store.make(1);
+	ASSERT_NE(again, nullptr);
+	EXPECT_EQ(pool->sizes.back(), header + 256);
+	store.destroy(again);
+}
+
 // A slab the pool refuses is a refused object: null, no constructor run, and
 // the store still works once the pool gives again. Destroying the store gives
 // back the slabs of objects left in it (whose destructors the owner ran).

@@ -214,6 +214,7 @@ TEST_F(TableTest, WideKeysFoldTo32Bits) {
 TEST_F(TableTest, FailedAllocationInsertsNothing) {
 	Table<int, String> table;
 	table.set(1, "one");
+	table.set(4, "four"); // fills the first slab of entries: the next needs a block
 	ReportRecorder recorder;
 	pool->fail_from = pool->allocations;
 	table.set(2, String());
@@ -222,7 +223,7 @@ TEST_F(TableTest, FailedAllocationInsertsNothing) {
 	pool->fail_from = -1;
 	EXPECT_FALSE(table.has(2));
 	EXPECT_FALSE(table.has(3));
-	EXPECT_EQ(table.size(), 1);
+	EXPECT_EQ(table.size(), 2);
 	std::vector<std::string> want = {
 		"Condition ' !e ' failed. returned: 0",
 		"Condition ' !e ' failed. returned: 0",
@@ -242,7 +243,7 @@ TEST_F(TableTest, FailedAllocationInsertsNothing) {
 	Table<int, int> source;
 	for (int k = 0; k < 4; k++)
 		source.set(k, k);
-	pool->fail_from = pool->allocations + 3; // the array and two entries
+	pool->fail_from = pool->allocations + 2; // the array and a slab of two entries
 	Table<int, int> copy(source);
 	pool->fail_from = -1;
 	EXPECT_EQ(copy.size(), 2);
@@ -419,27 +420,37 @@ TEST_F(TableTest, IndexFollowsEveryChange) {
 	}
 }
 
+// Entries come from slabs of 2, 4, 8 ... 256 entries: a table of n entries
+// takes the bucket array, a few slabs and, past 16 entries, its index.
 TEST_F(TableTest, IndexComesAndGoesWithTheSize) {
 	Table<int, int> table;
-	for (int k = 0; k < 64; k++)
+	for (int k = 0; k < 16; k++)
 		table.set(k, k);
-	EXPECT_EQ(blocks(), 65); // the bucket array and one block per entry, as always
+	EXPECT_EQ(blocks(), 5); // the bucket array and slabs of 2 + 4 + 8 + 16 entries
+	EXPECT_EQ(count_of(pool->descriptions, "HashTable entries"), 4);
 	EXPECT_EQ(count_of(pool->descriptions, "HashTable index"), 0);
-	table.set(64, 64);
-	EXPECT_EQ(blocks(), 67);
+	table.set(16, 16);
+	EXPECT_EQ(blocks(), 6);
 	EXPECT_EQ(count_of(pool->descriptions, "HashTable index"), 1);
-	for (int k = 65; k < 5000; k++)
+	for (int k = 17; k < 5000; k++)
 		table.set(k, k);
-	EXPECT_EQ(blocks(), 5002); // grown, still one index
+	const int slabs = count_of(pool->descriptions, "HashTable entries");
+	EXPECT_EQ(slabs, 8 + 18); // 2 ... 256, then 256 at a time: 510 + 18 * 256 >= 5000
+	EXPECT_EQ(blocks(), 1 + slabs + 1); // grown, still one index
 	for (int k = 0; k < 5000; k += 2)
 		EXPECT_EQ(table.get(k), k);
 
-	for (int k = 4999; k >= 32; k--)
+	// The index goes below 8 entries; the slabs stay until the last one goes.
+	for (int k = 4999; k >= 8; k--)
 		EXPECT_TRUE(table.erase(k));
-	EXPECT_EQ(blocks(), 34);
-	EXPECT_TRUE(table.erase(31));
-	EXPECT_EQ(blocks(), 32); // below the size where it goes
-	EXPECT_EQ(keys(table).size(), 31u);
+	EXPECT_EQ(blocks(), 1 + slabs + 1);
+	EXPECT_TRUE(table.erase(7));
+	EXPECT_EQ(blocks(), 1 + slabs); // below the size where it goes
+	EXPECT_EQ(keys(table).size(), 7u);
+	// Erased entries' blocks are used again before any new slab.
+	for (int k = 100; k < 4000; k++)
+		table.set(k, k);
+	EXPECT_EQ(count_of(pool->descriptions, "HashTable entries"), slabs);
 	table.clear();
 	EXPECT_EQ(blocks(), 0);
 }
@@ -447,12 +458,16 @@ TEST_F(TableTest, IndexComesAndGoesWithTheSize) {
 TEST_F(TableTest, RefusedIndexReportsOnceAndWalksTheChains) {
 	Table<int, int> table;
 	ReportRecorder recorder;
-	pool->fail_above = 1000; // entries fit, no index does
-	for (int k = 0; k < 300; k++)
-		table.set(k * 8, k); // one chain
-	pool->fail_above = -1;
+	for (int k = 0; k < 16; k++)
+		table.set(k * 8, k); // one chain; the slabs have room for 30 entries
+	pool->fail_from = pool->allocations; // no index now
+	table.set(16 * 8, 16);
+	pool->fail_from = -1;
+	for (int k = 17; k < 300; k++)
+		table.set(k * 8, k);
 	EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "Table: no memory for its lookup index; lookups walk the chains" });
-	EXPECT_EQ(blocks(), 301);
+	EXPECT_EQ(count_of(pool->descriptions, "HashTable index"), 1); // asked once
+	EXPECT_EQ(blocks(), 1 + count_of(pool->descriptions, "HashTable entries"));
 	for (int k = 0; k < 300; k++)
 		EXPECT_EQ(table.get(k * 8), k);
 	EXPECT_FALSE(table.has(4));
@@ -461,11 +476,12 @@ TEST_F(TableTest, RefusedIndexReportsOnceAndWalksTheChains) {
 	EXPECT_EQ(walked.front(), 299 * 8);
 
 	// Once it has shrunk and grown again the index is asked for anew.
-	for (int k = 299; k >= 10; k--)
+	for (int k = 299; k >= 5; k--)
 		EXPECT_TRUE(table.erase(k * 8));
-	for (int k = 10; k < 100; k++)
+	for (int k = 5; k < 100; k++)
 		table.set(k * 8, k);
-	EXPECT_EQ(blocks(), 102);
+	EXPECT_GT(count_of(pool->descriptions, "HashTable index"), 1);
+	EXPECT_EQ(blocks(), 1 + count_of(pool->descriptions, "HashTable entries") + 1); // it has one
 	EXPECT_EQ(recorder.messages().size(), 1u);
 }
 
