@@ -15,6 +15,7 @@
 // Not thread safe: the owner's thread only.
 #pragma once
 
+#include <algorithm>
 #include <new>
 #include <utility>
 
@@ -60,7 +61,7 @@ class BlockStore {
 			return block;
 		}
 		if (fresh == 0) {
-			int capacity = slabs ? (slabs->capacity < PER_SLAB / 2 ? slabs->capacity * 2 : PER_SLAB) : FIRST_SLAB;
+			int capacity = slabs ? std::min(slabs->capacity * 2, int(PER_SLAB)) : FIRST_SLAB;
 			void *mem = Memory::alloc_static(int(sizeof(Slab) + sizeof(Block) * size_t(capacity)), description);
 			if (!mem)
 				return nullptr;
