@@ -167,3 +167,29 @@ static const ColladaReader::Node *find_below(const ColladaReader::Node *p_from, 
 const ColladaReader::Node *find_in(const ColladaReader::Document &p_document, const std::string &p_name) {
 	return find_below(p_document.get_visual_scene_root(), p_name);
 }
+
+std::vector<double> reals(const IRef<Surface> &p_surface, int p_type) {
+	return values_of(p_surface->get_array(p_type).get_real_array());
+}
+
+std::vector<int> ints(const IRef<Surface> &p_surface, int p_type) {
+	return values_of(p_surface->get_array(p_type).get_int_array());
+}
+
+std::vector<int> bytes_of(const IRef<Surface> &p_surface, int p_type) {
+	std::vector<Uint8> bytes = values_of(p_surface->get_array(p_type).get_byte_array());
+	return std::vector<int>(bytes.begin(), bytes.end());
+}
+
+std::vector<std::vector<double>> triangles_of(const IRef<Surface> &p_surface) {
+	std::vector<double> positions = reals(p_surface, Surface::ARRAY_VERTEX);
+	std::vector<int> indices = ints(p_surface, Surface::ARRAY_INDEX);
+	std::vector<std::vector<double>> triangles;
+	for (size_t i = 0; i + 2 < indices.size(); i += 3) {
+		std::vector<double> triangle;
+		for (size_t k = 0; k < 3; k++)
+			triangle.insert(triangle.end(), positions.begin() + indices[i + k] * 3, positions.begin() + indices[i + k] * 3 + 3);
+		triangles.push_back(triangle);
+	}
+	return triangles;
+}

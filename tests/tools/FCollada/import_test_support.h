@@ -24,6 +24,7 @@
 #include "fileio/iapi_db_sql.h"
 #include "fileio/sql_client_sqlite.h"
 #include "drivers/opengl/texture_gl.h"
+#include "render/surface.h"
 #include "tests/scene/node_test_support.h"
 #include "tests/support/report_recorder.h"
 #include "tests/support/temp_dir.h"
@@ -97,3 +98,18 @@ std::string skin(const std::string &p_id, const std::string &p_geometry, const s
 
 // The first node named p_name of the document's scene, depth first.
 const ColladaReader::Node *find_in(const ColladaReader::Document &p_document, const std::string &p_name);
+
+// A surface's arrays as plain values.
+template <class T>
+std::vector<T> values_of(const DVector<T> &p_array) {
+	std::vector<T> values;
+	for (int i = 0; i < p_array.size(); i++)
+		values.push_back(p_array.get(i));
+	return values;
+}
+std::vector<double> reals(const IRef<Surface> &p_surface, int p_type);
+std::vector<int> ints(const IRef<Surface> &p_surface, int p_type);
+std::vector<int> bytes_of(const IRef<Surface> &p_surface, int p_type);
+// The surface's triangles, each as the positions of its three corners in
+// the order the index array draws them: winding and place in one value.
+std::vector<std::vector<double>> triangles_of(const IRef<Surface> &p_surface);

@@ -60,42 +60,6 @@ std::string geometries(const std::string &p_geometry) {
 	return "<library_geometries>" + p_geometry + "</library_geometries>";
 }
 
-template <class T>
-std::vector<T> values_of(const DVector<T> &p_array) {
-	std::vector<T> values;
-	for (int i = 0; i < p_array.size(); i++)
-		values.push_back(p_array.get(i));
-	return values;
-}
-
-std::vector<double> reals(const IRef<Surface> &p_surface, int p_type) {
-	return values_of(p_surface->get_array(p_type).get_real_array());
-}
-
-std::vector<int> ints(const IRef<Surface> &p_surface, int p_type) {
-	return values_of(p_surface->get_array(p_type).get_int_array());
-}
-
-// The surface's triangles, each as the positions of its three corners in
-// the order the index array draws them: winding and place in one value.
-std::vector<std::vector<double>> triangles_of(const IRef<Surface> &p_surface) {
-	std::vector<double> positions = reals(p_surface, Surface::ARRAY_VERTEX);
-	std::vector<int> indices = ints(p_surface, Surface::ARRAY_INDEX);
-	std::vector<std::vector<double>> triangles;
-	for (size_t i = 0; i + 2 < indices.size(); i += 3) {
-		std::vector<double> triangle;
-		for (size_t k = 0; k < 3; k++)
-			triangle.insert(triangle.end(), positions.begin() + indices[i + k] * 3, positions.begin() + indices[i + k] * 3 + 3);
-		triangles.push_back(triangle);
-	}
-	return triangles;
-}
-
-std::vector<int> bytes_of(const IRef<Surface> &p_surface, int p_type) {
-	std::vector<Uint8> bytes = values_of(p_surface->get_array(p_type).get_byte_array());
-	return std::vector<int>(bytes.begin(), bytes.end());
-}
-
 } // namespace
 
 TEST_F(MeshImportTest, CornersAreTakenFirstThirdSecond) {
