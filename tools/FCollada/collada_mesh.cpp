@@ -219,7 +219,7 @@ void MeshBuilder::add_group(const ColladaReader::MaterialInstance *p_instance) {
 		FAIL_IF(stride != 3);
 	}
 	// Groups are read three corners at a time: the reader hands every
-	// group over as triangles, polygons already cut into fans.
+	// group over as triangles, polygons already cut.
 	FAIL_IF(corners % 3 != 0);
 	// A group left without triangles (its polygons all had holes, or too
 	// few corners) has nothing to draw: it gives no surface, and the

@@ -1,5 +1,7 @@
 // Polygon groups, their inputs and index lists, sources, and the material
 // instances that bind materials to groups.
+#include <array>
+
 #include "collada_test_support.h"
 
 using namespace ColladaReader;
@@ -240,5 +242,82 @@ TEST_F(ColladaTest, GroupsThatDoNotAddUpFailTheLoadByName) {
 		EXPECT_NE(document.get_error_text().find(c.error_part), std::string::npos) << document.get_error_text();
 		EXPECT_EQ(document.get_visual_scene_root(), nullptr);
 		EXPECT_TRUE(document.get_warnings().empty());
+	}
+}
+
+namespace {
+
+// The corners of the first group's triangles in the plane p_plane names
+// ("xy", or "xz": the z of a position is then its second coordinate).
+std::vector<std::array<float, 2>> plane_corners(const Document &p_document, const char *p_plane) {
+	std::vector<std::array<float, 2>> corners;
+	const Mesh *mesh = find_node(p_document.get_visual_scene_root(), "n")->get_instance(0)->get_geometry()->get_mesh();
+	const Input *positions = mesh->get_polygon_group(0)->find_input(SEMANTIC_POSITION);
+	const std::vector<float> &values = positions->get_source()->get_values();
+	for (uint32_t index : positions->get_indices()) {
+		float second = std::string(p_plane) == "xy" ? values[index * 3 + 1] : values[index * 3 + 2];
+		corners.push_back({ values[index * 3], second });
+	}
+	return corners;
+}
+
+// A mesh of six positions p_positions holding p_group, on one node.
+std::string l_document(const std::string &p_positions, const std::string &p_group) {
+	return R"(<?xml version="1.0"?>
+<COLLADA xmlns="http://www.collada.org/2005/11/COLLADASchema" version="1.4.1">
+<asset><up_axis>Y_UP</up_axis></asset>
+<library_geometries><geometry id="g"><mesh>
+<source id="pos"><float_array id="pos-a" count="18">)" + p_positions + R"(</float_array>
+<technique_common><accessor source="#pos-a" count="6" stride="3"/></technique_common></source>
+<vertices id="v"><input semantic="POSITION" source="#pos"/></vertices>
+)" + p_group + R"(
+</mesh></geometry></library_geometries>
+<library_visual_scenes><visual_scene id="vs"><node id="n"><instance_geometry url="#g"/></node></visual_scene></library_visual_scenes>
+<scene><instance_visual_scene url="#vs"/></scene>
+</COLLADA>
+)";
+}
+
+} // namespace
+
+// A polygon that turns back on itself (an L, as modelling tools export
+// ngons) is cut into triangles that stay inside it and keep its winding; a
+// fan from a corner that cannot see the others would reach outside.
+TEST_F(ColladaTest, PolygonsThatTurnBackAreCutInsideTheirOutline) {
+	// Corners 0 (0 0), 1 (2 0), 2 (2 1), 3 (1 1), 4 (1 2), 5 (0 2): the
+	// notch is the square above and right of corner 3.
+	const std::string xy = "0 0 0 2 0 0 2 1 0 1 1 0 1 2 0 0 2 0";
+	const std::string xz = "0 0 0 2 0 0 2 0 1 1 0 1 1 0 2 0 0 2";
+	const std::string vertex = "<input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/>";
+	struct Case {
+		const char *what;
+		std::string positions, group;
+		const char *plane;
+		float winding; // the sign of each triangle's area
+	};
+	const Case cases[] = {
+		{ "a polylist starting at the corner beside the notch", xy,
+				"<polylist count=\"1\">" + vertex + "<vcount>6</vcount><p>2 3 4 5 0 1</p></polylist>", "xy", 1 },
+		{ "polygons starting above the notch", xy, "<polygons count=\"1\">" + vertex + "<p>4 5 0 1 2 3</p></polygons>", "xy", 1 },
+		{ "the other way round", xy, "<polylist count=\"1\">" + vertex + "<vcount>6</vcount><p>4 3 2 1 0 5</p></polylist>", "xy", -1 },
+		{ "standing in the x z plane", xz, "<polylist count=\"1\">" + vertex + "<vcount>6</vcount><p>2 3 4 5 0 1</p></polylist>", "xz", 1 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		Document document;
+		ASSERT_TRUE(document.load(write("l.dae", l_document(c.positions, c.group)))) << document.get_error_text();
+		std::vector<std::array<float, 2>> corners = plane_corners(document, c.plane);
+		ASSERT_EQ(corners.size(), 12u); // four triangles
+		float area = 0;
+		for (size_t t = 0; t < corners.size(); t += 3) {
+			const std::array<float, 2> &a = corners[t], &b = corners[t + 1], &d = corners[t + 2];
+			float twice = (b[0] - a[0]) * (d[1] - a[1]) - (b[1] - a[1]) * (d[0] - a[0]);
+			EXPECT_GT(twice * c.winding, 0) << "triangle " << t / 3;
+			area += twice * c.winding / 2;
+			// Its centre lies in the L, never in the notch.
+			float x = (a[0] + b[0] + d[0]) / 3, y = (a[1] + b[1] + d[1]) / 3;
+			EXPECT_TRUE(x > 0 && x < 2 && y > 0 && y < 2 && !(x > 1 && y > 1)) << "triangle " << t / 3 << " centred at " << x << ", " << y;
+		}
+		EXPECT_FLOAT_EQ(area, 3);
 	}
 }

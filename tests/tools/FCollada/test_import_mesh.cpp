@@ -146,9 +146,13 @@ TEST_F(MeshImportTest, PolygonsBecomeTrianglesWoundAsTrianglesAre) {
 		{ "polygons of two quads", "<polygons material=\"m\" count=\"2\">" + vertex + "<p>0 1 2 3</p><p>4 5 6 7</p></polygons>", quad_triangles },
 		{ "a triangle list of the same triangles", "<triangles material=\"m\" count=\"4\">" + vertex + "<p>0 1 2 0 2 3 4 5 6 4 6 7</p></triangles>",
 				quad_triangles },
+		// The pentagon turns back at (1 1 0): its corner (6 1 0) is a spike
+		// along y = 1, which a fan from (0 0 0) would cover with a triangle
+		// outside it. It is cut inside its outline: the square, and the
+		// spike as a triangle without area.
 		{ "a pentagon and a polygon of two corners", "<polylist material=\"m\" count=\"2\">" + vertex +
 				"<vcount>5 2</vcount><p>0 1 2 6 3 4 5</p></polylist>",
-				{ { 0, 0, 0, 1, 1, 0, 1, 0, 0 }, { 0, 0, 0, 6, 1, 0, 1, 1, 0 }, { 0, 0, 0, 0, 1, 0, 6, 1, 0 } } },
+				{ { 0, 1, 0, 1, 0, 0, 0, 0, 0 }, { 0, 1, 0, 1, 1, 0, 1, 0, 0 }, { 1, 1, 0, 0, 1, 0, 6, 1, 0 } } },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);

@@ -93,8 +93,9 @@ public:
 
 // A <triangles>, <polylist>, <polygons>, <tristrips> or <trifans> element,
 // read as the triangle list it stands for: its index lists hold three
-// corners per triangle, each polygon cut into a fan from its first corner
-// and strips turned so that every triangle keeps the winding of the first.
+// corners per triangle, each polygon cut into triangles that lie inside it
+// and turn as it does (a convex one into a fan from its first corner), and
+// strips turned so that every triangle keeps the winding of the first.
 class PolygonGroup {
 	friend class Loader;
 

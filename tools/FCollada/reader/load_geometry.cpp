@@ -8,6 +8,8 @@
 #include "loader.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <map>
 
 namespace ColladaReader {
@@ -136,8 +138,7 @@ bool Loader::read_corners(const xmlNode *p_element, uint64_t p_stride, std::vect
 // Appends the triangles of one polygon of p_count corners (p_stride indices
 // each, interleaved) as a fan from its first corner: triangle k takes corners
 // 0, k + 1, k + 2, each with all its indices, and turns as the polygon does.
-// Exact for the convex polygons exporters write; fewer than three corners
-// make no triangle.
+// Exact for convex polygons; fewer than three corners make no triangle.
 static void append_fan(const int64_t *p_polygon, size_t p_count, size_t p_stride, std::vector<int64_t> &r_corners) {
 	for (size_t k = 0; k + 2 < p_count; k++) {
 		for (size_t corner : { size_t(0), k + 1, k + 2 }) {
@@ -147,11 +148,136 @@ static void append_fan(const int64_t *p_polygon, size_t p_count, size_t p_stride
 	}
 }
 
+namespace {
+
+struct Point {
+	double x, y;
+};
+
+// Twice the signed area of the triangle a, b, c: above 0 when it turns
+// counter-clockwise.
+double turn(const Point &p_a, const Point &p_b, const Point &p_c) {
+	return (p_b.x - p_a.x) * (p_c.y - p_a.y) - (p_b.y - p_a.y) * (p_c.x - p_a.x);
+}
+
+} // namespace
+
+// A polygon whose every corner turns the same way is cut as a fan, as it
+// always was. One with a corner turning back (an L-shaped face, a letter)
+// would get fan triangles lying outside it, so it is cut by clipping ears:
+// each triangle takes a corner that turns the polygon's way with its two
+// neighbours, when no other corner lies in it, and the corner leaves the
+// polygon. The triangles keep the polygon's winding. Positions are read in
+// the plane the polygon lies in (Newell's normal, its largest axis dropped);
+// a polygon without positions to read, without area, or whose clipping
+// stalls (it crosses itself) keeps the fan for what is left of it.
+//
+// Clipping tests every remaining corner against each candidate ear, which
+// grows with the cube of the corner count: cut_budget, shared by the whole
+// document, bounds those tests, and once it is spent the rest is cut as fans.
+void Loader::append_polygon(const int64_t *p_polygon, size_t p_count, size_t p_stride, const PolygonShape &p_shape,
+		std::vector<int64_t> &r_corners) {
+	const Source *positions = p_shape.positions;
+	uint64_t &budget = cut_budget;
+	if (p_count <= 3 || !positions || positions->get_stride() < 3) {
+		append_fan(p_polygon, p_count, p_stride, r_corners);
+		return;
+	}
+	std::vector<std::array<double, 3>> points(p_count);
+	for (size_t c = 0; c < p_count; c++) {
+		int64_t index = p_polygon[c * p_stride + p_shape.offset];
+		if (index < 0 || uint64_t(index) >= positions->get_element_count()) {
+			append_fan(p_polygon, p_count, p_stride, r_corners); // the load fails on this index later
+			return;
+		}
+		const float *value = positions->get_values().data() + size_t(index) * positions->get_stride();
+		points[c] = { value[0], value[1], value[2] };
+	}
+	double normal[3] = { 0, 0, 0 };
+	for (size_t c = 0; c < p_count; c++) {
+		const std::array<double, 3> &a = points[c];
+		const std::array<double, 3> &b = points[(c + 1) % p_count];
+		normal[0] += (a[1] - b[1]) * (a[2] + b[2]);
+		normal[1] += (a[2] - b[2]) * (a[0] + b[0]);
+		normal[2] += (a[0] - b[0]) * (a[1] + b[1]);
+	}
+	int drop = 0;
+	for (int axis = 1; axis < 3; axis++) {
+		if (std::fabs(normal[axis]) > std::fabs(normal[drop])) {
+			drop = axis;
+		}
+	}
+	if (!(std::fabs(normal[drop]) > 0)) {
+		append_fan(p_polygon, p_count, p_stride, r_corners); // no area, or not a number
+		return;
+	}
+	// Seen from the normal's side the polygon turns counter-clockwise.
+	int u = (drop + 1) % 3, v = (drop + 2) % 3;
+	double facing = normal[drop] > 0 ? 1.0 : -1.0;
+	std::vector<Point> flat(p_count);
+	for (size_t c = 0; c < p_count; c++) {
+		flat[c] = { points[c][u], points[c][v] * facing };
+	}
+	bool convex = true;
+	for (size_t c = 0; c < p_count && convex; c++) {
+		convex = turn(flat[(c + p_count - 1) % p_count], flat[c], flat[(c + 1) % p_count]) >= 0;
+	}
+	if (convex) {
+		append_fan(p_polygon, p_count, p_stride, r_corners);
+		return;
+	}
+
+	auto emit = [&](size_t p_a, size_t p_b, size_t p_c) {
+		for (size_t corner : { p_a, p_b, p_c }) {
+			const int64_t *first = p_polygon + corner * p_stride;
+			r_corners.insert(r_corners.end(), first, first + p_stride);
+		}
+	};
+	std::vector<size_t> left(p_count);
+	for (size_t c = 0; c < p_count; c++) {
+		left[c] = c;
+	}
+	while (left.size() > 3) {
+		size_t n = left.size();
+		size_t ear = n;
+		for (size_t i = 0; i < n && ear == n; i++) {
+			const Point &a = flat[left[(i + n - 1) % n]], &b = flat[left[i]], &c = flat[left[(i + 1) % n]];
+			if (!(turn(a, b, c) > 0)) {
+				continue;
+			}
+			if (budget < n) {
+				break;
+			}
+			budget -= n;
+			bool empty = true;
+			for (size_t k = 0; k < n && empty; k++) {
+				if (k == i || k == (i + n - 1) % n || k == (i + 1) % n) {
+					continue;
+				}
+				const Point &p = flat[left[k]];
+				empty = !(turn(a, b, p) >= 0 && turn(b, c, p) >= 0 && turn(c, a, p) >= 0);
+			}
+			if (empty) {
+				ear = i;
+			}
+		}
+		if (ear == n) {
+			break; // crossing edges, or the budget spent: the fan below
+		}
+		emit(left[(ear + n - 1) % n], left[ear], left[(ear + 1) % n]);
+		left.erase(left.begin() + std::ptrdiff_t(ear));
+	}
+	for (size_t k = 1; k + 1 < left.size(); k++) {
+		emit(left[0], left[k], left[k + 1]);
+	}
+}
+
 // Each <p> of a <tristrips> or <trifans> is one strip or fan of corners;
 // they become the corners of the triangles they stand for, so the group
 // reads as a triangle list. Strip triangle k takes corners k, k + 1, k + 2,
 // every second one with its first two swapped so all keep the winding of
-// the first; fans are cut as polygons are.
+// the first; a fan gives triangle k the corners 0, k + 1, k + 2, as it is
+// written.
 bool Loader::read_strips_or_fans(const xmlNode *p_element, uint64_t p_stride, uint64_t p_count, std::vector<int64_t> &r_corners) {
 	bool strip = xml::is(p_element, "tristrips");
 	uint64_t present = 0;
@@ -189,7 +315,8 @@ bool Loader::read_strips_or_fans(const xmlNode *p_element, uint64_t p_stride, ui
 
 // The <p> of a <polylist> holds its polygons one after the other, <vcount>
 // their corner counts, which must add up to the corners present.
-bool Loader::read_polylist(const xmlNode *p_element, uint64_t p_stride, uint64_t p_count, std::vector<int64_t> &r_corners) {
+bool Loader::read_polylist(const xmlNode *p_element, uint64_t p_stride, uint64_t p_count, const PolygonShape &p_shape,
+		std::vector<int64_t> &r_corners) {
 	const xmlNode *vcount = xml::child(p_element, "vcount");
 	std::vector<int64_t> sizes;
 	if (vcount && !read_integers(vcount, sizes)) {
@@ -221,7 +348,7 @@ bool Loader::read_polylist(const xmlNode *p_element, uint64_t p_stride, uint64_t
 	polygons.swap(r_corners);
 	const int64_t *polygon = polygons.data();
 	for (int64_t size : sizes) {
-		append_fan(polygon, size_t(size), size_t(p_stride), r_corners);
+		append_polygon(polygon, size_t(size), size_t(p_stride), p_shape, r_corners);
 		polygon += size_t(size) * size_t(p_stride);
 	}
 	return true;
@@ -230,7 +357,8 @@ bool Loader::read_polylist(const xmlNode *p_element, uint64_t p_stride, uint64_t
 // Each <p> of a <polygons> is one polygon, each <ph> one with holes. A fan
 // over the outer ring would cover the holes, so such a polygon is left out,
 // with one warning for the group.
-bool Loader::read_polygons(const xmlNode *p_element, uint64_t p_stride, uint64_t p_count, std::vector<int64_t> &r_corners) {
+bool Loader::read_polygons(const xmlNode *p_element, uint64_t p_stride, uint64_t p_count, const PolygonShape &p_shape,
+		std::vector<int64_t> &r_corners) {
 	uint64_t present = 0, with_holes = 0;
 	std::vector<int64_t> polygon;
 	for (const xmlNode *c = xml::first_element(p_element); c; c = xml::next_element(c)) {
@@ -245,7 +373,7 @@ bool Loader::read_polygons(const xmlNode *p_element, uint64_t p_stride, uint64_t
 		if (!read_corners(c, p_stride, polygon)) {
 			return false;
 		}
-		append_fan(polygon.data(), size_t(polygon.size() / p_stride), size_t(p_stride), r_corners);
+		append_polygon(polygon.data(), size_t(polygon.size() / p_stride), size_t(p_stride), p_shape, r_corners);
 		present++;
 	}
 	if (present != p_count) {
@@ -293,6 +421,31 @@ bool Loader::load_polygon_group(const xmlNode *p_element, const xmlNode *p_verti
 		return fail(p_element, "no <input>");
 	}
 
+	// Polygons are cut by their positions: those of <vertices> through the
+	// VERTEX input, or of a POSITION input of the group's own. References
+	// are checked below; one that fails here only leaves the fan.
+	PolygonShape shape;
+	for (const RawInput &raw : raw_inputs) {
+		std::string semantic = xml::attribute(raw.element, "semantic");
+		if (semantic == "VERTEX") {
+			for (const VertexInput &vertex : p_vertex_inputs) {
+				if (vertex.semantic == "POSITION") {
+					shape.positions = vertex.source;
+					break;
+				}
+			}
+		} else if (semantic == "POSITION") {
+			std::string url = xml::attribute(raw.element, "source");
+			const xmlNode *target = url.size() > 1 && url[0] == '#' ? find_id(url.substr(1), "source") : nullptr;
+			std::unordered_map<const xmlNode *, Source *>::const_iterator found = target ? p_sources.find(target) : p_sources.end();
+			shape.positions = found == p_sources.end() ? nullptr : found->second;
+		}
+		if (shape.positions) {
+			shape.offset = raw.offset;
+			break;
+		}
+	}
+
 	// The corners of the group's triangles, interleaved, checked against
 	// what the count promises.
 	std::vector<int64_t> corners;
@@ -302,7 +455,7 @@ bool Loader::load_polygon_group(const xmlNode *p_element, const xmlNode *p_verti
 			return false;
 		}
 	} else if (xml::is(p_element, "polygons")) {
-		if (!read_polygons(p_element, stride, count, corners)) {
+		if (!read_polygons(p_element, stride, count, shape, corners)) {
 			return false;
 		}
 	} else {
@@ -314,7 +467,7 @@ bool Loader::load_polygon_group(const xmlNode *p_element, const xmlNode *p_verti
 			}
 		}
 		if (xml::is(p_element, "polylist")) {
-			if (!read_polylist(p_element, stride, count, corners)) {
+			if (!read_polylist(p_element, stride, count, shape, corners)) {
 				return false;
 			}
 		} else if (count > UINT64_MAX / 3) {

@@ -101,10 +101,27 @@ private:
 	// The triangle corners of a <tristrips> or <trifans>, interleaved, p_stride
 	// indices each; its count must be the number of strips or fans.
 	bool read_strips_or_fans(const xmlNode *p_element, uint64_t p_stride, uint64_t p_count, std::vector<int64_t> &r_corners);
+	// Where the corners of a polygon find their positions: the source and
+	// the offset of the position index within a corner.
+	struct PolygonShape {
+		const Source *positions = nullptr;
+		size_t offset = 0;
+	};
+	// Corner tests left for cutting polygons that turn back on themselves,
+	// for the whole document: a handful of crafted polygons cannot make a
+	// load take minutes.
+	uint64_t cut_budget = 50000000;
+	// Appends the triangles of one polygon of p_count corners, p_stride
+	// indices each: a fan from the first corner when it is convex, else
+	// triangles that stay inside it.
+	void append_polygon(const int64_t *p_polygon, size_t p_count, size_t p_stride, const PolygonShape &p_shape,
+			std::vector<int64_t> &r_corners);
 	// The same of a <polylist> (r_corners holds its <p> on entry) and of a
-	// <polygons>, each polygon cut into a fan of triangles.
-	bool read_polylist(const xmlNode *p_element, uint64_t p_stride, uint64_t p_count, std::vector<int64_t> &r_corners);
-	bool read_polygons(const xmlNode *p_element, uint64_t p_stride, uint64_t p_count, std::vector<int64_t> &r_corners);
+	// <polygons>, each polygon cut into triangles.
+	bool read_polylist(const xmlNode *p_element, uint64_t p_stride, uint64_t p_count, const PolygonShape &p_shape,
+			std::vector<int64_t> &r_corners);
+	bool read_polygons(const xmlNode *p_element, uint64_t p_stride, uint64_t p_count, const PolygonShape &p_shape,
+			std::vector<int64_t> &r_corners);
 
 	// Controllers.
 	Controller *get_controller(const xmlNode *p_element);
