@@ -394,3 +394,105 @@ TEST_F(ToolDocumentTest, BlenderArmatureBecomesASkeletonWithWeightsAndItsActionT
 		EXPECT_TRUE(near(up, c.up));
 	}
 }
+
+namespace {
+
+// p_text with its one occurrence of p_from replaced by p_to; empty, failing
+// the test, when p_from is not there exactly once.
+std::string edited(const std::string &p_text, const std::string &p_from, const std::string &p_to) {
+	size_t at = p_text.find(p_from);
+	EXPECT_NE(at, std::string::npos) << p_from;
+	EXPECT_EQ(p_text.find(p_from, at + 1), std::string::npos) << p_from;
+	if (at == std::string::npos)
+		return std::string();
+	return p_text.substr(0, at) + p_to + p_text.substr(at + p_from.size());
+}
+
+} // namespace
+
+// The tools' documents damaged as files get damaged: cut short anywhere, a
+// reference left dangling, a count that disagrees with its array, an
+// accessor reaching past its array. Each import gives null after the
+// reader's error, naming what is wrong, and the importer's own report; the
+// sanitizer build checks that nothing is read out of bounds on the way.
+TEST_F(ToolDocumentTest, DamagedDocumentsGiveNullAfterTheirReports) {
+	const std::string load_failed = "Condition ' !load_success ' failed. returned: IRef<SceneNode>()";
+	for (const char *name : { "blender_house.dae", "blender_rig.dae", "max_crate.dae", "sketchup_shed.dae" }) {
+		std::string text = tool_document(name);
+		size_t end = text.find("</COLLADA>");
+		ASSERT_NE(end, std::string::npos);
+		for (size_t cut = 0; cut < end; cut += 97) {
+			SCOPED_TRACE(std::string(name) + " cut at " + std::to_string(cut));
+			recorder.clear();
+			std::string path = write_doc("cut.dae", text.substr(0, cut));
+			EXPECT_TRUE(Collada::import_scene(String::from_utf8(path.c_str())).is_null());
+			std::vector<std::string> reports = recorder.messages();
+			ASSERT_EQ(reports.size(), 2u);
+			EXPECT_EQ(reports[1], load_failed);
+		}
+	}
+
+	struct Case {
+		const char *what;
+		const char *document;
+		std::string from, to;
+		const char *error_part; // the reader's error names it
+	};
+	const Case cases[] = {
+		{ "a material instance naming no material", "blender_house.dae", "target=\"#Roof-material\"", "target=\"#Roof-materia\"",
+				"unresolved reference \"#Roof-materia\"" },
+		{ "a skin over a geometry that is not there", "blender_rig.dae", "<skin source=\"#Body-mesh\">", "<skin source=\"#Body\">",
+				"\"#Body\" names a <node>, not a <geometry> or <controller>" },
+		{ "a skeleton root that is not there", "blender_rig.dae", "<skeleton>#Armature_Bone</skeleton>", "<skeleton>#Armature_Bon</skeleton>",
+				"\"#Armature_Bon\" is not a node of the visual scene" },
+		{ "a channel whose sampler is not there", "max_crate.dae", "<channel source=\"#node-Crate_translate.X-sampler\"",
+				"<channel source=\"#node-Crate_translate.X-sample\"", "unresolved reference \"#node-Crate_translate.X-sample\"" },
+		{ "polygon sizes adding up to more corners", "blender_house.dae", "<vcount>4 3 3 3 3 </vcount>", "<vcount>4 3 3 3 4 </vcount>",
+				"polygon sizes add up to more than the 16 corners present" },
+		{ "a position array shorter than its count", "max_crate.dae", "count=\"24\">-10 -10 0", "count=\"25\">-10 -10 0",
+				"count 25 but 24 values present" },
+		{ "a UV accessor striding past its array", "blender_house.dae",
+				"<accessor source=\"#House-mesh-map-1-array\" count=\"21\" stride=\"2\">",
+				"<accessor source=\"#House-mesh-map-1-array\" count=\"21\" stride=\"3\">",
+				"count 21 with stride 3 from offset 0 needs more than the 42 values present" },
+		{ "more triangles than indices", "max_crate.dae", "<triangles material=\"CrateMat\" count=\"12\">",
+				"<triangles material=\"CrateMat\" count=\"13\">", "holds 36 corners but 39 are declared" },
+		{ "weights for fewer vertices than the mesh has", "blender_rig.dae", "<vertex_weights count=\"6\">", "<vertex_weights count=\"5\">",
+				"holds 6 influence counts but count is 5" },
+		{ "a weight index past the weights", "blender_rig.dae", "<v>0 0 0 0 0 1 1 1", "<v>0 0 0 2 0 1 1 1",
+				"weight index 2 of vertex 1 is beyond the 2 weights" },
+		{ "key times out of order", "blender_rig.dae", ">0.04166662 0.5 1</float_array>\n          <technique_common>\n            <accessor source=\"#Armature_ArmatureAction___Bone___transform-input-array\"",
+				">0.04166662 1 0.5</float_array>\n          <technique_common>\n            <accessor source=\"#Armature_ArmatureAction___Bone___transform-input-array\"",
+				"key times are not finite and in order" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		std::string text = edited(tool_document(c.document), c.from, c.to);
+		ASSERT_FALSE(text.empty());
+		recorder.clear();
+		std::string path = write_doc("damaged.dae", text);
+		EXPECT_TRUE(Collada::import_scene(String::from_utf8(path.c_str())).is_null());
+		std::vector<std::string> reports = recorder.messages();
+		ASSERT_EQ(reports.size(), 2u);
+		EXPECT_NE(reports[0].find(c.error_part), std::string::npos) << reports[0];
+		EXPECT_NE(reports[0].find(" at line "), std::string::npos) << reports[0];
+		EXPECT_EQ(reports[1], load_failed);
+	}
+}
+
+// An image the document names but that is not there costs its texture
+// alone: the copy reports, the slot holds null, and the rest is imported.
+TEST_F(ToolDocumentTest, AMissingImageLeavesItsSlotEmptyAndTheRestImported) {
+	ASSERT_FALSE(import("blender_house.dae", "house.dae").is_null());
+	std::vector<std::string> reports = recorder.messages();
+	EXPECT_EQ(reports.back(), "Condition ' err ' failed. returned: IRef<Texture>()");
+	IRef<Mesh> mesh = mesh_at("House");
+	ASSERT_FALSE(mesh.is_null());
+	ASSERT_EQ(mesh->get_surface_count(), 2);
+	IRef<Material> wood = mesh->get_surface(0)->get_material();
+	ASSERT_FALSE(wood.is_null());
+	EXPECT_EQ(wood->get("textures/diffuse").get_type(), Variant::IOBJ);
+	EXPECT_TRUE(wood->get("textures/diffuse").get_IOBJ().is_null());
+	EXPECT_EQ(corners_of(mesh->get_surface(0)).size(), 18u);
+	EXPECT_FALSE(fs::exists(texture_file("wood planks.png")));
+}
