@@ -2,6 +2,8 @@
 
 #include "collision/volume_params.h"
 
+#include <cmath>
+
 String SphereVolume::get_type_static() {
 	return "SphereVolume";
 }
@@ -62,6 +64,10 @@ Vector3 SphereVolume::get_center(const Matrix4 &p_transform) {
 
 void SphereVolume::set_radius(real_t p_radius) {
 	FAIL_IF(p_radius <=0.0);
+	// A NaN passes the test above; it, or an infinity, would give every
+	// body on the volume a box the broad phase refuses and contacts that
+	// are not numbers.
+	FAIL_IF(!std::isfinite(p_radius));
 	radius = p_radius;
 }
 

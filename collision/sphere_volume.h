@@ -28,7 +28,8 @@ public:
 	Vector3 get_center(const Matrix4 &p_transform) override;
 
 	real_t get_radius() const { return radius; }
-	// A radius of 0 or below is reported and the radius kept.
+	// A radius of 0 or below, or not a finite number, is reported and the
+	// radius kept.
 	void set_radius(real_t p_radius);
 
 	// The creator of "SphereVolume": needs "radius", a REAL above 0.

@@ -138,6 +138,7 @@ void RigidBody::integrate_velocities(real_t p_dt) {
 }
 
 void RigidBody::set_friction(real_t p_friction) {
+	FAIL_IF(!(p_friction>=0) || !is_finite(p_friction));
 	friction = p_friction;
 }
 

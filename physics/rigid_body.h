@@ -61,6 +61,9 @@ public:
 	// A mass that is not a finite number is refused: an infinite one would
 	// give an immovable body NaN velocities (infinity times 0).
 	void set_mass(real_t p_mass);
+	// A friction below 0 or not a finite number is refused: the solver
+	// would push the other body along the sliding instead of against it,
+	// and with a large one fling it off past the float range.
 	void set_friction(real_t p_friction);
 	void set_bounce(real_t p_bounce);
 	// Held weakly: once the owner is gone, get_owner gives null.

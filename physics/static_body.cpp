@@ -1,5 +1,7 @@
 #include "physics/static_body.h"
 
+#include "physics/finite.h"
+
 #include <cmath>
 
 // Basis vectors whose images are within this cosine of each other (or of
@@ -157,6 +159,7 @@ void StaticBody::set_extra_flags(int p_flags) {
 }
 
 void StaticBody::set_friction(real_t p_friction) {
+	FAIL_IF(!(p_friction>=0) || !is_finite(p_friction));
 	friction = p_friction;
 }
 

@@ -85,6 +85,7 @@ public:
 	void teleport(const Matrix4 &p_transform);
 	void set_collidable(bool p_collidable);
 	void set_extra_flags(int p_flags);
+	// As RigidBody's: below 0 or not a finite number is refused.
 	void set_friction(real_t p_friction);
 	void set_bounce(real_t p_bounce);
 	// Held weakly: once the owner is gone, get_owner gives null.

@@ -2,6 +2,8 @@
 // those parameters.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "collision/ellipsoid_volume.h"
 #include "collision/pill_volume.h"
 #include "collision/plane_volume.h"
@@ -189,4 +191,17 @@ TEST_F(VolumeTest, SetRadiusRefusesARadiusOfZeroOrLess) {
 	sphere->set_radius(0.25f);
 	EXPECT_EQ(sphere->get_radius(), 0.25f);
 	EXPECT_EQ(sphere->get("radius").get_real(), 0.25);
+}
+
+TEST_F(VolumeTest, SetRadiusRefusesARadiusThatIsNotAFiniteNumber) {
+	IRef<SphereVolume> sphere = pool_new(SphereVolume(2));
+	const real_t bad[] = { std::numeric_limits<real_t>::quiet_NaN(), std::numeric_limits<real_t>::infinity() };
+	for (real_t radius : bad) {
+		SCOPED_TRACE(radius);
+		ReportRecorder recorder;
+		sphere->set_radius(radius);
+		EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "Condition ' !std::isfinite(p_radius) ' failed." });
+		EXPECT_EQ(sphere->get_radius(), 2);
+		EXPECT_EQ(sphere->compute_AABB(Matrix4()), Rect3(Vector3(-2, -2, -2), Vector3(4, 4, 4)));
+	}
 }

@@ -9,6 +9,8 @@
 #include <limits>
 #include <memory>
 
+#include "physics/finite.h"
+#include "physics/static_body.h"
 #include "tests/support/report_recorder.h"
 
 namespace {
@@ -379,6 +381,65 @@ TEST_F(PhysicsWorldTest, ABodyThatIsNotANumberLosesItsPairsAndTheRestStepsOn) {
 		world.remove_body(&good);
 		reference.remove_body(&reference_floor);
 		reference.remove_body(&reference_good);
+	}
+}
+
+// A tower of three boxes stands on a static floor. A friction below 0 turns
+// the friction impulse around, and a large one flings the boxes it touches
+// off with numbers that soon stop being numbers; one that is not a number
+// at all means nothing. Each is refused with a report, on the top box or on
+// the floor, and the tower stands exactly as in a world where nobody asked.
+TEST_F(PhysicsWorldTest, AFrictionBelowZeroOrNotANumberIsRefused) {
+	const real_t nan = std::numeric_limits<real_t>::quiet_NaN();
+	const real_t inf = std::numeric_limits<real_t>::infinity();
+	const real_t bad[] = { -1e30f, -1, nan, inf, -inf };
+	const char *message = "Condition ' !(p_friction>=0) || !is_finite(p_friction) ' failed.";
+	for (bool on_floor : { false, true }) {
+		for (real_t friction : bad) {
+			SCOPED_TRACE(::testing::Message() << (on_floor ? "floor " : "top box ") << friction);
+			struct Tower {
+				Physics world;
+				StaticBody floor;
+				RigidBody *boxes[3];
+				Tower() :
+						world(Physics::DEFAULT_MAX_ITERATIONS), floor(box_volume(Vector3(5, 0.5f, 5))) {
+					floor.teleport(translated(Vector3(0, -0.5f, 0)));
+					world.register_body(&floor);
+					for (int i = 0; i < 3; i++) {
+						boxes[i] = make_body(box_volume(), 1, Vector3(0.02f * i, 0.45f + i, 0));
+						boxes[i]->set_friction(0.5f);
+						world.register_body(boxes[i]);
+					}
+				}
+				~Tower() {
+					for (RigidBody *box : boxes)
+						pool_delete(box);
+					world.remove_body(&floor);
+				}
+				void run(int p_steps) {
+					for (int i = 0; i < p_steps; i++)
+						world.process(DT);
+				}
+			};
+			Tower tower, reference;
+			tower.run(20);
+			reference.run(20);
+			{
+				ReportRecorder recorder;
+				if (on_floor)
+					tower.floor.set_friction(friction);
+				else
+					tower.boxes[2]->set_friction(friction);
+				EXPECT_EQ(recorder.messages(), std::vector<std::string>{ message });
+			}
+			EXPECT_EQ(on_floor ? tower.floor.get_friction() : tower.boxes[2]->get_friction(), on_floor ? 1.0f : 0.5f);
+			tower.run(40);
+			reference.run(40);
+			for (int i = 0; i < 3; i++) {
+				EXPECT_TRUE(is_finite(tower.boxes[i]->get_transform().get_translation())) << "box " << i;
+				EXPECT_TRUE(same_bits(tower.boxes[i]->get_transform(), reference.boxes[i]->get_transform())) << "box " << i;
+			}
+		}
 	}
 }
 
