@@ -132,6 +132,10 @@ void NarrowPair::add_contact(const Vector3 *p_pair, int p_count) {
 	// A NaN would become the contact's normal and depth, and the solver would
 	// hand it to both bodies.
 	FAIL_IF(!is_finite(p_pair[0]) || !is_finite(p_pair[1]));
+	// So would two finite points further apart than a float reaches (a body
+	// placed with an enormous scale): an infinite depth, a zero normal, and
+	// pushes of 0 x infinity.
+	FAIL_IF(!is_finite((p_pair[1] - p_pair[0]).squared_length()));
 
 	// Both are taken before any exchange: they only recognise repeats.
 	Matrix4 transform_a = body_a->get_transform();

@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 
+#include "physics/finite.h"
 #include "physics/static_body.h"
 #include "tests/support/report_recorder.h"
 
@@ -183,6 +184,57 @@ TEST_F(NarrowPairTest, APointThatIsNotANumberIsDropped) {
 	EXPECT_EQ(recorder.messages(), std::vector<std::string>(2, "Condition ' !is_finite(p_pair[0]) || !is_finite(p_pair[1]) ' failed."));
 	ASSERT_EQ(pair.get_contact_count(), 1);
 	EXPECT_TRUE(near(pair.get_contact(0).point_a, Vector3(1, 0, 0)));
+}
+
+// Two finite points further apart than a float reaches: the depth would be
+// infinite and the normal zero, and the solver would push both bodies by
+// 0 x infinity. A body placed with an enormous scale makes such contacts
+// with the box under it, which must stay a box of numbers.
+TEST_F(NarrowPairTest, APointPairFurtherApartThanTheFloatRangeIsDropped) {
+	const char *message = "Condition ' !is_finite((p_pair[1] - p_pair[0]).squared_length()) ' failed.";
+	{
+		BroadPhaseBasic broad_phase;
+		PureStandIn map;
+		RigidBody box(box_volume(), 1);
+		map.contacts = { { Vector3(-3e38f, 0, 0), Vector3(3e38f, 0, 0) }, { Vector3(0, 2e19f, 2e19f), Vector3(0, -2e19f, -2e19f) }, at(Vector3(1, 0, 0)) };
+		NarrowPair pair(&map, &box, broad_phase.get_separator_table());
+		ReportRecorder recorder;
+		pair.pre_solve(1.0f / 30);
+		EXPECT_EQ(recorder.messages(), std::vector<std::string>(2, message));
+		ASSERT_EQ(pair.get_contact_count(), 1);
+		EXPECT_TRUE(near(pair.get_contact(0).point_a, Vector3(1, 0, 0)));
+	}
+
+	Physics world(Physics::DEFAULT_MAX_ITERATIONS);
+	RigidBody floor(box_volume(Vector3(20, 0.5f, 20)), -1);
+	floor.set_transform(translated(Vector3(0, -0.5f, 0)));
+	RigidBody under(box_volume(), 1);
+	under.set_transform(translated(Vector3(0, 0.45f, 0)));
+	RigidBody over(box_volume(), 1);
+	over.set_transform(translated(Vector3(0, 1.45f, 0)));
+	world.register_body(&floor);
+	world.register_body(&under);
+	world.register_body(&over);
+	for (int i = 0; i < 10; i++)
+		world.process(1.0f / 30);
+	ASSERT_NE(static_cast<BroadPhaseBasic *>(world.get_broad_phase())->get_pair(&under, &over), nullptr);
+
+	Matrix4 enormous;
+	enormous.load_scale(1e20f, 1e20f, 1e20f);
+	enormous.set_translation(Vector3(0, 1.5f, 0));
+	over.set_transform(enormous);
+	{
+		ReportRecorder recorder;
+		for (int i = 0; i < 3; i++)
+			world.process(1.0f / 30);
+		EXPECT_TRUE(recorder.has(message));
+	}
+	EXPECT_TRUE(is_finite(under.get_linear_velocity()));
+	EXPECT_TRUE(is_finite(under.get_angular_velocity()));
+	EXPECT_TRUE(is_finite(under.get_transform().get_translation()));
+	world.remove_body(&floor);
+	world.remove_body(&under);
+	world.remove_body(&over);
 }
 
 TEST_F(NarrowPairTest, AnOwnedPairCallsBackOncePerContactInContactOrder) {
