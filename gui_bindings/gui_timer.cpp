@@ -85,8 +85,10 @@ void GUI_Timer::poll() {
 			// while it runs.
 			Method callback = t.callback;
 			callback.call();
-			// The entry was given to a new timer during the call.
-			if (t.born == polls)
+			// The timer was removed during the call (its owner may be gone
+			// with it: a script's timer deleted by its own handler), or the
+			// entry was given to a new timer: nothing more is owed.
+			if (!t.active || t.born == polls)
 				break;
 		}
 	}

@@ -48,11 +48,11 @@ public:
 	unsigned int get_tick_ms() override;
 
 	// Fires the due timers. A callback may create and remove timers: one
-	// removed in a poll is not visited after its removal (a timer that
-	// removes itself still fires for the whole intervals it was owed), the
-	// entry moved into a removed one's place waits for the next poll, and so
-	// does a timer made during the poll: it owes nothing for time that
-	// passed before it existed.
+	// removed in a poll is never called after its removal (a timer that
+	// removes itself gives up the rest of its catch-up: whoever owned its
+	// callback may be gone), the entry moved into a removed one's place
+	// waits for the next poll, and so does a timer made during the poll: it
+	// owes nothing for time that passed before it existed.
 	void poll();
 
 	GUI_Timer();

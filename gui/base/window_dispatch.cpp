@@ -65,8 +65,16 @@ bool Window::bubble(Frame *p_frame, const F &p_deliver) {
 
 bool Window::cancel_popup() {
 	RootWindowData *data = get_root_data();
+	// A handler may close or destroy the popup itself, or the whole tree
+	// with the root's data: the watch tells, and then nothing of either is
+	// touched.
+	FrameWatch watch;
+	watch.outer = watches;
+	watches = &watch;
 	popup_cancel_signal.call();
-	// A handler may have closed or destroyed the popup itself.
+	if (watch.window_dead)
+		return false;
+	watches = watch.outer;
 	if (!data || !data->modal_stack || data->modal_stack->window != this)
 		return false;
 	hide();
@@ -86,17 +94,28 @@ void Window::mouse_button(const Point &p_pos, int p_button, bool p_pressed, int 
 	}
 	Window *hit = get_window_at_pos(p_pos);
 	bool closed = false;
+	// The cancel handlers of the popups may destroy any window, this root
+	// included: the root is watched, and the window under the mouse is
+	// looked up again once popups closed.
+	FrameWatch root_watch;
+	root_watch.outer = watches;
+	watches = &root_watch;
 	while (data->modal_stack) {
 		Window *top = data->modal_stack->window;
 		if (top->mode == MODE_POPUP && top != hit) {
 			top->cancel_popup();
+			if (root_watch.window_dead)
+				return;
 			closed = true;
+			hit = get_window_at_pos(p_pos);
 			continue;
 		}
+		watches = root_watch.outer;
 		active_window = top;
 		top->mouse_button(p_pos - top->get_global_pos(), p_button, p_pressed, p_modifier_mask);
 		return;
 	}
+	watches = root_watch.outer;
 	if (!hit) {
 		mouse_button_local(p_pos, p_button, p_pressed, p_modifier_mask);
 		return;
@@ -104,9 +123,16 @@ void Window::mouse_button(const Point &p_pos, int p_button, bool p_pressed, int 
 	active_window = hit;
 	Point local = p_pos - hit->get_global_pos();
 	// The window under the mouse was not told where the mouse went while a
-	// popup had the events.
-	if (closed)
+	// popup had the events. Its handlers (a hover) may destroy it.
+	if (closed) {
+		FrameWatch hit_watch;
+		hit_watch.outer = hit->watches;
+		hit->watches = &hit_watch;
 		hit->mouse_motion(local, Point(), 0);
+		if (hit_watch.window_dead)
+			return;
+		hit->watches = hit_watch.outer;
+	}
 	hit->mouse_button(local, p_button, p_pressed, p_modifier_mask);
 }
 

@@ -184,16 +184,44 @@ TEST_F(GUITimerTest, IntervalsBelowOneMillisecondCountAsOne) {
 }
 
 // The timer last in the list takes the place of one that removes itself
-// and waits for the next poll; the removed one still fires for what it was
-// owed in this poll.
+// and waits for the next poll; the removed one gives up the rest of what it
+// was owed in this poll.
 TEST_F(GUITimerTest, ATimerRemovedByItsCallbackIsReplacedByTheLastOne) {
 	GUI::TimerID a = start("a", 10);
 	start("b", 10);
 	start("c", 10);
 	ticks[0]->then = [&]() { timer->remove_timer(a); };
-	EXPECT_EQ(poll_after(25), Lines({ "a", "a", "b", "b" }));
+	EXPECT_EQ(poll_after(25), Lines({ "a", "b", "b" }));
 	// c was not visited: its first 10 ms start now.
 	EXPECT_EQ(poll_after(10), Lines({ "c", "b" }));
+}
+
+// A script's timer deleted by its own handler takes its receiver with it:
+// the catch-up that remained must not call into the freed receiver (the
+// sanitizer tree sees the read).
+TEST_F(GUITimerTest, ACallbackThatFreesItsReceiverIsNotCalledAgain) {
+	struct Owner : SignalTarget {
+		GUI_Timer *service = nullptr;
+		GUI::TimerID id = GUI::INVALID_TIMER_ID;
+		int *firings = nullptr;
+		void fire() {
+			++*firings;
+			service->remove_timer(id);
+			delete this;
+		}
+	};
+	int firings = 0;
+	Owner *owner = new Owner;
+	owner->service = timer;
+	owner->firings = &firings;
+	owner->id = timer->create_timer(Method(owner, &Owner::fire), 10);
+	start("other", 10);
+	// Five intervals were owed; the first removed the timer. The last in
+	// the list took its place and waits for the next poll.
+	EXPECT_EQ(poll_after(50), Lines());
+	EXPECT_EQ(firings, 1);
+	EXPECT_EQ(poll_after(10), Lines({ "other" }));
+	EXPECT_EQ(firings, 1);
 }
 
 TEST_F(GUITimerTest, CallbacksMayRemoveAndCreateTimers) {

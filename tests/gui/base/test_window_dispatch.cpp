@@ -478,3 +478,41 @@ TEST_F(DispatchTest, AFocusHandlerMayDestroyEitherFrameOrTheWindow) {
 	tap(KEY_TAB); // the release finds the root active again
 	EXPECT_EQ(events, Lines({ "field key 0 3 1 0 0", "field focus_leave", "root unhandled 0 3 0 0 0" }));
 }
+
+// A popup's cancel handler that closes more than the popup ("the menu went
+// away, so the dialog goes too"): the press that cancelled it goes on to
+// whatever is under the mouse now, and ends at once when the handler took
+// the whole tree.
+TEST_F(DispatchTest, APopupCancelHandlerMayDestroyTheWindowUnderTheMouseOrTheRoot) {
+	struct Closer : SignalTarget {
+		std::function<void()> close;
+		void cancel() { close(); }
+	};
+	put(box, "r", Rect(0, 0, 200, 100));
+	FixedContainer *dialog_box;
+	Window *dialog = child_window(Window::MODE_NORMAL, Rect(100, 50, 50, 50), &dialog_box);
+	put(dialog_box, "d", Rect(0, 0, 50, 50));
+	FixedContainer *popup_box;
+	Window *popup = child_window(Window::MODE_POPUP, Rect(0, 0, 50, 50), &popup_box);
+	put(popup_box, "p", Rect(0, 0, 50, 50));
+	Closer closer;
+	popup->popup_cancel_signal.connect(Method(&closer, &Closer::cancel));
+
+	// The dialog was under the mouse: the root's frame gets the press.
+	closer.close = [&]() { pool_delete(dialog); };
+	popup->show();
+	settle();
+	press(Point(110, 60));
+	EXPECT_EQ(events, Lines({ "r mouse_enter", "r mouse_motion (110,60) (0,0) 0", "r mouse_button (110,60) 1 1 0" }));
+	release(Point(110, 60));
+
+	// The whole tree went.
+	closer.close = [&]() {
+		pool_delete(root);
+		root = nullptr;
+	};
+	popup->show();
+	settle();
+	press(Point(110, 60));
+	EXPECT_EQ(events, Lines());
+}
