@@ -35,7 +35,8 @@ void GUI_EventTranslator::push_event(const InputEvent &p_event) {
 			const GUI::Point pos(b.x, b.y);
 			const int mask = modifier_mask(b.mod);
 			main_window->mouse_button(pos, b.button_index, b.pressed, mask);
-			if (b.doubleclick)
+			// The press may have closed the whole tree.
+			if (b.doubleclick && main_window)
 				main_window->mouse_doubleclick(pos, mask);
 		} break;
 		default:

@@ -3,16 +3,18 @@
 // arrival order; the translator turns it into the main window's key,
 // mouse_motion, mouse_button or mouse_doubleclick, and the window dispatches
 // from there. The toolkit never polls the platform itself.
+//
+// The window is not owned and may go first (a script deletes it and keeps
+// pushing its events): from then on each event is reported and dropped.
 #pragma once
+
+#include "gui/base/window.h"
+#include "types/gone_notice.h"
 
 struct InputEvent;
 
-namespace GUI {
-class Window;
-}
-
 class GUI_EventTranslator {
-	GUI::Window *main_window; // not owned
+	GoneWatch<GUI::Window> main_window; // null once the window went
 
 public:
 	// A key with its modifier mask; a motion with its button mask (and no

@@ -1,5 +1,7 @@
 #include "lua/bindings/binding_support.h"
 
+#include "lua/bindings/gui_window_bridges.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -28,6 +30,11 @@ bool script_destroy(lua_State *p_state, void *p_object, void (*p_destroy)(void *
 		if (d->object == p_object)
 			return false;
 	}
+	// A window's painter, timer or skin waits for the windows that use it,
+	// and so does its script value: a script subclass still answers the
+	// window through it.
+	if (script_postpone_bridge_destruction(p_object, p_destroy))
+		return true;
 	// A destructor never raises (a script subclass finalizes its instance
 	// inside a protected call), so the link always comes off again.
 	ScriptDestruction destruction = { p_object, script_destructions };
@@ -39,6 +46,10 @@ bool script_destroy(lua_State *p_state, void *p_object, void (*p_destroy)(void *
 		p_destroy(p_object);
 	script_destructions = destruction.outer;
 	script_forget_userdata(p_state, p_object);
+	// Only the outermost destruction: a window further up may still be
+	// running its destructor with its bridges.
+	if (!script_destructions)
+		script_release_gone_bridges();
 	return true;
 }
 
@@ -68,6 +79,10 @@ bool script_object_has_slot(IObj *p_object) {
 
 void script_report_held_delete() {
 	REPORT("delete of an object that handles hold: the last handle deletes it");
+}
+
+void script_report_bridge_delete() {
+	REPORT("delete of a painter, timer or skin that a window uses: it goes when the last such window has gone");
 }
 
 void script_report_repeated_delete() {

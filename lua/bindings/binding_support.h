@@ -23,7 +23,9 @@
 //    deleted value, as self or as an argument, gets a script error instead
 //    of freed memory. So does a value whose object anyone else freed. A
 //    hook that deletes or collects its own object while it is being
-//    destroyed changes nothing: each object is destroyed once.
+//    destroyed changes nothing: each object is destroyed once. The painter,
+//    timer or skin of a live root window waits for the window, value and
+//    all (gui_window_bridges.h).
 //  - A Lua number becomes an integer parameter by truncation toward zero; a
 //    number no integer holds (NaN, infinities, beyond 64 bits) becomes 0, and
 //    a narrower type keeps the low bits. A conversion of such a number is
@@ -80,6 +82,11 @@ bool script_destroy(lua_State *p_state, void *p_object, void (*p_destroy)(void *
 // Reports a `delete` of an object whose destruction is under way.
 void script_report_repeated_delete();
 
+// Whether a live window uses the object as its painter, timer or skin, and
+// the report of a `delete` of one (gui_window_bridges.h).
+bool script_bridge_in_use(const void *p_object);
+void script_report_bridge_delete();
+
 template <class T>
 void script_pool_delete(void *p_object) {
 	pool_delete(static_cast<T *>(p_object));
@@ -109,6 +116,8 @@ void script_delete(lua_State *p_state, T *p_object) {
 			return;
 		}
 	}
+	if (script_bridge_in_use(p_object))
+		script_report_bridge_delete();
 	if (!script_destroy(p_state, p_object, script_pool_delete<T>))
 		script_report_repeated_delete();
 }

@@ -130,3 +130,33 @@ TEST_F(GUIEventTranslatorTest, WithoutAWindowNothingHappens) {
 	translator.push_event(key('a', KEY_a, true, false, InputModifierStatus()));
 	EXPECT_EQ(recorder.messages(), Lines({ "Condition ' !main_window ' failed." }));
 }
+
+// The window goes while the translator still has events for it: a script
+// deleted it, or a press closed it before its double click was passed on.
+// From then on every event is reported and dropped.
+TEST_F(GUIEventTranslatorTest, AWindowThatWentGetsNoMoreEvents) {
+	GUI::Window *window = make<GUI::Window>(painter, timer, skin);
+	window->set_size(GUI::Point(100, 100));
+	GUI::FixedContainer *box = make<GUI::FixedContainer>();
+	window->set_root_frame(box);
+	Probe<GUI::Widget> *frame = probe<GUI::Widget>("w");
+	box->add_frame(frame, GUI::Point(0, 0), GUI::Point(100, 100));
+	window->check_for_updates();
+	frame->hook = [&window](const std::string &p_event) {
+		if (p_event == "mouse_button") {
+			pool_delete(window);
+			window = nullptr;
+		}
+	};
+	GUI_EventTranslator translator(window);
+	events.clear();
+	ReportRecorder recorder;
+	translator.push_event(button(10, 10, 1, true, true, InputModifierStatus()));
+	EXPECT_EQ(events, Lines({ "w mouse_button (10,10) 1 1 0" }));
+	EXPECT_TRUE(recorder.messages().empty());
+
+	translator.push_event(key('a', KEY_a, true, false, InputModifierStatus()));
+	translator.push_event(motion(1, 1, 1, 1, 0, InputModifierStatus()));
+	EXPECT_EQ(recorder.messages(), Lines({ "Condition ' !main_window ' failed.", "Condition ' !main_window ' failed." }));
+	EXPECT_EQ(events.size(), 1u);
+}

@@ -211,6 +211,63 @@ TEST_F(DeadReferenceTest, ATimerOnAChildWindowStopsWithTheTree) {
 	EXPECT_EQ(recorder.messages().size(), 1u);
 }
 
+// A root window's painter, timer and skin are used for its whole life:
+// whether the script lets a bridge go first - a local that Lua collects, a
+// clean-up that deletes it before the window - the window goes on working
+// with it, and the bridge goes once the window has gone.
+const char lua_timer_class[] = "class('ScriptTimer', GUI.Lua__Timer)\n"
+							   "function ScriptTimer:create_timer(m, i) return 1 end\n"
+							   "function ScriptTimer:remove_timer(id) removed = id end\n"
+							   "function ScriptTimer:get_interval(id) return 10 end\n"
+							   "function ScriptTimer:change_timer_interval(id, i) end\n"
+							   "function ScriptTimer:get_tick_ms() return 0 end\n"
+							   "function ScriptTimer:__finalize__() timer_gone = true end\n";
+
+TEST_F(DeadReferenceTest, AWindowsPainterTimerAndSkinWaitForIt) {
+	// Made as locals that Lua owns and collects while the window lives.
+	ASSERT_EQ(run("do\n"
+				  "  local own_skin = GUI.Skin() own_skin:set_default()\n"
+				  "  w = GUI.Window:new(painter, GUI_Timer(), own_skin)\n"
+				  "end\n"
+				  "box = GUI.VBoxContainer:new() w:set_root_frame(box)\n"
+				  "b = GUI.Button:new('x') box:add_frame(b)\n"
+				  "collectgarbage('collect') collectgarbage('collect')\n"
+				  "w:set_size(GUI.Point(200, 100)) w:check_for_updates()\n"
+				  "w:mouse_motion(GUI.Point(5, 5), GUI.Point(1, 1), 0)\n"
+				  "size = b:get_assigned_size()\n"
+				  "w:delete() collectgarbage('collect')\n"),
+			OK);
+	EXPECT_EQ(eval("size.x > 0"), "true");
+
+	// Deleted first: reported, and the timer, a script subclass, still
+	// answers the window until the window goes, then goes with its value.
+	ASSERT_EQ(run(std::string(lua_timer_class) + "st = ScriptTimer:new()\n"
+												"w = GUI.Window:new(painter, st, skin)\n"
+												"w:set_root_frame(GUI.VBoxContainer:new())\n"),
+			OK);
+	{
+		ReportRecorder recorder;
+		ASSERT_EQ(run("st:delete()"), OK);
+		EXPECT_EQ(recorder.messages(), (std::vector<std::string>{ "delete of a painter, timer or skin that a window uses: it goes when the last such window has gone" }));
+	}
+	EXPECT_EQ(eval("st:get_tick_ms()"), "0");
+	EXPECT_TRUE(global_nil("timer_gone"));
+	ASSERT_EQ(run("w:check_for_updates() w:delete()"), OK);
+	EXPECT_EQ(eval("timer_gone"), "true");
+	EXPECT_EQ(raised("st:get_tick_ms()"), "attempt to use 'get_tick_ms' of a deleted object (GUI::Lua__Timer)");
+
+	// Two windows on one skin: it waits for the second.
+	ASSERT_EQ(run("shared = GUI.Skin:new() shared:set_default()\n"
+				  "w1 = GUI.Window:new(painter, timer, shared) w2 = GUI.Window(painter, timer, shared)\n"
+				  "w2:set_root_frame(GUI.VBoxContainer:new())\n"
+				  "shared:delete() w1:delete()\n"
+				  "w2:set_size(GUI.Point(50, 50)) w2:check_for_updates()\n"),
+			OK);
+	EXPECT_EQ(eval("shared:get_stylebox_count() > 0"), "true");
+	ASSERT_EQ(run("w2 = nil collectgarbage('collect')"), OK);
+	EXPECT_EQ(raised("shared:get_stylebox_count()"), "attempt to use 'get_stylebox_count' of a deleted object (GUI::Skin)");
+}
+
 // The map data deleted under the map that reads it: whatever the order and
 // however it went, the map reports and the script goes on.
 TEST_F(DeadReferenceTest, AMapWhoseDataWentReports) {
