@@ -1,5 +1,6 @@
 #include "fileio/config_file.h"
 
+#include "fileio/file_replacement.h"
 #include "os/path_translator.h"
 
 // A report naming the file as the user wrote it, with its engine prefix
@@ -43,13 +44,19 @@ void ConfigFile::add_entry(String p_key, String p_value, String p_comment) {
 Error ConfigFile::save() {
 	FAIL_IF_V(path=="", ERR_INVALID_PARAMETER);
 	FAIL_IF_V(!file, ERR_UNCONFIGURED);
-	Error err = file->open(path, FileAccess::WRITE);
+	// The handlers write into a temporary beside the file, which takes the
+	// file's place only when whole: a full disk or a refused write leaves
+	// the settings that were there.
+	FileReplacement replacement(file, path);
+	Error err = replacement.open();
 	if (err)
 		report_file(__FILE__, __LINE__, "configuration file cannot be opened for writing: ", path);
 	FAIL_IF_V(err, err);
 	write_entry_signal.call();
-	file->close();
-	return OK;
+	err = replacement.commit();
+	if (err)
+		report_file(__FILE__, __LINE__, "configuration file was not written whole, the earlier one is kept: ", path);
+	return err;
 }
 
 String ConfigFile::strip_line(String p_line) {

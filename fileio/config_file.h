@@ -14,7 +14,10 @@
 //
 // Writing: save() opens the file and emits write_entry_signal; its handlers
 // write the content back through set_section() and add_entry(), which work
-// only while save() has the file open.
+// only while save() has the file open. What they write goes to a temporary
+// beside the file that replaces it only once complete (FileReplacement): a
+// save that fails part way returns ERR_FILE_CANT_WRITE and leaves the
+// earlier file as it was.
 //
 // Bytes and units: reading widens each byte to the unit of the same value
 // (0-255, no UTF-8 decoding); writing stores each unit as one byte, "?" for

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <string>
 #include <vector>
 
+#include "drivers/posix/dir_access_posix.h"
 #include "fileio/config_file.h"
 #include "tests/support/posix_file_fixture.h"
 #include "tests/support/report_recorder.h"
@@ -31,6 +36,16 @@ struct ConfigLog : SignalTarget {
 
 class ConfigFileTest : public PosixFileTest {
 protected:
+	// A save renames its finished file into place through the driver.
+	void SetUp() override {
+		PosixFileTest::SetUp();
+		DirAccessPosix::register_driver();
+	}
+	void TearDown() override {
+		DirAccess::create_func = nullptr;
+		PosixFileTest::TearDown();
+	}
+
 	// The events that loading p_bytes emits.
 	std::vector<std::string> load_events(const std::string &p_bytes) {
 		dir.write_file("game.cfg", p_bytes);
@@ -42,6 +57,25 @@ protected:
 		EXPECT_FALSE(file->is_open());
 		return log.events;
 	}
+};
+
+// The POSIX file whose writes fail once p_budget bytes have gone out, as a
+// disk that fills up would make them.
+class RefusingFile : public FileAccessPosix {
+	int budget;
+	bool refused = false;
+
+public:
+	Error get_error() const override { return refused ? ERR_FILE_CANT_WRITE : FileAccessPosix::get_error(); }
+	void store_8(Uint8 p_byte) override { store_buffer(&p_byte, 1); }
+	void store_buffer(const Uint8 *p_src, int p_length) override {
+		int taken = p_length < budget ? p_length : budget;
+		budget -= taken;
+		FileAccessPosix::store_buffer(p_src, taken);
+		refused = refused || taken < p_length;
+	}
+	explicit RefusingFile(int p_budget) :
+			budget(p_budget) {}
 };
 
 // Writes what it is told from inside the write signal, as a listener does.
@@ -212,4 +246,55 @@ TEST_F(ConfigFileTest, WrittenFileReadsBack) {
 	ASSERT_EQ(config.save(), OK);
 	EXPECT_EQ(load_events(dir.read_file("round.cfg")),
 			(std::vector<std::string>{ "entry |top|1", "begin video", "entry video|width|640", "entry video|title|a = b", "finished" }));
+}
+
+// A save the disk refuses part way never replaces the settings that were
+// there: the call fails, says so with the file's path, and leaves neither a
+// cut file nor its temporary behind.
+TEST_F(ConfigFileTest, AFailedSaveKeepsTheEarlierFile) {
+	const std::string earlier = "[audio]\nsw_bits=16 \n";
+	dir.write_file("game.cfg", earlier);
+	const std::string long_value(4000, 'v');
+	auto save_with = [&](FileAccess *p_file) {
+		ConfigFile config(p_file);
+		config.set_path(path("game.cfg"));
+		ConfigWriter writer;
+		writer.config = &config;
+		writer.write = [&](ConfigApi &c) {
+			c.set_section("audio");
+			c.add_entry("sw_bits", "8", "");
+			c.add_entry("note", String(long_value.c_str()), "");
+		};
+		config.write_entry_signal.connect(Method(&writer, &ConfigWriter::on_write));
+		return config.save();
+	};
+	const std::vector<std::string> reports = { "configuration file was not written whole, the earlier one is kept: " + utf8_of(path("game.cfg")) };
+
+	// Refused after the first 20 bytes.
+	{
+		RefusingFile refusing(20);
+		ReportRecorder recorder;
+		EXPECT_EQ(save_with(&refusing), ERR_FILE_CANT_WRITE);
+		EXPECT_EQ(recorder.messages(), reports);
+		EXPECT_EQ(dir.read_file("game.cfg"), earlier);
+		EXPECT_FALSE(dir.exists("game.cfg.tmp"));
+	}
+	// A size limit, which stdio meets only when it flushes; in a child
+	// process, which alone gets the limit.
+	auto in_child = [&]() -> int {
+		signal(SIGXFSZ, SIG_IGN);
+		struct rlimit limit = { 1000, 1000 };
+		setrlimit(RLIMIT_FSIZE, &limit);
+		ReportRecorder recorder;
+		bool ok = save_with(file) == ERR_FILE_CANT_WRITE;
+		ok = ok && recorder.messages() == reports;
+		ok = ok && dir.read_file("game.cfg") == earlier && !dir.exists("game.cfg.tmp");
+		return ok ? 0 : 1;
+	};
+	EXPECT_EXIT(_exit(in_child()), ::testing::ExitedWithCode(0), "");
+
+	// With room to write, the new settings take the file's place.
+	ASSERT_EQ(save_with(file), OK);
+	EXPECT_EQ(dir.read_file("game.cfg"), "\n[audio]\n\nsw_bits=8 \nnote=" + long_value + " \n");
+	EXPECT_FALSE(dir.exists("game.cfg.tmp"));
 }
