@@ -19,17 +19,24 @@ Error open_game_file(const String &p_path, int p_mode, FileAccess *&r_file) {
 	return OK;
 }
 
-Error close_written_file(FileAccess *p_file, const String &p_path, const char *p_what) {
-	Error err = p_file->get_error();
-	p_file->close();
-	if (err == OK)
-		err = p_file->get_error();
-	pool_delete(p_file);
-	if (err == OK)
+GameFileWriter::GameFileWriter(const String &p_path) :
+		replacement(holder.get(), p_path), path(p_path) {
+}
+
+Error GameFileWriter::open() {
+	if (!holder.get())
+		return FAILED; // reported by create
+	Error err = replacement.open();
+	FAIL_IF_V(err != OK, err);
+	return OK;
+}
+
+Error GameFileWriter::commit(const char *p_what) {
+	if (replacement.commit() == OK)
 		return OK;
-	String::Shared path = p_path.utf8();
+	String::Shared path_text = path.utf8();
 	char text[320];
-	snprintf(text, sizeof(text), "%s \"%s\" was not written whole: the disk refused bytes", p_what, path.get_data() ? path.get_data() : "");
+	snprintf(text, sizeof(text), "%s \"%s\" was not written whole: the disk refused bytes", p_what, path_text.get_data() ? path_text.get_data() : "");
 	REPORT(text);
 	return ERR_FILE_CANT_WRITE;
 }

@@ -209,9 +209,10 @@ public:
 	void get_method_list(List<MethodInfo> *p_list) override;
 	virtual String get_name() const;
 
-	// Writes the property list to p_path (created or emptied): the map file.
-	// The open error, or ERR_FILE_CANT_WRITE (reported) when the disk
-	// refused bytes.
+	// Writes the property list to p_path: the map file, written beside it
+	// and put in its place only when whole. The open error, or
+	// ERR_FILE_CANT_WRITE (reported) when the disk refused bytes; an earlier
+	// file at p_path is then left as it was.
 	Error serialize_to_file(String p_path);
 	// Reads the whole property list first, then hands each pair to set, in
 	// stream order. The map is not cleared first: what the stream does not

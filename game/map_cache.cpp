@@ -144,7 +144,9 @@ String MapServer::get_local_listing(int p_from, int p_count, String p_filter, bo
 			String name = da->get_next(&is_dir);
 			if (name.empty())
 				break;
-			if (is_dir)
+			// A save cut off before its rename (a crash) leaves its
+			// temporary: not a cached map.
+			if (is_dir || (name.length() >= 4 && name.substr(name.length() - 4, 4) == ".tmp"))
 				continue;
 			String file = folder + "/" + name;
 			VariantFile vf;

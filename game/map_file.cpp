@@ -219,15 +219,18 @@ void Map::set_floor_data(const Variant &p_value, int floor_num) {
 }
 
 Error Map::serialize_to_file(String p_path) {
-	FileAccess *file;
-	Error err = open_game_file(p_path, FileAccess::WRITE, file);
+	// Written beside the file and put in its place only when whole: a cut
+	// map file must neither be taken for a saved one nor replace the map
+	// saved before.
+	GameFileWriter writer(p_path);
+	Error err = writer.open();
 	if (err != OK)
 		return err;
-	Serializer_File serializer(file);
+	Serializer_File serializer(writer.get());
 	err = serialize(&serializer, PropertyInfo::USAGE_SERIALIZE);
-	// A cut map file must not be taken for a saved one.
-	Error write_err = close_written_file(file, p_path, "map file");
-	return err != OK ? err : write_err;
+	if (err != OK)
+		return err;
+	return writer.commit("map file");
 }
 
 namespace {

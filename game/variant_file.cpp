@@ -204,10 +204,14 @@ Error VariantFile::save(const String &p_path) {
 		offsets.set(i, 0);
 	}
 
-	FileAccess *fa;
-	Error err = open_game_file(p_path, FileAccess::WRITE, fa);
+	// Written beside p_path and put in its place only when whole: until
+	// then the earlier file, which may be the one the object reads from,
+	// stays as it was.
+	GameFileWriter file_writer(p_path);
+	Error err = file_writer.open();
 	if (err != OK)
 		return err;
+	FileAccess *fa = file_writer.get();
 
 	Serializer_File writer(fa);
 	write_names(writer, names);
@@ -222,8 +226,9 @@ Error VariantFile::save(const String &p_path) {
 	}
 	fa->seek(offsets_pos);
 	write_offsets(writer, offsets);
-	// Every value is in memory: a failed save loses nothing.
-	if (close_written_file(fa, p_path, "variable file") != OK)
+	// Every value is in memory and the earlier file is untouched: a failed
+	// save loses nothing.
+	if (file_writer.commit("variable file") != OK)
 		return ERR_FILE_CANT_WRITE;
 
 	// The file written becomes the object's file, kept open as a loaded

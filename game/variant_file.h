@@ -66,8 +66,10 @@ public:
 	void set_var(const String &p_name, const Variant &p_value);
 	// Writes every variable to p_path, also those never read, even when
 	// p_path is the file they were loaded from; from then on the object's
-	// file is the one written. A write the disk refused returns
-	// ERR_FILE_CANT_WRITE (reported) and keeps every variable in memory.
+	// file is the one written. The file is written beside p_path and put in
+	// its place only when whole: a write the disk refused returns
+	// ERR_FILE_CANT_WRITE (reported), keeps every variable in memory and
+	// leaves an earlier file at p_path as it was.
 	Error save(const String &p_path);
 
 	VariantFile() {}

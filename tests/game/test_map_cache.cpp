@@ -335,6 +335,13 @@ TEST_F(MapCacheTest, TheListingShowsTheFieldsEachFileHas) {
 			vf.set_var(var.first, var.second);
 		ASSERT_EQ(vf.save(cache_path(file.name)), OK);
 	}
+	// Skipped without a word: the temporary of a save a crash cut off
+	// before its rename, a whole variable file all the same.
+	{
+		VariantFile left_over;
+		left_over.set_var("name", Variant("half saved"));
+		ASSERT_EQ(left_over.save(cache_path("map_4.tmp")), OK);
+	}
 	// Skipped: a folder, a link to nowhere and a pipe, neither of which
 	// opens as a file.
 	std::filesystem::create_directory(resources / "local/folder");

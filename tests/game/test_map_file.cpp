@@ -457,9 +457,13 @@ TEST_F(MapFileTest, AFileThatCannotBeOpenedIsReportedWithItsError) {
 }
 
 // A disk that fills up (a file size limit, in a child process that alone
-// gets it) fails the save instead of leaving a cut map file taken as saved.
+// gets it) fails the save instead of leaving a cut map file taken as saved,
+// and the map saved there before stays whole.
 TEST_F(MapFileTest, ASaveTheDiskRefusedIsNotASuccess) {
 	IRef<Map> map = new_map(1, 3, 4);
+	map->set("description", Variant("the first"));
+	ASSERT_EQ(map->serialize_to_file(file_path("big.map")), OK);
+	const std::string earlier = dir.read_file("big.map");
 	map->set("description", Variant(String(std::string(3000, 'd').c_str())));
 	auto in_child = [&]() -> int {
 		signal(SIGXFSZ, SIG_IGN);
@@ -468,6 +472,7 @@ TEST_F(MapFileTest, ASaveTheDiskRefusedIsNotASuccess) {
 		ReportRecorder recorder;
 		bool ok = map->serialize_to_file(file_path("big.map")) == ERR_FILE_CANT_WRITE;
 		ok = ok && recorder.has("map file \"" + (dir / "big.map") + "\" was not written whole: the disk refused bytes");
+		ok = ok && dir.read_file("big.map") == earlier && !dir.exists("big.map.tmp");
 		map->set("description", Variant("short"));
 		ok = ok && map->serialize_to_file(file_path("small.map")) == OK;
 		return ok ? 0 : 1;

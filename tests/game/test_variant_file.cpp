@@ -284,18 +284,29 @@ TEST_F(VariantFileTest, EveryPrefixOfAFileLoadsSafely) {
 
 // A disk that fills up (a file size limit, in a child process that alone
 // gets it) makes the save fail instead of leaving a cut file reported as
-// written; the values stay in memory and a later save can still succeed.
+// written; the values stay in memory, the file saved before stays whole
+// (also when it is the one the values were loaded from), and a later save
+// can still succeed.
 TEST_F(VariantFileTest, AWriteTheDiskRefusedIsNotASuccess) {
+	{
+		VariantFile first;
+		first.set_var("big", Variant("the first"));
+		first.set_var("other", Variant(7));
+		ASSERT_EQ(first.save(path("big")), OK);
+	}
+	const std::string earlier = bytes_of("big");
 	auto in_child = [&]() -> int {
 		signal(SIGXFSZ, SIG_IGN);
 		struct rlimit limit = { 1000, 1000 };
 		setrlimit(RLIMIT_FSIZE, &limit);
 		VariantFile vf;
+		bool ok = vf.load(path("big")) == OK;
 		vf.set_var("big", Variant(String(std::string(3000, 'm').c_str())));
 		ReportRecorder recorder;
-		bool ok = vf.save(path("big")) == ERR_FILE_CANT_WRITE;
+		ok = ok && vf.save(path("big")) == ERR_FILE_CANT_WRITE;
 		ok = ok && recorder.has("variable file \"" + (dir / "big") + "\" was not written whole: the disk refused bytes");
-		ok = ok && String(vf.get_var("big")).length() == 3000;
+		ok = ok && bytes_of("big") == earlier && !dir.exists("big.tmp");
+		ok = ok && String(vf.get_var("big")).length() == 3000 && vf.get_var("other").get_int() == 7;
 		vf.set_var("big", Variant("small"));
 		ok = ok && vf.save(path("small")) == OK;
 		return ok ? 0 : 1;
