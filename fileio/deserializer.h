@@ -9,8 +9,9 @@
 // before trusting what it read: get_bytes_left() bounds a count taken from the
 // stream before anything is allocated for it, and has_run_short() tells
 // whether any read came up short since the reader was made (a string whose
-// bytes are not UTF-8 counts: its text is lost as surely). A reader that
-// cannot tell (a script-derived one, say) answers -1 and false.
+// bytes are not UTF-8 counts: its text is lost as surely; so does a value
+// that get_variant refused, after which the stream is read out of step). A
+// reader that cannot tell (a script-derived one, say) answers -1 and false.
 //
 // The slot order is fixed (scripts derive readers from this class): the
 // twenty-five of the writer with get_ in place of add_, then the two above.
@@ -62,8 +63,8 @@ public:
 
 	// The bytes the stream still holds, or -1 when the reader cannot tell.
 	virtual Sint64 get_bytes_left();
-	// True once any read has come up short, or met a string that is not
-	// UTF-8, since construction.
+	// True once any read has come up short, met a string that is not
+	// UTF-8, or get_variant refused a value, since construction.
 	virtual bool has_run_short();
 
 	// Reads p_count elements of p_size bytes (1, 4 or 8) straight into p_to,

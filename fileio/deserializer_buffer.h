@@ -6,8 +6,9 @@
 // reports, yields 0 (or the empty string) and leaves the cursor where it
 // was, except that a refused string length stays consumed; the reader
 // remembers that it ran short. A string whose bytes are not UTF-8 is read
-// past, reported, yields the empty string and counts as running short. The remaining count never goes below 0 and
-// the cursor never passes the end of the buffer.
+// past, reported, yields the empty string and counts as running short, as
+// does a value that get_variant refused. The remaining count never goes
+// below 0 and the cursor never passes the end of the buffer.
 #pragma once
 
 #include "fileio/deserializer.h"

@@ -148,7 +148,13 @@ String Deserializer_File::get_string() {
 }
 
 Error Deserializer_File::get_variant(Variant &r_variant) {
-	return r_variant.deserialize(this);
+	Error err = r_variant.deserialize(this);
+	// A value refused part way leaves the stream inside it: whatever is
+	// read next is no value's start, so the record is as lost as one cut
+	// short, also for a caller that does not look at this result.
+	if (err != OK)
+		ran_short = true;
+	return err;
 }
 
 Sint64 Deserializer_File::get_bytes_left() {

@@ -18,7 +18,7 @@ class FileAccess;
 class Deserializer_File : public Deserializer {
 	FileAccess *file; // not owned
 	DVector<Uint8> scratch; // get_string's bytes, reused from string to string
-	bool ran_short = false; // a read met the end of the file, a length was refused, or a string was not UTF-8
+	bool ran_short = false; // a read met the end of the file, a length or a value was refused, or a string was not UTF-8
 
 	// Notes a read that went past the end of the file.
 	void check_end();

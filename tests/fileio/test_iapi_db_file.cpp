@@ -425,6 +425,10 @@ TEST_F(FileDBTest, DamagedFilesAreRefusedByEveryReader) {
 		{ "cut inside the creation block", header_to_nd + u32(0) + u32(4) + bytes({ 0, 0 }), OK, "", ERR_FILE_CORRUPT, ERR_FILE_CORRUPT },
 		{ "cut inside the data block", whole.substr(0, data_at + 10), OK, "", OK, ERR_FILE_CORRUPT },
 		{ "cut inside a value", whole.substr(0, whole.size() - 6), OK, "", OK, ERR_FILE_CORRUPT },
+		// The count refused, the zeros of the elements would read as the
+		// empty name that ends the list: a half object passed for whole.
+		{ "an array count flipped high", cxid("p", "IAPIData", file_string(""), data_block({ { "a", bytes({ 0x14, 4, 0, 0, 0x70 }) + std::string(16, '\0') }, { "z", bytes({ 0x02, 5, 0, 0, 0 }) } })),
+				OK, "", OK, ERR_FILE_CORRUPT },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);

@@ -5,6 +5,7 @@
 
 #include "tests/fileio/stream_test_support.h"
 #include "tests/support/report_recorder.h"
+#include "types/variant.h"
 
 // A read that does not fit reports, yields zero or "", and leaves the cursor
 // where it was (a refused string length stays consumed).
@@ -147,5 +148,42 @@ TEST_F(StreamTest, FileReaderNotesReadsPastTheEnd) {
 		p_reader.get_uint32();
 		EXPECT_TRUE(p_reader.has_run_short());
 		EXPECT_EQ(p_reader.get_bytes_left(), 0);
+	});
+}
+
+// A value the reader refuses leaves the stream inside it: both readers count
+// it as running short, so a caller that walks on (the property list of an
+// object ignores each value's result) still learns the record is lost. The
+// bytes after each refused count are zeros, which would read as the empty
+// name that ends a list.
+TEST_F(StreamTest, ARefusedValueCountsAsRunningShort) {
+	struct Case {
+		const char *name;
+		std::string bytes;
+	};
+	const Case cases[] = {
+		{ "an int array claiming more than is left", bytes({ 20, 0x04, 0, 0, 0x70, 0, 0, 0, 0, 0, 0, 0, 0 }) },
+		{ "a variant array claiming more than is left", bytes({ 24, 0x09, 0, 0, 0, 0, 0, 0, 0 }) },
+		{ "an image of an unknown format", bytes({ 70, 1, 0, 0, 0, 'x', 0, 0, 0, 0 }) },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		read_with_both(c.bytes, [&](Deserializer &p_reader, const char *p_which) {
+			SCOPED_TRACE(p_which);
+			ReportRecorder recorder;
+			Variant value(5);
+			EXPECT_NE(p_reader.get_variant(value), OK);
+			EXPECT_EQ(value.get_int(), 5);
+			EXPECT_TRUE(p_reader.has_run_short());
+			EXPECT_EQ(utf8_of(p_reader.get_string()), "");
+		});
+	}
+	// A value read whole leaves the reader as it was.
+	read_with_both(bytes({ 2, 7, 0, 0, 0 }), [](Deserializer &p_reader, const char *p_which) {
+		SCOPED_TRACE(p_which);
+		Variant value;
+		EXPECT_EQ(p_reader.get_variant(value), OK);
+		EXPECT_EQ(value.get_int(), 7);
+		EXPECT_FALSE(p_reader.has_run_short());
 	});
 }
