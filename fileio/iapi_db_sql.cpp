@@ -11,9 +11,13 @@ static String id_text(Sint64 p_id) {
 	return String(text);
 }
 
-// The bytes written so far as the client's blob literal.
-static String blob_of(SQL_Client *p_client, const SerializerArray &p_array) {
+// The bytes written so far as the client's blob literal. A writer that
+// dropped bytes (the pool could not grow it) holds no whole record:
+// ERR_OUT_OF_MEMORY in r_err then, and the record must not be stored.
+static String blob_of(SQL_Client *p_client, const SerializerArray &p_array, Error &r_err) {
 	DVector<Uint8> bytes = p_array.get_array();
+	if (r_err == OK && p_array.has_failed())
+		r_err = ERR_OUT_OF_MEMORY;
 	bytes.lock();
 	String blob = p_client->make_blob(bytes.data(), bytes.size());
 	bytes.unlock();
@@ -123,11 +127,11 @@ Error IAPI_DB_SQL::save(IAPIRef p_obj, String p_path) {
 		err = sql_client->escape_string(type, type_text);
 	if (err == OK)
 		err = p_iapi->serialize_creation_params(&serializer);
-	String creation_params = blob_of(sql_client, serializer);
+	String creation_params = blob_of(sql_client, serializer, err);
 	serializer.clear();
 	if (err == OK)
 		err = p_iapi->serialize(&serializer, IAPI::PropertyInfo::USAGE_DATABASE);
-	String data = blob_of(sql_client, serializer);
+	String data = blob_of(sql_client, serializer, err);
 	if (err != OK) {
 		sql_client->transaction_cancel();
 		FAIL_IF_V(err!=OK, err);

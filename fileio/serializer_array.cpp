@@ -8,6 +8,8 @@
 
 void SerializerArray::append(const Uint8 *p_bytes, int p_count) {
 	// A negative count would shrink the array and lose what was written.
+	if (p_count < 0 || p_count > 0x7FFFFFFF - buffer_len)
+		failed = true;
 	FAIL_IF(p_count<0);
 	if (p_count == 0)
 		return;
@@ -19,6 +21,8 @@ void SerializerArray::append(const Uint8 *p_bytes, int p_count) {
 		if (capacity > 0x7FFFFFFF)
 			capacity = 0x7FFFFFFF;
 		Uint8 *grown = static_cast<Uint8 *>(buffer ? Memory::realloc_static(buffer, int(capacity)) : Memory::alloc_static(int(capacity), "SerializerArray buffer"));
+		if (!grown)
+			failed = true;
 		FAIL_IF(!grown);
 		buffer = grown;
 		buffer_capacity = int(capacity);
@@ -31,6 +35,8 @@ const DVector<Uint8> &SerializerArray::get_array() const {
 	if (synced == buffer_len)
 		return data;
 	Error err = data.resize(buffer_len);
+	if (err)
+		failed = true;
 	FAIL_IF_V(err, data);
 	data.write_lock();
 	Uint8 *to = data.data();
@@ -39,6 +45,8 @@ const DVector<Uint8> &SerializerArray::get_array() const {
 		synced = buffer_len;
 	}
 	data.unlock();
+	if (!to)
+		failed = true;
 	return data;
 }
 
@@ -46,6 +54,7 @@ void SerializerArray::clear() {
 	data.clear();
 	buffer_len = 0;
 	synced = 0;
+	failed = false;
 }
 
 SerializerArray::~SerializerArray() {

@@ -12,7 +12,8 @@
 // a value of many small elements costs no pool call per element; get_array
 // brings the array up to date with it. A write the buffer cannot grow for
 // reports and is dropped; an array that cannot take the bytes when asked for
-// them reports and stays as it was.
+// them reports and stays as it was. Either way has_failed() tells, until
+// clear(): the bytes are then not what was written, and must not be stored.
 #pragma once
 
 #include "fileio/serializer.h"
@@ -24,6 +25,7 @@ class SerializerArray : public Serializer {
 	int buffer_len = 0; // bytes written
 	int buffer_capacity = 0;
 	mutable int synced = 0; // bytes of the buffer already copied into data
+	mutable bool failed = false; // a write was dropped, or get_array could not take the bytes
 
 	// Appends p_count bytes in one growth.
 	void append(const Uint8 *p_bytes, int p_count);
@@ -51,6 +53,9 @@ public:
 	// The bytes written so far (a copy shares the block).
 	const DVector<Uint8> &get_array() const;
 	void clear();
+	// True once a write was dropped or get_array came up short, since
+	// construction or the last clear().
+	bool has_failed() const { return failed; }
 
 	SerializerArray() {}
 	~SerializerArray() override;

@@ -318,3 +318,48 @@ TEST_F(StatementTest, AFailedBeginOrCommitIsAFailedSave) {
 		EXPECT_EQ(Log(client->log.begin() + (client->log.size() - c.tail.size()), client->log.end()), c.tail);
 	}
 }
+
+namespace {
+
+// A StatementTest whose static pool can be told to refuse blocks.
+class StatementPoolTest : public StatementTest {
+protected:
+	FailingStaticPool *failing = nullptr;
+	MemoryPoolStaticMalloc *make_static_pool() override {
+		failing = new FailingStaticPool;
+		return failing;
+	}
+};
+
+} // namespace
+
+// A record the writer could not hold whole (the pool refused to grow its
+// buffer, so bytes were dropped) is never stored in place of the one there:
+// the save fails before any statement that writes, and the object keeps no
+// id. With room again the same object is stored whole.
+TEST_F(StatementPoolTest, ARecordThatCouldNotBeWrittenWholeIsNotStored) {
+	DVector<int> many;
+	ASSERT_EQ(many.resize(100000), OK);
+	Variant array;
+	array.set_int_array(many);
+	IAPIRef obj = make_data({ { "many", array } });
+
+	failing->fail_above = 64 * 1024;
+	{
+		ReportRecorder reports;
+		EXPECT_EQ(db->save(obj, "p"), ERR_OUT_OF_MEMORY);
+		EXPECT_TRUE(reports.has("Condition ' err!=OK ' failed. returned: err")) << ::testing::PrintToString(reports.messages());
+	}
+	EXPECT_EQ(obj->get_ID(), OBJ_INVALID_ID);
+	ASSERT_FALSE(client->log.empty());
+	EXPECT_EQ(client->log.back(), "transaction_cancel");
+	for (const std::string &statement : client->log)
+		EXPECT_NE(statement.rfind("INSERT", 0), 0u) << statement;
+
+	failing->fail_above = -1;
+	client->blobs.clear();
+	EXPECT_EQ(db->save(obj, "p"), OK);
+	EXPECT_EQ(obj->get_ID(), 42);
+	ASSERT_EQ(client->blobs.size(), 2u);
+	EXPECT_GT(client->blobs[1].size(), 400000u);
+}
