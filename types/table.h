@@ -41,7 +41,12 @@
 //
 // Integer, enum and pointer keys are also kept in the index beside their
 // entry's address, so a lookup of one reads its probe run and nothing else
-// until it has the entry.
+// until it has the entry. Their index first places them with a public
+// multiplicative hash, under which keys in line (ids, handles) each take a
+// slot of their own; once a probe run grows longer than keys at random
+// would make it (run_limit()), the index is made again under the secret
+// hash for as long as the table keeps an index, so keys aimed at one run
+// cost a bounded number of probes and then none more than random ones.
 //
 // A walk with next() hashes nothing: the table remembers the key it handed
 // out last, and a next() of that very pointer (the usual walk: the pointer
@@ -66,9 +71,9 @@
 // Keys hash with their own hash() (String: djb2 over its units); integers,
 // enums and pointers hash to their value, folded to 32 bits (low word XOR
 // high word) when wider. That hash alone picks the bucket. The index hashes
-// the whole key apart (index_hash): Strings and every integer, enum and
-// pointer key with a secret per process, other key types by mixing their
-// hash().
+// the whole key apart (index_hash): Strings with a secret per process,
+// integer, enum and pointer keys by the public hash or with that secret (see
+// above), other key types by mixing their hash().
 #pragma once
 
 #include <atomic>
@@ -192,19 +197,34 @@ private:
 	Uint8 hash_table_power = 0;
 	Uint8 index_power = 0; // the index has 2^index_power slots
 	bool index_refused = false; // the pool gave no index: not asked again until the table shrinks
+	bool index_keyed = false; // plain keys: the index uses the secret hash (index_hash_of)
 
 	// Every array has BUCKET_POWER (a copy takes its source's, which has it
 	// too), so the hot paths count with the constant.
 	static Uint32 bucket_of(Uint32 p_hash) { return p_hash & ((1u << BUCKET_POWER) - 1); }
 
-	// The index hash of a key, moved off 0, which marks a free slot.
-	static Uint32 index_hash_of(const K &p_key) {
-		Uint32 hash = TableKeyHash<K>::index_hash(p_key);
+	// The index hash of a key, moved off 0, which marks a free slot. Plain
+	// keys are spread by the public multiplicative hash until their index
+	// holds a run longer than run_limit() under it, and by the secret hash
+	// from then on (index_keyed).
+	Uint32 index_hash_of(const K &p_key) const {
+		Uint32 hash;
+		if constexpr (KEY_IN_INDEX) {
+			Uint64 word;
+			if constexpr (std::is_pointer<K>::value)
+				word = Uint64(reinterpret_cast<uintptr_t>(p_key));
+			else
+				word = Uint64(p_key);
+			hash = __builtin_expect(index_keyed, 0) ? table_index_keyed_word(word) : table_index_spread_word(word);
+		} else {
+			hash = TableKeyHash<K>::index_hash(p_key);
+		}
 		return hash ? hash : 1;
 	}
 
-	// The index hash is uniform in all its bits: its low bits are the slot.
-	Uint32 home_of(Uint32 p_index_hash) const { return p_index_hash & index_mask(); }
+	// The top index_power bits of the index hash are the slot: where a
+	// multiplicative hash is strongest (the secret hash is uniform in all).
+	Uint32 home_of(Uint32 p_index_hash) const { return p_index_hash >> (32 - index_power); }
 	Uint32 index_mask() const { return (1u << index_power) - 1; }
 	Entry *&index_entry(Uint32 p_slot) const {
 		if constexpr (KEY_IN_INDEX)
@@ -229,7 +249,8 @@ private:
 		}
 	}
 
-	void index_put(Entry *p_entry, Uint32 p_index_hash) {
+	// Gives the slot it took.
+	Uint32 index_put(Entry *p_entry, Uint32 p_index_hash) {
 		Uint32 i = home_of(p_index_hash);
 		while (index[i].hash)
 			i = (i + 1) & index_mask();
@@ -237,6 +258,47 @@ private:
 		if constexpr (KEY_IN_INDEX)
 			index[i].key = p_entry->pair.key;
 		index_entry(i) = p_entry;
+		return i;
+	}
+
+	// The longest probe run a table of keys the secret hash places at
+	// random would hold, with room to spare: at most half full, an index of
+	// 2^p slots has runs of up to about 3.6p. A longer run under the public
+	// hash means keys that were placed in line, by chance or on purpose.
+	Uint32 run_limit() const { return 4 * index_power + 16; }
+
+	// Whether the run of occupied slots through p_slot is longer than
+	// run_limit(); it looks at no more slots than that.
+	bool run_too_long(Uint32 p_slot) const {
+		const Uint32 limit = run_limit();
+		Uint32 length = 1;
+		for (Uint32 i = (p_slot + 1) & index_mask(); index[i].hash && length <= limit; i = (i + 1) & index_mask())
+			length++;
+		for (Uint32 i = (p_slot - 1) & index_mask(); index[i].hash && length <= limit; i = (i - 1) & index_mask())
+			length++;
+		return length > limit;
+	}
+
+	// Whether any run of the whole index is longer than run_limit().
+	bool any_run_too_long() const {
+		const Uint32 slots = 1u << index_power, limit = run_limit();
+		Uint32 length = 0;
+		// A run that wraps past the last slot continues at slot 0: count the
+		// leading run twice rather than miss it (only a guess of length).
+		for (Uint32 i = 0; i < slots + limit; i++) {
+			length = index[i & index_mask()].hash ? length + 1 : 0;
+			if (length > limit)
+				return true;
+		}
+		return false;
+	}
+
+	// Plain keys placed by the public hash in a run that is too long: the
+	// index is made again under the secret hash, which nobody outside can
+	// aim keys with.
+	void index_rekey() {
+		index_keyed = true;
+		index_build(false);
 	}
 
 	// Frees a slot and moves later slots of the same probe run back into the
@@ -295,6 +357,10 @@ private:
 				index_put(e, e->index_hash);
 			}
 		}
+		if constexpr (KEY_IN_INDEX) {
+			if (!index_keyed && any_run_too_long())
+				index_rekey();
+		}
 	}
 
 	// Called once an entry has been linked at the head of its chain; its
@@ -309,7 +375,11 @@ private:
 			index_build(true);
 			return;
 		}
-		index_put(p_entry, p_index_hash);
+		Uint32 slot = index_put(p_entry, p_index_hash);
+		if constexpr (KEY_IN_INDEX) {
+			if (!index_keyed && run_too_long(slot))
+				index_rekey();
+		}
 	}
 
 	// The head of the first non-empty bucket: where a walk starts.
@@ -401,6 +471,7 @@ private:
 		elements = 0;
 		index_drop();
 		index_refused = false;
+		index_keyed = false;
 	}
 
 	// Compares the stored hash before the key: keys are compared only on a
@@ -574,6 +645,7 @@ public:
 		if (elements < Sint32(INDEX_UNTIL)) {
 			index_drop();
 			index_refused = false;
+			index_keyed = false;
 		}
 		if (elements == 0)
 			erase_hash_table();
@@ -603,6 +675,7 @@ public:
 		elements = 0;
 		index_drop();
 		index_refused = false;
+		index_keyed = false;
 	}
 
 	// Key iteration: next(nullptr) gives the first key, next(key) the one

@@ -93,3 +93,7 @@ Uint32 fold(Uint64 p_hash) {
 Uint32 table_index_hash(const String &p_key) {
 	return fold(hash_bytes(reinterpret_cast<const Uint8 *>(p_key.c_str()), sizeof(String::CharType) * size_t(p_key.length())));
 }
+
+Uint32 table_index_keyed_word(Uint64 p_word) {
+	return table_index_hash_word(p_word);
+}

@@ -42,6 +42,22 @@ inline Uint32 table_index_hash_word(Uint64 p_word) {
 	return Uint32(mixed) ^ Uint32(mixed >> 32);
 }
 
+// The same, called rather than inlined: a table's index uses it only after
+// a run grew too long under the public hash, and its lookups stay small
+// enough to inline where they are called.
+Uint32 table_index_keyed_word(Uint64 p_word);
+
+// The public hash of Table's index for integer and pointer keys: the word
+// times 2^64 / golden ratio, the top half kept (the index takes its slot from
+// the top bits). Keys in line (ids counted up, handles, addresses a fixed
+// step apart) land evenly spread, nearly each in a slot of its own, so their
+// lookups seldom step past the first slot. Anyone can aim keys at one run of
+// it: a table re-indexes under the secret hash once a run grows longer than
+// keys at random would make it.
+inline Uint32 table_index_spread_word(Uint64 p_word) {
+	return Uint32((p_word * 0x9e3779b97f4a7c15ull) >> 32);
+}
+
 // Other key types only give their own 32-bit hash(): the index mixes it, so
 // runs of neighbouring hashes spread, but keys sharing a hash still share a
 // slot. Such types must not be keyed by outside input.

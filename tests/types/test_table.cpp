@@ -344,6 +344,17 @@ struct TableKeyHash<ZeroIndexHash> {
 
 namespace {
 
+// The key that the index's public hash (table_index_spread_word) multiplies
+// into p_number itself: for numbers below 2^32 the hash is 0, so all such
+// keys have one home slot. Anyone can make them; the multiplier is public.
+Uint64 aimed_at_one_run(Uint64 p_number) {
+	const Uint64 multiplier = 0x9e3779b97f4a7c15ull;
+	Uint64 inverse = multiplier; // Newton's steps double the bits that are right
+	for (int i = 0; i < 6; i++)
+		inverse *= 2 - multiplier * inverse;
+	return p_number * inverse;
+}
+
 // Inserts, replaces and erases in a pseudo-random order across the sizes
 // where the index is made, grown and dropped, and checks every answer and
 // the iteration order against a plain model after each step. p_key makes
@@ -411,6 +422,12 @@ TEST_F(TableTest, IndexFollowsEveryChange) {
 		follow_every_change<const char *>([](int p_number) { return static_cast<const char *>(block + p_number); });
 	}
 	{
+		// Every key in one run of the index's public hash: the table goes
+		// over to the secret one on the way up, each time its index is made.
+		SCOPED_TRACE("integers aimed at one run");
+		follow_every_change<Uint64>([](int p_number) { return aimed_at_one_run(Uint64(p_number)); });
+	}
+	{
 		SCOPED_TRACE("index hashes of 0");
 		follow_every_change<ZeroIndexHash>([](int p_number) {
 			ZeroIndexHash key;
@@ -453,6 +470,33 @@ TEST_F(TableTest, IndexComesAndGoesWithTheSize) {
 	EXPECT_EQ(count_of(pool->descriptions, "HashTable entries"), slabs);
 	table.clear();
 	EXPECT_EQ(blocks(), 0);
+}
+
+// Keys in line (ids counted up, or every other one) keep the index's
+// public hash as the table grows; keys aimed at one run of it make the
+// index once more, under the secret hash, as soon as the run is longer than
+// random keys would make it (44 entries in 128 slots), and are then found
+// like any others.
+TEST_F(TableTest, KeysAimedAtOneRunMakeTheIndexAgainUnderTheSecretHash) {
+	auto grow = [&](auto p_key) {
+		Table<Uint64, int> table;
+		const int before = count_of(pool->descriptions, "HashTable index");
+		for (int i = 0; i < 50; i++)
+			table.set(p_key(i), i);
+		// Made at 17 entries and grown at 33, and made once more when aimed.
+		const int made = count_of(pool->descriptions, "HashTable index") - before;
+		for (int i = 50; i < 5000; i++)
+			table.set(p_key(i), i);
+		for (int i = 0; i < 5000; i++)
+			EXPECT_EQ(table.get(p_key(i)), i);
+		for (int i = 5000; i < 5100; i++)
+			EXPECT_FALSE(table.has(p_key(i)));
+		EXPECT_EQ(keys(table).size(), 5000u);
+		return made;
+	};
+	EXPECT_EQ(grow([](int i) { return Uint64(i); }), 2);
+	EXPECT_EQ(grow([](int i) { return Uint64(i) * 2 + 1001; }), 2);
+	EXPECT_EQ(grow([](int i) { return aimed_at_one_run(Uint64(i)); }), 3);
 }
 
 TEST_F(TableTest, RefusedIndexReportsOnceAndWalksTheChains) {
