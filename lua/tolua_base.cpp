@@ -50,6 +50,62 @@ bool ToluaBase::push_lua_method(const char *p_name) const {
 	return true;
 }
 
+void script_push_argument(lua_State *p_state, void *p_object, const char *p_type) {
+	if (!p_object) {
+		lua_pushnil(p_state);
+		return;
+	}
+	int top = lua_gettop(p_state);
+	luaL_getmetatable(p_state, p_type);
+	int metatable = top + 1;
+	if (!lua_istable(p_state, metatable)) {
+		// tolua++ would push nothing at all for a type it does not know.
+		lua_settop(p_state, top);
+		lua_pushnil(p_state);
+		return;
+	}
+	lua_pushstring(p_state, "tolua_ubox");
+	lua_rawget(p_state, metatable);
+	if (!lua_istable(p_state, -1)) {
+		lua_pop(p_state, 1);
+		lua_pushstring(p_state, "tolua_ubox");
+		lua_rawget(p_state, LUA_REGISTRYINDEX);
+	}
+	int ubox = lua_gettop(p_state);
+	if (lua_istable(p_state, ubox)) {
+		lua_pushlightuserdata(p_state, p_object);
+		lua_rawget(p_state, ubox);
+		int entry = lua_gettop(p_state);
+		if (!lua_isnil(p_state, entry)) {
+			bool has_supertypes = false;
+			bool same_class = false;
+			if (lua_getmetatable(p_state, entry)) {
+				same_class = lua_rawequal(p_state, -1, metatable) != 0;
+				lua_pushstring(p_state, "tolua_super");
+				lua_rawget(p_state, LUA_REGISTRYINDEX);
+				if (lua_istable(p_state, -1)) {
+					lua_pushvalue(p_state, -2);
+					lua_rawget(p_state, -2);
+					has_supertypes = lua_istable(p_state, -1);
+				}
+			}
+			if (!has_supertypes && same_class) {
+				lua_pushvalue(p_state, entry);
+				lua_replace(p_state, top + 1);
+				lua_settop(p_state, top + 1);
+				return;
+			}
+			if (!has_supertypes) {
+				lua_pushlightuserdata(p_state, p_object);
+				lua_pushnil(p_state);
+				lua_rawset(p_state, ubox);
+			}
+		}
+	}
+	lua_settop(p_state, top);
+	tolua_pushusertype(p_state, p_object, p_type);
+}
+
 void ToluaBase::pure_virtual_called(const char *p_name) const {
 	if (tolua_state) {
 		char message[256];

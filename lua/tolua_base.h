@@ -25,6 +25,17 @@
 class LuaSignalHandler;
 struct lua_State;
 
+// tolua_pushusertype for the arguments an override hands to Lua: the
+// caller's object at p_object under p_type, never owned by Lua (nil for
+// null). Such an object often sits where an earlier one sat (a temporary on
+// the caller's stack), so tolua++'s table of values by address may still
+// hold the earlier one's value. tolua++ reuses such a value, but when its
+// class has no supertypes it misreads its own stack: it sets a metatable
+// from the caller's slot, drops the caller's top value and pushes none. Here
+// a value of the very class is reused as it is, and one of another such
+// class leaves the table, so that a value of its own is made.
+void script_push_argument(lua_State *p_state, void *p_object, const char *p_type);
+
 class ToluaBase {
 	int tolua_instance_ref = -2; // registry reference of the instance; meaningful while bound
 	lua_State *tolua_state = nullptr; // null while unbound

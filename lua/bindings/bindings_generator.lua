@@ -980,9 +980,9 @@ local function push_code(p)
 	elseif p.basic then
 		fail('no script conversion for "' .. p.text .. '"')
 	elseif p.ptr == '*' then
-		return 'tolua_pushusertype(tolua_S, (void *)' .. p.name .. ', "' .. p.tname .. '");'
+		return 'script_push_argument(tolua_S, (void *)' .. p.name .. ', "' .. p.tname .. '");'
 	else
-		return 'tolua_pushusertype(tolua_S, (void *)&' .. p.name .. ', "' .. p.tname .. '");'
+		return 'script_push_argument(tolua_S, (void *)&' .. p.name .. ', "' .. p.tname .. '");'
 	end
 end
 

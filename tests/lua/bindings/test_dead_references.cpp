@@ -268,6 +268,23 @@ TEST_F(DeadReferenceTest, AWindowsPainterTimerAndSkinWaitForIt) {
 	EXPECT_EQ(raised("shared:get_stylebox_count()"), "attempt to use 'get_stylebox_count' of a deleted object (GUI::Skin)");
 }
 
+// A script timer deleted after its window, then a new one, which the pools
+// may well place at the first one's address: the engine's calls reach the
+// new instance's own methods, whatever the old one left behind.
+TEST_F(DeadReferenceTest, ATimerMadeWhereADeletedOneWasAnswersForItself) {
+	ASSERT_EQ(run(lua_timer_class), OK);
+	for (int round = 0; round < 3; round++) {
+		SCOPED_TRACE(round);
+		ASSERT_EQ(run("st = ScriptTimer:new()\n"
+					  "w = GUI.Window:new(painter, st, skin)\n"
+					  "w:set_root_frame(GUI.VBoxContainer:new())\n"
+					  "w:check_for_updates()\n"
+					  "w:delete() st:delete()\n"),
+				OK);
+		EXPECT_EQ(raised("st:get_tick_ms()"), "attempt to use 'get_tick_ms' of a deleted object (GUI::Lua__Timer)");
+	}
+}
+
 // The map data deleted under the map that reads it: whatever the order and
 // however it went, the map reports and the script goes on.
 TEST_F(DeadReferenceTest, AMapWhoseDataWentReports) {
