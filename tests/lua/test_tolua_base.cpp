@@ -259,4 +259,50 @@ TEST_F(ToluaBaseTest, UnboundObjectFinalizesNothing) {
 	EXPECT_EQ(Lua__Greeter::destroyed, 1);
 }
 
+// An override's argument pushed where a value of an earlier one is still
+// listed by its address (a temporary of the caller's, made again at the same
+// place): the push leaves the caller's stack as it was and adds exactly one
+// value of the type asked for, whichever class the earlier value had.
+TEST_F(ToluaBaseTest, ArgumentsPushOneValueOverAnEarlierOneAtTheirAddress) {
+	tolua_usertype(L, "Callback");
+	tolua_usertype(L, "Point");
+	struct Case {
+		const char *name;
+		const char *earlier; // the type of the value left at the address
+		const char *pushed;
+		const char *seen; // the type the pushed value has
+	};
+	const Case cases[] = {
+		{ "the same class, without supertypes", "const Callback", "const Callback", "const Callback" },
+		{ "another class, without supertypes", "const Point", "const Callback", "const Callback" },
+		// The value already of a class derived from the one asked for stays.
+		{ "a class with supertypes, then its const form", "Callback", "const Callback", "Callback" },
+	};
+	long place = 0;
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		lua_settop(L, 0);
+		script_push_argument(L, &place, c.earlier);
+		lua_setglobal(L, "earlier");
+		lua_pushstring(L, "caller's");
+		script_push_argument(L, &place, c.pushed);
+		ASSERT_EQ(lua_gettop(L), 2);
+		EXPECT_STREQ(lua_tostring(L, 1), "caller's");
+		EXPECT_EQ(tolua_tousertype(L, 2, nullptr), &place);
+		ASSERT_TRUE(lua_getmetatable(L, 2));
+		lua_rawget(L, LUA_REGISTRYINDEX);
+		EXPECT_STREQ(lua_tostring(L, -1), c.seen);
+		lua_pop(L, 1);
+		// Pushed again, the same value comes back.
+		script_push_argument(L, &place, c.pushed);
+		ASSERT_EQ(lua_gettop(L), 3);
+		EXPECT_TRUE(lua_rawequal(L, 2, 3));
+		lua_settop(L, 0);
+		ASSERT_EQ(run("collectgarbage('collect')"), OK);
+	}
+	script_push_argument(L, nullptr, "const Callback");
+	EXPECT_TRUE(lua_isnil(L, -1));
+	lua_settop(L, 0);
+}
+
 } // namespace
