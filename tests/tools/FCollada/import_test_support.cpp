@@ -181,6 +181,18 @@ std::vector<int> bytes_of(const IRef<Surface> &p_surface, int p_type) {
 	return std::vector<int>(bytes.begin(), bytes.end());
 }
 
+std::string typed_tree(const IRef<Node> &p_node) {
+	std::string text = utf8_of(p_node->get_name());
+	if (!p_node->is_type("SceneNode"))
+		text += ":" + utf8_of(p_node->get_type());
+	if (p_node->get_child_count() == 0)
+		return text;
+	text += "(";
+	for (int i = 0; i < p_node->get_child_count(); i++)
+		text += (i ? "," : "") + typed_tree(p_node->get_child_by_index(i));
+	return text + ")";
+}
+
 std::vector<std::vector<double>> triangles_of(const IRef<Surface> &p_surface) {
 	std::vector<double> positions = reals(p_surface, Surface::ARRAY_VERTEX);
 	std::vector<int> indices = ints(p_surface, Surface::ARRAY_INDEX);

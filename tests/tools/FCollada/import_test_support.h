@@ -110,6 +110,8 @@ std::vector<T> values_of(const DVector<T> &p_array) {
 std::vector<double> reals(const IRef<Surface> &p_surface, int p_type);
 std::vector<int> ints(const IRef<Surface> &p_surface, int p_type);
 std::vector<int> bytes_of(const IRef<Surface> &p_surface, int p_type);
+// The tree with each node's type: "Scene(a:MeshNode(b:SkeletonNode))".
+std::string typed_tree(const IRef<Node> &p_node);
 // The surface's triangles, each as the positions of its three corners in
 // the order the index array draws them: winding and place in one value.
 std::vector<std::vector<double>> triangles_of(const IRef<Surface> &p_surface);

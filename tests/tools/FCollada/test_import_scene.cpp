@@ -47,18 +47,6 @@ protected:
 			each_below(child, p_visit);
 		}
 	}
-	// The tree with each node's type: "Scene(a:MeshNode(b:SkeletonNode))".
-	static std::string typed_tree(const IRef<Node> &p_node) {
-		std::string text = utf8_of(p_node->get_name());
-		if (!p_node->is_type("SceneNode"))
-			text += ":" + utf8_of(p_node->get_type());
-		if (p_node->get_child_count() == 0)
-			return text;
-		text += "(";
-		for (int i = 0; i < p_node->get_child_count(); i++)
-			text += (i ? "," : "") + typed_tree(p_node->get_child_by_index(i));
-		return text + ")";
-	}
 };
 
 } // namespace
