@@ -96,6 +96,9 @@ public:
 	const List<PhysicsBody *> &get_body_list() const { return body_list; }
 	const List<Collision> &get_collision_list() const { return collision_list; }
 	int get_iterations() const { return iterations; }
+	// True from the start of `process` to its end: whatever the step calls
+	// (a body's hook, an owner's notification) sees it set.
+	bool is_processing() const { return processing; }
 
 	explicit Physics(int p_iterations);
 	Physics(const Physics &) = delete;

@@ -1,6 +1,9 @@
 #include "lua/bindings/binding_support.h"
 
 #include "lua/bindings/gui_window_bridges.h"
+#include "main/main.h"
+#include "physics/physics.h"
+#include "scene/main/scene_main_loop.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -75,6 +78,32 @@ void *script_owned(lua_State *p_state, const char *p_type) {
 
 bool script_object_has_slot(IObj *p_object) {
 	return !WeakRef<IObj>(p_object).is_null();
+}
+
+bool script_delete_refused(const Physics *p_world) {
+	// Its step walks its pairs and bodies again once the hook returns.
+	if (p_world->is_processing()) {
+		REPORT("delete of a physics world in the middle of its own step: the world stays");
+		return true;
+	}
+	// The loop steps it every frame and deletes it with itself.
+	SceneMainLoop *loop = SceneMainLoop::get_singleton();
+	if (loop && loop->get_physics() == p_world) {
+		REPORT("delete of the physics world that the main loop owns: the world stays");
+		return true;
+	}
+	return false;
+}
+
+bool script_delete_refused(const MainLoop *p_loop) {
+	// The main object keeps the loop it was given for as long as it lives,
+	// and its frame loop calls it on the way out of every hook.
+	Main *main = Main::get_singleton();
+	if (main && main->get_main_loop() == p_loop) {
+		REPORT("delete of the main loop that the main object runs: the loop stays");
+		return true;
+	}
+	return false;
 }
 
 void script_report_held_delete() {

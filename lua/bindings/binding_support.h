@@ -87,6 +87,18 @@ void script_report_repeated_delete();
 bool script_bridge_in_use(const void *p_object);
 void script_report_bridge_delete();
 
+// Objects the engine is using where a script cannot see it: a `delete` of
+// one is reported and refused, and the object stays usable. A physics world
+// in the middle of its own step (a body's hook asks), the world the scene's
+// main loop owns, and the main loop the main object runs.
+class MainLoop;
+class Physics;
+inline bool script_delete_refused(const void *) {
+	return false;
+}
+bool script_delete_refused(const Physics *p_world);
+bool script_delete_refused(const MainLoop *p_loop);
+
 template <class T>
 void script_pool_delete(void *p_object) {
 	pool_delete(static_cast<T *>(p_object));
@@ -116,6 +128,8 @@ void script_delete(lua_State *p_state, T *p_object) {
 			return;
 		}
 	}
+	if (script_delete_refused(p_object))
+		return;
 	if (script_bridge_in_use(p_object))
 		script_report_bridge_delete();
 	if (!script_destroy(p_state, p_object, script_pool_delete<T>))

@@ -13,6 +13,7 @@
 #include "scene/main/scene_main_loop.h"
 #include "tests/drivers/sdl/main_sdl_fixture.h"
 #include "tests/drivers/sdl/sdl_events.h"
+#include "tests/support/report_recorder.h"
 #include "types/performance_metrics.h"
 
 #include <SDL.h>
@@ -108,4 +109,34 @@ TEST_F(MainSDLScriptTest, AnErrorInAHookEndsTheScriptNotTheProgram) {
 	EXPECT_FALSE(ran);
 	EXPECT_NE(printed.find("bad hook"), std::string::npos) << printed;
 	EXPECT_EQ(global_text("after"), "nil");
+}
+
+// A hook of the running loop deletes the loop: the frame loop calls it
+// again on the way out of the hook and every pass after, so the delete is
+// refused with a report, and the loop runs on until its own iteration ends
+// it, finish and all. The same for a Lua__MainLoop written from scratch.
+TEST_F(MainSDLScriptTest, TheRunningLoopIsNotDeletedByItsOwnHooks) {
+	ReportRecorder recorder;
+	ASSERT_TRUE(run("class('SelfDeletingLoop', Lua__SceneMainLoop)\n"
+					"iterations, finished, drawn = 0, 0, 0\n"
+					"function SelfDeletingLoop:iteration_user(t)\n"
+					"	iterations = iterations + 1\n"
+					"	self:delete()\n"
+					"	return iterations == 3\n"
+					"end\n"
+					"function SelfDeletingLoop:draw_user() drawn = drawn + 1 self:delete() end\n"
+					"function SelfDeletingLoop:finish_user() finished = finished + 1 self:delete() end\n"
+					"loop = SelfDeletingLoop:new()\n"
+					"main = Main:get_singleton()\n"
+					"main:set_main_loop(loop)\n"
+					"main:run()\n"
+					"flags = loop:get_process_flags()\n"
+					"deletes = iterations + drawn + finished\n"));
+	EXPECT_EQ(global_text("iterations"), "3");
+	// Every pass draws, whether a step was due or not.
+	EXPECT_NE(global_text("drawn"), "0");
+	EXPECT_EQ(global_text("finished"), "1");
+	EXPECT_EQ(global_text("flags"), "0");
+	EXPECT_EQ(std::to_string(recorder.count()), global_text("deletes")) << ::testing::PrintToString(recorder.messages());
+	EXPECT_TRUE(recorder.has("delete of the main loop that the main object runs: the loop stays"));
 }

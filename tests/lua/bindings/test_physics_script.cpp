@@ -229,3 +229,42 @@ TEST_F(PhysicsScriptTest, EveryClassHasTheFunctionsOfItsRow) {
 	EXPECT_EQ(eval("rawget(PlaneVolume, 'delete') == nil and rawget(Lua__PlaneVolume, 'delete') == nil"), "true");
 	EXPECT_EQ(eval("type(rawget(SphereVolume, 'delete')) .. ' ' .. type(rawget(Lua__SphereVolume, 'delete'))"), "function function");
 }
+
+// A body's contact hook deletes the world that is stepping it: the world is
+// in the middle of its own step, so the delete is refused with a report,
+// the step ends on a whole world and the world stays usable. Its bodies and
+// results are those of a step nobody interrupted.
+TEST_F(PhysicsScriptTest, AWorldDeletedFromItsOwnStepStaysUntilTheStepEnds) {
+	ReportRecorder recorder;
+	ASSERT_EQ(run("class('Wrecker', Lua__RigidBody)\n"
+				  "function Wrecker:notify_contact(other, point, normal) touched = (touched or 0) + 1 target:delete() end\n"
+				  "target = Physics(10)\n"
+				  "floor = StaticBody(SphereVolume(1))\n"
+				  "rock = Wrecker:new(SphereVolume(1), 1)\n"
+				  "rock:set_transform(at(0, 1.5, 0))\n"
+				  "target:register_body(floor)\n"
+				  "target:register_body(rock)\n"
+				  "target:process(1 / 30)\n"
+				  "target:process(1 / 30)\n"),
+			OK);
+	EXPECT_NE(eval("touched"), "nil");
+	EXPECT_TRUE(recorder.has("delete of a physics world in the middle of its own step: the world stays")) << ::testing::PrintToString(recorder.messages());
+	// Still whole: it steps again and deletes once its step is over.
+	ASSERT_EQ(run("target:process(1 / 30)\n"
+				  "s = target:intersect_volume_and_fetch_separation(SphereVolume(1), at(0, -1.5, 0), Vector3())\n"
+				  "hit = s.y ~= 0\n"
+				  "target:delete() target = nil rock:delete()\n"),
+			OK);
+	EXPECT_EQ(eval("hit"), "true");
+}
+
+// The scene's main loop owns its world and steps it every frame: a script
+// may use it, but never delete it, inside a step or outside one.
+TEST_F(PhysicsScriptTest, TheMainLoopsWorldIsNotDeletedByScripts) {
+	ReportRecorder recorder;
+	ASSERT_EQ(run("loop:get_physics():delete()"), OK);
+	EXPECT_TRUE(recorder.has("delete of the physics world that the main loop owns: the world stays")) << ::testing::PrintToString(recorder.messages());
+	ASSERT_EQ(run("loop:set_process_flags(1) loop:iteration(0.1)"), OK);
+	EXPECT_EQ(eval("loop:get_physics():intersect_volume_and_fetch_separation(SphereVolume(1), at(0, 1.5, 0), Vector3()).y ~= 0"), "true");
+	EXPECT_EQ(eval("world == loop:get_physics()"), "true");
+}
