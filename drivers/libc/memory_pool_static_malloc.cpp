@@ -1,5 +1,6 @@
 #include "drivers/libc/memory_pool_static_malloc.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -65,7 +66,7 @@ void *MemoryPoolStaticMalloc::alloc(int p_bytes, const char *p_description) {
 		mem = ::malloc(sizeof(RingPtr) + size_t(p_bytes));
 	if (!mem) {
 		printf("**ERROR: out of memory while allocating %i bytes by %s?\n", p_bytes, p_description ? p_description : "");
-		printf("**ERROR: memory usage is %i\n", get_total_mem_used());
+		printf("**ERROR: memory usage is %lli\n", (long long)get_total_mem());
 	}
 	FAIL_IF_V(!mem, 0);
 
@@ -145,6 +146,11 @@ void MemoryPoolStaticMalloc::free(void *p_block) {
 }
 
 int MemoryPoolStaticMalloc::get_total_mem_used() {
+	Sint64 used = get_total_mem();
+	return used > INT_MAX ? INT_MAX : int(used);
+}
+
+Sint64 MemoryPoolStaticMalloc::get_total_mem() {
 	PoolLock::Guard guard(lock);
 	return total_mem;
 }
@@ -195,12 +201,12 @@ MemoryPoolStaticMalloc::~MemoryPoolStaticMalloc() {
 	} else {
 		for (int i = 0; i < 3; i++)
 			printf("**ERROR: Static Alloc: ** MEMORY LEAKS DETECTED **\n");
-		printf("**ERROR: Static Alloc: %i bytes of memory in use at exit.\n", total_mem);
+		printf("**ERROR: Static Alloc: %lli bytes of memory in use at exit.\n", (long long)total_mem);
 		if (debug_level > LEVEL_SUMMARY) {
 			printf("**ERROR: Static Alloc: Following is the list of leaked allocations: \n");
 			print_leak_list();
 		}
 	}
-	printf("**DEBUG: Static Alloc: Maximum HEAP used: %i bytes\n", max_mem);
+	printf("**DEBUG: Static Alloc: Maximum HEAP used: %lli bytes\n", (long long)max_mem);
 	printf("**DEBUG: Static Alloc: Maximum HEAP pointers used: %i\n", max_count);
 }

@@ -17,9 +17,10 @@ public:
 private:
 
 	RingPtr *ringlist = nullptr; // newest-but-one block; null when none are live
-	int total_mem = 0; // bytes in use
+	// 64 bits: blocks are at most 2 GiB each, but together they may pass that.
+	Sint64 total_mem = 0; // bytes in use
 	int alloc_count = 0; // live blocks
-	int max_mem = 0; // peak of total_mem
+	Sint64 max_mem = 0; // peak of total_mem
 	int max_count = 0; // peak of alloc_count
 	int debug_level = LEVEL_DETAIL;
 	PoolLock lock;
@@ -34,6 +35,7 @@ public:
 	void *alloc(int p_bytes, const char *p_description) override;
 	void *realloc(void *p_block, int p_bytes) override;
 	void free(void *p_block) override;
+	// The interface's count is an int: past INT_MAX bytes it stays at INT_MAX.
 	int get_total_mem_used() override;
 	int get_alloc_count() override;
 	void *get_alloc_ptr(int p_index) override;
@@ -43,7 +45,8 @@ public:
 
 	// Counters beyond the interface, for reports and tests.
 	int get_block_count() const { return alloc_count; }
-	int get_max_mem() const { return max_mem; }
+	Sint64 get_total_mem();
+	Sint64 get_max_mem() const { return max_mem; }
 	int get_max_count() const { return max_count; }
 
 	// Prints the leak report (debug level above 0). The blocks themselves are

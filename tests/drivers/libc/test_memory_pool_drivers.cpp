@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <thread>
@@ -55,6 +56,34 @@ TEST(MemoryPoolStaticMalloc, AllocReallocFreeKeepTheCounters) {
 	EXPECT_EQ(pool.get_alloc_ptr(0), nullptr);
 	EXPECT_STREQ(pool.get_alloc_description(0), "");
 	EXPECT_EQ(pool.get_alloc_size(0), 0);
+}
+
+// Blocks of up to 2 GiB each that together pass 2 GiB: the counters go on
+// counting (an int would overflow), the interface's int count stays at its
+// largest value, and the report at the end names the real peak. The blocks
+// are never touched, so the heap only reserves them.
+TEST(MemoryPoolStaticMalloc, CountsPastTwoGibibytes) {
+	const int block = 1536 * 1024 * 1024;
+	std::string report;
+	{
+		MemoryPoolStaticMalloc pool;
+		pool.set_debug_level(MemoryPoolStatic::LEVEL_SUMMARY);
+		void *a = pool.alloc(block, "a");
+		void *b = pool.alloc(block, "b");
+		ASSERT_TRUE(a && b);
+		EXPECT_EQ(pool.get_total_mem(), 2 * Sint64(block));
+		EXPECT_EQ(pool.get_total_mem_used(), INT_MAX);
+		b = pool.realloc(b, 16);
+		ASSERT_NE(b, nullptr);
+		EXPECT_EQ(pool.get_total_mem(), Sint64(block) + 16);
+		pool.free(a);
+		pool.free(b);
+		EXPECT_EQ(pool.get_total_mem_used(), 0);
+		EXPECT_EQ(pool.get_max_mem(), 2 * Sint64(block));
+		CaptureStdout();
+	}
+	report = GetCapturedStdout();
+	EXPECT_NE(report.find("**DEBUG: Static Alloc: Maximum HEAP used: 3221225472 bytes\n"), std::string::npos) << report;
 }
 
 TEST(MemoryPoolStaticMalloc, InsaneLevelRefusesUnknownPointers) {
