@@ -36,6 +36,7 @@ public:
 	Error commit();
 	void cancel();
 
+	const String &get_path() const { return path; }
 	const String &get_temp_path() const { return temp_path; }
 
 	FileReplacement(FileAccess *p_file, const String &p_path);

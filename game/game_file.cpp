@@ -20,7 +20,7 @@ Error open_game_file(const String &p_path, int p_mode, FileAccess *&r_file) {
 }
 
 GameFileWriter::GameFileWriter(const String &p_path) :
-		replacement(holder.get(), p_path), path(p_path) {
+		replacement(holder.get(), p_path) {
 }
 
 Error GameFileWriter::open() {
@@ -34,7 +34,7 @@ Error GameFileWriter::open() {
 Error GameFileWriter::commit(const char *p_what) {
 	if (replacement.commit() == OK)
 		return OK;
-	String::Shared path_text = path.utf8();
+	String::Shared path_text = replacement.get_path().utf8();
 	char text[320];
 	snprintf(text, sizeof(text), "%s \"%s\" was not written whole: the disk refused bytes", p_what, path_text.get_data() ? path_text.get_data() : "");
 	REPORT(text);

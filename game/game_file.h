@@ -22,7 +22,6 @@ Error open_game_file(const String &p_path, int p_mode, FileAccess *&r_file);
 class GameFileWriter {
 	FileAccessHolder holder;
 	FileReplacement replacement;
-	String path;
 
 public:
 	// The open error (reported), or FAILED without a file driver.

@@ -102,11 +102,17 @@ struct TableKeyHash {
 		}
 	}
 
-	static Uint32 index_hash(const K &p_key) {
+	// The whole value of an integer, enum or pointer key, widened.
+	static Uint64 word(const K &p_key) {
 		if constexpr (std::is_pointer<K>::value)
-			return table_index_hash_word(Uint64(reinterpret_cast<uintptr_t>(p_key)));
-		else if constexpr (std::is_integral<K>::value || std::is_enum<K>::value)
-			return table_index_hash_word(Uint64(p_key));
+			return Uint64(reinterpret_cast<uintptr_t>(p_key));
+		else
+			return Uint64(p_key);
+	}
+
+	static Uint32 index_hash(const K &p_key) {
+		if constexpr (std::is_pointer<K>::value || std::is_integral<K>::value || std::is_enum<K>::value)
+			return table_index_hash_word(word(p_key));
 		else
 			return table_index_hash(p_key);
 	}
@@ -210,11 +216,7 @@ private:
 	Uint32 index_hash_of(const K &p_key) const {
 		Uint32 hash;
 		if constexpr (KEY_IN_INDEX) {
-			Uint64 word;
-			if constexpr (std::is_pointer<K>::value)
-				word = Uint64(reinterpret_cast<uintptr_t>(p_key));
-			else
-				word = Uint64(p_key);
+			Uint64 word = TableKeyHash<K>::word(p_key);
 			hash = __builtin_expect(index_keyed, 0) ? table_index_keyed_word(word) : table_index_spread_word(word);
 		} else {
 			hash = TableKeyHash<K>::index_hash(p_key);
