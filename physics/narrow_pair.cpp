@@ -19,8 +19,20 @@ static bool has_response(real_t p_effective_mass) {
 	return is_finite(p_effective_mass) && p_effective_mass > MIN_EFFECTIVE_MASS;
 }
 
+// Steps shorter than this, in seconds, carry no position correction. The
+// correction is a velocity, and it stays in the bodies after the step that
+// needed it: over a step of 1e-30 s a resting box's 0.05 overlap would leave
+// it at some 1e28 m/s, and a step under 1e-40 s past the float range. The
+// loop steps a thirtieth of a second; a step under a millisecond is a
+// remainder of clock arithmetic, and the overlap it leaves is measured
+// again, and corrected, by the next step, whose contacts are rebuilt from
+// scratch. Its contacts still stop every approach.
+static const real_t MIN_CORRECTION_STEP = 0.001f;
+
 // The velocity that pushes a contact p_depth deep apart over a step of p_dt.
 static inline real_t contact_bias(real_t p_depth, real_t p_dt) {
+	if (p_dt < MIN_CORRECTION_STEP)
+		return 0;
 	return (p_depth - 0.0001f) * 0.35f / p_dt;
 }
 

@@ -10,7 +10,8 @@
 //                  the world's contact callback records it;
 //   solve()        run `iterations` times: per contact, an accumulated
 //                  normal impulse that never goes below 0, with a bias that
-//                  pushes penetrating bodies apart, then friction along the
+//                  pushes penetrating bodies apart (none in a step under a
+//                  millisecond), then friction along the
 //                  current sliding direction, bounded by the normal impulse.
 // There is no restitution and no warm starting. The world runs its passes
 // over all its pairs through Passes, which gives the results of solve_pass,

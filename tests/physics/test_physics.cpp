@@ -270,6 +270,90 @@ TEST_F(PhysicsWorldTest, AStepOfNoLengthOrNoNumberIsRefused) {
 	world.remove_body(&body);
 }
 
+// A unit box resting 0.05 deep on a static slab, as a box placed on a floor
+// starts. A plain RigidBody takes the planned solver; a ScriptedBody, whose
+// operations a script could override, takes the one that asks the bodies.
+struct BoxOnSlab {
+	Physics world;
+	StaticBody floor;
+	std::unique_ptr<RigidBody> box;
+	BoxOnSlab(bool p_scripted) :
+			world(Physics::DEFAULT_MAX_ITERATIONS), floor(box_volume(Vector3(5, 0.5f, 5))) {
+		floor.teleport(translated(Vector3(0, -0.5f, 0)));
+		box.reset(p_scripted ? new ScriptedBody(box_volume(), 1) : new RigidBody(box_volume(), 1));
+		box->set_transform(translated(Vector3(0, 0.45f, 0)));
+		world.register_body(&floor);
+		world.register_body(box.get());
+	}
+	~BoxOnSlab() {
+		world.remove_body(box.get());
+		world.remove_body(&floor);
+	}
+	void run(int p_steps) {
+		for (int i = 0; i < p_steps; i++)
+			world.process(DT);
+	}
+};
+
+TEST_F(PhysicsWorldTest, AStepTooShortOrNotAStepLeavesARestingBoxAtRest) {
+	const real_t nan = std::numeric_limits<real_t>::quiet_NaN();
+	const real_t inf = std::numeric_limits<real_t>::infinity();
+	const real_t refused[] = { 0, -0.0f, -DT, -inf, inf, nan };
+	// Each of these once pushed the box apart at 0.35 x 0.05 / dt and left
+	// it there (the smallest at an infinite speed, and then NaN).
+	const real_t tiny[] = { std::numeric_limits<real_t>::denorm_min(), 1e-30f, 1e-12f, 1e-6f, 0.0002f, 0.0009f };
+	struct Case {
+		real_t dt;
+		bool refused;
+	};
+	std::vector<Case> cases;
+	for (real_t dt : refused)
+		cases.push_back({ dt, true });
+	for (real_t dt : tiny)
+		cases.push_back({ dt, false });
+
+	for (bool scripted : { false, true }) {
+		for (const Case &c : cases) {
+			for (int settled : { 0, 30 }) {
+				SCOPED_TRACE(::testing::Message() << (scripted ? "scripted box, dt " : "box, dt ") << c.dt << " after " << settled << " steps");
+				BoxOnSlab scene(scripted), reference(scripted);
+				scene.run(settled);
+				reference.run(settled);
+				{
+					ReportRecorder recorder;
+					for (int i = 0; i < 3; i++)
+						scene.world.process(c.dt);
+					if (c.refused) {
+						EXPECT_EQ(recorder.messages(), std::vector<std::string>(3, "Condition ' !(p_dt>0) || !is_finite(p_dt) ' failed."));
+					} else {
+						EXPECT_EQ(recorder.messages(), std::vector<std::string>());
+					}
+				}
+				if (c.refused) {
+					EXPECT_TRUE(same_bits(scene.box->get_transform(), reference.box->get_transform()));
+					EXPECT_EQ(scene.box->get_linear_velocity(), reference.box->get_linear_velocity());
+					EXPECT_EQ(scene.box->get_angular_velocity(), reference.box->get_angular_velocity());
+				} else {
+					// A step this short moves nothing that can be seen, and
+					// the contact may only take speed away.
+					Vector3 moved = scene.box->get_transform().get_translation() - reference.box->get_transform().get_translation();
+					EXPECT_LT(moved.length(), 1e-5f);
+					EXPECT_LE(scene.box->get_linear_velocity().length(), reference.box->get_linear_velocity().length() + 1e-5f);
+					EXPECT_LE(scene.box->get_angular_velocity().length(), reference.box->get_angular_velocity().length() + 1e-5f);
+				}
+
+				// Ordinary steps after it play as they would have.
+				scene.run(60);
+				reference.run(60);
+				Vector3 apart = scene.box->get_transform().get_translation() - reference.box->get_transform().get_translation();
+				EXPECT_LT(apart.length(), 0.002f);
+				EXPECT_LT(scene.box->get_linear_velocity().length(), 0.05f);
+				EXPECT_NEAR(scene.box->get_transform().get_translation().y, 0.5f, 0.02f);
+			}
+		}
+	}
+}
+
 TEST_F(PhysicsWorldTest, AStepFromInsideAStepIsRefused) {
 	Physics world(10);
 	ScriptedBody body(sphere_volume(), 1);
