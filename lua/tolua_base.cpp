@@ -6,6 +6,7 @@
 #include "lua/lua_manager.h"
 #include "lua/lua_signal_handler.h"
 #include "os/memory.h"
+#include "types/error_macros.h"
 
 #include <lua.hpp>
 #include <tolua++.h>
@@ -116,6 +117,18 @@ void ToluaBase::pure_virtual_called(const char *p_name) const {
 	printf("pure-virtual method %s called with no lua_state. Aborting", p_name);
 	fflush(stdout);
 	abort();
+}
+
+void ToluaBase::call_lua_method_reported(int p_args) const {
+	int top = lua_gettop(tolua_state) - p_args - 2;
+	lua_dbcall(tolua_state, p_args + 1, 0);
+	lua_settop(tolua_state, top);
+}
+
+void ToluaBase::pure_virtual_reported(const char *p_name) const {
+	char message[256];
+	snprintf(message, sizeof(message), "pure-virtual method %s not implemented.", p_name);
+	REPORT(message);
 }
 
 // class.finalize on the instance (argument 1), run under the traceback

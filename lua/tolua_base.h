@@ -61,6 +61,15 @@ public:
 	// has no script to tell, prints why and ends the process.
 	void pure_virtual_called(const char *p_name) const;
 
+	// For overrides the engine reaches from destructors, which a raised
+	// error would end the process from. Calls the method push_lua_method
+	// left, with the p_args values pushed above it, protected: an error
+	// prints its traceback and goes no further. The stack is left as it was
+	// before push_lua_method.
+	void call_lua_method_reported(int p_args) const;
+	// pure_virtual_called's report, without the raise.
+	void pure_virtual_reported(const char *p_name) const;
+
 	lua_State *get_tolua_state() const { return tolua_state; }
 	int get_tolua_instance_ref() const { return tolua_instance_ref; }
 	// The object's own handler: the script variable `_signal_handler`.

@@ -998,7 +998,11 @@ local function override_code(class, m)
 		table.insert(lines, s)
 	end
 	local fallback
-	if m.pure then
+	if m.pure and m.no_raise then
+		fallback = {
+			'\tpure_virtual_reported("' .. qualified .. '");',
+		}
+	elseif m.pure then
 		fallback = {
 			'\tpure_virtual_called("' .. qualified .. '");',
 		}
@@ -1027,7 +1031,11 @@ local function override_code(class, m)
 	for _, p in ipairs(m.params) do
 		add('\t\t\t' .. push_code(p))
 	end
-	add('\t\t\tlua_call(tolua_S, ' .. (#m.params + 1) .. ', ' .. (r and 1 or 0) .. ');')
+	if m.no_raise then
+		add('\t\t\tcall_lua_method_reported(' .. #m.params .. ');')
+	else
+		add('\t\t\tlua_call(tolua_S, ' .. (#m.params + 1) .. ', ' .. (r and 1 or 0) .. ');')
+	end
 	if not r then
 		add('\t\t\treturn;')
 	elseif r.basic == 'number' then
@@ -1135,6 +1143,20 @@ local function Subclass(class)
 		by_name[m.name] = by_name[m.name] or {}
 		table.insert(by_name[m.name], m)
 		table.insert(methods, m)
+	end
+	-- Overrides that the engine reaches from destructors report a Lua error
+	-- rather than raise it, which only a call without a result can do.
+	for _, name in ipairs(entry.no_raise or {}) do
+		local overloads = by_name[name]
+		if not overloads then
+			fail(sub .. ': ' .. name .. ' in no_raise is not among its overrides')
+		end
+		for _, m in ipairs(overloads) do
+			if m.result then
+				fail(sub .. ': ' .. name .. ' in no_raise has a result')
+			end
+			m.no_raise = true
+		end
 	end
 	-- A base call covers every overload of its name that has an
 	-- implementation in the class.

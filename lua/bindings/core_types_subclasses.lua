@@ -12,6 +12,10 @@
 --   base_calls    the methods declared in the class itself that scripts
 --                 reach, bypassing any override, as <Class>__<method>, in
 --                 the order the class declares them
+--   no_raise      overrides without a result that the engine calls from
+--                 destructors: a Lua error in one prints its traceback and
+--                 the call returns, and a pure one the Lua class lacks is
+--                 reported, where other overrides raise
 --
 -- The generator gives the tables join_lists(a, b), a's elements then b's;
 -- iobj_overrides(p_pure) and iapi_overrides(p_pure), the virtual methods of

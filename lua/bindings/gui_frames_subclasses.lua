@@ -118,6 +118,9 @@ return {
 			'pure void change_timer_interval(TimerID p_timer, int p_interval_ms)',
 			'pure unsigned int get_tick_ms()',
 		},
+		-- Windows, lists and script timers stop their timers as they are
+		-- destroyed, where a raised error would end the program.
+		no_raise = { 'remove_timer' },
 	},
 
 	-- No constructor: scripts reach the file system's own path rules only.

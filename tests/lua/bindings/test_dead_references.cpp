@@ -285,6 +285,70 @@ TEST_F(DeadReferenceTest, ATimerMadeWhereADeletedOneWasAnswersForItself) {
 	}
 }
 
+// A script timer service whose remove_timer is missing or raises. The toolkit
+// stops timers as it destroys what runs them (the window's tooltip timer, a
+// script timer on the window), where a raised error would end the program:
+// the error is reported, the window goes all the same and the script goes on.
+TEST_F(DeadReferenceTest, AScriptTimerThatCannotStopATimerLetsTheWindowGo) {
+	struct Case {
+		const char *name;
+		const char *remove_timer; // the Lua class's, if any
+		const char *end;
+	};
+	const Case cases[] = {
+		{ "none, the window deleted", "", "w:delete()" },
+		{ "none, the window collected", "", "w = nil collectgarbage('collect')" },
+		{ "raising, the window deleted", "function T:remove_timer(id) stops = stops + 1 error('cannot stop') end\n", "w:delete()" },
+		{ "raising, the window collected", "function T:remove_timer(id) stops = stops + 1 error('cannot stop') end\n", "w = nil collectgarbage('collect')" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		ASSERT_EQ(run(std::string("class('T', GUI.Lua__Timer)\n"
+								  "function T:create_timer(m, i) return 7 end\n"
+								  "function T:get_interval(id) return 10 end\n"
+								  "function T:get_tick_ms() return 0 end\n") +
+							  c.remove_timer +
+							  "stops = 0\n"
+							  "st = T:new()\n"
+							  "w = GUI.Window(painter, st, skin)\n"
+							  "t = GUI.SignalTimer(w, 10)\n"),
+				OK);
+		ReportRecorder recorder;
+		Error code = ERR_BUG;
+		std::string output = run_output(c.end, &code);
+		ASSERT_EQ(code, OK);
+		if (*c.remove_timer) {
+			EXPECT_TRUE(recorder.messages().empty());
+			EXPECT_EQ(count_of(output, "cannot stop"), 2) << output;
+			EXPECT_EQ(global_number("stops"), 2);
+		} else {
+			const std::string missing = "pure-virtual method GUI::Timer::remove_timer not implemented.";
+			EXPECT_EQ(recorder.messages(), (std::vector<std::string>{ missing, missing }));
+		}
+		// The script timer left the window, and the service is the script's
+		// still.
+		EXPECT_EQ(eval("t:get_interval()"), "-1");
+		EXPECT_EQ(eval("st:get_tick_ms()"), "0");
+		ASSERT_EQ(run("t = nil w = nil collectgarbage('collect') st:delete()"), OK);
+		EXPECT_EQ(raised("st:get_tick_ms()"), "attempt to use 'get_tick_ms' of a deleted object (GUI::Lua__Timer)");
+	}
+}
+
+// The same window left to the end of the program: closing the state
+// destroys it, whatever its timer service's script still has.
+TEST_F(DeadReferenceTest, AWindowOnAScriptTimerThatCannotStopATimerEndsWithTheState) {
+	ASSERT_EQ(run("class('T', GUI.Lua__Timer)\n"
+				  "function T:create_timer(m, i) return 7 end\n"
+				  "function T:remove_timer(id) error('cannot stop') end\n"
+				  "st = T:new()\n"
+				  "w = GUI.Window(painter, st, skin)\n"
+				  "t = GUI.SignalTimer(w, 10)\n"),
+			OK);
+	ReportRecorder recorder;
+	lua_close(L);
+	L = nullptr;
+}
+
 // The map data deleted under the map that reads it: whatever the order and
 // however it went, the map reports and the script goes on.
 TEST_F(DeadReferenceTest, AMapWhoseDataWentReports) {
