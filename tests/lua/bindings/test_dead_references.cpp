@@ -342,7 +342,8 @@ TEST_F(DeadReferenceTest, AWindowOnAScriptTimerThatCannotStopATimerEndsWithTheSt
 				  "function T:remove_timer(id) error('cannot stop') end\n"
 				  "st = T:new()\n"
 				  "w = GUI.Window(painter, st, skin)\n"
-				  "t = GUI.SignalTimer(w, 10)\n"),
+				  "t = GUI.SignalTimer(w, 10)\n"
+				  "st:delete()\n"), // waits for the window
 			OK);
 	ReportRecorder recorder;
 	lua_close(L);
