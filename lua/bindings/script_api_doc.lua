@@ -253,13 +253,18 @@ end
 
 local function overridable(p_entry)
 	local list = {}
+	local no_raise = {}
+	for _, name in ipairs(p_entry.no_raise or {}) do
+		no_raise[name] = true
+	end
 	for _, signature in ipairs(p_entry.overrides or {}) do
 		local s = trim(signature)
 		local pure = string.find(s, '^pure%s') ~= nil
 		if pure then
 			s = trim(string.sub(s, 5))
 		end
-		table.insert(list, { signature = s, pure = pure or nil })
+		local name = string.match(s, '([%w_]+)%s*%(')
+		table.insert(list, { signature = s, pure = pure or nil, no_raise = no_raise[name] })
 	end
 	return list
 end
@@ -589,8 +594,10 @@ local legend = [[
   class whose objects are engine objects, and a method it defines under the
   name of one of the *overridable methods* replaces the engine's (the
   signatures are the engine's; `pure` marks those that have no engine
-  implementation). `<Class>__<method>` reaches the engine's own
-  implementation past the override.
+  implementation; `errors printed` those the engine calls while it
+  destroys objects: an error raised in one, or a pure one the class lacks,
+  is printed and the engine goes on). `<Class>__<method>` reaches the
+  engine's own implementation past the override.
 ]]
 
 local function render(p_units, p_adapters, p_signal_names)
@@ -850,7 +857,14 @@ local function render(p_units, p_adapters, p_signal_names)
 				add('- none')
 			end
 			for _, o in ipairs(p_class.overridable) do
-				add('- `' .. o.signature .. '`' .. (o.pure and ' (pure)' or ''))
+				local marks = {}
+				if o.pure then
+					table.insert(marks, 'pure')
+				end
+				if o.no_raise then
+					table.insert(marks, 'errors printed')
+				end
+				add('- `' .. o.signature .. '`' .. (#marks > 0 and ' (' .. table.concat(marks, ', ') .. ')' or ''))
 			end
 		end
 	end
