@@ -106,6 +106,16 @@ bool script_delete_refused(const MainLoop *p_loop) {
 	return false;
 }
 
+bool script_delete_refused(const SceneMainLoop *p_loop) {
+	// Its iteration goes on with the queue, the signals and the world once
+	// the hook returns.
+	if (p_loop->is_iterating()) {
+		REPORT("delete of a main loop in the middle of its own iteration: the loop stays");
+		return true;
+	}
+	return script_delete_refused(static_cast<const MainLoop *>(p_loop));
+}
+
 void script_report_held_delete() {
 	REPORT("delete of an object that handles hold: the last handle deletes it");
 }

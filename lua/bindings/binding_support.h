@@ -90,14 +90,17 @@ void script_report_bridge_delete();
 // Objects the engine is using where a script cannot see it: a `delete` of
 // one is reported and refused, and the object stays usable. A physics world
 // in the middle of its own step (a body's hook asks), the world the scene's
-// main loop owns, and the main loop the main object runs.
+// main loop owns, the main loop the main object runs, and a scene main loop
+// in the middle of its own iteration (one of its hooks asks).
 class MainLoop;
 class Physics;
+class SceneMainLoop;
 inline bool script_delete_refused(const void *) {
 	return false;
 }
 bool script_delete_refused(const Physics *p_world);
 bool script_delete_refused(const MainLoop *p_loop);
+bool script_delete_refused(const SceneMainLoop *p_loop);
 
 template <class T>
 void script_pool_delete(void *p_object) {

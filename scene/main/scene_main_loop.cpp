@@ -43,6 +43,15 @@ bool SceneMainLoop::iteration(float p_time) {
 	if (time_accumulator < step)
 		return false;
 
+	// Held until the return, however it comes: a hook's Lua error unwinds
+	// through here too.
+	struct Iterating {
+		int &depth;
+		explicit Iterating(int &p_depth) :
+				depth(p_depth) { depth++; }
+		~Iterating() { depth--; }
+	} iterating_now(iterating);
+
 	// Read the count again before every delivery: a hook may queue more.
 	for (int i = 0; i < event_count; i++)
 		event_user(event_queue[i]);

@@ -64,6 +64,7 @@ private:
 	Physics *physics = nullptr; // owned; null for a refused loop or when the pool refused it
 	float physics_fps = 30.0f; // fixed steps per second
 	float time_accumulator = 0.0f; // seconds not yet consumed by steps, below one step between calls
+	int iterating = 0; // calls of iteration on the stack: its hooks may call it again
 
 public:
 	Signal<Method1<float>> frame_process_signal; // once per processed call: the steps' whole time
@@ -82,6 +83,9 @@ public:
 	void init() override;
 	// A p_time below 0 or not a number counts as 0.
 	bool iteration(float p_time) override;
+	// While true, the loop must not be destroyed: iteration goes on with its
+	// queue, signals and world once the hook that asked returns.
+	bool is_iterating() const { return iterating > 0; }
 	// Clears the screen to (80, 80, 100), renders through the current camera
 	// while it lives, and calls draw_user; without a renderer only draw_user
 	// runs.

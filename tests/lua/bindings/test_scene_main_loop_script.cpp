@@ -3,6 +3,9 @@
 #include "os/keyboard.h"
 #include "scene/main/scene_main_loop.h"
 #include "tests/lua/bindings/bootstrap_test_support.h"
+#include "tests/support/report_recorder.h"
+
+#include <string>
 
 // Main loops written in Lua: a class derived from the script subclass
 // Lua__SceneMainLoop fills in the hooks, and the engine's own iteration,
@@ -90,6 +93,62 @@ TEST_F(SceneLoopScriptTest, ALoopDeletedByItsScriptIsFinalizedWhole) {
 	EXPECT_EQ(output_of("loop:delete()"), "");
 	EXPECT_EQ(eval("closed"), "main 1");
 	EXPECT_EQ(SceneMainLoop::get_singleton(), nullptr);
+}
+
+// A loop driven by hand is deleted from a hook that its own iteration runs:
+// the iteration goes on with the loop's queue, signals and world once the
+// hook returns, so the delete is refused with a report, the iteration ends
+// whole, the loop iterates again, and a delete after the iteration frees it.
+TEST_F(SceneLoopScriptTest, ALoopDeletedFromItsOwnIterationStaysUntilTheIterationEnds) {
+	ASSERT_EQ(run("class('WreckingLoop', Lua__SceneMainLoop)\n"
+				  "function WreckingLoop:wreck(hook)\n"
+				  "	if hook ~= target then return end\n"
+				  "	wrecks = wrecks + 1\n"
+				  "	self:delete()\n"
+				  "	after = self:get_process_flags()\n"
+				  "end\n"
+				  "function WreckingLoop:event_user(e) self:wreck('event_user') end\n"
+				  "function WreckingLoop:iteration_user(t) self:wreck('iteration_user') return false end\n"
+				  "holder = {\n"
+				  "	frame = function(h, t) loop:wreck('frame_process_signal') end,\n"
+				  "	physics = function(h, t) loop:wreck('physics_process_signal') end,\n"
+				  "	post = function(h, t) loop:wreck('post_frame_process_signal') end,\n"
+				  "}\n"
+				  "class('WreckingBody', Lua__RigidBody)\n"
+				  "function WreckingBody:notify_contact(other, point, normal) loop:wreck('notify_contact') end\n"),
+			OK);
+	const char *hooks[] = { "event_user", "frame_process_signal", "physics_process_signal", "post_frame_process_signal", "iteration_user", "notify_contact" };
+	for (const char *hook : hooks) {
+		SCOPED_TRACE(hook);
+		ReportRecorder recorder;
+		ASSERT_EQ(run(std::string("target = '") + hook + "' wrecks = 0 after = nil\n" +
+					  "loop = WreckingLoop:new()\n"
+					  "loop:set_process_flags(1)\n"
+					  "loop.frame_process_signal:connect(holder, 'frame')\n"
+					  "loop.physics_process_signal:connect(holder, 'physics')\n"
+					  "loop.post_frame_process_signal:connect(holder, 'post')\n"
+					  "floor = StaticBody(SphereVolume(1))\n"
+					  "rock = WreckingBody:new(SphereVolume(1), 1)\n"
+					  "m = Matrix4() m:set_translation(Vector3(0, 1.5, 0)) rock:set_transform(m)\n"
+					  "loop:get_physics():register_body(floor)\n"
+					  "loop:get_physics():register_body(rock)\n"
+					  "loop:event(InputEvent())\n"
+					  "loop:iteration(1 / 30 + 0.001)\n"
+					  "loop:event(InputEvent())\n"
+					  "loop:iteration(1 / 30 + 0.001)\n"),
+				OK);
+		// Every hook asks in both iterations, but the rock only touches the
+		// floor once.
+		size_t wrecks = std::stoul(eval("wrecks"));
+		EXPECT_EQ(wrecks, std::string(hook) == "notify_contact" ? 1u : 2u);
+		EXPECT_EQ(eval("after"), "1");
+		EXPECT_EQ(recorder.count(), wrecks) << ::testing::PrintToString(recorder.messages());
+		EXPECT_TRUE(recorder.has("delete of a main loop in the middle of its own iteration: the loop stays")) << ::testing::PrintToString(recorder.messages());
+		ASSERT_NE(SceneMainLoop::get_singleton(), nullptr);
+		ASSERT_EQ(run("rock:delete() rock = nil floor = nil loop:delete() loop = nil collectgarbage()"), OK);
+		EXPECT_EQ(SceneMainLoop::get_singleton(), nullptr);
+		EXPECT_EQ(recorder.count(), wrecks) << ::testing::PrintToString(recorder.messages());
+	}
 }
 
 TEST_F(SceneLoopScriptTest, APlainSceneMainLoopNeverCallsItsLuaMethods) {
