@@ -24,6 +24,11 @@
 --
 -- The registration does not report an error while this runs, and one would
 -- drop everything after it: the tests check that the script ran to its end.
+-- Embedding pads the chunk, comments and blank lines taken out, with 1 to
+-- 16 '-' to a multiple of 16 bytes, then a space: a pad of a single '-'
+-- leaves the last statement unfinished and none of this file registers
+-- ("add_connect not found"). After an edit that gives that error, make the
+-- code a byte longer or shorter.
 
 local function get_arg(...)
 	return { n = select("#", ...), ... }
@@ -314,7 +319,11 @@ function LuaSlot:set_connection_collector(collector)
 end
 
 -- A signal of Lua's own: connect(receiver, method, ...) appends a slot;
--- emitting (calling the signal, or emit) calls the slots in order.
+-- emitting (calling the signal, or emit) calls the slots in order. A lone
+-- function has no receiver: connect(nil, f) makes the static slot that
+-- calls f. Written connect(f), f lands in the receiver's place with no
+-- method, a slot that could only raise at every emission: connect refuses
+-- it with one report, naming the forms, and connects nothing.
 LuaSignal = {}
 LuaSignal.__index = LuaSignal
 
@@ -325,6 +334,12 @@ end
 setmetatable(LuaSignal, { __call = LuaSignal.new })
 
 function LuaSignal:connect(receiver, method, ...)
+	if receiver and not method then
+		ERROR("LuaSignal:connect was given no method, so nothing was connected: connect(receiver, method, ...)"
+			.. " takes the receiver first, the method (a function or a method name) second, and nil as the"
+			.. " receiver of a lone function: connect(nil, function).")
+		return
+	end
 	local slot = LuaSlot(receiver, method, ...)
 	slot.signal_type = "LuaSignal"
 	table.insert(self.slot_list, slot)

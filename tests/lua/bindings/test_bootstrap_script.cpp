@@ -256,6 +256,43 @@ TEST_F(BootstrapTest, LuaSignalCallsItsSlotsInConnectionOrder) {
 	EXPECT_EQ(eval("getmetatable(LuaSignal:new()) == LuaSignal"), "true");
 }
 
+// A Lua signal connects a receiver and its method. A call that gives no
+// method (a lone function in the receiver's place, the usual slip, or a
+// receiver alone) is refused at connect with one report that names the
+// forms and shows where connect was called: nothing is connected, so the
+// signal's emissions raise nothing. The right forms connect as before.
+TEST_F(BootstrapTest, LuaSignalRefusesAConnectionWithoutAMethod) {
+	ASSERT_EQ(run("log = {}\n"
+				  "sig = LuaSignal()\n"
+				  "r = { m = function(self, v) table.insert(log, 'r' .. v) end }\n"),
+			OK);
+	const char *refused[] = {
+		"sig:connect(function(v) table.insert(log, 'lone' .. v) end)",
+		"sig:connect(r)",
+		"sig:connect(r, nil, 'extra')",
+	};
+	const std::string report = "ERROR: LuaSignal:connect was given no method, so nothing was connected: "
+							   "connect(receiver, method, ...) takes the receiver first, the method (a function "
+							   "or a method name) second, and nil as the receiver of a lone function: "
+							   "connect(nil, function).\nstack traceback:\n";
+	for (const char *code : refused) {
+		SCOPED_TRACE(code);
+		std::string printed = output_of(code);
+		EXPECT_EQ(printed.substr(0, report.size()), report);
+		EXPECT_NE(printed.find("[string \"chunk\"]:1: in main chunk"), std::string::npos) << printed;
+		EXPECT_EQ(printed.find("ERROR:", 1), std::string::npos) << printed;
+		EXPECT_EQ(eval("#sig.slot_list"), "0");
+		EXPECT_EQ(output_of("sig(1)"), "");
+		EXPECT_EQ(eval("#log"), "0");
+	}
+	EXPECT_EQ(output_of("sig:connect(nil, function(v) table.insert(log, 'static' .. v) end)\n"
+						"sig:connect(r, 'm')\n"
+						"sig:connect(r, r.m)\n"
+						"sig(2)\n"),
+			"");
+	EXPECT_EQ(eval("table.concat(log, ',')"), "static2,r2,r2");
+}
+
 TEST_F(BootstrapTest, ConnectionsGoThroughTheReceiversHandler) {
 	Signal<Method1<int>> signal;
 	set_signal(&signal, "Signal<Method1<int> >");
