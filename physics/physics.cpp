@@ -185,8 +185,24 @@ void Physics::process(real_t p_dt) {
 		return;
 	// The inner step would empty the contact list the outer one walks.
 	FAIL_IF(processing);
-	processing = true;
-	broad_phase->hold_pairs();
+	// Held until the step returns, however it returns: a body's script hook
+	// can raise a Lua error through the step, and the world must step again
+	// after it rather than refuse every later step as a nested one.
+	struct Step {
+		Physics &physics;
+		explicit Step(Physics &p_physics) :
+				physics(p_physics) {
+			physics.processing = true;
+			physics.broad_phase->hold_pairs();
+		}
+		~Step() {
+			physics.step_pairs.clear();
+			physics.broad_phase->release_pairs();
+			physics.processing = false;
+		}
+		Step(const Step &) = delete;
+		Step &operator=(const Step &) = delete;
+	} step(*this);
 
 	// Pairs are only made in the last stage, so one list serves both walks;
 	// a pair removed meanwhile is marked and skipped.
@@ -241,9 +257,6 @@ void Physics::process(real_t p_dt) {
 		}
 		body_left = false;
 	}
-	step_pairs.clear();
-	broad_phase->release_pairs();
-	processing = false;
 }
 
 PhysicsBody *Physics::intersect_segment(const Vector3 &p_from, const Vector3 &p_to, Vector3 &r_point, Vector3 &r_normal, int p_flags_mask) {

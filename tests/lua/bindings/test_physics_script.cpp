@@ -258,6 +258,36 @@ TEST_F(PhysicsScriptTest, AWorldDeletedFromItsOwnStepStaysUntilTheStepEnds) {
 	EXPECT_EQ(eval("hit"), "true");
 }
 
+// A body's contact hook raises a Lua error in the middle of a step: the
+// error reaches the script that stepped the world, and the world steps
+// again afterwards, as a world whose step ended, rather than refusing every
+// later step as one nested in a step still running.
+TEST_F(PhysicsScriptTest, AWorldStepsAgainAfterAHookRaisedThroughItsStep) {
+	ReportRecorder recorder;
+	ASSERT_EQ(run("class('Faulty', Lua__RigidBody)\n"
+				  "function Faulty:notify_contact(other, point, normal) if raising then error('hook fault') end touched = (touched or 0) + 1 end\n"
+				  "target = Physics(10)\n"
+				  "floor = StaticBody(SphereVolume(1))\n"
+				  "rock = Faulty:new(SphereVolume(1), 1)\n"
+				  "rock:set_transform(at(0, 1.5, 0))\n"
+				  "target:register_body(floor)\n"
+				  "target:register_body(rock)\n"
+				  "raising = true\n"
+				  "for i = 1, 10 do\n"
+				  "	ok, message = pcall(target.process, target, 1 / 30)\n"
+				  "	if not ok then break end\n"
+				  "end\n"
+				  "raising = false\n"),
+			OK);
+	EXPECT_EQ(eval("ok"), "false");
+	EXPECT_NE(eval("message").find("hook fault"), std::string::npos) << eval("message");
+	ASSERT_EQ(run("for i = 1, 3 do target:process(1 / 30) end"), OK);
+	EXPECT_NE(eval("touched"), "nil");
+	EXPECT_TRUE(recorder.messages().empty()) << ::testing::PrintToString(recorder.messages());
+	ASSERT_EQ(run("target:delete() target = nil rock:delete()"), OK);
+	EXPECT_TRUE(recorder.messages().empty()) << ::testing::PrintToString(recorder.messages());
+}
+
 // The scene's main loop owns its world and steps it every frame: a script
 // may use it, but never delete it, inside a step or outside one.
 TEST_F(PhysicsScriptTest, TheMainLoopsWorldIsNotDeletedByScripts) {
