@@ -150,6 +150,76 @@ void script_default_collector(lua_State *p_state, const char *p_type, lua_CFunct
 	lua_pop(p_state, 1);
 }
 
+void *script_owned_copy(lua_State *p_state) {
+	if (lua_type(p_state, 1) != LUA_TUSERDATA)
+		return nullptr;
+	tolua_typename(p_state, 1);
+	void *object = script_owned(p_state, lua_tostring(p_state, -1));
+	lua_pop(p_state, 1);
+	return object;
+}
+
+bool script_push_if_owned(lua_State *p_state, const void *p_object, const char *p_type) {
+	int top = lua_gettop(p_state);
+	luaL_getmetatable(p_state, p_type);
+	if (!lua_istable(p_state, -1)) {
+		lua_settop(p_state, top);
+		return false;
+	}
+	lua_pushstring(p_state, "tolua_ubox");
+	lua_rawget(p_state, -2);
+	if (!lua_istable(p_state, -1)) {
+		lua_pop(p_state, 1);
+		lua_pushstring(p_state, "tolua_ubox");
+		lua_rawget(p_state, LUA_REGISTRYINDEX);
+	}
+	void *object = const_cast<void *>(p_object);
+	bool owned = false;
+	if (lua_istable(p_state, -1)) {
+		lua_pushlightuserdata(p_state, object);
+		lua_rawget(p_state, -2);
+		int entry = lua_gettop(p_state);
+		// An entry may be a value that went (a dead reference) or an object
+		// pushed by address that Lua does not own, whose address the caller's
+		// temporary now has: only a live value of Lua's is the caller's.
+		if (lua_type(p_state, entry) == LUA_TUSERDATA && *static_cast<void **>(lua_touserdata(p_state, entry)) == object) {
+			owned = script_kept_value(p_state, entry) == object;
+			if (!owned) {
+				lua_pushstring(p_state, "tolua_gc");
+				lua_rawget(p_state, LUA_REGISTRYINDEX);
+				if (lua_istable(p_state, -1)) {
+					lua_pushlightuserdata(p_state, object);
+					lua_rawget(p_state, -2);
+					owned = !lua_isnil(p_state, -1);
+				}
+			}
+		}
+		if (owned) {
+			lua_pushvalue(p_state, entry);
+			lua_replace(p_state, top + 1);
+		}
+	}
+	lua_settop(p_state, owned ? top + 1 : top);
+	return owned;
+}
+
+bool script_copy_type(lua_State *p_state, const char *p_type, lua_CFunction p_collector) {
+	luaL_getmetatable(p_state, p_type);
+	bool known = lua_istable(p_state, -1);
+	if (known) {
+		lua_pushstring(p_state, ".collector");
+		lua_rawget(p_state, -2);
+		if (lua_isnil(p_state, -1)) {
+			lua_pushstring(p_state, ".collector");
+			lua_pushcfunction(p_state, p_collector);
+			lua_rawset(p_state, -4);
+		}
+		lua_pop(p_state, 1);
+	}
+	lua_pop(p_state, 1);
+	return known;
+}
+
 String tolua_toString(lua_State *p_state, int p_index, const char *p_default) {
 	if (lua_gettop(p_state) < abs(p_index))
 		return p_default ? String::from_utf8(p_default) : String();

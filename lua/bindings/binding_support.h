@@ -154,6 +154,61 @@ int script_register_gc(lua_State *p_state, int p_index);
 // would free() it.
 void script_default_collector(lua_State *p_state, const char *p_type, lua_CFunction p_collector);
 
+// The object of the userdata at index 1 when Lua owns it, whatever its
+// type: what a collector of copies (below) may free.
+void *script_owned_copy(lua_State *p_state);
+
+template <class T>
+int script_collect_copy(lua_State *p_state) {
+	T *self = static_cast<T *>(script_owned_copy(p_state));
+	if (self)
+		script_collect(p_state, self);
+	return 0;
+}
+
+// Pushes the userdata of p_object and answers true when p_object is a live
+// value that Lua owns, listed under p_type's class; else pushes nothing.
+bool script_push_if_owned(lua_State *p_state, const void *p_object, const char *p_type);
+
+// Whether p_type has a script class; one with no collector yet gets
+// p_collector, as script_default_collector gives it.
+bool script_copy_type(lua_State *p_state, const char *p_type, lua_CFunction p_collector);
+
+// An override's argument that is a value of the caller's (a const reference
+// or pointer, or a parameter taken by value, none of which outlives the
+// call) reaches the Lua method as a value Lua owns, as a value an engine
+// function returns by value does, so a script may keep it for later
+// frames: the script's own value when the caller passed one (a script's
+// Variant handed to an engine call that reaches an override comes back as
+// itself), else a copy that Lua collects. Nil for a type with no script
+// class (an enumeration) and when the pool gives no block. Engine objects
+// and the out parameters a Lua method writes stay the caller's own
+// (script_push_argument).
+template <class T>
+void script_push_copy(lua_State *p_state, const T &p_value, const char *p_type) {
+	if (script_push_if_owned(p_state, &p_value, p_type))
+		return;
+	if (!script_copy_type(p_state, p_type, script_collect_copy<T>)) {
+		lua_pushnil(p_state);
+		return;
+	}
+	void *copy = pool_new((T)(p_value));
+	if (!copy) {
+		lua_pushnil(p_state);
+		return;
+	}
+	tolua_pushusertype(p_state, copy, p_type);
+	script_register_gc(p_state, lua_gettop(p_state));
+}
+
+// The same for the classes whose values Lua keeps inside their userdata
+// (lua_kept_values.h).
+template <class T>
+void script_push_kept_copy(lua_State *p_state, const T &p_value, const char *p_type) {
+	if (!script_push_if_owned(p_state, &p_value, p_type))
+		script_push_value(p_state, p_type, T, (T)(p_value));
+}
+
 /* Engine text */
 
 #define tolua_isString tolua_isstring

@@ -979,11 +979,24 @@ local function push_code(p)
 		return 'tolua_pushIRef(tolua_S, ' .. p.name .. ');'
 	elseif p.basic then
 		fail('no script conversion for "' .. p.text .. '"')
-	elseif p.ptr == '*' then
+	elseif not p.const and p.ptr == '*' then
+		-- An engine object with a life of its own, or a record the Lua
+		-- method fills in: the caller's own.
 		return 'script_push_argument(tolua_S, (void *)' .. p.name .. ', "' .. p.tname .. '");'
-	else
+	elseif not p.const and p.ptr == '&' then
+		-- An out parameter: what the Lua method writes is the caller's.
 		return 'script_push_argument(tolua_S, (void *)&' .. p.name .. ', "' .. p.tname .. '");'
 	end
+	-- A value of the caller's (a const reference or pointer, or a parameter
+	-- taken by value) lasts only for the call: Lua gets a value of its own
+	-- (script_push_copy), so a script may keep it past the call.
+	local value = p.ptr == '*' and '*' .. p.name or p.name
+	local form = kept_values[p.type] and 'script_push_kept_copy' or 'script_push_copy'
+	local push = form .. '(tolua_S, ' .. value .. ', "' .. p.tname .. '");'
+	if p.ptr == '*' then
+		return 'if (' .. p.name .. ') ' .. push .. ' else lua_pushnil(tolua_S);'
+	end
+	return push
 end
 
 -- The body of one override: the Lua method when the instance has one, else

@@ -5,7 +5,9 @@
 
 #include <unistd.h>
 
+#include "collision/volume.h"
 #include "fileio/iapi_db.h"
+#include "gui/base/frame.h"
 #include "tests/lua/bindings/bindings_test_support.h"
 #include "tests/lua/bindings/test_classes.h"
 #include "tests/support/report_recorder.h"
@@ -218,6 +220,96 @@ TEST_F(SubclassTest, ArgumentsReachTheLuaMethod) {
 	EXPECT_EQ(global_string("seen_method"), "double");
 	EXPECT_EQ(global_string("seen_type"), "const List<Variant>");
 	EXPECT_EQ(global_number("seen_size"), 1);
+}
+
+// A Lua method that keeps an argument (`self.last = pos`) reads it in later
+// frames, when the caller's object (here a heap one, changed and freed right
+// after the call) is gone: values reach Lua as copies Lua owns, and go with
+// the last reference to them. An out parameter stays the caller's own, so
+// what the Lua method writes there reaches the engine.
+TEST_F(SubclassTest, ValuesAnOverrideKeepsOutliveTheCall) {
+	ASSERT_EQ(run("kept = {}\n"
+				  "data = Lua__IAPI()\n"
+				  "tolua.setpeer(data, {\n"
+				  "	set = function(self, path, value) kept.value = value end,\n"
+				  "	call = function(self, method, params) kept.params = params return Variant() end })\n"
+				  "data:tolua__set_instance(data)\n"
+				  "frame = GUI.Lua__Frame()\n"
+				  "tolua.setpeer(frame, { mouse_motion = function(self, pos, motion, mask) kept.pos, kept.motion = pos, motion end })\n"
+				  "frame:tolua__set_instance(frame)\n"
+				  "probe = Lua__SphereVolume(1)\n"
+				  "tolua.setpeer(probe, { intersect_segment = function(self, transform, from, to, point, normal)\n"
+				  "	kept.transform, kept.from, kept.to = transform, from, to\n"
+				  "	point.x, point.y, point.z = 7, 8, 9\n"
+				  "	normal.y = 1\n"
+				  "	return true\n"
+				  "end })\n"
+				  "probe:tolua__set_instance(probe)\n"),
+			OK);
+	IAPI *data = static_cast<IAPI *>(global_object("data"));
+	GUI::Frame *frame = static_cast<GUI::Frame *>(global_object("frame"));
+	Volume *probe = static_cast<Volume *>(global_object("probe"));
+	ASSERT_NE(data, nullptr);
+	ASSERT_NE(frame, nullptr);
+	ASSERT_NE(probe, nullptr);
+
+	Variant *value = new Variant(21);
+	data->set("hp", *value);
+	*value = Variant(-1);
+	delete value;
+
+	List<Variant> *params = new List<Variant>;
+	params->push_back(Variant(42));
+	data->call("hit", *params);
+	params->clear();
+	delete params;
+
+	GUI::Point *pos = new GUI::Point(3, 4);
+	GUI::Point *motion = new GUI::Point(-5, 6);
+	frame->mouse_motion(*pos, *motion, 0);
+	*pos = *motion = GUI::Point(-1, -1);
+	delete pos;
+	delete motion;
+
+	Matrix4 *transform = new Matrix4;
+	transform->set_translation(Vector3(10, 20, 30));
+	Vector3 *from = new Vector3(1, 2, 3);
+	Vector3 *to = new Vector3(4, 5, 6);
+	Vector3 point, normal;
+	EXPECT_TRUE(probe->intersect_segment(*transform, *from, *to, point, normal));
+	*transform = Matrix4();
+	*from = *to = Vector3(-1, -1, -1);
+	delete transform;
+	delete from;
+	delete to;
+	EXPECT_EQ(point, Vector3(7, 8, 9));
+	EXPECT_EQ(normal, Vector3(0, 1, 0));
+
+	ASSERT_EQ(run("collectgarbage()"), OK);
+	const struct {
+		const char *what;
+		const char *expression;
+		const char *expected;
+	} kept[] = {
+		{ "a variant", "kept.value:get_real()", "21" },
+		{ "a list of the caller's", "kept.params:size() .. ' ' .. kept.params[0]:get_real()", "1 42" },
+		{ "points of an input event", "kept.pos.x .. ',' .. kept.pos.y .. ' ' .. kept.motion.x .. ',' .. kept.motion.y", "3,4 -5,6" },
+		{ "a transform", "kept.transform:get_translation().y", "20" },
+		{ "vectors", "kept.from.x .. kept.from.y .. kept.from.z .. ' ' .. kept.to.x .. kept.to.y .. kept.to.z", "123 456" },
+		{ "owned by Lua", "tolua.type(kept.pos) .. ', ' .. tolua.type(kept.transform)", "const GUI::Point, const Matrix4" },
+	};
+	for (const auto &c : kept) {
+		SCOPED_TRACE(c.what);
+		ASSERT_EQ(run(std::string("seen = tostring(") + c.expression + ")"), OK);
+		EXPECT_EQ(global_string("seen"), c.expected);
+	}
+	// The copies go with the last reference to them.
+	EXPECT_EQ(live_blocks("(T)(p_value)"), 7); // a block each
+	// A value with a destructor goes in the collection after the one that
+	// finalizes it.
+	ASSERT_EQ(run("kept = nil collectgarbage() collectgarbage()"), OK);
+	EXPECT_EQ(live_blocks("(T)(p_value)"), 0);
+	ASSERT_EQ(run("probe:delete()"), OK);
 }
 
 } // namespace
