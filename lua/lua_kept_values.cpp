@@ -5,11 +5,12 @@
 #include <lua.hpp>
 #include <tolua++.h>
 
-// The table of userdata by address ("tolua_ubox") that the class of the
-// metatable at the top shares with its tree, as tolua_pushusertype finds it.
-static void push_ubox_of_metatable(lua_State *p_state) {
+// As tolua_pushusertype finds it.
+void script_push_ubox(lua_State *p_state, int p_metatable) {
+	if (p_metatable < 0 && p_metatable > LUA_REGISTRYINDEX)
+		p_metatable = lua_gettop(p_state) + p_metatable + 1;
 	lua_pushstring(p_state, "tolua_ubox");
-	lua_rawget(p_state, -2);
+	lua_rawget(p_state, p_metatable);
 	if (!lua_istable(p_state, -1)) {
 		lua_pop(p_state, 1);
 		lua_pushstring(p_state, "tolua_ubox");
@@ -70,7 +71,7 @@ void script_list_kept_value(lua_State *p_state, int p_index) {
 	lua_checkstack(p_state, 4);
 	if (!lua_getmetatable(p_state, value))
 		return;
-	push_ubox_of_metatable(p_state);
+	script_push_ubox(p_state, -1);
 	if (lua_istable(p_state, -1)) {
 		lua_pushlightuserdata(p_state, object);
 		lua_pushvalue(p_state, value);

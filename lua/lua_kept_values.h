@@ -58,6 +58,11 @@ void *script_value_place(lua_State *p_state, const char *p_type, size_t p_size, 
 
 // The value of the userdata at p_index when it keeps its value, else null.
 void *script_kept_value(lua_State *p_state, int p_index);
+
+// Pushes the table of userdata by address ("tolua_ubox") that the class of
+// the metatable at p_metatable shares with its tree: its own, or tolua++'s
+// common one in the registry (which may be nil).
+void script_push_ubox(lua_State *p_state, int p_metatable);
 // Runs the destructor of the value the userdata at p_index keeps.
 void script_destroy_kept_value(lua_State *p_state, int p_index);
 

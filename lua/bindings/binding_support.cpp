@@ -166,13 +166,7 @@ bool script_push_if_owned(lua_State *p_state, const void *p_object, const char *
 		lua_settop(p_state, top);
 		return false;
 	}
-	lua_pushstring(p_state, "tolua_ubox");
-	lua_rawget(p_state, -2);
-	if (!lua_istable(p_state, -1)) {
-		lua_pop(p_state, 1);
-		lua_pushstring(p_state, "tolua_ubox");
-		lua_rawget(p_state, LUA_REGISTRYINDEX);
-	}
+	script_push_ubox(p_state, -1);
 	void *object = const_cast<void *>(p_object);
 	bool owned = false;
 	if (lua_istable(p_state, -1)) {

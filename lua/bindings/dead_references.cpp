@@ -34,18 +34,6 @@ static void set_registry(lua_State *p_state, char *p_key) {
 	lua_rawset(p_state, LUA_REGISTRYINDEX);
 }
 
-// The table of userdata by address that the class of the metatable at
-// p_metatable shares with its tree: its own, or tolua++'s common one.
-static void push_ubox(lua_State *p_state, int p_metatable) {
-	lua_pushstring(p_state, "tolua_ubox");
-	lua_rawget(p_state, p_metatable);
-	if (!lua_istable(p_state, -1)) {
-		lua_pop(p_state, 1);
-		lua_pushstring(p_state, "tolua_ubox");
-		lua_rawget(p_state, LUA_REGISTRYINDEX);
-	}
-}
-
 // table[p_object] = nil, when it is there and (p_value not 0) is the value
 // at p_value.
 static void forget_address(lua_State *p_state, int p_table, const void *p_object, int p_value) {
@@ -169,7 +157,7 @@ void script_kill_value(lua_State *p_state, int p_index) {
 
 	// A kept value is in no table by address until it is listed.
 	if (!script_kept_value(p_state, value) || script_kept_value_listed(p_state, value)) {
-		push_ubox(p_state, metatable);
+		script_push_ubox(p_state, metatable);
 		forget_address(p_state, lua_gettop(p_state), object, value);
 	}
 	lua_pushstring(p_state, "tolua_gc");
@@ -191,7 +179,7 @@ void script_kill_kept_value(lua_State *p_state, int p_index, int p_dead) {
 	lua_checkstack(p_state, 8);
 	int top = lua_gettop(p_state);
 	if (script_kept_value_listed(p_state, p_index) && lua_getmetatable(p_state, p_index)) {
-		push_ubox(p_state, top + 1);
+		script_push_ubox(p_state, top + 1);
 		forget_address(p_state, top + 2, object, p_index);
 		lua_settop(p_state, top);
 	}
@@ -235,7 +223,7 @@ void script_object_gone(lua_State *p_state, const void *p_object, const char *p_
 	if (p_family) {
 		luaL_getmetatable(p_state, p_family);
 		if (lua_istable(p_state, -1)) {
-			push_ubox(p_state, top + 1);
+			script_push_ubox(p_state, top + 1);
 			lua_pushlightuserdata(p_state, const_cast<void *>(p_object));
 			lua_rawget(p_state, -2);
 			script_kill_value(p_state, -1);
@@ -273,7 +261,7 @@ void script_share_family_tables(lua_State *p_state) {
 			lua_settop(p_state, supers);
 			continue;
 		}
-		push_ubox(p_state, supers + 1);
+		script_push_ubox(p_state, supers + 1);
 		int table = supers + 2;
 		for (lua_pushnil(p_state); lua_next(p_state, supers); lua_pop(p_state, 1)) {
 			if (!lua_istable(p_state, -2) || !lua_istable(p_state, -1))
