@@ -134,6 +134,15 @@ int script_register_gc(lua_State *p_state, int p_index) {
 	return (tolua_register_gc)(p_state, p_index);
 }
 
+void script_push_pool_copy(lua_State *p_state, void *p_copy, const char *p_type) {
+	if (!p_copy) {
+		lua_pushnil(p_state);
+		return;
+	}
+	tolua_pushusertype(p_state, p_copy, p_type);
+	script_register_gc(p_state, lua_gettop(p_state));
+}
+
 void script_default_collector(lua_State *p_state, const char *p_type, lua_CFunction p_collector) {
 	luaL_getmetatable(p_state, p_type);
 	if (lua_istable(p_state, -1)) {

@@ -170,6 +170,10 @@ int script_collect_copy(lua_State *p_state) {
 // value that Lua owns, listed under p_type's class; else pushes nothing.
 bool script_push_if_owned(lua_State *p_state, const void *p_object, const char *p_type);
 
+// p_copy, a block of the static pool, pushed under p_type and handed to
+// Lua, whose collector of p_type frees it; nil when the pool gave no block.
+void script_push_pool_copy(lua_State *p_state, void *p_copy, const char *p_type);
+
 // Whether p_type has a script class; one with no collector yet gets
 // p_collector, as script_default_collector gives it.
 bool script_copy_type(lua_State *p_state, const char *p_type, lua_CFunction p_collector);
@@ -192,13 +196,7 @@ void script_push_copy(lua_State *p_state, const T &p_value, const char *p_type) 
 		lua_pushnil(p_state);
 		return;
 	}
-	void *copy = pool_new((T)(p_value));
-	if (!copy) {
-		lua_pushnil(p_state);
-		return;
-	}
-	tolua_pushusertype(p_state, copy, p_type);
-	script_register_gc(p_state, lua_gettop(p_state));
+	script_push_pool_copy(p_state, pool_new((T)(p_value)), p_type);
 }
 
 // The same for the classes whose values Lua keeps inside their userdata

@@ -9,10 +9,5 @@ void push_signal_object(lua_State *p_state, const void *p_object, const char *p_
 }
 
 void push_signal_copy(lua_State *p_state, void *p_copy, const char *p_type) {
-	if (!p_copy) {
-		lua_pushnil(p_state);
-		return;
-	}
-	tolua_pushusertype(p_state, p_copy, p_type);
-	tolua_register_gc(p_state, lua_gettop(p_state));
+	script_push_pool_copy(p_state, p_copy, p_type);
 }
