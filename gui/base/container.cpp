@@ -78,11 +78,11 @@ Container::Element *Container::add_frame(Frame *p_frame, bool p_at_tail) {
 }
 
 void Container::remove_frame(Frame *p_frame) {
-	if (deleting)
-		return;
 	Element *e = find_element(p_frame);
 	if (!e) {
-		GUI_REPORT("Trying to delete unexisting frame");
+		// The destructor takes each child off the list before deleting it.
+		if (!deleting)
+			GUI_REPORT("Trying to delete unexisting frame");
 		return;
 	}
 	if (e->prev)
@@ -320,13 +320,25 @@ Frame *Container::find_closest_focusable_to(const Point &p_pos, int p_direction,
 
 Container::~Container() {
 	deleting = true;
+	begin_destruction();
+	// The children's deleted_signal handlers may delete the window: a root
+	// frame whose destruction began is no longer the window's to delete.
+	if (get_window())
+		get_window()->root_frame_leaving(this);
+	WindowWatch watch(this);
+	// Each child leaves the list before it goes; a handler may meanwhile
+	// delete any other child, which then takes itself off the list.
 	while (element_list) {
 		Element *e = element_list;
 		element_list = e->next;
+		if (element_list)
+			element_list->prev = nullptr;
+		else
+			element_tail = nullptr;
 		pool_delete(e->frame);
 		pool_delete(e);
+		watch.check();
 	}
-	element_tail = nullptr;
 }
 
 Container::Container() {

@@ -311,10 +311,33 @@ bool Frame::is_far_parent_of(Frame *p_other) {
 Frame::Frame() {
 }
 
-Frame::~Frame() {
-	if (parent && parent->is_child(this))
+void Frame::begin_destruction() {
+	if (destroying)
+		return;
+	destroying = true;
+	if (parent && parent->is_child(this)) {
 		parent->remove_frame(this);
-	deleted_signal.call();
+		parent = nullptr; // a handler may delete it from here on
+	}
+}
+
+Frame::WindowWatch::WindowWatch(Frame *p_frame) :
+		frame(p_frame), watch(p_frame->window) {
+}
+
+bool Frame::WindowWatch::check() {
+	if (!frame->window || watch.get())
+		return false;
+	frame->set_window(nullptr);
+	return true;
+}
+
+Frame::~Frame() {
+	begin_destruction();
+	{
+		WindowWatch watch(this);
+		deleted_signal.call();
+	}
 	if (window)
 		window->frame_deleted_notify(this);
 	for (StyleOverride *&list : overrides) {

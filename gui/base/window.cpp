@@ -506,6 +506,19 @@ void Window::frame_hide_notify(Frame *p_frame) {
 	}
 }
 
+bool Window::is_destroying_a_child() const {
+	for (const Window *child = first_child; child; child = child->next_sibling) {
+		if (child->destroying || child->is_destroying_a_child())
+			return true;
+	}
+	return false;
+}
+
+void Window::root_frame_leaving(Container *p_frame) {
+	if (root_frame == p_frame)
+		root_frame = nullptr;
+}
+
 void Window::frame_deleted_notify(Frame *p_frame) {
 	if (hover_frame == p_frame)
 		hover_frame = nullptr;
@@ -604,6 +617,7 @@ Window::Window(Window *p_parent, int p_mode, int p_size_mode) :
 }
 
 Window::~Window() {
+	destroying = true;
 	// Holders that do not own the window hear of its end first, while its
 	// timer service and tree are still there for them.
 	gone_watches.end();

@@ -80,6 +80,7 @@ private:
 	Window *root = nullptr; // the root points to itself; null for a window made without parent
 	bool no_local_updates = false;
 	bool no_stretch_root_frames = false;
+	bool destroying = false; // the destructor has begun
 	FrameWatch *watches = nullptr; // frames whose handlers are running, innermost first
 	GoneWatchList gone_watches; // holders that do not own the window (a script timer)
 
@@ -126,6 +127,16 @@ public:
 	// Where a GoneWatch<Window> goes: its holder learns of the window's end
 	// while the window is still whole.
 	GoneWatchList &get_gone_watches() { return gone_watches; }
+
+	// From the start of its destruction on: a delete of it must be refused.
+	bool is_being_destroyed() const { return destroying; }
+	// Whether a window inside it (a child, or a child's child) is being
+	// destroyed: a delete of this one must then wait, for that destruction
+	// goes on with its parents.
+	bool is_destroying_a_child() const;
+	// A root frame whose destruction began: the window no longer holds it,
+	// and so does not delete it again if a handler deletes the window.
+	void root_frame_leaving(Container *p_frame);
 
 	void set_no_local_updates(bool p_no_updates);
 	void set_no_stretch_root_frames(bool p_no_stretch);

@@ -1,6 +1,8 @@
 #include "lua/bindings/binding_support.h"
 
 #include "lua/bindings/gui_window_bridges.h"
+#include "gui/base/frame.h"
+#include "gui/base/window.h"
 #include "main/main.h"
 #include "physics/physics.h"
 #include "scene/main/scene_main_loop.h"
@@ -114,6 +116,25 @@ bool script_delete_refused(const SceneMainLoop *p_loop) {
 		return true;
 	}
 	return script_delete_refused(static_cast<const MainLoop *>(p_loop));
+}
+
+bool script_delete_refused(const GUI::Frame *p_frame) {
+	if (!p_frame->is_being_destroyed())
+		return false;
+	script_report_repeated_delete();
+	return true;
+}
+
+bool script_delete_refused(const GUI::Window *p_window) {
+	if (p_window->is_being_destroyed()) {
+		script_report_repeated_delete();
+		return true;
+	}
+	if (p_window->is_destroying_a_child()) {
+		REPORT("delete of a window while a window inside it is being destroyed: the window stays");
+		return true;
+	}
+	return false;
 }
 
 void script_report_held_delete() {

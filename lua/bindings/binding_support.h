@@ -95,12 +95,21 @@ void script_report_bridge_delete();
 class MainLoop;
 class Physics;
 class SceneMainLoop;
+namespace GUI {
+class Frame;
+class Window;
+} // namespace GUI
 inline bool script_delete_refused(const void *) {
 	return false;
 }
 bool script_delete_refused(const Physics *p_world);
 bool script_delete_refused(const MainLoop *p_loop);
 bool script_delete_refused(const SceneMainLoop *p_loop);
+// A frame or window whose destruction began (a handler that runs meanwhile
+// asks): the destruction goes on, and deletes it once. And a window with
+// such a window inside it, whose destruction goes on with its parents.
+bool script_delete_refused(const GUI::Frame *p_frame);
+bool script_delete_refused(const GUI::Window *p_window);
 
 template <class T>
 void script_pool_delete(void *p_object) {

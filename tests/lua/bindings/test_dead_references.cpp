@@ -95,6 +95,72 @@ TEST_F(DeadReferenceTest, ContainersFreedByTheirWindowAreDead) {
 	}
 }
 
+// A deleted_signal handler deletes something while the engine destroys a
+// frame or window: the window that holds the frame, the frame's parent or
+// sibling, the frame itself. Whatever it deletes goes once; a delete of what
+// is already being destroyed is refused with a report; and what is left
+// stays usable.
+TEST_F(DeadReferenceTest, DeletesFromADeletedSignalHandlerFreeEachObjectOnce) {
+	// `w` holds `box`, which holds `b` and then `c`; `h` keeps the handlers.
+	const std::string build = std::string(window_with_button) + "c = GUI.Button:new('c')\n"
+																"box:add_frame(c)\n"
+																"h = {}\n";
+	const std::string repeated = "delete of an object that is being destroyed: it is destroyed once";
+	struct Case {
+		const char *name;
+		const char *script;
+		std::vector<std::string> reports;
+		const char *use; // raises this
+		const char *want;
+	};
+	const Case cases[] = {
+		{ "the root frame's handler deletes the window", "h.f = function() w:delete() end box.deleted_signal:connect(h, h.f) box:delete()", {},
+				"w:get_root_frame()", "attempt to use 'get_root_frame' of a deleted object (GUI::Window)" },
+		{ "a child's handler deletes the window while its container goes", "h.f = function() w:delete() end b.deleted_signal:connect(h, h.f) box:delete()",
+				{}, "c:get_text()", "attempt to use 'get_text' of a deleted object (GUI::Button)" },
+		{ "a child's handler deletes the window while it alone goes", "h.f = function() w:delete() end b.deleted_signal:connect(h, h.f) b:delete()", {},
+				"box:get_minimum_size()", "attempt to use 'get_minimum_size' of a deleted object (GUI::VBoxContainer)" },
+		{ "a child's handler deletes its sibling", "h.f = function() c:delete() end b.deleted_signal:connect(h, h.f) box:delete()", {}, "c:get_text()",
+				"attempt to use 'get_text' of a deleted object (GUI::Button)" },
+		{ "a child's handler deletes its container", "h.f = function() box:delete() end b.deleted_signal:connect(h, h.f) w:delete()", { repeated },
+				"box:get_minimum_size()", "attempt to use 'get_minimum_size' of a deleted object (GUI::VBoxContainer)" },
+		{ "a frame's handler deletes the frame", "h.f = function() b:delete() end b.deleted_signal:connect(h, h.f) w:delete()", { repeated },
+				"b:get_text()", "attempt to use 'get_text' of a deleted object (GUI::Button)" },
+		{ "a frame's handler deletes its window while the window goes", "h.f = function() w:delete() end b.deleted_signal:connect(h, h.f) w:delete()",
+				{ repeated }, "w:get_root_frame()", "attempt to use 'get_root_frame' of a deleted object (GUI::Window)" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		ASSERT_EQ(run(build), OK);
+		{
+			ReportRecorder recorder;
+			ASSERT_EQ(run(c.script), OK);
+			EXPECT_EQ(recorder.messages(), c.reports);
+		}
+		EXPECT_EQ(raised(c.use), c.want);
+		// What was not deleted still works, and goes with the rest.
+		ASSERT_EQ(run("if not pcall(function() w:get_root_frame() end) then return end\n"
+					  "w:set_size(GUI.Point(50, 50)) w:check_for_updates() w:delete()"),
+				OK);
+		ASSERT_EQ(run("h = nil collectgarbage('collect')"), OK);
+	}
+
+	// A handler met while a child window goes deletes the root window: that
+	// waits for the child's end, which goes on with its parents.
+	ASSERT_EQ(run(build + "cw = GUI.Window(w, GUI.Window.MODE_NORMAL, GUI.Window.SIZE_NORMAL)\n"
+						  "inner = GUI.VBoxContainer:new()\n"
+						  "cw:set_root_frame(inner)\n"
+						  "h.f = function() w:delete() end inner.deleted_signal:connect(h, h.f)\n"),
+			OK);
+	{
+		ReportRecorder recorder;
+		ASSERT_EQ(run("cw:delete()"), OK);
+		EXPECT_EQ(recorder.messages(), (std::vector<std::string>{ "delete of a window while a window inside it is being destroyed: the window stays" }));
+	}
+	EXPECT_EQ(raised("cw:get_root_frame()"), "attempt to use 'get_root_frame' of a deleted object (GUI::Window)");
+	ASSERT_EQ(run("b:set_text('still here') w:check_for_updates() w:delete() h = nil collectgarbage('collect')"), OK);
+}
+
 // A script subclass's instance is finalized while its object is still whole,
 // then its value dies with the object.
 TEST_F(DeadReferenceTest, ALuaFrameFreedByItsContainerIsFinalizedThenDead) {
