@@ -148,13 +148,19 @@ static int finalize_protected(lua_State *p_state) {
 	return 0;
 }
 
+void ToluaBase::finalize() {
+	if (!tolua_state || tolua_finalized)
+		return;
+	tolua_finalized = true;
+	int top = lua_gettop(tolua_state);
+	lua_cpcall(tolua_state, finalize_protected, this);
+	lua_settop(tolua_state, top);
+}
+
 ToluaBase::~ToluaBase() {
-	if (tolua_state) {
-		int top = lua_gettop(tolua_state);
-		lua_cpcall(tolua_state, finalize_protected, this);
-		lua_settop(tolua_state, top);
+	finalize();
+	if (tolua_state)
 		luaL_unref(tolua_state, LUA_REGISTRYINDEX, tolua_instance_ref);
-	}
 	if (tolua_signal_handler)
 		pool_delete(tolua_signal_handler);
 }

@@ -40,6 +40,7 @@ class ToluaBase {
 	int tolua_instance_ref = -2; // registry reference of the instance; meaningful while bound
 	lua_State *tolua_state = nullptr; // null while unbound
 	LuaSignalHandler *tolua_signal_handler = nullptr; // owned; null if the creator made none
+	bool tolua_finalized = false;
 
 public:
 	// Binds the object to the value at p_index of p_state (nil when there is
@@ -75,10 +76,15 @@ public:
 	// The object's own handler: the script variable `_signal_handler`.
 	LuaSignalHandler *get_signal_handler() const { return tolua_signal_handler; }
 
+	// Finalizes the instance (class.finalize, protected: a raising finalizer
+	// prints its traceback and the destruction goes on), once. The script
+	// subclass's destructor calls it first, while the object is whole
+	// (script_finalize_subclass).
+	void finalize();
+
 	ToluaBase();
-	// Runs before the class's own destructor: finalizes the instance
-	// (class.finalize, protected: a raising finalizer prints its traceback
-	// and the destruction goes on), releases it and destroys the handler.
+	// Runs before the class's own destructor: finalizes the instance if that
+	// has not happened, releases it and destroys the handler.
 	~ToluaBase();
 
 	// The object owns its handler and its reference: a copy would share both.

@@ -320,11 +320,9 @@ Frame *Container::find_closest_focusable_to(const Point &p_pos, int p_direction,
 
 Container::~Container() {
 	deleting = true;
+	// The children's deleted_signal handlers may delete the window or the
+	// parent.
 	begin_destruction();
-	// The children's deleted_signal handlers may delete the window: a root
-	// frame whose destruction began is no longer the window's to delete.
-	if (get_window())
-		get_window()->root_frame_leaving(this);
 	WindowWatch watch(this);
 	// Each child leaves the list before it goes; a handler may meanwhile
 	// delete any other child, which then takes itself off the list.

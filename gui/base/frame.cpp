@@ -319,6 +319,8 @@ void Frame::begin_destruction() {
 		parent->remove_frame(this);
 		parent = nullptr; // a handler may delete it from here on
 	}
+	if (window)
+		window->root_frame_leaving(this);
 }
 
 Frame::WindowWatch::WindowWatch(Frame *p_frame) :

@@ -101,14 +101,24 @@ protected:
 	// reported when the window has no root.
 	Painter *get_painter() const;
 
+public:
+	// Emitted by the destructor, after the parent has let the frame go and
+	// before the window forgets it. A handler may delete the window, the
+	// parent or anything else; a delete of the frame itself is refused.
+	Signal<Method> deleted_signal;
+
+	// From the start of its destruction on: a delete of it must be refused.
+	bool is_being_destroyed() const { return destroying; }
+
 	// What a destructor that can run handlers (deleted_signal here, the
-	// children's destruction in Container) does first: the frame is marked
-	// as being destroyed, so a script's delete of it is refused, and it
-	// leaves its parent, so that a handler deleting the parent does not
-	// delete it a second time. Only the first call acts.
+	// children's destruction in Container, a script subclass's finalizer)
+	// does first: the frame is marked as being destroyed, so a script's
+	// delete of it is refused; it leaves its parent and its window's root,
+	// so that a handler deleting either does not delete it a second time.
+	// Only the first call acts.
 	void begin_destruction();
 
-	// Over the part of a destructor that runs handlers: one of them may end
+	// Over the part of a destruction that runs handlers: one of them may end
 	// the frame's window. check() then makes the frame, and the children it
 	// still holds, forget the window, so that nothing reads it any more.
 	class WindowWatch {
@@ -121,15 +131,6 @@ protected:
 		// True when the window went: the frame has forgotten it.
 		bool check();
 	};
-
-public:
-	// Emitted by the destructor, after the parent has let the frame go and
-	// before the window forgets it. A handler may delete the window, the
-	// parent or anything else; a delete of the frame itself is refused.
-	Signal<Method> deleted_signal;
-
-	// From the start of its destruction on: a delete of it must be refused.
-	bool is_being_destroyed() const { return destroying; }
 
 	/* 0 */ virtual const StyleBox &stylebox(int p_index);
 	/* 1 */ virtual FontID font(int p_index);

@@ -514,8 +514,8 @@ bool Window::is_destroying_a_child() const {
 	return false;
 }
 
-void Window::root_frame_leaving(Container *p_frame) {
-	if (root_frame == p_frame)
+void Window::root_frame_leaving(Frame *p_frame) {
+	if (root_frame && root_frame == p_frame)
 		root_frame = nullptr;
 }
 

@@ -136,7 +136,7 @@ public:
 	bool is_destroying_a_child() const;
 	// A root frame whose destruction began: the window no longer holds it,
 	// and so does not delete it again if a handler deletes the window.
-	void root_frame_leaving(Container *p_frame);
+	void root_frame_leaving(Frame *p_frame);
 
 	void set_no_local_updates(bool p_no_updates);
 	void set_no_stretch_root_frames(bool p_no_stretch);

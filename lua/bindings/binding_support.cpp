@@ -137,6 +137,12 @@ bool script_delete_refused(const GUI::Window *p_window) {
 	return false;
 }
 
+void script_finalize_subclass(ToluaBase *p_base, GUI::Frame *p_frame) {
+	p_frame->begin_destruction();
+	GUI::Frame::WindowWatch watch(p_frame);
+	p_base->finalize();
+}
+
 void script_report_held_delete() {
 	REPORT("delete of an object that handles hold: the last handle deletes it");
 }

@@ -111,6 +111,15 @@ bool script_delete_refused(const SceneMainLoop *p_loop);
 bool script_delete_refused(const GUI::Frame *p_frame);
 bool script_delete_refused(const GUI::Window *p_window);
 
+// What the destructor of a script subclass runs first, while the object is
+// whole: its instance's finalizer (ToluaBase::finalize). A frame's
+// destruction begins before it, for a finalizer may delete what a
+// deleted_signal handler may (see GUI::Frame::begin_destruction).
+inline void script_finalize_subclass(ToluaBase *p_base, const void *) {
+	p_base->finalize();
+}
+void script_finalize_subclass(ToluaBase *p_base, GUI::Frame *p_frame);
+
 template <class T>
 void script_pool_delete(void *p_object) {
 	pool_delete(static_cast<T *>(p_object));

@@ -1211,6 +1211,7 @@ local function Subclass(class)
 			add('\t\t\t' .. class .. '(' .. arg_list(c) .. ') {}')
 		end
 	end
+	add('\t~' .. sub .. '() { script_finalize_subclass(this, this); }')
 	for _, m in ipairs(base_calls) do
 		add('\t' .. m.ret .. ' ' .. class .. '__' .. m.name .. '(' .. param_list(m) .. ')' .. (m.const and ' const' or '') .. ' {')
 		add('\t\t' .. (m.result and 'return ' or '') .. class .. '::' .. m.name .. '(' .. arg_list(m) .. ');')

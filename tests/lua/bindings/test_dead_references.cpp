@@ -120,8 +120,12 @@ TEST_F(DeadReferenceTest, DeletesFromADeletedSignalHandlerFreeEachObjectOnce) {
 				{}, "c:get_text()", "attempt to use 'get_text' of a deleted object (GUI::Button)" },
 		{ "a child's handler deletes the window while it alone goes", "h.f = function() w:delete() end b.deleted_signal:connect(h, h.f) b:delete()", {},
 				"box:get_minimum_size()", "attempt to use 'get_minimum_size' of a deleted object (GUI::VBoxContainer)" },
-		{ "a child's handler deletes its sibling", "h.f = function() c:delete() end b.deleted_signal:connect(h, h.f) box:delete()", {}, "c:get_text()",
-				"attempt to use 'get_text' of a deleted object (GUI::Button)" },
+		// Whichever child goes first deletes the other, whose handler then
+		// meets the first one being destroyed.
+		{ "a child's handler deletes its sibling",
+				"h.f = function() c:delete() end h.g = function() b:delete() end\n"
+				"b.deleted_signal:connect(h, h.f) c.deleted_signal:connect(h, h.g) box:delete()",
+				{ repeated }, "c:get_text()", "attempt to use 'get_text' of a deleted object (GUI::Button)" },
 		{ "a child's handler deletes its container", "h.f = function() box:delete() end b.deleted_signal:connect(h, h.f) w:delete()", { repeated },
 				"box:get_minimum_size()", "attempt to use 'get_minimum_size' of a deleted object (GUI::VBoxContainer)" },
 		{ "a frame's handler deletes the frame", "h.f = function() b:delete() end b.deleted_signal:connect(h, h.f) w:delete()", { repeated },
@@ -143,6 +147,35 @@ TEST_F(DeadReferenceTest, DeletesFromADeletedSignalHandlerFreeEachObjectOnce) {
 					  "w:set_size(GUI.Point(50, 50)) w:check_for_updates() w:delete()"),
 				OK);
 		ASSERT_EQ(run("h = nil collectgarbage('collect')"), OK);
+	}
+
+	// A script subclass's finalizer is such a handler too, run first of all.
+	const Case finalizers[] = {
+		{ "a root frame's finalizer deletes the window", "mine = Mine:new() w2:set_root_frame(mine) h.f = function() w2:delete() end mine:delete()", {},
+				"w2:get_root_frame()", "attempt to use 'get_root_frame' of a deleted object (GUI::Window)" },
+		{ "a child's finalizer deletes the window while its container goes",
+				"mine = Mine:new() box2 = GUI.VBoxContainer:new() w2:set_root_frame(box2) box2:add_frame(mine) box2:add_frame(GUI.HBoxContainer:new())\n"
+				"h.f = function() w2:delete() end box2:delete()",
+				{}, "w2:get_root_frame()", "attempt to use 'get_root_frame' of a deleted object (GUI::Window)" },
+		{ "a child's finalizer deletes its container", "mine = Mine:new() box2 = GUI.VBoxContainer:new() w2:set_root_frame(box2) box2:add_frame(mine)\n"
+				"h.f = function() box2:delete() end mine:delete()",
+				{}, "box2:get_minimum_size()", "attempt to use 'get_minimum_size' of a deleted object (GUI::VBoxContainer)" },
+		{ "a frame's finalizer deletes the frame", "mine = Mine:new() w2:set_root_frame(mine) h.f = function() mine:delete() end w2:delete()", { repeated },
+				"mine:get_minimum_size()", "attempt to use 'get_minimum_size' of a deleted object (GUI::Lua__VBoxContainer)" },
+	};
+	ASSERT_EQ(run("class('Mine', GUI.Lua__VBoxContainer)\n"
+				  "function Mine:__finalize__() if h and h.f then h.f() end end\n"),
+			OK);
+	for (const Case &c : finalizers) {
+		SCOPED_TRACE(c.name);
+		ASSERT_EQ(run("h = {} w2 = GUI.Window:new(painter, timer, skin)"), OK);
+		{
+			ReportRecorder recorder;
+			ASSERT_EQ(run(c.script), OK);
+			EXPECT_EQ(recorder.messages(), c.reports);
+		}
+		EXPECT_EQ(raised(c.use), c.want);
+		ASSERT_EQ(run("h = nil if pcall(function() w2:get_root_frame() end) then w2:delete() end collectgarbage('collect')"), OK);
 	}
 
 	// A handler met while a child window goes deletes the root window: that
