@@ -558,12 +558,22 @@ void Tree::edit_range(TreeItem *p_item, int p_column, double p_value) {
 }
 
 // ---- Life ----
+// The tree keeps the address of the guard's watch only while the guard
+// lives: the destructor takes it off again (or the tree is gone). gcc sees
+// the address of a local stored in the tree and cannot see that.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
 Tree::Guard::Guard(Tree *p_tree, TreeItem **p_items, int p_count) :
 		tree(p_tree),
 		alive(p_tree->life),
 		watch{ p_items, p_count, p_tree->item_watches } {
 	tree->item_watches = &watch;
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 Tree::Guard::~Guard() {
 	// Guards close innermost first, so this one is on top while alive.

@@ -504,12 +504,12 @@ TEST_F(TreeTest, EditorsOutliveWhatTheyEdit) {
 	};
 	const Case cases[] = {
 		{ "line editor, the item destroyed", [this](TreeItem *r) { click(at(0, 40)); },
-				[this](TreeItem *r) { pool_delete(r); } },
+				[](TreeItem *r) { pool_delete(r); } },
 		{ "slider editor, the tree cleared", [this](TreeItem *r) { click(at(0, 135)); },
 				[this](TreeItem *r) { tree->clear(); } },
 		{ "slider editor, the cell leaves range mode",
 				[this](TreeItem *r) { click(at(0, 135)); },
-				[this](TreeItem *r) { r->set_cell_mode(0, TreeItem::CELL_MODE_STRING); } },
+				[](TreeItem *r) { r->set_cell_mode(0, TreeItem::CELL_MODE_STRING); } },
 		{ "option menu, the tree cleared",
 				[this](TreeItem *r) {
 					r->set_text(0, "x,y");
