@@ -12,33 +12,27 @@
 typedef LuaSignalHandler__kestrin Handler;
 
 // The GUI's values and objects in its signals. A rectangle and a size are
-// passed by value: each emission gives Lua a copy of its own. The GUI's size
-// is a GUI::Point, so its copy goes under "GUI::Point", the name its class
+// passed by value, menu items and group entries by pointer. The GUI's size
+// is a GUI::Point, so its copies go under "GUI::Point", the name its class
 // is registered with.
 template <>
-struct SignalArgument<GUI::Rect> {
-	static void push(lua_State *p_state, const GUI::Rect &var2) {
-		push_signal_copy(p_state, pool_new((GUI::Rect)(var2)), "GUI::Rect");
-	}
+struct SignalClass<GUI::Rect> {
+	static constexpr const char *type = "GUI::Rect";
 };
 
 template <>
-struct SignalArgument<GUI::Point> {
-	static void push(lua_State *p_state, const GUI::Size &var1) {
-		push_signal_copy(p_state, pool_new((GUI::Size)(var1)), "GUI::Point");
-	}
+struct SignalClass<GUI::Point> {
+	static constexpr const char *type = "GUI::Point";
 };
 
 template <>
-struct SignalArgument<GUI::MenuButton *> {
-	static void push(lua_State *p_state, GUI::MenuButton *p_item) { push_signal_object(p_state, p_item, "GUI::MenuButton"); }
+struct SignalClass<GUI::MenuButton> {
+	static constexpr const char *type = "GUI::MenuButton";
 };
 
 template <>
-struct SignalArgument<GUI::ButtonGroup::ButtonList *> {
-	static void push(lua_State *p_state, GUI::ButtonGroup::ButtonList *p_entry) {
-		push_signal_object(p_state, p_entry, "GUI::ButtonGroup::ButtonList");
-	}
+struct SignalClass<GUI::ButtonGroup::ButtonList> {
+	static constexpr const char *type = "GUI::ButtonGroup::ButtonList";
 };
 
 // In comparison order; the first whose name equals the type wins. An

@@ -18,8 +18,8 @@
 // receiver, so clearing or destroying it ends all of them.
 //
 // A new signal type is one row of the table, in its place in the comparison
-// order, with a SignalArgument (signal_arguments.h) for each argument type
-// that has none. Names are compared exactly: "> >" with its space.
+// order, with a SignalClass or SignalArgument (signal_arguments.h) for each
+// argument type that has none. Names are compared exactly: "> >" with its space.
 #pragma once
 
 #include "lua/bindings/signal_arguments.h"
@@ -110,7 +110,7 @@ void LuaSignalHandler__kestrin::lua_slot_call(P... p_args, LuaSlot p_slot) {
 	FAIL_IF(!lua_checkstack(state, int(sizeof...(P)) + 2));
 	int top = lua_gettop(state);
 	p_slot.push();
-	(SignalArgument<typename std::decay<P>::type>::push(state, p_args), ...);
+	(push_signal_argument<P>(state, p_args), ...);
 	lua_dbcall(state, int(sizeof...(P)), 0);
 	lua_settop(state, top);
 }

@@ -11,6 +11,7 @@
 #include "scene/nodes/node.h"
 #include "tests/lua/bindings/bootstrap_test_support.h"
 #include "tests/support/report_recorder.h"
+#include "types/iapi/iapi_layer.h"
 #include "types/iapi/iapi_persist.h"
 #include "types/performance_metrics.h"
 
@@ -179,6 +180,37 @@ TEST_F(SignalAdapterTest, HandlerGetsACopyOfAVariantAndTheHintItself) {
 	EXPECT_EQ(utf8_of(hint.hint), "0,10");
 }
 
+// A handler may keep what it is passed for a later frame: the call
+// parameters of an IAPI_Layer, which the caller frees once the call returns,
+// reach it as a list Lua owns. The result to fill stays a value of its own.
+TEST_F(SignalAdapterTest, AHandlerKeepsTheCallParametersPastTheCall) {
+	IRef<IAPI_Layer> layer = pool_new(IAPI_Layer);
+	set_signal(&layer->call_signal, "Signal<Method3<const String&,const List<Variant>&,Variant&> >");
+	ASSERT_EQ(run("kept = {}\n"
+				  "sig:connect(o, function(self, method, params, result) table.insert(kept, params) end)\n"),
+			OK);
+	for (int i = 1; i <= 2; i++) {
+		List<Variant> params;
+		params.push_back(Variant(i));
+		params.push_back(Variant(String("text ") + String::num(i)));
+		layer->call("m", params);
+	}
+	lua_gc(L, LUA_GCCOLLECT, 0);
+	// Lists the engine makes and frees in the meantime take the blocks the
+	// parameters had.
+	for (int i = 0; i < 4; i++) {
+		List<Variant> other;
+		other.push_back(Variant(100 + i));
+		other.push_back(Variant(String("other")));
+	}
+	EXPECT_EQ(eval("tolua.type(kept[1])"), "const List<Variant>");
+	EXPECT_EQ(eval("#kept .. ':' .. kept[1]:size() .. ',' .. kept[1][0]:get_int() .. ',' .. kept[1][1]:get_string()"
+				   " .. ';' .. kept[2]:size() .. ',' .. kept[2][0]:get_int() .. ',' .. kept[2][1]:get_string()"),
+			"2:2,1,text 1;2,2,text 2");
+	ASSERT_EQ(run("kept = nil"), OK);
+	lua_gc(L, LUA_GCCOLLECT, 0);
+}
+
 TEST_F(SignalAdapterTest, ARaisingHandlerLeavesTheEmissionToTheNext) {
 	Signal<Method1<int>> signal;
 	set_signal(&signal, "Signal<Method1<int> >");
@@ -297,13 +329,13 @@ int collect_test_rect(lua_State *p_state) {
 } // namespace
 
 template <>
-struct SignalArgument<TestRect> {
-	static void push(lua_State *p_state, const TestRect &var1) { push_signal_copy(p_state, pool_new((TestRect)(var1)), "TestRect"); }
+struct SignalClass<TestRect> {
+	static constexpr const char *type = "TestRect";
 };
 
 template <>
-struct SignalArgument<TestWidget *> {
-	static void push(lua_State *p_state, TestWidget *p_widget) { push_signal_object(p_state, p_widget, "TestWidget"); }
+struct SignalClass<TestWidget> {
+	static constexpr const char *type = "TestWidget";
 };
 
 class SignalFormTest : public SignalAdapterTest {
@@ -336,6 +368,35 @@ protected:
 		lua_pop(L, 1);
 		return LuaSignalHandler__kestrin::connect_slot<P...>(handler, p_signal, slot);
 	}
+
+	// Passed by value or by const reference, the value is the emitter's
+	// for the call only: each emission gives Lua a copy of its own.
+	template <class P>
+	void expect_fresh_copies() {
+		Signal<Method1<P>> signal;
+		ASSERT_GE(connect<P>(&signal), 0);
+		{
+			TestRect rect;
+			rect.x = 7;
+			signal.call(rect);
+			rect.x = 8;
+			signal.call(rect);
+		}
+		// Kept beyond the calls, each copy is its own.
+		EXPECT_EQ(TestRect::alive, 2);
+		EXPECT_EQ(eval("#kept == 2 and kept[1] ~= kept[2] and tolua.type(kept[1])"), "TestRect");
+		for (int i = 1; i <= 2; i++) {
+			lua_getglobal(L, "kept");
+			lua_rawgeti(L, -1, i);
+			TestRect *copy = static_cast<TestRect *>(tolua_tousertype(L, -1, nullptr));
+			ASSERT_NE(copy, nullptr);
+			EXPECT_EQ(copy->x, 6 + i);
+			lua_pop(L, 2);
+		}
+		ASSERT_EQ(run("kept = {}"), OK);
+		lua_gc(L, LUA_GCCOLLECT, 0);
+		EXPECT_EQ(TestRect::alive, 0);
+	}
 };
 
 TEST_F(SignalFormTest, AnEnumerationIsItsNumber) {
@@ -346,43 +407,38 @@ TEST_F(SignalFormTest, AnEnumerationIsItsNumber) {
 }
 
 TEST_F(SignalFormTest, AValueIsAFreshCopyThatLuaOwns) {
-	Signal<Method1<TestRect>> signal;
-	ASSERT_GE(connect<TestRect>(&signal), 0);
 	{
-		TestRect rect;
-		rect.x = 7;
-		signal.call(rect);
-		rect.x = 8;
-		signal.call(rect);
+		SCOPED_TRACE("by value");
+		expect_fresh_copies<TestRect>();
 	}
-	// Kept beyond the calls, each copy is its own.
-	EXPECT_EQ(TestRect::alive, 2);
-	EXPECT_EQ(eval("#kept == 2 and kept[1] ~= kept[2] and tolua.type(kept[1])"), "TestRect");
-	for (int i = 1; i <= 2; i++) {
-		lua_getglobal(L, "kept");
-		lua_rawgeti(L, -1, i);
-		TestRect *copy = static_cast<TestRect *>(tolua_tousertype(L, -1, nullptr));
-		ASSERT_NE(copy, nullptr);
-		EXPECT_EQ(copy->x, 6 + i);
-		lua_pop(L, 2);
+	{
+		SCOPED_TRACE("by const reference");
+		expect_fresh_copies<const TestRect &>();
 	}
-	ASSERT_EQ(run("kept = nil"), OK);
-	lua_gc(L, LUA_GCCOLLECT, 0);
-	EXPECT_EQ(TestRect::alive, 0);
 }
 
-TEST_F(SignalFormTest, AClassPointerIsTheEmittersObject) {
+// A pointer, and a reference the handler may write through (an out
+// parameter), is the emitter's own object.
+TEST_F(SignalFormTest, AClassPointerOrReferenceIsTheEmittersObject) {
 	Signal<Method1<TestWidget *>> signal;
 	ASSERT_GE(connect<TestWidget *>(&signal), 0);
 	TestWidget widget;
 	signal.call(&widget);
+	Signal<Method1<TestRect &>> filled;
+	ASSERT_GE(connect<TestRect &>(&filled), 0);
+	TestRect rect;
+	filled.call(rect);
+	EXPECT_EQ(TestRect::alive, 1);
 	lua_getglobal(L, "kept");
 	lua_rawgeti(L, -1, 1);
 	EXPECT_EQ(tolua_tousertype(L, -1, nullptr), &widget);
-	lua_pop(L, 2);
-	// Never Lua's to free: collecting the value leaves the widget alone.
+	lua_rawgeti(L, -2, 2);
+	EXPECT_EQ(tolua_tousertype(L, -1, nullptr), &rect);
+	lua_pop(L, 3);
+	// Never Lua's to free: collecting the values leaves both alone.
 	ASSERT_EQ(run("kept = nil"), OK);
 	lua_gc(L, LUA_GCCOLLECT, 0);
+	EXPECT_EQ(TestRect::alive, 1);
 }
 
 TEST_F(SignalFormTest, AnObjectHandleKeepsTheObjectWhileLuaHoldsIt) {
