@@ -20,6 +20,11 @@ PhysicsBody::~PhysicsBody() {
 	// object.
 	if (_ps)
 		_ps->remove_body(this);
+	// A script's world answers remove_body with its Lua method, which may
+	// fail or never call the world's own removal: the world must not keep
+	// the address of a body that is gone.
+	if (_ps)
+		_ps->Physics::remove_body(this);
 }
 
 Vector3 PhysicsBody::get_velocity_at_point(const Vector3 &p_point) {

@@ -772,6 +772,25 @@ function iobj_overrides(p_pure)
 	}
 end
 
+-- The names of a subclass entry's overrides whose Lua errors are printed
+-- rather than raised: its no_raise list, and predelete wherever the class
+-- overrides it. predelete runs as an object's last handle goes, most often
+-- in that handle's destructor (a parent node's list of children, a handle
+-- Lua collects), where a raised error would end the program.
+function no_raise_names(p_entry)
+	local names = {}
+	for _, name in ipairs(p_entry.no_raise or {}) do
+		table.insert(names, name)
+	end
+	for _, signature in ipairs(p_entry.overrides or {}) do
+		if string.find(signature, '^%s*void%s+predelete%s*%(%s*%)') then
+			table.insert(names, 'predelete')
+			break
+		end
+	end
+	return names
+end
+
 function iapi_overrides(p_pure)
 	local p = pure_marker(p_pure)
 	return join_lists(iobj_overrides({}), {
@@ -1040,7 +1059,10 @@ local function override_code(class, m)
 		end
 	end
 	add('\t\tif (push_lua_method("' .. m.name .. '")) {')
-	add('\t\t\tlua_State *tolua_S = get_tolua_state();')
+	-- A reported call with nothing to push needs no state of its own.
+	if not (m.no_raise and #m.params == 0) then
+		add('\t\t\tlua_State *tolua_S = get_tolua_state();')
+	end
 	for _, p in ipairs(m.params) do
 		add('\t\t\t' .. push_code(p))
 	end
@@ -1159,7 +1181,7 @@ local function Subclass(class)
 	end
 	-- Overrides that the engine reaches from destructors report a Lua error
 	-- rather than raise it, which only a call without a result can do.
-	for _, name in ipairs(entry.no_raise or {}) do
+	for _, name in ipairs(no_raise_names(entry)) do
 		local overloads = by_name[name]
 		if not overloads then
 			fail(sub .. ': ' .. name .. ' in no_raise is not among its overrides')

@@ -15,7 +15,9 @@
 --   no_raise      overrides without a result that the engine calls from
 --                 destructors: a Lua error in one prints its traceback and
 --                 the call returns, and a pure one the Lua class lacks is
---                 reported, where other overrides raise
+--                 reported, where other overrides raise; predelete,
+--                 which runs as the last handle goes, is always one of
+--                 them (no_raise_names)
 --
 -- The generator gives the tables join_lists(a, b), a's elements then b's;
 -- iobj_overrides(p_pure) and iapi_overrides(p_pure), the virtual methods of

@@ -205,6 +205,9 @@ return {
 			'void intersect_volume_and_fetch_contacts(IRef<Volume> p_volume, const Matrix4 &p_transform, const Vector3 &p_motion, BroadPhase::ContactData *p_contacts, int *p_count, int p_max, int p_flags_mask)',
 		},
 		base_calls = { 'register_body', 'remove_body', 'process', 'intersect_segment', 'intersect_volume_and_fetch_contacts' },
+		-- A body leaves its world as it is destroyed, where a raised error
+		-- would end the program.
+		no_raise = { 'remove_body' },
 	},
 
 	-- An audio server written in Lua: every operation is the script's.

@@ -254,7 +254,7 @@ end
 local function overridable(p_entry)
 	local list = {}
 	local no_raise = {}
-	for _, name in ipairs(p_entry.no_raise or {}) do
+	for _, name in ipairs(no_raise_names(p_entry)) do
 		no_raise[name] = true
 	end
 	for _, signature in ipairs(p_entry.overrides or {}) do

@@ -298,3 +298,46 @@ TEST_F(PhysicsScriptTest, TheMainLoopsWorldIsNotDeletedByScripts) {
 	EXPECT_EQ(eval("loop:get_physics():intersect_volume_and_fetch_separation(SphereVolume(1), at(0, 1.5, 0), Vector3()).y ~= 0"), "true");
 	EXPECT_EQ(eval("world == loop:get_physics()"), "true");
 }
+
+// A Lua world hears of a body leaving it as the body is destroyed. Its
+// remove_body may raise or never call the world's own removal: the error is
+// printed, the program goes on, and the world forgets the body all the same,
+// so its later steps never reach the body that is gone.
+TEST_F(PhysicsScriptTest, ABodyLeavesALuaWorldWhateverItsRemoveBodyDoes) {
+	struct Case {
+		const char *name;
+		const char *remove_body;
+		bool printed;
+	};
+	const Case cases[] = {
+		{ "raising", "function W:remove_body(b) removed = removed + 1 error('cannot remove') end\n", true },
+		{ "without the world's own", "function W:remove_body(b) removed = removed + 1 end\n", false },
+		{ "calling the world's own", "function W:remove_body(b) removed = removed + 1 self:Physics__remove_body(b) end\n", false },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		ASSERT_EQ(run(std::string("class('W', Lua__Physics)\n") + c.remove_body +
+							  "removed = 0\n"
+							  "target = W:new(10)\n"
+							  "floor = StaticBody(SphereVolume(1))\n"
+							  "rock = RigidBody(SphereVolume(1), 1)\n"
+							  "rock:set_transform(at(5, 0, 0))\n"
+							  "target:register_body(floor)\n"
+							  "target:register_body(rock)\n"
+							  "target:process(1 / 30)\n"
+							  "function at_rock() return target:intersect_volume_and_fetch_separation(SphereVolume(1), at(5, 0, 0), Vector3()):length() end\n"),
+				OK);
+		ASSERT_EQ(eval("at_rock() > 0"), "true");
+		ReportRecorder recorder;
+		Error code = ERR_BUG;
+		std::string output = run_output("rock:delete() rock = nil", &code);
+		ASSERT_EQ(code, OK);
+		EXPECT_EQ(eval("removed"), "1");
+		EXPECT_EQ(output.find("cannot remove") != std::string::npos, c.printed) << output;
+		EXPECT_EQ(output.find("stack traceback:") != std::string::npos, c.printed) << output;
+		ASSERT_EQ(run("for i = 1, 3 do target:process(1 / 30) end"), OK);
+		EXPECT_EQ(eval("at_rock()"), "0");
+		EXPECT_TRUE(recorder.messages().empty()) << ::testing::PrintToString(recorder.messages());
+		ASSERT_EQ(run("target:delete() target = nil floor = nil collectgarbage()"), OK);
+	}
+}

@@ -197,6 +197,24 @@ TEST_F(SceneScriptTest, ALuaNodeOverridesTheTreeOperations) {
 	});
 }
 
+// A Lua node's predelete runs as its last handle goes. When the program
+// ends, closing the state frees its parent, whose list of children lets go
+// of the node in the parent's destructor, where a raised error would end the
+// program: the error is printed and the state closes.
+TEST_F(SceneScriptTest, ALuaNodeWhosePredeleteRaisesGoesWithItsParent) {
+	ASSERT_EQ(run("class('Raiser', Lua__Node)\n"
+				  "function Raiser:predelete() print('predelete ran') error('predelete failed') end\n"
+				  "holder = DummyNode() holder:add_child(Raiser:new())\n"),
+			OK);
+	testing::internal::CaptureStdout();
+	lua_close(L);
+	L = nullptr;
+	std::string output = testing::internal::GetCapturedStdout();
+	EXPECT_EQ(count_of(output, "predelete ran"), 1) << output;
+	EXPECT_NE(output.find("predelete failed"), std::string::npos) << output;
+	EXPECT_NE(output.find("stack traceback:"), std::string::npos) << output;
+}
+
 TEST_F(SceneScriptTest, ALuaVisualNodeKeepsTheNodesGeometry) {
 	// Made with new and then held by its parent, whose handle frees it.
 	ASSERT_EQ(run("class('Shape', Lua__VisualNode)\n"
