@@ -130,6 +130,10 @@ return {
 	Tree = {
 		constructors = { '(int p_columns)' },
 		overrides = overrides(sizing, 'get_child_at_pos', 'resize_tree', 'mouse_motion', 'key', 'mouse_enter', 'mouse_leave', 'focus_enter', 'focus_leave', 'window_hid', 'skin_changed', tree_and_focus, 'get_type'),
+		-- An item that goes (clear, a removed branch) resizes and redraws
+		-- its tree from its destructor, where a raised error would end the
+		-- program.
+		no_raise = { 'check_minimum_size', 'update' },
 	},
 
 	CheckButton = {

@@ -296,3 +296,31 @@ TEST_F(GuiWidgetsScriptTest, BadInputRaisesAndChangesNothing) {
 }
 
 } // namespace
+
+// A Lua tree hears of each item that goes from the item's destructor (it
+// resizes and redraws), where a raised error would end the program: the
+// error is printed, the items go and the tree stays usable.
+TEST_F(GuiWidgetsScriptTest, ALuaTreeThatCannotRedrawLetsItsItemsGo) {
+	const char *const overrides[] = { "update", "check_minimum_size" };
+	for (const char *name : overrides) {
+		SCOPED_TRACE(name);
+		ASSERT_EQ(run(std::string("class('T', GUI.Lua__Tree)\n"
+								  "function T:") +
+							  name +
+							  "() calls = calls + 1 if raising then error('cannot redraw') end end\n"
+							  "t = T:new(1)\n"
+							  "r = t:create_item() c = t:create_item(r)\n"
+							  "calls, raising = 0, true\n"),
+				OK);
+		Error code = ERR_BUG;
+		std::string output = run_output("t:clear()", &code);
+		ASSERT_EQ(code, OK);
+		EXPECT_GT(global_number("calls"), 0);
+		EXPECT_EQ(count_of(output, "cannot redraw"), int(global_number("calls"))) << output;
+		EXPECT_NE(output.find("stack traceback:"), std::string::npos) << output;
+		EXPECT_EQ(eval("t:get_root_item()"), "nil");
+		ASSERT_EQ(run("raising = false r = t:create_item() t:create_item(r)"), OK);
+		EXPECT_EQ(eval("t:get_root_item():get_childs() ~= nil"), "true");
+		ASSERT_EQ(run("t:delete()"), OK);
+	}
+}
