@@ -83,9 +83,15 @@ Error MapServer::store_local_map(Table<String, Variant> p_table) {
 		FAIL_IF_V(map_iobj->get_id() == -1, ERR_INVALID_DATA);
 		p_table.set("id", map_iobj->get_id());
 		SerializerArray serializer;
-		map_iobj->serialize(&serializer, IAPI::PropertyInfo::USAGE_SERIALIZE);
+		Error err = map_iobj->serialize(&serializer, IAPI::PropertyInfo::USAGE_SERIALIZE);
 		Variant bytes;
 		bytes.set_byte_array(serializer.get_array());
+		// Cut bytes (a writer that dropped some) must not be kept as the
+		// map: a later load would refuse them, or take a part for the whole.
+		if (err != OK || serializer.has_failed()) {
+			REPORT("map not stored in the local cache: the map could not be written whole");
+			return err != OK ? err : ERR_OUT_OF_MEMORY;
+		}
 		p_table.set("map", bytes);
 	} else {
 		FAIL_IF_V(p_table.get("id").get_int() == -1, ERR_INVALID_DATA);

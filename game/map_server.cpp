@@ -125,10 +125,17 @@ Error MapServer::request_upload_map(Table<String, Variant> p_extra, IRef<Map> p_
 	if (err != OK)
 		return err;
 
+	// A writer that dropped bytes (the pool refused to grow its buffer)
+	// holds a cut map: the service would keep it as the player's map.
 	SerializerArray serializer;
-	p_map->serialize(&serializer, IAPI::PropertyInfo::USAGE_SERIALIZE);
+	err = p_map->serialize(&serializer, IAPI::PropertyInfo::USAGE_SERIALIZE);
 	Variant data;
 	data.set_byte_array(serializer.get_array());
+	if (err != OK || serializer.has_failed()) {
+		clear();
+		REPORT("map upload refused: the map could not be written whole");
+		return FAILED;
+	}
 	p_extra.set("data", data);
 
 	if (request_client.post(get_base_path() + "/upload_map.php", p_extra) == -1) {

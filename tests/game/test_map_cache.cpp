@@ -125,6 +125,42 @@ TEST_F(MapCacheTest, StoresThatAreRefusedWriteNothing) {
 	EXPECT_TRUE(std::filesystem::is_empty(resources / "local"));
 }
 
+namespace {
+
+// The cache over a static pool that can be told to refuse blocks.
+class MapCachePoolTest : public MapCacheTest {
+protected:
+	FailingStaticPool *failing = nullptr;
+	MemoryPoolStaticMalloc *make_static_pool() override {
+		failing = new FailingStaticPool;
+		return failing;
+	}
+};
+
+} // namespace
+
+// A map the writer could not hold whole is not kept: a cut map in the cache
+// would later be refused, or be taken for the player's map.
+TEST_F(MapCachePoolTest, AMapThatCouldNotBeWrittenWholeIsNotStored) {
+	IRef<Map> map = make_filled_map(); // id 9
+	Table<String, Variant> table;
+	table.set("map", Variant(IObjRef(map)));
+	table.set("id", 9);
+	failing->fail_realloc = true;
+	{
+		ReportRecorder recorder;
+		EXPECT_NE(server->store_local_map(table), OK);
+		EXPECT_TRUE(recorder.has("map not stored in the local cache: the map could not be written whole")) << ::testing::PrintToString(recorder.messages());
+	}
+	failing->fail_realloc = false;
+	EXPECT_TRUE(std::filesystem::is_empty(resources / "local"));
+
+	ASSERT_EQ(server->store_local_map(table), OK);
+	IRef<Map> loaded = make_target_map();
+	ASSERT_EQ(server->load_local_map(9, loaded), OK);
+	EXPECT_EQ(map_bytes(loaded), map_bytes(map));
+}
+
 TEST_F(MapCacheTest, AFileIsNamedByTheTablesIdAndHoldsTheMapsOwn) {
 	IRef<Map> map = make_filled_map(); // id 9
 	struct Case {

@@ -266,7 +266,7 @@ namespace {
 class MapServerMemoryTest : public MapServerTest {
 protected:
 	MeasuringDynamicPool *measured = nullptr;
-	FailingStaticPool *recorded = nullptr; // fails nothing; records each size asked
+	FailingStaticPool *recorded = nullptr; // records each size asked; fails only what a test asks it to
 
 	MemoryPoolDynamicMalloc *make_dynamic_pool() override {
 		measured = new MeasuringDynamicPool;
@@ -328,6 +328,31 @@ TEST_F(MapServerMemoryTest, AReplyLengthAllocatesNothingByItself) {
 		EXPECT_TRUE(recorder.has(c.report)) << ::testing::PrintToString(recorder.messages());
 		expect_nothing_large_since(before);
 	}
+}
+
+// A map the writer could not hold whole (its buffer could not grow) is a
+// cut record: refused with a report and never sent, and the service never
+// hears of it. With room again the same map goes whole.
+TEST_F(MapServerMemoryTest, AMapThatCouldNotBeWrittenWholeIsNotUploaded) {
+	IRef<Map> map = make_filled_map();
+	Table<String, Variant> extra;
+	extra.set("name", "T");
+	recorded->fail_realloc = true;
+	{
+		ReportRecorder recorder;
+		EXPECT_EQ(server->request_upload_map(extra, map), FAILED);
+		EXPECT_TRUE(recorder.has("map upload refused: the map could not be written whole")) << ::testing::PrintToString(recorder.messages());
+	}
+	recorded->fail_realloc = false;
+	EXPECT_EQ(server->get_status(), MapServer::STATUS_NONE);
+
+	ASSERT_EQ(server->request_upload_map(extra, map), OK);
+	EXPECT_EQ(poll_settled(), OK);
+	std::vector<ServiceRequest> requests = service.get_requests();
+	ASSERT_EQ(requests.size(), 1u);
+	const ServiceFormPart *data = requests[0].part("data");
+	ASSERT_NE(data, nullptr);
+	EXPECT_EQ(data->body, map_bytes(map));
 }
 
 TEST_F(MapServerMemoryTest, TheLimitIsASettingAndALongBodyStillArrivesWhole) {
