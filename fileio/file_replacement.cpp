@@ -10,10 +10,10 @@
 // The directory driver moves files when one is installed; a program that
 // installed only a file driver gets the C library's, on the same paths.
 // Both answer true for failure.
-static bool rename_file(const String &p_from, const String &p_to) {
+static bool replace_file(const String &p_from, const String &p_to) {
 	DirAccess *dir = DirAccess::create_func ? DirAccess::create() : nullptr;
 	if (dir) {
-		bool failed = dir->rename(p_from, p_to);
+		bool failed = dir->replace(p_from, p_to);
 		pool_delete(dir);
 		return failed;
 	}
@@ -34,7 +34,7 @@ static void remove_file(const String &p_path) {
 }
 
 FileReplacement::FileReplacement(FileAccess *p_file, const String &p_path) :
-		file(p_file), path(p_path), temp_path(p_path + ".tmp") {
+		file(p_file), path(p_path), target(p_path), temp_path(p_path + ".tmp") {
 }
 
 FileReplacement::~FileReplacement() {
@@ -52,6 +52,15 @@ Error FileReplacement::open() {
 			return err;
 		file->close();
 	}
+	// Written beside the file the bytes land in, so the rename stays
+	// within its file system and replaces it, not a link leading to it.
+	target = path;
+	DirAccess *dir = DirAccess::create_func ? DirAccess::create() : nullptr;
+	if (dir) {
+		target = dir->get_link_target(path);
+		pool_delete(dir);
+	}
+	temp_path = target + ".tmp";
 	Error err = file->open(temp_path, FileAccess::WRITE);
 	if (err != OK)
 		return err;
@@ -63,11 +72,14 @@ Error FileReplacement::commit() {
 	FAIL_IF_V(!writing, ERR_UNCONFIGURED);
 	writing = false;
 	// A byte that never reached the disk may show only when the last
-	// buffered ones go out, at close.
+	// buffered ones go out, at the sync or at close. Until the bytes are
+	// on the disk the rename must wait: a crash after it could leave an
+	// empty or cut file in the old one's place.
 	bool failed = file->get_error() == ERR_FILE_CANT_WRITE;
+	failed = failed || file->sync() != OK;
 	file->close();
 	failed = failed || file->get_error() == ERR_FILE_CANT_WRITE;
-	if (failed || rename_file(temp_path, path)) {
+	if (failed || replace_file(temp_path, target)) {
 		remove_file(temp_path);
 		return ERR_FILE_CANT_WRITE;
 	}

@@ -12,8 +12,15 @@
 //
 // One that is dropped open, or cancel()led, closes and removes the
 // temporary. An existing file that cannot be opened for writing is refused
-// as writing it in place would be: a read-only file stays as it is. The
-// rename goes through the DirAccess driver when one is installed.
+// as writing it in place would be: a read-only file stays as it is.
+//
+// Through the DirAccess driver, when one is installed, a path that is a
+// symbolic link stays one: its target is replaced, with the temporary
+// beside the target. The new bytes are forced onto the disk before the
+// rename, the replacement keeps the old file's permission bits, and the
+// folder is forced onto the disk after it, so a crash at any point leaves
+// the old file or the new one, whole. Without the driver the C library
+// renames, and only the bytes are forced.
 #pragma once
 
 #include "types/string/rstring.h"
@@ -23,8 +30,9 @@ class FileAccess;
 
 class FileReplacement {
 	FileAccess *file; // not owned
-	String path; // the file replaced
-	String temp_path; // path + ".tmp"
+	String path; // the file replaced, as the caller named it
+	String target; // where its bytes land: the file a link at path leads to, else path
+	String temp_path; // target + ".tmp"
 	bool writing = false; // the temporary is open in file and not yet settled
 
 public:
@@ -32,7 +40,9 @@ public:
 	// the temporary cannot be made; nothing is written then.
 	Error open();
 	// ERR_FILE_CANT_WRITE (the earlier file kept, the temporary removed)
-	// when any byte did not reach the temporary or the rename failed.
+	// when any byte did not reach the temporary or the disk, or the rename
+	// failed; also when the folder could not be forced onto the disk after
+	// the rename, which cannot be taken back.
 	Error commit();
 	void cancel();
 

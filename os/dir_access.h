@@ -37,6 +37,18 @@ public:
 	// blocks, to the end of the source whatever its size.
 	virtual Error copy(String p_from, String p_to);
 	virtual bool rename(String p_from, String p_to) = 0;
+	// Where bytes written at p_path land: the file a symbolic link there
+	// leads to (through every link on the way), else p_path itself. A file
+	// that is replaced is written beside this and renamed over it, so a
+	// link stays a link and its target gets the new bytes.
+	virtual String get_link_target(String p_path) { return p_path; }
+	// Puts the finished file p_from in the place of p_to for good: it
+	// takes the permission bits of the file it replaces, is renamed over
+	// it, and the folder's new entry is forced onto the disk. True for
+	// failure: when the rename did not happen p_to is as it was; when the
+	// folder could not be forced, the entry may hold either file after a
+	// crash. A driver that keeps no disk only renames.
+	virtual bool replace(String p_from, String p_to) { return rename(p_from, p_to); }
 	virtual bool remove(String p_path) = 0;
 
 	virtual ~DirAccess() {}

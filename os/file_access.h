@@ -59,6 +59,11 @@ public:
 	virtual void store_32(Uint32 p_value);
 	virtual void store_64(Uint64 p_value);
 	virtual void store_buffer(const Uint8 *p_src, int p_length);
+	// Forces what was written so far onto the disk, past every buffer on
+	// the way (ours and the system's), so a crash after it cannot take
+	// those bytes back. ERR_FILE_CANT_WRITE when they could not all be
+	// forced there. A driver that keeps no disk has nothing to force.
+	virtual Error sync() { return OK; }
 	virtual bool file_exists(String p_path) = 0;
 
 	virtual ~FileAccess() {}

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <climits>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -140,6 +142,56 @@ bool DirAccessPosix::rename(String p_from, String p_to) {
 	String::Shared from = translate_os_path(p_from).utf8();
 	String::Shared to = translate_os_path(p_to).utf8();
 	return ::rename(from.get_data(), to.get_data()) != 0;
+}
+
+enum {
+	LINK_HOPS_MAX = 40, // links followed in one chain, as the system follows them
+};
+
+String DirAccessPosix::get_link_target(String p_path) {
+	String path = translate_os_path(p_path);
+	bool followed = false;
+	for (int hop = 0; hop < LINK_HOPS_MAX; hop++) {
+		String::Shared native = path.utf8();
+		struct stat st;
+		if (lstat(native.get_data(), &st) != 0 || !S_ISLNK(st.st_mode))
+			return followed ? path : p_path;
+		char target[PATH_MAX];
+		ssize_t length = readlink(native.get_data(), target, sizeof(target) - 1);
+		if (length <= 0)
+			return p_path;
+		target[length] = 0;
+		String next = from_native(target);
+		int slash = path.find_last("/");
+		if (target[0] != '/' && slash != -1)
+			next = path.left(slash + 1) + next;
+		path = next;
+		followed = true;
+	}
+	return p_path;
+}
+
+bool DirAccessPosix::replace(String p_from, String p_to) {
+	String::Shared from = translate_os_path(p_from).utf8();
+	String to_path = translate_os_path(p_to);
+	String::Shared to = to_path.utf8();
+	// A file made anew keeps the mode it was created with; one that
+	// replaces another takes that one's, so a private file stays private.
+	struct stat st;
+	if (stat(to.get_data(), &st) == 0 && chmod(from.get_data(), st.st_mode & 07777) != 0)
+		return true;
+	if (::rename(from.get_data(), to.get_data()) != 0)
+		return true;
+	// The rename is only an entry of the folder until the folder reaches
+	// the disk: a crash before that may bring back the old entry.
+	int slash = to_path.find_last("/");
+	String folder = slash == -1 ? String(".") : slash == 0 ? String("/") : to_path.left(slash);
+	int fd = open(folder.utf8().get_data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	if (fd < 0)
+		return true;
+	bool failed = fsync(fd) != 0;
+	::close(fd);
+	return failed;
 }
 
 bool DirAccessPosix::remove(String p_path) {

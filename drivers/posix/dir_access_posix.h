@@ -32,6 +32,13 @@ public:
 	// One rename(2): an existing target is replaced atomically, and a failed
 	// rename leaves both files as they were.
 	bool rename(String p_from, String p_to) override;
+	// The target of the link chain at p_path as an absolute or relative
+	// system path (a relative link is taken from its own folder); a path
+	// that is no link comes back as given. A chain longer than the system
+	// follows comes back as given too: opening it then fails as it would.
+	String get_link_target(String p_path) override;
+	// chmod to the old file's mode, rename(2), then fsync of the folder.
+	bool replace(String p_from, String p_to) override;
 	bool remove(String p_path) override;
 
 	DirAccessPosix();

@@ -1,6 +1,7 @@
 #include "drivers/posix/file_access_posix.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -89,6 +90,17 @@ void FileAccessPosix::close() {
 		last_error = ERR_FILE_CANT_WRITE;
 	f = nullptr;
 	write_failed = false;
+}
+
+Error FileAccessPosix::sync() {
+	if (!f || mode == READ)
+		return OK;
+	if (fflush(f) != 0 || fsync(fileno(f)) != 0) {
+		write_failed = true;
+		last_error = ERR_FILE_CANT_WRITE;
+		return ERR_FILE_CANT_WRITE;
+	}
+	return OK;
 }
 
 bool FileAccessPosix::is_open() const {

@@ -51,6 +51,9 @@ public:
 	void store_8(Uint8 p_byte) override;
 	// One block write, with the results of p_length calls of store_8.
 	void store_buffer(const Uint8 *p_src, int p_length) override;
+	// fflush and fsync. A failure counts as a write that failed: close
+	// then answers ERR_FILE_CANT_WRITE too.
+	Error sync() override;
 	// True only for a regular file that can be opened for reading; the path
 	// is not translated.
 	bool file_exists(String p_path) override;
