@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "fileio/deserializer_file.h"
+#include "fileio/file_replacement.h"
 #include "fileio/serializer_file.h"
 #include "os/dir_access.h"
 #include "os/file_access.h"
@@ -209,7 +210,7 @@ Error IAPI_DB_File::save(IAPIRef p_obj, String p_path) {
 	FileAccessHolder file;
 	FileAccess *f = file.get();
 	FAIL_IF_V(!f, ERR_BUG);
-	// The directory access renames the finished file into place.
+	// The directory driver puts the finished file in place (FileReplacement).
 	DirHolder dir;
 	FAIL_IF_V(!dir.d, ERR_BUG);
 
@@ -221,12 +222,11 @@ Error IAPI_DB_File::save(IAPIRef p_obj, String p_path) {
 		id = last_id == 0x7FFFFFFF ? OBJ_INVALID_ID : last_id + 1;
 	FAIL_IF_V(id == -1, FAILED);
 
-	// Written whole under a name the scan never takes for an id, then
-	// renamed over the object's file: until then the stored object is the
-	// earlier file, or none, exactly as it was.
-	String final_path = file_path(id);
-	String temp_path = final_path + ".tmp";
-	Error err = f->open(temp_path, FileAccess::WRITE);
+	// Written whole under a name the scan never takes for an id, forced
+	// onto the disk and renamed over the object's file: until then the
+	// stored object is the earlier file, or none, exactly as it was.
+	FileReplacement replacement(f, file_path(id));
+	Error err = replacement.open();
 	FAIL_IF_V(err, err);
 
 	f->store_buffer(reinterpret_cast<const Uint8 *>("CXID"), 4);
@@ -240,19 +240,14 @@ Error IAPI_DB_File::save(IAPIRef p_obj, String p_path) {
 	err = write_block(f, [&]() { return obj->serialize_creation_params(&writer); });
 	if (err == OK)
 		err = write_block(f, [&]() { return obj->serialize(&writer, IAPI::PropertyInfo::USAGE_SERIALIZE); });
-	f->close();
-	// A byte that never reached the disk (a full disk, a size limit) shows
-	// only now; the cut-short file must not replace the good one.
-	bool write_failed = err == OK && f->get_error() == ERR_FILE_CANT_WRITE;
-	if (err != OK || write_failed)
-		dir.d->remove(temp_path);
-	FAIL_IF_V(write_failed, ERR_FILE_CANT_WRITE);
-	if (err != OK)
+	if (err != OK) {
+		replacement.cancel();
 		return err;
-	bool rename_failed = dir.d->rename(temp_path, final_path);
-	if (rename_failed)
-		dir.d->remove(temp_path);
-	FAIL_IF_V(rename_failed, ERR_FILE_CANT_WRITE);
+	}
+	// A byte that never reached the disk (a full disk, a size limit) may
+	// show only now; the cut-short file must not replace the good one.
+	bool write_failed = replacement.commit() != OK;
+	FAIL_IF_V(write_failed, ERR_FILE_CANT_WRITE);
 
 	// The id's earlier path goes to whatever a fresh scan would give it:
 	// the highest other id with that path, or nobody.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -462,6 +463,35 @@ TEST_F(FileDBTest, DamagedFilesAreRefusedByEveryReader) {
 	IAPIRef obj = persist->load(1);
 	ASSERT_FALSE(obj.is_null());
 	EXPECT_EQ(obj->get("a").get_int(), 1);
+}
+
+// A stored object saved again stays the file it was: the owner's
+// permission bits are kept (a private database stays private), and an
+// object file that is a link stays one, its target holding the new bytes.
+TEST_F(FileDBTest, ASavedAgainObjectKeepsItsFilesModeAndLink) {
+	open_db();
+	IAPIRef obj(pool_new(IAPIData));
+	obj->set("n", Variant(1));
+	ASSERT_EQ(persist->save("x", obj), OK);
+	ASSERT_EQ(chmod((dir / "0").c_str(), 0600), 0);
+	obj->set("n", Variant(2));
+	ASSERT_EQ(persist->save("x", obj), OK);
+	struct stat st;
+	ASSERT_EQ(stat((dir / "0").c_str(), &st), 0);
+	EXPECT_EQ(st.st_mode & 07777, 0600u);
+	EXPECT_EQ(files(), Lines{ "0" });
+
+	std::filesystem::create_directory(dir / "elsewhere");
+	std::filesystem::rename(dir / "0", dir / "elsewhere/0");
+	std::filesystem::create_symlink("elsewhere/0", dir / "0");
+	obj->set("n", Variant(3));
+	ASSERT_EQ(persist->save("x", obj), OK);
+	EXPECT_TRUE(std::filesystem::is_symlink(dir / "0"));
+	ASSERT_EQ(stat((dir / "elsewhere/0").c_str(), &st), 0);
+	EXPECT_EQ(st.st_mode & 07777, 0600u);
+	IAPIRef loaded = persist->load(0);
+	ASSERT_FALSE(loaded.is_null());
+	EXPECT_EQ(loaded->get("n").get_int(), 3);
 }
 
 // A disk that fills up mid-save (here a file size limit): the bytes that did
