@@ -81,12 +81,15 @@ static bool has_value(lua_State *p_state, int p_index) {
 	return lua_type(p_state, p_index) != LUA_TNONE;
 }
 
+// Lua strings carry their length and may hold zero bytes ("a\0b"); they
+// cross both ways with it, each zero byte as the unit U+0000.
 String lua_to_string(lua_State *p_state, int p_index) {
-	const char *text = lua_tostring(p_state, p_index);
+	size_t len = 0;
+	const char *text = lua_tolstring(p_state, p_index, &len);
 	if (!text)
 		return String();
 	String result;
-	if (result.parse_utf8(text))
+	if (len > size_t(INT32_MAX) || result.parse_utf8(text, int(len)))
 		result = String(text);
 	return result;
 }
@@ -94,11 +97,13 @@ String lua_to_string(lua_State *p_state, int p_index) {
 void lua_push_string(lua_State *p_state, const String &p_text) {
 	// Most texts fit here, and need no block of the pool.
 	char bytes[512];
-	if (p_text.utf8_to(bytes, sizeof(bytes)) <= sizeof(bytes)) {
-		lua_pushstring(p_state, bytes);
+	Uint64 size = p_text.utf8_to(bytes, sizeof(bytes)); // terminator included
+	if (size <= sizeof(bytes)) {
+		lua_pushlstring(p_state, bytes, size_t(size - 1));
 		return;
 	}
-	lua_pushstring(p_state, p_text.utf8().get_data());
+	String::Shared utf8 = p_text.utf8();
+	lua_pushlstring(p_state, utf8.get_data(), size_t(utf8.get_size()));
 }
 
 /* Copies owned by Lua */

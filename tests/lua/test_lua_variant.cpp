@@ -166,6 +166,41 @@ TEST_F(LuaVariantTest, ScalarsAndTextRoundTrip) {
 	lua_settop(L, 0);
 }
 
+// A Lua string carries its length: zero bytes inside it ("a\0b") are text
+// like any other and cross to a Variant and back whole, as U+0000 units,
+// short texts and those past the push's stack buffer alike.
+TEST_F(LuaVariantTest, ZeroBytesInsideATextCrossBothWays) {
+	const std::string cases[] = {
+		std::string("a\0b", 3),
+		std::string("\0", 1),
+		std::string("x\0\0y\0", 6),
+		std::string("h\xc3\xa9\0\xe2\x82\xac", 7),
+		std::string(600, 'q') + std::string("\0tail", 5),
+	};
+	for (const std::string &bytes : cases) {
+		SCOPED_TRACE(::testing::PrintToString(bytes.substr(0, 16)));
+		lua_pushlstring(L, bytes.data(), bytes.size());
+		Variant value = get_variant(L, -1);
+		lua_settop(L, 0);
+		ASSERT_EQ(value.get_type(), Variant::STRING);
+		String want;
+		ASSERT_FALSE(want.parse_utf8(bytes.data(), int(bytes.size())));
+		String text = value.get_string();
+		ASSERT_EQ(text.length(), want.length());
+		EXPECT_TRUE(text == want);
+
+		push_variant(value, L);
+		size_t len = 0;
+		const char *back = lua_tolstring(L, -1, &len);
+		ASSERT_NE(back, nullptr);
+		EXPECT_EQ(std::string(back, len), bytes);
+		lua_settop(L, 0);
+	}
+	// What a script writes with an escape is the same text.
+	Variant escaped = from_lua("'a\\0b'");
+	EXPECT_EQ(escaped.get_string().length(), 3);
+}
+
 TEST_F(LuaVariantTest, NestedTablesBecomeVariantArrays) {
 	Variant array = from_lua("{10, 'a', {true}}");
 	ASSERT_EQ(array.get_type(), Variant::VARIANT_ARRAY);

@@ -50,6 +50,10 @@ int String::Shared::length() const {
 	return holder ? int(strlen(holder->data)) : 0;
 }
 
+int String::Shared::get_size() const {
+	return holder ? holder->size : 0;
+}
+
 String::Shared &String::Shared::operator=(const Shared &p_other) {
 	if (holder == p_other.holder)
 		return *this;
@@ -783,6 +787,7 @@ String::Shared String::make_shared(Uint64 p_bytes, char **r_data) {
 	}
 	holder->refcount = 1;
 	holder->data = data;
+	holder->size = int(p_bytes) - 1;
 	result.holder = holder;
 	*r_data = data;
 	return result;
@@ -967,8 +972,17 @@ static Sint64 decode_utf8(const Uint8 *p_bytes, size_t p_len, String::CharType *
 bool String::parse_utf8(const char *p_utf8) {
 	if (!p_utf8)
 		return true;
-	const Uint8 *bytes = reinterpret_cast<const Uint8 *>(p_utf8);
 	size_t len = strlen(p_utf8);
+	if (len > INT32_MAX)
+		return true;
+	return parse_utf8(p_utf8, int(len));
+}
+
+bool String::parse_utf8(const char *p_utf8, int p_len) {
+	if (!p_utf8 || p_len < 0)
+		return true;
+	const Uint8 *bytes = reinterpret_cast<const Uint8 *>(p_utf8);
+	size_t len = size_t(p_len);
 	// A first pass checks every byte and counts the units, so an error
 	// leaves the string untouched.
 	Sint64 count = decode_utf8(bytes, len, nullptr);

@@ -26,6 +26,7 @@ public:
 		struct Data {
 			Sint32 refcount;
 			char *data; // zero-terminated
+			Sint32 size; // bytes before the terminator, zero bytes inside the text included
 		};
 		Data *holder = nullptr;
 
@@ -37,6 +38,10 @@ public:
 		const char *get_data() const;
 		// Bytes up to the terminator; 0 for a null holder.
 		int length() const;
+		// Every byte of the text, a zero byte inside it included (a string
+		// holding U+0000 writes one): what a form with a byte count stores.
+		// 0 for a null holder.
+		int get_size() const;
 
 		Shared &operator=(const Shared &p_other);
 		Shared(const Shared &p_other);
@@ -192,6 +197,9 @@ public:
 	// writes them, is read as the pair. Characters above U+FFFF have no unit
 	// and are skipped.
 	bool parse_utf8(const char *p_utf8);
+	// The same for p_len bytes, which may hold zero bytes: each becomes the
+	// unit U+0000, as a text with a byte count carries it.
+	bool parse_utf8(const char *p_utf8, int p_len);
 	String base64_encode() const;
 };
 
