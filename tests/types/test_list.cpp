@@ -236,7 +236,8 @@ TEST_F(ListTest, CopiesHoldTheirOwnValues) {
 	source.clear();
 	EXPECT_EQ(walk(copy), (std::vector<std::string>{ "a", "b" }));
 	EXPECT_EQ(walk(assigned), (std::vector<std::string>{ "a", "b" }));
-	assigned = assigned;
+	const List<String> &same = assigned;
+	assigned = same; // assigned to itself
 	EXPECT_EQ(walk(assigned), (std::vector<std::string>{ "a", "b" }));
 }
 

@@ -350,7 +350,8 @@ TEST_F(VariantTest, ObjectValuesHoldHandles) {
 		EXPECT_EQ(slot->refcount, 2);
 		Variant copy = v;
 		EXPECT_EQ(slot->refcount, 3);
-		copy = copy;
+		const Variant &same = copy;
+		copy = same; // assigned to itself
 		EXPECT_EQ(slot->refcount, 3);
 		IObjRef got = v.get_IOBJ();
 		EXPECT_EQ(got.get_shared(), slot);
