@@ -138,7 +138,8 @@ function fuzz_make(path)
 	if not ok or object == nil then
 		return nil
 	end
-	if string.sub(tolua.type(object), 1, 5) == "Lua__" then
+	-- A script subclass of a namespace's class is "GUI::Lua__Container".
+	if string.find(tolua.type(object), "Lua__", 1, true) then
 		object:tolua__set_instance({})
 	end
 	fuzz_keep[#fuzz_keep + 1] = object
