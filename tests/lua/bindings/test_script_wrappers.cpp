@@ -277,3 +277,31 @@ TEST_F(WrapperTest, PointerArraysSeeOnlyTheOneValueGiven) {
 }
 
 } // namespace
+
+// Lua strings carry their length: a text with zero bytes reaches a String
+// parameter whole (a setter, a constructor, a field) and comes back whole
+// from a String result, short texts and ones past the push's stack buffer
+// alike.
+TEST_F(WrapperTest, TextsWithZeroBytesCrossBothWaysWhole) {
+	const char *texts[] = {
+		"'a\\0b'",
+		"'\\0'",
+		"'ab\\0'",
+		"'\\0\\0x'",
+		"'caf\\195\\169\\0z'",
+		"string.rep('x', 600) .. '\\0' .. string.rep('y', 600)",
+	};
+	const char *crossings[] = {
+		"n = Node() n:set_name(s) got = n:get_name()",
+		"got = IAPI.MethodInfo(s).name",
+		"info = IAPI.MethodInfo() info.name = s got = info.name",
+		"got = Variant(s):get_string()",
+	};
+	for (const char *text : texts) {
+		for (const char *crossing : crossings) {
+			SCOPED_TRACE(std::string(text) + " through " + crossing);
+			ASSERT_EQ(run(std::string("s = ") + text + "\n" + crossing + "\nsame = got == s size = #got"), OK);
+			EXPECT_TRUE(global_true("same")) << "size " << global_number("size");
+		}
+	}
+}
