@@ -361,6 +361,9 @@ return {
 			'pure void set_fog(int p_mode, float p_density, float p_start, float p_end, float p_index, const Color &p_color, int p_source)',
 			'pure void get_objects_in_segment(const Vector3 &p_from, const Vector3 &p_to, List<IAPIRef> *p_objects)',
 		},
+		-- A visual node takes its object out of the indexer as it is
+		-- destroyed, where a raised error would end the program.
+		no_raise = { 'remove_spatial_object' },
 	},
 
 	-- A renderer written in Lua; the shared resources it makes on demand

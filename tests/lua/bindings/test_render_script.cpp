@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "scene/nodes/room_node.h"
 #include "tests/lua/bindings/bootstrap_test_support.h"
 #include "tests/render/support/indexing_renderer.h"
 #include "tests/render/support/recording_renderer.h"
@@ -190,6 +191,54 @@ TEST_F(LuaRendererTest, WhatTheClassLeavesOutRaises) {
 	EXPECT_EQ(raised("return canvas:get_spatial_indexer()"), "pure-virtual method Renderer::get_spatial_indexer not implemented.");
 	EXPECT_EQ(raised("canvas:Renderer__make_sphere('x', 2)"),
 			"error in function 'Renderer__make_sphere'.\n     argument #2 is 'string'; 'number' expected.\n");
+}
+
+// A visual node takes its object out of the indexer as it is destroyed,
+// through a Lua renderer's Lua indexer here. The indexer's
+// remove_spatial_object may raise: the error is printed, the program goes
+// on, and the node is gone all the same. The Lua indexer keeps its objects
+// in an engine indexer, as one wrapping another renderer's indexer would.
+// The node's last handle is the test's, so it goes at a known point, as a
+// node a script lets go of goes when it is collected.
+TEST_F(BootstrapTest, ALuaIndexerThatRaisesOnRemovalLetsTheNodeGo) {
+	struct Case {
+		const char *name;
+		const char *remove;
+		bool printed;
+	};
+	const Case cases[] = {
+		{ "raising", "function Idx:remove_spatial_object(so) removed = removed + 1 inner:remove_spatial_object(so) error('cannot remove') end\n", true },
+		{ "quiet", "function Idx:remove_spatial_object(so) removed = removed + 1 inner:remove_spatial_object(so) end\n", false },
+	};
+	DefaultIndexer *inner = pool_new(DefaultIndexer);
+	tolua_pushusertype(L, inner, "SpatialIndexer");
+	lua_setglobal(L, "inner");
+	ASSERT_EQ(run("class('Idx', Lua__SpatialIndexer)\n"
+				  "function Idx:create_spatial_object() made = made + 1 return inner:create_spatial_object() end\n"
+				  "idx = Idx:new()\n"
+				  "class('Canvas', Lua__Renderer)\n"
+				  "function Canvas:get_spatial_indexer() return idx end\n"
+				  "canvas = Canvas:new()\n"),
+			OK);
+	ASSERT_NE(Renderer::get_singleton(), nullptr);
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		ASSERT_EQ(run(std::string(c.remove) + "made, removed = 0, 0\n"), OK);
+		IRef<Node> room = IRef<Node>(pool_new(RoomNode));
+		ASSERT_EQ(eval("made"), "1");
+		ReportRecorder recorder;
+		testing::internal::CaptureStdout();
+		room = IRef<Node>();
+		std::string output = testing::internal::GetCapturedStdout();
+		EXPECT_EQ(eval("removed"), "1");
+		EXPECT_EQ(output.find("cannot remove") != std::string::npos, c.printed) << output;
+		EXPECT_EQ(output.find("stack traceback:") != std::string::npos, c.printed) << output;
+		EXPECT_TRUE(recorder.messages().empty()) << ::testing::PrintToString(recorder.messages());
+	}
+	ASSERT_EQ(run("canvas:delete() idx:delete()"), OK);
+	lua_close(L);
+	L = nullptr;
+	pool_delete(inner);
 }
 
 // The texture's two loads are one Lua method, which tells them apart by
