@@ -55,15 +55,25 @@ Error FileReplacement::open() {
 	// Written beside the file the bytes land in, so the rename stays
 	// within its file system and replaces it, not a link leading to it.
 	target = path;
+	temp_path = path + ".tmp";
 	DirAccess *dir = DirAccess::create_func ? DirAccess::create() : nullptr;
 	if (dir) {
 		target = dir->get_link_target(path);
+		temp_path = target + ".tmp";
+		// The new bytes of a file that may be private are never readable by
+		// others: the temporary is private from its creation until the
+		// rename gives it the old file's bits. A new file's temporary is
+		// made as any new file is, and keeps that mode.
+		bool failed = dir->create_file(temp_path, dir->file_exists(target));
 		pool_delete(dir);
+		if (failed)
+			return ERR_FILE_CANT_OPEN;
 	}
-	temp_path = target + ".tmp";
 	Error err = file->open(temp_path, FileAccess::WRITE);
-	if (err != OK)
+	if (err != OK) {
+		remove_file(temp_path); // the empty one made above, if any
 		return err;
+	}
 	writing = true;
 	return OK;
 }

@@ -16,11 +16,13 @@
 //
 // Through the DirAccess driver, when one is installed, a path that is a
 // symbolic link stays one: its target is replaced, with the temporary
-// beside the target. The new bytes are forced onto the disk before the
-// rename, the replacement keeps the old file's permission bits, and the
-// folder is forced onto the disk after it, so a crash at any point leaves
-// the old file or the new one, whole. Without the driver the C library
-// renames, and only the bytes are forced.
+// beside the target. The temporary that replaces a file is private (0600)
+// from its creation, so the new bytes of a private file are never readable
+// by others; a new file's is made as any new file is. The new bytes are
+// forced onto the disk before the rename, the replacement takes the old
+// file's permission bits, and the folder is forced onto the disk after it,
+// so a crash at any point leaves the old file or the new one, whole.
+// Without the driver the C library renames, and only the bytes are forced.
 #pragma once
 
 #include "types/string/rstring.h"

@@ -49,6 +49,15 @@ public:
 	// folder could not be forced, the entry may hold either file after a
 	// crash. A driver that keeps no disk only renames.
 	virtual bool replace(String p_from, String p_to) { return rename(p_from, p_to); }
+	// Makes p_path a new empty file, in place of any file there: one only
+	// its owner may read or write when p_private, else one with the mode
+	// any new file gets. The temporary that replaces a file is made so
+	// before its first byte: private when the file it replaces exists, for
+	// that one may be private (replace gives it that file's bits), and
+	// never a leftover whose bits it would keep. True for failure. A
+	// driver that keeps no permission bits makes nothing; the file is
+	// created when it is opened for writing.
+	virtual bool create_file(String p_path, bool p_private) { return false; }
 	virtual bool remove(String p_path) = 0;
 
 	virtual ~DirAccess() {}

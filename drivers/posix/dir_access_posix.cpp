@@ -1,5 +1,6 @@
 #include "drivers/posix/dir_access_posix.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <climits>
@@ -192,6 +193,21 @@ bool DirAccessPosix::replace(String p_from, String p_to) {
 	bool failed = fsync(fd) != 0;
 	::close(fd);
 	return failed;
+}
+
+bool DirAccessPosix::create_file(String p_path, bool p_private) {
+	String::Shared path = translate_os_path(p_path).utf8();
+	// Removed first, so an earlier file (a temporary left by a crash, with
+	// bits of its own) or a link found there is not what is written; O_EXCL
+	// then makes a file of our own or fails. 0666 less the umask is what
+	// fopen gives a new file.
+	if (unlink(path.get_data()) != 0 && errno != ENOENT)
+		return true;
+	int fd = open(path.get_data(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, p_private ? 0600 : 0666);
+	if (fd < 0)
+		return true;
+	::close(fd);
+	return false;
 }
 
 bool DirAccessPosix::remove(String p_path) {

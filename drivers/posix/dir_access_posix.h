@@ -39,6 +39,8 @@ public:
 	String get_link_target(String p_path) override;
 	// chmod to the old file's mode, rename(2), then fsync of the folder.
 	bool replace(String p_from, String p_to) override;
+	// unlink(2), then open(2) with O_EXCL: 0600, or 0666 less the umask.
+	bool create_file(String p_path, bool p_private) override;
 	bool remove(String p_path) override;
 
 	DirAccessPosix();

@@ -99,6 +99,46 @@ TEST_F(FileReplacementTest, TheReplacementKeepsTheOldFilesMode) {
 	}
 }
 
+// While the new bytes are written, the temporary of a file that exists is
+// private whatever that file's mode, so a private file's new bytes are
+// never readable by others; the rename gives it the old file's mode. A new
+// file's temporary has the mode a new file gets, and keeps it. A temporary
+// left with wider bits by an earlier run is not reused.
+TEST_F(FileReplacementTest, TheTemporaryIsPrivateWhileItIsWritten) {
+	dir.write_file("probe", "");
+	const mode_t new_file_mode = mode_of(dir / "probe");
+	struct Case {
+		const char *name;
+		bool exists;
+		mode_t mode; // the old file's
+		mode_t temporary; // while it is written
+		mode_t final;
+	};
+	const Case cases[] = {
+		{ "new file", false, 0, new_file_mode, new_file_mode },
+		{ "private", true, 0600, 0600, 0600 },
+		{ "readable", true, 0644, 0600, 0644 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		std::filesystem::remove(dir / "saved");
+		if (c.exists) {
+			dir.write_file("saved", "old");
+			ASSERT_EQ(chmod((dir / "saved").c_str(), c.mode), 0);
+		}
+		// A leftover of a crashed save, readable by all.
+		dir.write_file("saved.tmp", "stale");
+		ASSERT_EQ(chmod((dir / "saved.tmp").c_str(), 0666), 0);
+		FileReplacement out(file, path("saved"));
+		ASSERT_EQ(out.open(), OK);
+		file->store_buffer(reinterpret_cast<const Uint8 *>("new"), 3);
+		EXPECT_EQ(mode_of(dir / "saved.tmp"), c.temporary);
+		ASSERT_EQ(out.commit(), OK);
+		EXPECT_EQ(dir.read_file("saved"), "new");
+		EXPECT_EQ(mode_of(dir / "saved"), c.final);
+	}
+}
+
 // A saved path that is a symbolic link stays a link, with the same text, and
 // the file it leads to gets the new bytes; the temporary was beside that
 // file, and nothing is left behind.
