@@ -322,14 +322,7 @@ TEST_F(StatementTest, AFailedBeginOrCommitIsAFailedSave) {
 namespace {
 
 // A StatementTest whose static pool can be told to refuse blocks.
-class StatementPoolTest : public StatementTest {
-protected:
-	FailingStaticPool *failing = nullptr;
-	MemoryPoolStaticMalloc *make_static_pool() override {
-		failing = new FailingStaticPool;
-		return failing;
-	}
-};
+class StatementPoolTest : public WithFailingStaticPool<StatementTest> {};
 
 } // namespace
 

@@ -128,14 +128,7 @@ TEST_F(MapCacheTest, StoresThatAreRefusedWriteNothing) {
 namespace {
 
 // The cache over a static pool that can be told to refuse blocks.
-class MapCachePoolTest : public MapCacheTest {
-protected:
-	FailingStaticPool *failing = nullptr;
-	MemoryPoolStaticMalloc *make_static_pool() override {
-		failing = new FailingStaticPool;
-		return failing;
-	}
-};
+class MapCachePoolTest : public WithFailingStaticPool<MapCacheTest> {};
 
 } // namespace
 

@@ -71,6 +71,18 @@ protected:
 	int blocks() const { return pool->get_block_count(); }
 };
 
+// A fixture built on PoolTest (Base) whose static pool is a FailingStaticPool.
+template <class Base>
+class WithFailingStaticPool : public Base {
+protected:
+	FailingStaticPool *failing = nullptr;
+
+	MemoryPoolStaticMalloc *make_static_pool() override {
+		failing = new FailingStaticPool;
+		return failing;
+	}
+};
+
 // Installs the pools once for a whole test program that needs them but has
 // no fixture of its own; register it from main or with AddGlobalTestEnvironment.
 class PoolEnvironment : public ::testing::Environment {

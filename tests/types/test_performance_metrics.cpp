@@ -269,14 +269,7 @@ TEST_F(MetricsTest, AreaListAppendsEachSectionsNames) {
 	EXPECT_TRUE(empty.empty());
 }
 
-class MetricsFailingPoolTest : public MetricsTest {
-protected:
-	FailingStaticPool *failing = nullptr;
-	MemoryPoolStaticMalloc *make_static_pool() override {
-		failing = new FailingStaticPool;
-		return failing;
-	}
-};
+class MetricsFailingPoolTest : public WithFailingStaticPool<MetricsTest> {};
 
 // A name given as text and the same name as a String are one area, and
 // timing an area that exists under a text name takes no block (the octree
