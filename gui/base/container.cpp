@@ -81,7 +81,7 @@ void Container::remove_frame(Frame *p_frame) {
 	Element *e = find_element(p_frame);
 	if (!e) {
 		// The destructor takes each child off the list before deleting it.
-		if (!deleting)
+		if (!is_being_destroyed())
 			GUI_REPORT("Trying to delete unexisting frame");
 		return;
 	}
@@ -319,7 +319,6 @@ Frame *Container::find_closest_focusable_to(const Point &p_pos, int p_direction,
 }
 
 Container::~Container() {
-	deleting = true;
 	// The children's deleted_signal handlers may delete the window or the
 	// parent.
 	begin_destruction();

@@ -50,7 +50,6 @@ private:
 	Element *element_tail = nullptr;
 	Point minimum_size;
 	Point size_cache; // the size last laid out
-	bool deleting = false; // the destructor is deleting the children
 
 	// The content's offset from the container's corner: the style box's left
 	// and top margins.

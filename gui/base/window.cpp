@@ -515,7 +515,7 @@ bool Window::is_destroying_a_child() const {
 }
 
 void Window::root_frame_leaving(Frame *p_frame) {
-	if (root_frame && root_frame == p_frame)
+	if (root_frame == p_frame)
 		root_frame = nullptr;
 }
 
