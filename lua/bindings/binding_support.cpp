@@ -9,8 +9,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 void script_forget_userdata(lua_State *p_state, void *p_object) {
 	// The object's own notice, when its class sends one, did this already;
@@ -53,9 +55,59 @@ bool script_destroy(lua_State *p_state, void *p_object, void (*p_destroy)(void *
 	script_forget_userdata(p_state, p_object);
 	// Only the outermost destruction: a window further up may still be
 	// running its destructor with its bridges.
-	if (!script_destructions)
+	if (!script_destructions) {
+		script_destroy_postponed_windows();
 		script_release_gone_bridges();
+	}
 	return true;
+}
+
+namespace {
+
+// A window whose collection waits for a child's destruction to return. The
+// watch turns null if anything else destroys the window meanwhile.
+struct PostponedWindow {
+	GoneWatch<GUI::Window> window;
+	void *object;
+	void (*destroy)(void *);
+
+	PostponedWindow(GUI::Window *p_window, void *p_object, void (*p_destroy)(void *)) :
+			window(p_window), object(p_object), destroy(p_destroy) {}
+};
+
+// Bound objects belong to the main thread, so one list serves every state.
+std::vector<std::unique_ptr<PostponedWindow>> postponed_windows;
+
+} // namespace
+
+bool script_collect_postponed(GUI::Window *p_window, void *p_object, void (*p_destroy)(void *)) {
+	if (p_window->is_being_destroyed())
+		return true; // whoever began it frees it, and sends its notice
+	if (!p_window->is_destroying_a_child())
+		return false;
+	postponed_windows.push_back(std::make_unique<PostponedWindow>(p_window, p_object, p_destroy));
+	return true;
+}
+
+void script_destroy_postponed_windows() {
+	// A destruction below may postpone more windows, or end some of those
+	// waiting: the list is read again after each.
+	for (size_t i = 0; i < postponed_windows.size();) {
+		GUI::Window *window = postponed_windows[i]->window;
+		if (window && (window->is_being_destroyed() || window->is_destroying_a_child())) {
+			i++;
+			continue;
+		}
+		std::unique_ptr<PostponedWindow> entry = std::move(postponed_windows[i]);
+		postponed_windows.erase(postponed_windows.begin() + i);
+		if (!window)
+			continue; // another owner destroyed it
+		ScriptDestruction destruction = { entry->object, script_destructions };
+		script_destructions = &destruction;
+		entry->destroy(entry->object);
+		script_destructions = destruction.outer;
+		i = 0;
+	}
 }
 
 void *script_owned(lua_State *p_state, const char *p_type) {

@@ -130,12 +130,35 @@ void script_pool_delete(void *p_object) {
 // free.
 void *script_owned(lua_State *p_state, const char *p_type);
 
+// A window Lua owns is also its parent window's, which destroys its
+// children with itself, and a handler that runs during a window's
+// destruction may collect. So a collector that meets a window whose
+// destruction began leaves it to that destruction, and one that meets a
+// window with such a window inside it destroys it only once that
+// destruction returned (script_destroy_postponed_windows): either answers
+// true, and the object stays for now. p_object is the object as the
+// collector's class has it, which p_destroy takes.
+inline bool script_collect_postponed(const void *, void *, void (*)(void *)) {
+	return false;
+}
+bool script_collect_postponed(GUI::Window *p_window, void *p_object, void (*p_destroy)(void *));
+
+// Destroys each window whose collection was postponed and whose child's
+// destruction has returned by now. The outermost script_destroy and the
+// end of a state call it.
+void script_destroy_postponed_windows();
+
 // The collector of every class frees the object script_owned gives it.
 template <class T>
 void script_collect(lua_State *p_state, T *p_object) {
 	if constexpr (std::is_base_of<IObj, T>::value) {
 		if (script_object_has_slot(p_object))
 			return;
+	}
+	if (script_collect_postponed(p_object, p_object, script_pool_delete<T>)) {
+		// Lua's value goes now, the object when its time comes.
+		script_forget_userdata(p_state, p_object);
+		return;
 	}
 	script_destroy(p_state, p_object, script_pool_delete<T>);
 }

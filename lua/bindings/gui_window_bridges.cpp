@@ -152,6 +152,7 @@ void let_go(WindowBridges *p_bridges, bool p_destroy_waiting) {
 // alive then were never freed: they keep their bridges, which stay as they
 // are, and only the records of the closing state go.
 int end_of_state(lua_State *p_state) {
+	script_destroy_postponed_windows();
 	script_release_gone_bridges();
 	for (size_t i = kept_bridges.size(); i-- > 0;) {
 		if (i < kept_bridges.size() && kept_bridges[i]->state == p_state)

@@ -479,3 +479,41 @@ TEST_F(DeadReferenceTest, AMapWhoseDataWentReports) {
 }
 
 } // namespace
+
+// A window Lua owns is also its parent window's. A handler that collects
+// while a window goes may meet either: the child whose destruction began,
+// or the parent whose child is going. Each is destroyed once, the parent
+// after its child, however the child went.
+TEST_F(DeadReferenceTest, AWindowCollectedWhileAWindowInsideItGoesIsDestroyedOnce) {
+	// `pw` is a parent window and `cw` its child, both Lua's; each has a
+	// root frame the script keeps (`pf`, `cf`); `cf` going collects.
+	const char build[] = "h = {}\n"
+						 "pw = GUI.Window(painter, timer, skin)\n"
+						 "pf = GUI.VBoxContainer:new() pw:set_root_frame(pf)\n"
+						 "cw = GUI.Window(pw, GUI.Window.MODE_NORMAL, GUI.Window.SIZE_NORMAL)\n"
+						 "cf = GUI.VBoxContainer:new() cw:set_root_frame(cf)\n"
+						 "h.f = function() collectgarbage('collect') h.ran = true end cf.deleted_signal:connect(h, h.f)\n";
+	struct Case {
+		const char *name;
+		const char *script;
+	};
+	const Case cases[] = {
+		{ "the child is deleted, its parent unreachable", "pw = nil cw:delete()" },
+		{ "the child is collected, and its parent", "pw = nil cw = nil collectgarbage('collect')" },
+		{ "the parent is deleted, its child unreachable", "cw = nil pw:delete()" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		ASSERT_EQ(run(std::string(build) + c.script), OK);
+		EXPECT_EQ(eval("h.ran"), "true");
+		EXPECT_EQ(raised("cf:get_minimum_size()"), "attempt to use 'get_minimum_size' of a deleted object (GUI::VBoxContainer)");
+		// The parent went too, once its child had.
+		EXPECT_EQ(raised("pf:get_minimum_size()"), "attempt to use 'get_minimum_size' of a deleted object (GUI::VBoxContainer)");
+		ASSERT_EQ(run("h = nil collectgarbage('collect')"), OK);
+	}
+
+	// Closing the state finalizes both, the child first.
+	ASSERT_EQ(run(std::string(build) + "pw, cw = nil, nil"), OK);
+	lua_close(L);
+	L = nullptr;
+}
