@@ -259,6 +259,8 @@ void Container::set_window(Window *p_window) {
 	if (p_window == get_window())
 		return;
 	Frame::set_window(p_window);
+	if (get_window() != p_window)
+		return; // refused
 	for (Element *e = element_list; e; e = e->next)
 		e->frame->set_window(p_window);
 }

@@ -148,9 +148,26 @@ Frame *Frame::prev_in_focus(Frame *p_from) {
 	return focus_mode == FOCUS_ALL ? this : nullptr;
 }
 
+// The window whose end WindowWatch::check is making its frames forget, while
+// it does; compared, never read. Frames belong to the main thread.
+static const Window *ending_window = nullptr;
+
+Frame *Frame::get_tree_top() {
+	Frame *top = this;
+	while (top->parent)
+		top = top->parent;
+	return top;
+}
+
 void Frame::set_window(Window *p_window) {
-	if (p_window && window)
+	if (p_window == window || (p_window && window))
 		return;
+	// A frame in a window's tree leaves it only when the window ends: a
+	// window that still holds the frame would hear nothing of its end.
+	if (!p_window && window != ending_window && get_tree_top()->root_of_window) {
+		GUI_REPORT("set_window: a frame leaves the window that holds its tree only when one of them ends; nothing changes");
+		return;
+	}
 	window = p_window;
 	if (p_window)
 		skin = p_window->get_skin(); // null, reported, when the window has no root
@@ -158,6 +175,14 @@ void Frame::set_window(Window *p_window) {
 }
 
 void Frame::set_parent(Container *p_parent) {
+	if (p_parent == parent)
+		return;
+	// The same for the parent: the container that lists the frame (add_frame),
+	// which the frame leaves only when it ends (begin_destruction).
+	if (p_parent ? !p_parent->is_child(this) || parent : parent->is_child(this)) {
+		GUI_REPORT("set_parent: a frame's parent is the container that holds it (add_frame); nothing changes");
+		return;
+	}
 	parent = p_parent;
 }
 
@@ -330,7 +355,10 @@ Frame::WindowWatch::WindowWatch(Frame *p_frame) :
 bool Frame::WindowWatch::check() {
 	if (!frame->window || watch.get())
 		return false;
+	const Window *outer = ending_window;
+	ending_window = frame->window;
 	frame->set_window(nullptr);
+	ending_window = outer;
 	return true;
 }
 

@@ -55,6 +55,7 @@ enum MouseButtonMask {
 };
 
 class Frame : public SignalTarget {
+	friend class Window; // marks its root frame
 	// One remapping: wherever the frame asks for `style`, it reads
 	// `with_style` instead. Lists are pushed at the front, so the newest
 	// remapping of an index is found first.
@@ -80,6 +81,7 @@ class Frame : public SignalTarget {
 	int focus_mode = FOCUS_NONE;
 	bool visible = true;
 	bool destroying = false; // its destruction has begun
+	bool root_of_window = false; // a window took it as its root frame
 	bool clipping = false; // the parent clips the frame to its rectangle while drawing it
 	bool bg_on_updates = true;
 	Skin *skin = nullptr; // the window root's, taken when attached
@@ -92,6 +94,9 @@ class Frame : public SignalTarget {
 	void add_override(OverrideKind p_kind, int p_style, int p_with_style);
 	// One remapping step: the replacement is not looked up again.
 	int remap(OverrideKind p_kind, int p_index) const;
+
+	// The frame at the top of this one's tree, by the parent links.
+	Frame *get_tree_top();
 
 	Frame(const Frame &) = delete;
 	Frame &operator=(const Frame &) = delete;
@@ -174,8 +179,12 @@ public:
 	/* 30 */ virtual Frame *next_in_focus(Frame *p_from);
 	/* 31 */ virtual Frame *prev_in_focus(Frame *p_from);
 	// Ignored when p_window is not null and the frame has a window already;
-	// a frame leaves its window only through null.
+	// a frame leaves its window only through null, which a frame in the
+	// tree of a window's root frame is refused (with a report) until the
+	// window ends.
 	/* 32 */ virtual void set_window(Window *p_window);
+	// The container that lists the frame (add_frame), which the frame leaves
+	// only when it ends: any other parent is reported and refused.
 	/* 33 */ virtual void set_parent(Container *p_parent);
 	/* 34 */ virtual Container *get_parent();
 	/* 35 */ virtual String get_type();

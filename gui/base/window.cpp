@@ -129,6 +129,7 @@ void Window::set_root_frame(Container *p_frame) {
 	// A frame already held elsewhere would be owned twice.
 	FAIL_IF(p_frame->get_parent() || p_frame->get_window());
 	root_frame = p_frame;
+	p_frame->root_of_window = true;
 	p_frame->set_window(this);
 	p_frame->top_size_adjust_signal.connect(Method1<const Point &>(this, &Window::set_size));
 	root_frame_set(p_frame);
@@ -520,6 +521,12 @@ void Window::root_frame_leaving(Frame *p_frame) {
 }
 
 void Window::frame_deleted_notify(Frame *p_frame) {
+	// A frame's own notice from its destructor: a frame that lives on stays
+	// held (its window would otherwise forget a tree that still points at it).
+	if (!p_frame || !p_frame->is_being_destroyed()) {
+		GUI_REPORT("frame_deleted_notify of a frame that is not being destroyed: the window keeps it");
+		return;
+	}
 	if (hover_frame == p_frame)
 		hover_frame = nullptr;
 	if (root_frame == p_frame)

@@ -195,7 +195,9 @@ public:
 	void set_focus(Frame *p_frame);
 	void clear_focus();
 	void frame_hide_notify(Frame *p_frame);
-	// Forgets p_frame wherever the window (and the root) points to it.
+	// A frame's destructor's notice: forgets p_frame wherever the window
+	// (and the root) points to it. Refused, with a report, for a frame that
+	// is not being destroyed.
 	void frame_deleted_notify(Frame *p_frame);
 
 	// The root window. p_timer may be null: there is no tooltip then.

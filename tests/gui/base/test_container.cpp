@@ -7,6 +7,12 @@
 
 using namespace GUI;
 
+// A frame whose get_parent answers none, as a script's override may.
+class ForgetfulWidget : public Widget {
+public:
+	Container *get_parent() override { return nullptr; }
+};
+
 // The containers' shared behaviour, through the simplest of them: a fixed
 // container places each child exactly where it is told.
 class ContainerTest : public GuiTest {
@@ -90,11 +96,16 @@ TEST_F(ContainerTest, AddingAFrameTwiceOrFromAnotherParentIsRefused) {
 	EXPECT_EQ(box->add_frame(w), nullptr);
 	EXPECT_EQ(gui_messages(recorder), Lines({ "Child already has a parent!" }));
 	recorder.clear();
-	// The second check only shows once the frame has forgotten its parent.
+	// A frame cannot be made to forget the container that lists it.
 	w->set_parent(nullptr);
-	EXPECT_EQ(other->add_frame(w), nullptr);
+	EXPECT_EQ(gui_messages(recorder), Lines({ "set_parent: a frame's parent is the container that holds it (add_frame); nothing changes" }));
+	recorder.clear();
+	// The second check shows for a frame that answers no parent while its
+	// container lists it, as an override of get_parent may.
+	ForgetfulWidget *forgetful = make<ForgetfulWidget>();
+	other->add_frame(forgetful, Point(2, 2));
+	EXPECT_EQ(other->add_frame(forgetful), nullptr);
 	EXPECT_EQ(gui_messages(recorder), Lines({ "Trying to add frame twice" }));
-	w->set_parent(other);
 
 	// Neither attempt changed a tree.
 	EXPECT_EQ(w->get_parent(), other);

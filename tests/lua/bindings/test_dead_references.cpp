@@ -8,6 +8,7 @@
 #include "fileio/iapi_data.h"
 #include "game/map_data.h"
 #include "lua/bindings/gui_signal_timer.h"
+#include "tests/gui/support/gui_test_text.h"
 #include "tests/lua/bindings/gui_script_test_support.h"
 #include "tests/support/report_recorder.h"
 #include "types/iapi/iref.h"
@@ -516,4 +517,41 @@ TEST_F(DeadReferenceTest, AWindowCollectedWhileAWindowInsideItGoesIsDestroyedOnc
 	ASSERT_EQ(run(std::string(build) + "pw, cw = nil, nil"), OK);
 	lua_close(L);
 	L = nullptr;
+}
+
+// The links of a frame in a window's tree to its window and its parent are
+// the holders' to set. A script that calls the methods they use to undo them
+// is refused, and the tree stays as its holders made it: the window's end
+// frees it, and a frame that no holder took stays the script's.
+TEST_F(DeadReferenceTest, AScriptCannotChangeTheLinksOfAFrameTree) {
+	const std::string window_refused = "set_window: a frame leaves the window that holds its tree only when one of them ends; nothing changes";
+	const std::string parent_refused = "set_parent: a frame's parent is the container that holds it (add_frame); nothing changes";
+	const std::string notice_refused = "frame_deleted_notify of a frame that is not being destroyed: the window keeps it";
+	struct Case {
+		const char *name;
+		const char *script;
+		std::string report;
+	};
+	const Case cases[] = {
+		{ "the window told that its live root frame went", "w:frame_deleted_notify(box)", notice_refused },
+		{ "a container made to forget its window", "box:set_window(nil)", window_refused },
+		{ "a frame made to forget its window", "b:set_window(nil)", window_refused },
+		{ "a frame made to forget its container", "b:set_parent(nil)", parent_refused },
+		{ "a loose frame given a container", "loose:set_parent(box)", parent_refused },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		ASSERT_EQ(run(std::string(window_with_button) + "loose = GUI.Button:new('loose')"), OK);
+		{
+			ReportRecorder recorder;
+			ASSERT_EQ(run(c.script), OK);
+			EXPECT_EQ(gui_messages(recorder), std::vector<std::string>{ c.report });
+		}
+		EXPECT_EQ(eval("box:get_window() == w and b:get_window() == w and b:get_parent() == box"), "true");
+		EXPECT_EQ(eval("loose:get_window() == nil and loose:get_parent() == nil"), "true");
+		// Frames and window go, each once, whichever way.
+		ASSERT_EQ(run("b:delete() w:delete() loose:set_text('still mine') loose:delete()"), OK);
+		EXPECT_EQ(raised("box:get_minimum_size()"), "attempt to use 'get_minimum_size' of a deleted object (GUI::VBoxContainer)");
+		ASSERT_EQ(run("collectgarbage('collect')"), OK);
+	}
 }
