@@ -38,9 +38,27 @@ Point Container::get_stylebox_min_size() {
 	return painter->get_stylebox_min_size(get_stylebox());
 }
 
+// The frame hears of a change of its window or parent through set_window
+// and set_parent, which a script subclass may override; the holder makes the
+// link itself (the engine's own implementation, called by name), whatever
+// the override did: a tree whose frames do not know it would outlive them.
+static void link_window(Frame *p_frame, Window *p_window) {
+	p_frame->set_window(p_window);
+	p_frame->Frame::set_window(p_window);
+}
+
+// A frame joins the window of the tree it joins: a window it was given
+// outside that tree is left first.
+static void join_window(Frame *p_frame, Window *p_window) {
+	if (p_frame->get_window() && p_frame->get_window() != p_window)
+		link_window(p_frame, nullptr);
+	link_window(p_frame, p_window);
+}
+
 Container::Element *Container::add_frame(Frame *p_frame, bool p_at_tail) {
 	FAIL_IF_V(!p_frame, nullptr);
-	if (p_frame->get_parent()) {
+	// The link itself: an override of get_parent may answer anything.
+	if (p_frame->Frame::get_parent()) {
 		GUI_REPORT("Child already has a parent!");
 		return nullptr;
 	}
@@ -70,8 +88,9 @@ Container::Element *Container::add_frame(Frame *p_frame, bool p_at_tail) {
 	}
 
 	p_frame->set_parent(this);
+	p_frame->Frame::set_parent(this);
 	if (get_window()) {
-		p_frame->set_window(get_window());
+		join_window(p_frame, get_window());
 		get_window()->set_tree_size_changed();
 	}
 	return e;
@@ -261,8 +280,12 @@ void Container::set_window(Window *p_window) {
 	Frame::set_window(p_window);
 	if (get_window() != p_window)
 		return; // refused
-	for (Element *e = element_list; e; e = e->next)
-		e->frame->set_window(p_window);
+	for (Element *e = element_list; e; e = e->next) {
+		if (p_window)
+			join_window(e->frame, p_window);
+		else
+			link_window(e->frame, nullptr);
+	}
 }
 
 String Container::get_type() {

@@ -160,17 +160,36 @@ Frame *Frame::get_tree_top() {
 }
 
 void Frame::set_window(Window *p_window) {
-	if (p_window == window || (p_window && window))
+	if (p_window == window || (p_window && window)) {
+		watch_loose_window(); // the frame may have joined its window's tree
 		return;
+	}
 	// A frame in a window's tree leaves it only when the window ends: a
 	// window that still holds the frame would hear nothing of its end.
-	if (!p_window && window != ending_window && get_tree_top()->root_of_window) {
+	if (!p_window && window != ending_window && is_held_by_window()) {
 		GUI_REPORT("set_window: a frame leaves the window that holds its tree only when one of them ends; nothing changes");
 		return;
 	}
 	window = p_window;
-	if (p_window)
-		skin = p_window->get_skin(); // null, reported, when the window has no root
+	// The skin is the window root's, and may end with the window: a frame
+	// out of a window reads none.
+	skin = p_window ? p_window->get_skin() : nullptr; // null, reported, when the window has no root
+	watch_loose_window();
+	set_in_window();
+}
+
+bool Frame::is_held_by_window() {
+	Frame *top = get_tree_top();
+	return window && top->root_of_window && top->window == window;
+}
+
+void Frame::watch_loose_window() {
+	loose_window.set(is_held_by_window() ? nullptr : window);
+}
+
+void Frame::loose_window_ended() {
+	window = nullptr;
+	skin = nullptr;
 	set_in_window();
 }
 
@@ -333,7 +352,8 @@ bool Frame::is_far_parent_of(Frame *p_other) {
 	return false;
 }
 
-Frame::Frame() {
+Frame::Frame() :
+		loose_window(nullptr, Method(this, &Frame::loose_window_ended)) {
 }
 
 void Frame::begin_destruction() {
@@ -358,6 +378,7 @@ bool Frame::WindowWatch::check() {
 	const Window *outer = ending_window;
 	ending_window = frame->window;
 	frame->set_window(nullptr);
+	frame->Frame::set_window(nullptr); // whatever a script's override did
 	ending_window = outer;
 	return true;
 }

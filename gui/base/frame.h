@@ -97,6 +97,15 @@ class Frame : public SignalTarget {
 
 	// The frame at the top of this one's tree, by the parent links.
 	Frame *get_tree_top();
+	// Whether the frame's window holds its tree: the top is that window's
+	// root frame.
+	bool is_held_by_window();
+	// A window given to a frame outside the window's tree would end without
+	// the frame hearing of it: the frame watches such a window, and forgets
+	// it (loose_window_ended) when it ends.
+	void watch_loose_window();
+	void loose_window_ended();
+	GoneWatch<Window> loose_window;
 
 	Frame(const Frame &) = delete;
 	Frame &operator=(const Frame &) = delete;
@@ -180,8 +189,10 @@ public:
 	/* 31 */ virtual Frame *prev_in_focus(Frame *p_from);
 	// Ignored when p_window is not null and the frame has a window already;
 	// a frame leaves its window only through null, which a frame in the
-	// tree of a window's root frame is refused (with a report) until the
-	// window ends.
+	// tree of its window's root frame is refused (with a report) until the
+	// window ends. The frame reads the skin of its window's root, and none
+	// out of a window. A frame given a window outside the window's tree
+	// forgets it when the window ends.
 	/* 32 */ virtual void set_window(Window *p_window);
 	// The container that lists the frame (add_frame), which the frame leaves
 	// only when it ends: any other parent is reported and refused.

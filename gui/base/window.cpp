@@ -128,6 +128,8 @@ void Window::set_root_frame(Container *p_frame) {
 	FAIL_IF(!p_frame);
 	// A frame already held elsewhere would be owned twice.
 	FAIL_IF(p_frame->get_parent() || p_frame->get_window());
+	// The link itself: an override of get_parent may answer none.
+	FAIL_IF(p_frame->Frame::get_parent());
 	root_frame = p_frame;
 	p_frame->root_of_window = true;
 	p_frame->set_window(this);

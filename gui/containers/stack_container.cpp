@@ -4,7 +4,7 @@ namespace GUI {
 
 Container::Element *StackContainer::add_frame(Frame *p_frame, bool p_raise) {
 	// A frame that will be refused changes nothing, here or in its own tree.
-	if (!p_frame || p_frame->get_parent() || is_child(p_frame))
+	if (!p_frame || p_frame->Frame::get_parent() || is_child(p_frame))
 		return Container::add_frame(p_frame);
 	if (get_element_list()) {
 		if (p_raise)

@@ -100,12 +100,14 @@ TEST_F(ContainerTest, AddingAFrameTwiceOrFromAnotherParentIsRefused) {
 	w->set_parent(nullptr);
 	EXPECT_EQ(gui_messages(recorder), Lines({ "set_parent: a frame's parent is the container that holds it (add_frame); nothing changes" }));
 	recorder.clear();
-	// The second check shows for a frame that answers no parent while its
-	// container lists it, as an override of get_parent may.
+	// The link itself is read: a frame that answers no parent while a
+	// container lists it, as an override of get_parent may, is refused all
+	// the same, by that container and by another.
 	ForgetfulWidget *forgetful = make<ForgetfulWidget>();
 	other->add_frame(forgetful, Point(2, 2));
 	EXPECT_EQ(other->add_frame(forgetful), nullptr);
-	EXPECT_EQ(gui_messages(recorder), Lines({ "Trying to add frame twice" }));
+	EXPECT_EQ(box->add_frame(forgetful), nullptr);
+	EXPECT_EQ(gui_messages(recorder), Lines({ "Child already has a parent!", "Child already has a parent!" }));
 
 	// Neither attempt changed a tree.
 	EXPECT_EQ(w->get_parent(), other);

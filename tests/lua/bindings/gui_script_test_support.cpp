@@ -15,9 +15,15 @@ void GuiScriptTest::SetUp() {
 }
 
 void GuiScriptTest::TearDown() {
+	// The fixture's window first, with the script subclasses' instances it
+	// holds, while their state is open; then the windows the script still
+	// owns, while the painter, timer and skin they use are there.
 	if (root)
 		pool_delete(root);
 	root = nullptr;
+	if (L)
+		lua_close(L);
+	L = nullptr;
 	delete skin;
 	delete timer;
 	delete painter;

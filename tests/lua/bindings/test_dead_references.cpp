@@ -555,3 +555,58 @@ TEST_F(DeadReferenceTest, AScriptCannotChangeTheLinksOfAFrameTree) {
 		ASSERT_EQ(run("collectgarbage('collect')"), OK);
 	}
 }
+
+// A window a script gives a frame outside the window's tree (set_window on
+// a frame no holder took) holds nothing that ends the frame with it: the
+// frame forgets the window, and its skin, when the window ends, and a frame
+// that joins another window's tree leaves the window it was given.
+TEST_F(DeadReferenceTest, AFrameGivenAWindowOutsideItsTreeForgetsItWhenTheWindowEnds) {
+	const std::string other = "s2 = GUI.Skin() w2 = GUI.Window(painter, timer, s2) w2:set_root_frame(GUI.VBoxContainer())\n"
+							  "loose = GUI.Button:new('loose')\n";
+	struct Case {
+		const char *name;
+		const char *script;
+		const char *window; // of loose, afterwards
+	};
+	const Case cases[] = {
+		{ "the window ends", "loose:set_window(w2) w2:delete() s2:delete()", "nil" },
+		{ "the frame leaves it, then the window ends", "loose:set_window(w2) loose:set_window(nil) w2:delete() s2:delete()", "nil" },
+		{ "the frame joins another window's tree, then the window ends", "loose:set_window(w2) box:add_frame(loose) w2:delete() s2:delete()", "w" },
+		{ "a container with the frame joins another window's tree",
+				"local c = GUI.VBoxContainer:new() c:add_frame(loose) loose:set_window(w2) box:add_frame(c) w2:delete() s2:delete()", "w" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		ASSERT_EQ(run(std::string(window_with_button) + other + c.script), OK);
+		EXPECT_EQ(eval(std::string("loose:get_window() == ") + c.window), "true");
+		// The frame measures, draws and goes as any other.
+		ASSERT_EQ(run("loose:set_text('longer text') loose:get_minimum_size() loose:update() w:check_for_updates()\n"
+					  "w:set_focus(loose) w:mouse_motion(GUI.Point(5, 25), GUI.Point(1, 1), 0)\n"
+					  "loose:delete() w:mouse_motion(GUI.Point(6, 26), GUI.Point(1, 1), 0) w:check_for_updates() w:delete()\n"),
+				OK);
+		ASSERT_EQ(run("collectgarbage('collect')"), OK);
+	}
+}
+
+// The holders make the links whatever a script subclass's override of
+// set_window, set_parent or get_parent does: a frame whose overrides drop
+// them still leaves its container and its window when it goes, and one
+// that answers no parent is still refused by a second container.
+TEST_F(DeadReferenceTest, OverridesOfTheTreeLinksCannotUnlinkAFrame) {
+	ASSERT_EQ(run(std::string(window_with_button) + "class('Mine', GUI.Lua__Button)\n"
+													"function Mine:set_window(w) end\n"
+													"function Mine:set_parent(p) end\n"
+													"function Mine:get_parent() return nil end\n"
+													"m = Mine:new('m', -1) box:add_frame(m)\n"),
+			OK);
+	EXPECT_EQ(eval("m:get_window() == w and GUI.Frame.get_parent(m) == nil"), "true");
+	{
+		ReportRecorder recorder;
+		ASSERT_EQ(run("GUI.VBoxContainer():add_frame(m)"), OK);
+		EXPECT_EQ(gui_messages(recorder), std::vector<std::string>{ "Child already has a parent!" });
+	}
+	ASSERT_EQ(run("w:check_for_updates() w:set_focus(m) m:delete() w:check_for_updates() w:mouse_motion(GUI.Point(5, 25), GUI.Point(1, 1), 0)\n"
+				  "w:delete()"),
+			OK);
+	EXPECT_EQ(raised("b:get_text()"), "attempt to use 'get_text' of a deleted object (GUI::Button)");
+}
