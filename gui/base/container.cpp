@@ -73,7 +73,16 @@ Container::Element *Container::add_frame(Frame *p_frame, bool p_at_tail) {
 	Element *e = create_new_element();
 	if (!e)
 		return nullptr;
+	// A script's create_new_element may give an element it made: one another
+	// container lists would be freed twice.
+	if (e->holder) {
+		GUI_REPORT("create_new_element gave an element another container holds");
+		return nullptr;
+	}
+	e->holder = this;
 	e->frame = p_frame;
+	e->next = nullptr;
+	e->prev = nullptr;
 	if (!element_list) {
 		element_list = e;
 		element_tail = e;
@@ -112,6 +121,7 @@ void Container::remove_frame(Frame *p_frame) {
 		e->next->prev = e->prev;
 	else
 		element_tail = e->prev;
+	e->holder = nullptr;
 	pool_delete(e);
 }
 

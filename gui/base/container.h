@@ -31,6 +31,7 @@ public:
 		Frame *frame = nullptr;
 		Element *next = nullptr; // towards the tail
 		Element *prev = nullptr; // towards the head
+		Container *holder = nullptr; // the container that lists it and frees it
 
 		void set_rect(const Rect &p_rect) { rect = p_rect; }
 		// A script holds the element add_frame gave it: its value dies here.

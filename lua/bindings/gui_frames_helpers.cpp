@@ -1,6 +1,7 @@
 #include "lua/bindings/gui_frames_helpers.h"
 
 #include <climits>
+#include <string>
 
 #include "lua/bindings/binding_support.h"
 #include "lua/bindings/gui_widgets_helpers.h"
@@ -174,3 +175,51 @@ void gui_window_set_root_frame(GUI::Window *p_self, lua_State *p_state, GUI::Con
 	p_self->set_root_frame(p_frame);
 	hand_over_if(p_state, p_frame && p_self->get_root_frame() == p_frame);
 }
+
+// A write of p_field: self is argument 1, the value argument 2, of p_type or
+// nil. False, after a report, when a container lists the element.
+static GUI::Container::Element *writable_element(lua_State *p_state, const char *p_field, const char *p_type) {
+	GUI::Container::Element *self = static_cast<GUI::Container::Element *>(tolua_tousertype(p_state, 1, nullptr));
+	tolua_Error error;
+	if (!self) {
+		std::string message = std::string("invalid 'self' in accessing variable '") + p_field + "'";
+		tolua_error(p_state, message.c_str(), nullptr);
+	}
+	if (!tolua_isusertype(p_state, 2, p_type, 0, &error))
+		tolua_error(p_state, "#vinvalid type in variable assignment.", &error);
+	if (self->holder) {
+		std::string message = std::string("write to '") + p_field + "' of an element a container lists: the container keeps it as it is";
+		REPORT(message.c_str());
+		return nullptr;
+	}
+	return self;
+}
+
+int tolua_set_GUI__Container__Element_frame_ptr(lua_State *p_state) {
+	if (GUI::Container::Element *self = writable_element(p_state, "frame", "GUI::Frame"))
+		self->frame = static_cast<GUI::Frame *>(tolua_tousertype(p_state, 2, nullptr));
+	return 0;
+}
+
+int tolua_set_GUI__Container__Element_next_ptr(lua_State *p_state) {
+	if (GUI::Container::Element *self = writable_element(p_state, "next", "GUI::Container::Element"))
+		self->next = static_cast<GUI::Container::Element *>(tolua_tousertype(p_state, 2, nullptr));
+	return 0;
+}
+
+int tolua_set_GUI__Container__Element_prev_ptr(lua_State *p_state) {
+	if (GUI::Container::Element *self = writable_element(p_state, "prev", "GUI::Container::Element"))
+		self->prev = static_cast<GUI::Container::Element *>(tolua_tousertype(p_state, 2, nullptr));
+	return 0;
+}
+
+namespace GUI {
+
+bool script_delete_refused(const Container::Element *p_element) {
+	if (!p_element->holder)
+		return false;
+	REPORT("delete of an element a container lists: it goes when its frame leaves the container");
+	return true;
+}
+
+} // namespace GUI

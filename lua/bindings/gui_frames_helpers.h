@@ -75,3 +75,25 @@ GUI::Container::Element *gui_stack_add_frame(GUI::StackContainer *p_self, lua_St
 void gui_scroll_set_frame(GUI::ScrollContainer *p_self, lua_State *p_state, GUI::Frame *p_frame);
 void gui_center_set_frame(GUI::CenterContainer *p_self, lua_State *p_state, GUI::Frame *p_frame);
 void gui_window_set_root_frame(GUI::Window *p_self, lua_State *p_state, GUI::Container *p_frame);
+
+// The element a container lists is the container's: it frees the element
+// when the frame leaves it, and reads the element's links. A script may read
+// it and set its rect; a write of its frame, next or prev is reported and
+// changes nothing, and so is a delete, and Lua's collector leaves it to the
+// container (an element a script's create_new_element gave, say). An
+// element no container lists is the script's, fields and all.
+#define TOLUA_DISABLE_tolua_set_GUI__Container__Element_frame_ptr
+#define TOLUA_DISABLE_tolua_set_GUI__Container__Element_next_ptr
+#define TOLUA_DISABLE_tolua_set_GUI__Container__Element_prev_ptr
+int tolua_set_GUI__Container__Element_frame_ptr(lua_State *p_state);
+int tolua_set_GUI__Container__Element_next_ptr(lua_State *p_state);
+int tolua_set_GUI__Container__Element_prev_ptr(lua_State *p_state);
+
+// Found by argument-dependent lookup from script_delete and script_collect
+// (binding_support.h), beside their overloads for other classes.
+namespace GUI {
+bool script_delete_refused(const Container::Element *p_element);
+inline bool script_collect_postponed(const Container::Element *p_element, void *, void (*)(void *)) {
+	return p_element->holder != nullptr;
+}
+} // namespace GUI

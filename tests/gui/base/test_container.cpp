@@ -13,6 +13,14 @@ public:
 	Container *get_parent() override { return nullptr; }
 };
 
+// A container whose create_new_element gives a chosen element, as a
+// script's override may.
+class GivingContainer : public FixedContainer {
+public:
+	Element *given = nullptr;
+	Element *create_new_element() override { return given ? given : FixedContainer::create_new_element(); }
+};
+
 // The containers' shared behaviour, through the simplest of them: a fixed
 // container places each child exactly where it is told.
 class ContainerTest : public GuiTest {
@@ -277,4 +285,24 @@ TEST_F(ContainerTest, TheArrowSearchTakesTheNearestFrameWhollyOnThatSide) {
 		int best = 9999999;
 		EXPECT_EQ(box->find_closest_focusable_to(c.from, c.direction, best), c.found);
 	}
+}
+
+// An element another container lists would be freed twice: a container
+// given one refuses the frame, and both lists stay as they were.
+TEST_F(ContainerTest, AnElementAnotherContainerListsIsRefused) {
+	ReportRecorder recorder;
+	Widget *held = make<Widget>();
+	Container::Element *element = box->add_frame(held);
+	ASSERT_NE(element, nullptr);
+	GivingContainer *giving = make<GivingContainer>();
+	giving->given = element;
+	Widget *w = make<Widget>();
+	EXPECT_EQ(giving->add_frame(w), nullptr);
+	EXPECT_EQ(gui_messages(recorder), Lines({ "create_new_element gave an element another container holds" }));
+	EXPECT_EQ(w->get_parent(), nullptr);
+	EXPECT_EQ(giving->first_child().frame, nullptr);
+	EXPECT_EQ(element->frame, held);
+	EXPECT_TRUE(box->is_child(held));
+	pool_delete(w);
+	pool_delete(giving);
 }

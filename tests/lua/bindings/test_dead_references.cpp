@@ -610,3 +610,37 @@ TEST_F(DeadReferenceTest, OverridesOfTheTreeLinksCannotUnlinkAFrame) {
 			OK);
 	EXPECT_EQ(raised("b:get_text()"), "attempt to use 'get_text' of a deleted object (GUI::Button)");
 }
+
+// The element a container gives for a child is the container's: a script
+// reads it and sets its rect, but a write of its links or a delete is
+// refused, and the container's list stays whole. An element the script made
+// itself is its own, fields and all.
+TEST_F(DeadReferenceTest, AnElementAContainerListsKeepsItsLinks) {
+	struct Case {
+		const char *name;
+		const char *script;
+		const char *report;
+	};
+	const Case cases[] = {
+		{ "a delete", "e:delete()", "delete of an element a container lists: it goes when its frame leaves the container" },
+		{ "a write of its frame", "e.frame = b", "write to 'frame' of an element a container lists: the container keeps it as it is" },
+		{ "a write of next", "e.next = nil", "write to 'next' of an element a container lists: the container keeps it as it is" },
+		{ "a write of prev", "e.prev = e", "write to 'prev' of an element a container lists: the container keeps it as it is" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		ASSERT_EQ(run(std::string(window_with_button) + "l = GUI.Label('l') e = box:add_frame(l) e:set_rect(GUI.Rect())"), OK);
+		{
+			ReportRecorder recorder;
+			ASSERT_EQ(run(c.script), OK);
+			EXPECT_EQ(recorder.messages(), std::vector<std::string>{ c.report });
+		}
+		EXPECT_EQ(eval("e.frame == l and e.prev == nil and e.next.frame == b and e.next.prev == e"), "true");
+		ASSERT_EQ(run("w:check_for_updates() l:delete() w:check_for_updates() w:delete() collectgarbage('collect')"), OK);
+	}
+
+	// The script's own element.
+	ASSERT_EQ(run("mine = GUI.Container.Element() mine.frame = GUI.Label:new('x') mine.next = GUI.Container.Element:new()\n"
+				  "mine.frame:delete() mine.next:delete() mine:delete()"),
+			OK);
+}
