@@ -125,6 +125,14 @@ void Container::remove_frame(Frame *p_frame) {
 	pool_delete(e);
 }
 
+void Container::make_tree_parts() {
+	for (Element *e = element_list; e; e = e->next) {
+		e->frame->make_part();
+		if (Container *inner = dynamic_cast<Container *>(e->frame))
+			inner->make_tree_parts();
+	}
+}
+
 bool Container::is_child(Frame *p_frame) const {
 	return find_element(p_frame) != nullptr;
 }

@@ -110,6 +110,9 @@ public:
 	// Called by a child's destructor.
 	void remove_frame(Frame *p_frame);
 	bool is_child(Frame *p_frame) const;
+	// Every frame under this one becomes a part of the widget that made them
+	// (Frame::make_part): what a composite widget's constructor made.
+	void make_tree_parts();
 	// The visible child's place (its rectangle moved by the content offset)
 	// and size; (0,0) for a hidden or unknown frame.
 	Point get_child_pos(Frame *p_frame);

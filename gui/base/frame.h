@@ -82,6 +82,7 @@ class Frame : public SignalTarget {
 	bool visible = true;
 	bool destroying = false; // its destruction has begun
 	bool root_of_window = false; // a window took it as its root frame
+	bool part = false; // see make_part
 	bool clipping = false; // the parent clips the frame to its rectangle while drawing it
 	bool bg_on_updates = true;
 	Skin *skin = nullptr; // the window root's, taken when attached
@@ -123,6 +124,13 @@ public:
 
 	// From the start of its destruction on: a delete of it must be refused.
 	bool is_being_destroyed() const { return destroying; }
+
+	// A part of the widget that made it (a spin box's line edit, a dialog's
+	// button, a slider's own range): the widget keeps a pointer to it and
+	// frees it with itself, so nothing else may free it first (a script's
+	// delete of it is refused).
+	void make_part() { part = true; }
+	bool is_part() const { return part; }
 
 	// What a destructor that can run handlers (deleted_signal here, the
 	// children's destruction in Container, a script subclass's finalizer)
@@ -249,6 +257,22 @@ public:
 	bool is_far_parent_of(Frame *p_other);
 
 	Frame();
+};
+
+// Declared first in a composite widget's constructor: on the way out, by
+// whatever return, every frame then under the widget (a container's
+// children, a window's root frame) becomes a part of it (make_tree_parts).
+template <class T>
+class PartsOnExit {
+	T *widget;
+
+public:
+	explicit PartsOnExit(T *p_widget) :
+			widget(p_widget) {}
+	~PartsOnExit() { widget->make_tree_parts(); }
+
+	PartsOnExit(const PartsOnExit &) = delete;
+	PartsOnExit &operator=(const PartsOnExit &) = delete;
 };
 
 } // namespace GUI

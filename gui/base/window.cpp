@@ -509,6 +509,13 @@ void Window::frame_hide_notify(Frame *p_frame) {
 	}
 }
 
+void Window::make_tree_parts() {
+	if (!root_frame)
+		return;
+	root_frame->make_part();
+	root_frame->make_tree_parts();
+}
+
 bool Window::is_destroying_a_child() const {
 	for (const Window *child = first_child; child; child = child->next_sibling) {
 		if (child->destroying || child->is_destroying_a_child())

@@ -81,6 +81,7 @@ private:
 	bool no_local_updates = false;
 	bool no_stretch_root_frames = false;
 	bool destroying = false; // the destructor has begun
+	bool part = false; // see make_part
 	FrameWatch *watches = nullptr; // frames whose handlers are running, innermost first
 	GoneWatchList gone_watches; // holders that do not own the window (a script timer)
 
@@ -130,6 +131,16 @@ public:
 
 	// From the start of its destruction on: a delete of it must be refused.
 	bool is_being_destroyed() const { return destroying; }
+
+	// A part of the widget that made it (a combo box's or a list's pop-up,
+	// a tree's editor): the widget keeps a pointer to it and
+	// frees it with itself, so nothing else may free it first (a script's
+	// delete of it is refused).
+	void make_part() { part = true; }
+	bool is_part() const { return part; }
+	// The root frame and every frame under it become parts of the window
+	// (Frame::make_part): what a dialog's constructor made.
+	void make_tree_parts();
 	// Whether a window inside it (a child, or a child's child) is being
 	// destroyed: a delete of this one must then wait, for that destruction
 	// goes on with its parents.

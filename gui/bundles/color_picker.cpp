@@ -85,6 +85,7 @@ int ColorPicker::get_alpha() const {
 
 ColorPicker::ColorPicker(bool p_with_alpha) :
 		with_alpha(p_with_alpha) {
+	PartsOnExit<Container> parts(this);
 	// A part the pool refuses is left out (the pool has reported).
 	show = pool_new(ColorShow);
 	if (show) {

@@ -323,6 +323,7 @@ void FileDialog::set_custom_filesystem(FileSystem *p_fs, bool p_own) {
 
 FileDialog::FileDialog(Window *p_parent) :
 		Window(p_parent, MODE_POPUP, SIZE_TOPLEVEL_CENTER) {
+	PartsOnExit<Window> parts(this);
 	if (FileSystem::has_instance_func())
 		fs = FileSystem::instance_func();
 	else

@@ -81,6 +81,7 @@ void NumericInputDialog::show(const String &p_text, double p_min, double p_max, 
 
 NumericInputDialog::NumericInputDialog(Window *p_parent) :
 		Window(p_parent, MODE_POPUP, SIZE_CENTER) {
+	PartsOnExit<Window> parts(this);
 	spin_box = pool_new(SpinBox);
 	group = field_group(this, "Enter a Number:", spin_box, Method(this, &NumericInputDialog::accept));
 	if (!group) {
@@ -119,6 +120,7 @@ void StringInputDialog::show(const String &p_text, const String &p_default) {
 
 StringInputDialog::StringInputDialog(Window *p_parent) :
 		Window(p_parent, MODE_POPUP, SIZE_CENTER) {
+	PartsOnExit<Window> parts(this);
 	line_edit = pool_new(LineEdit(String(), false));
 	// Labelled as the numeric dialog is until show gives it its prompt.
 	group = field_group(this, "Enter a Number:", line_edit, Method(this, &StringInputDialog::accept));
@@ -185,6 +187,7 @@ WindowBox *QuestionInputDialog::get_vb() const {
 
 QuestionInputDialog::QuestionInputDialog(Window *p_parent) :
 		Window(p_parent, MODE_POPUP, SIZE_CENTER) {
+	PartsOnExit<Window> parts(this);
 	vb = pool_new(WindowBox(String(), true));
 	if (!vb)
 		return;
@@ -230,6 +233,7 @@ void OptionInputDialog::show(const String &p_text) {
 
 OptionInputDialog::OptionInputDialog(Window *p_parent) :
 		Window(p_parent, MODE_POPUP, SIZE_CENTER) {
+	PartsOnExit<Window> parts(this);
 	group = pool_new(MarginGroup("Choose:"));
 	if (!group)
 		return;

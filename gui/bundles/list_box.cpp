@@ -10,6 +10,7 @@ List *ListBox::get_list() const {
 }
 
 ListBox::ListBox() {
+	PartsOnExit<Container> parts(this);
 	// A part the pool refuses is left out (the pool has reported).
 	list = pool_new(List);
 	if (list)

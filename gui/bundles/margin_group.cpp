@@ -27,6 +27,7 @@ void MarginGroup::set_in_window() {
 }
 
 MarginGroup::MarginGroup(const String &p_label) {
+	PartsOnExit<Container> parts(this);
 	// A part the pool refuses is left out (the pool has reported).
 	label_row = pool_new(HBoxContainer);
 	if (label_row) {

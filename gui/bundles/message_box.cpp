@@ -27,6 +27,7 @@ Button *MessageBox::get_ok_button() const {
 
 MessageBox::MessageBox(Window *p_parent, int p_size_mode) :
 		Window(p_parent, MODE_POPUP, p_size_mode) {
+	PartsOnExit<Window> parts(this);
 	// A part the pool refuses is left out (the pool has reported).
 	window_box = pool_new(WindowBox("!!", true));
 	if (!window_box)

@@ -102,6 +102,7 @@ static void add_bar(BoxContainer *p_box, RangeOwner *p_bar, bool p_buttons, int 
 
 ScrollBox::ScrollBox(bool p_buttons) :
 		GridContainer(SCROLL_BOX_COLUMNS) {
+	PartsOnExit<Container> parts(this);
 	// A part the pool refuses is left out (the pool has reported); without
 	// the scroll container there is nothing to scroll and no more is made.
 	scroll = pool_new(ScrollContainer);

@@ -49,6 +49,7 @@ void TabBox::skin_changed() {
 TabBox::TabBox() :
 		tab_bar(pool_new(TabBar)),
 		pages(pool_new(TabBoxContainer)) {
+	PartsOnExit<Container> parts(this);
 	if (!tab_bar || !pages) {
 		// Half a tab box is none: the pool has reported.
 		if (tab_bar)

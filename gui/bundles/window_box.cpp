@@ -27,6 +27,7 @@ void WindowBox::set_in_window() {
 }
 
 WindowBox::WindowBox(const String &p_top_text, bool p_close, bool p_resize) {
+	PartsOnExit<Container> parts(this);
 	// A part the pool refuses is left out (the pool has reported); the box
 	// works with what it got.
 	top_row = pool_new(HBoxContainer);

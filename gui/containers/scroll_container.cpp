@@ -148,6 +148,8 @@ void ScrollContainer::resize_internal(const Point &p_size) {
 
 ScrollContainer::ScrollContainer() {
 	set_clipping(true);
+	h_range.make_part(); // members: nothing may free them
+	v_range.make_part();
 	h_range.value_changed_signal.connect(Method1<double>(this, &ScrollContainer::h_scrolled));
 	v_range.value_changed_signal.connect(Method1<double>(this, &ScrollContainer::v_scrolled));
 }

@@ -147,6 +147,8 @@ void ComboBox::set_in_window() {
 		pool_delete(popup);
 		return;
 	}
+	PartsOnExit<Window> parts(popup);
+	popup->make_part();
 	popup->set_root_frame(box);
 	popup_window = popup;
 	popup_container = box;
@@ -168,8 +170,11 @@ void ComboBox::resize(const Point &p_new_size) {
 
 ComboBox::ComboBox(int p_mode) :
 		mode(p_mode) {
+	PartsOnExit<Container> parts(this);
 	// A part the pool refuses is left out (the pool has reported).
 	list = pool_new(List);
+	if (list)
+		list->make_part(); // in the popup once there is one
 	line_edit = pool_new(LineEdit(String(), false));
 	if (line_edit) {
 		add_frame(line_edit, 1);

@@ -115,6 +115,7 @@ void DropDownButton::set_in_window() {
 	menu = pool_new(PopUpMenu(get_window()));
 	if (!menu)
 		return; // the recorded additions wait on
+	menu->make_part();
 	menu->selected_id_signal.connect(choice);
 	for (const DeferredAdd *add = deferred; add; add = add->next) {
 		if (add->separator)

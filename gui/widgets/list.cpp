@@ -520,6 +520,8 @@ void List::set_in_window() {
 		pool_delete(popup);
 		return;
 	}
+	PartsOnExit<Window> parts(popup);
+	popup->make_part();
 	popup->set_root_frame(box);
 	box->set_stylebox_override(stylebox(SB_LIST_EDITOR_BG));
 	editor_window = popup;

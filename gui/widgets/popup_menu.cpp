@@ -139,6 +139,8 @@ void PopUpMenu::clear() {
 		pool_delete(item_box);
 		item_box = nullptr;
 	}
+	if (item_box)
+		item_box->make_part();
 	set_size(Point(1, 1));
 	next_id = 0;
 }
@@ -247,6 +249,9 @@ void PopUpMenu::skin_changed() {
 
 PopUpMenu::PopUpMenu(Window *p_parent) :
 		Window(p_parent, MODE_POPUP, SIZE_NORMAL) {
+	// The items added later are the menu's users' to delete; these two boxes
+	// are its own.
+	PartsOnExit<Window> parts(this);
 	root_box = pool_new(VBoxContainer);
 	if (!root_box)
 		return;

@@ -20,10 +20,18 @@
 namespace GUI {
 
 class RangeBase {
+	bool part = false; // see make_part
+
 	RangeBase(const RangeBase &) = delete;
 	RangeBase &operator=(const RangeBase &) = delete;
 
 public:
+	// A part of the widget that made it (a slider's or a spin box's own
+	// range, installed with p_own set): the widget keeps a pointer to it and
+	// frees it with itself, so nothing else may free it first (a script's
+	// delete of it is refused).
+	void make_part(bool p_part = true) { part = p_part; }
+	bool is_part() const { return part; }
 	// Min, max, step or page changed.
 	Signal<Method> range_changed_signal;
 	// The value changed, to the value given.

@@ -75,6 +75,8 @@ void RangeOwner::set_range(RangeBase *p_range, bool p_own) {
 	}
 	range = p_range;
 	own_range = p_own;
+	if (p_range && p_own)
+		p_range->make_part();
 	if (!p_range) {
 		own_range = false;
 		return;

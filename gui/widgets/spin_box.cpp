@@ -64,6 +64,8 @@ void SpinBox::set_range(RangeBase *p_range, bool p_own) {
 	if (range && own_range)
 		pool_delete(range);
 	own_range = p_own;
+	if (p_own)
+		p_range->make_part();
 	p_range->range_changed_signal.connect(Method(this, &SpinBox::range_changed_handler));
 	p_range->value_changed_signal.connect(Method1<double>(this, &SpinBox::value_changed_handler));
 	range = p_range;
@@ -90,6 +92,7 @@ void SpinBox::set_suffix(const String &p_suffix) {
 }
 
 SpinBox::SpinBox() {
+	PartsOnExit<Container> parts(this);
 	// A part the pool refuses is left out (the pool has reported).
 	line_edit = pool_new(LineEdit(String(), false));
 	if (line_edit) {

@@ -449,11 +449,15 @@ void Tree::set_in_window() {
 	if (option_menu || editor_window || !window)
 		return;
 	option_menu = pool_new(PopUpMenu(window));
-	if (option_menu)
+	if (option_menu) {
+		option_menu->make_part();
 		option_menu->selected_id_signal.connect(Method1<int>(this, &Tree::popup_select));
+	}
 	editor_window = pool_new(Window(window, Window::MODE_POPUP, Window::SIZE_NORMAL));
 	if (!editor_window)
 		return; // the pool has reported
+	editor_window->make_part();
+	PartsOnExit<Window> parts(editor_window);
 	VBoxContainer *box = pool_new(VBoxContainer);
 	if (!box)
 		return;

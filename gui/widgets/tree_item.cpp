@@ -133,6 +133,8 @@ void TreeItem::set_cell_mode(int p_column, int p_mode) {
 			// A pool that gives no block leaves the cell without a range.
 			cell->range = pool_new(Range);
 			cell->owns_range = cell->range != nullptr;
+			if (cell->range)
+				cell->range->make_part();
 			cell->text = String();
 			break;
 		default:
@@ -200,6 +202,8 @@ void TreeItem::set_range(int p_column, RangeBase *p_range, bool p_own) {
 	release_range(*cell);
 	cell->range = p_range;
 	cell->owns_range = p_own && p_range;
+	if (cell->owns_range)
+		p_range->make_part();
 	changed_signal.call(p_column);
 }
 

@@ -3,6 +3,7 @@
 #include "lua/bindings/gui_window_bridges.h"
 #include "gui/base/frame.h"
 #include "gui/base/window.h"
+#include "gui/widgets/range.h"
 #include "main/main.h"
 #include "physics/physics.h"
 #include "scene/main/scene_main_loop.h"
@@ -80,7 +81,17 @@ std::vector<std::unique_ptr<PostponedWindow>> postponed_windows;
 
 } // namespace
 
+bool script_collect_postponed(GUI::Frame *p_frame, void *, void (*)(void *)) {
+	return p_frame->is_part();
+}
+
+bool script_collect_postponed(GUI::RangeBase *p_range, void *, void (*)(void *)) {
+	return p_range->is_part();
+}
+
 bool script_collect_postponed(GUI::Window *p_window, void *p_object, void (*p_destroy)(void *)) {
+	if (p_window->is_part())
+		return true; // its widget frees it
 	if (p_window->is_being_destroyed())
 		return true; // whoever began it frees it, and sends its notice
 	if (!p_window->is_destroying_a_child())
@@ -170,14 +181,33 @@ bool script_delete_refused(const SceneMainLoop *p_loop) {
 	return script_delete_refused(static_cast<const MainLoop *>(p_loop));
 }
 
+static void report_part_delete() {
+	REPORT("delete of a part of a widget: it goes with the widget");
+}
+
 bool script_delete_refused(const GUI::Frame *p_frame) {
+	if (p_frame->is_part()) {
+		report_part_delete();
+		return true;
+	}
 	if (!p_frame->is_being_destroyed())
 		return false;
 	script_report_repeated_delete();
 	return true;
 }
 
+bool script_delete_refused(const GUI::RangeBase *p_range) {
+	if (!p_range->is_part())
+		return false;
+	report_part_delete();
+	return true;
+}
+
 bool script_delete_refused(const GUI::Window *p_window) {
+	if (p_window->is_part()) {
+		report_part_delete();
+		return true;
+	}
 	if (p_window->is_being_destroyed()) {
 		script_report_repeated_delete();
 		return true;

@@ -97,6 +97,7 @@ class Physics;
 class SceneMainLoop;
 namespace GUI {
 class Frame;
+class RangeBase;
 class Window;
 } // namespace GUI
 inline bool script_delete_refused(const void *) {
@@ -110,6 +111,9 @@ bool script_delete_refused(const SceneMainLoop *p_loop);
 // such a window inside it, whose destruction goes on with its parents.
 bool script_delete_refused(const GUI::Frame *p_frame);
 bool script_delete_refused(const GUI::Window *p_window);
+// A part of a widget (a spin box's line edit, a dialog's button, a slider's
+// own range, a combo box's pop-up): the widget frees it with itself.
+bool script_delete_refused(const GUI::RangeBase *p_range);
 
 // What the destructor of a script subclass runs first, while the object is
 // whole: its instance's finalizer (ToluaBase::finalize). A frame's
@@ -142,6 +146,10 @@ inline bool script_collect_postponed(const void *, void *, void (*)(void *)) {
 	return false;
 }
 bool script_collect_postponed(GUI::Window *p_window, void *p_object, void (*p_destroy)(void *));
+// A part of a widget that Lua came to own (tolua.takeownership) is left to
+// the widget.
+bool script_collect_postponed(GUI::Frame *p_frame, void *p_object, void (*p_destroy)(void *));
+bool script_collect_postponed(GUI::RangeBase *p_range, void *p_object, void (*p_destroy)(void *));
 
 // Destroys each window whose collection was postponed and whose child's
 // destruction has returned by now. The outermost script_destroy and the

@@ -5,6 +5,8 @@
 // such an object report and refuse from then on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "fileio/iapi_data.h"
 #include "game/map_data.h"
 #include "lua/bindings/gui_signal_timer.h"
@@ -642,5 +644,49 @@ TEST_F(DeadReferenceTest, AnElementAContainerListsKeepsItsLinks) {
 	// The script's own element.
 	ASSERT_EQ(run("mine = GUI.Container.Element() mine.frame = GUI.Label:new('x') mine.next = GUI.Container.Element:new()\n"
 				  "mine.frame:delete() mine.next:delete() mine:delete()"),
+			OK);
+}
+
+// A widget made of others keeps pointers to its parts and frees them with
+// itself: a script that reaches a part (a getter, a container's children)
+// and deletes it is refused with a report, and the widget goes on whole.
+// Frames the script puts into a widget stay the script's to delete.
+TEST_F(DeadReferenceTest, APartOfAWidgetGoesOnlyWithTheWidget) {
+	struct Case {
+		const char *name;
+		const char *script; // makes `x`, deletes a part, uses `x`
+	};
+	const Case cases[] = {
+		{ "a spin box's line edit", "x = GUI.SpinBox() box:add_frame(x) x:get_line_edit():delete() x:get_range():set(3)" },
+		{ "a spin box's range", "x = GUI.SpinBox() box:add_frame(x) x:get_range():delete() x:get_line_edit():set_text('4')" },
+		{ "a combo box's line edit", "x = GUI.ComboBox() box:add_frame(x) x:get_line_edit():delete() x:add_string('a')" },
+		{ "a tab box's tabs", "x = GUI.TabBox() box:add_frame(x) x:add_frame('a', GUI.Label('l')) x:get_tabs():delete() x:add_frame('b', GUI.Label('m'))" },
+		{ "a window box's title row", "x = GUI.WindowBox('title', true) box:add_frame(x) x:get_top_hb():delete()" },
+		{ "a frame in a window box's title row", "x = GUI.WindowBox('title', true) box:add_frame(x) x:get_top_hb():first_child():get():delete()" },
+		{ "a margin group's label row", "x = GUI.MarginGroup('label') box:add_frame(x) x:get_label_hb():delete() x:set_label_text('other')" },
+		{ "a scroll box's bar", "x = GUI.ScrollBox(true) box:add_frame(x) x:get_h_scrollbar():delete() x:get_h_range():set(3)" },
+		{ "a scroll box's container", "x = GUI.ScrollBox(true) box:add_frame(x) x:get_scroll_container():delete() x:get_h_range():set(3)" },
+		{ "a scroll container's range", "x = GUI.ScrollBox(true) box:add_frame(x) x:get_v_range():delete() x:get_v_range():set(1)" },
+		{ "a list box's list", "x = GUI.ListBox() box:add_frame(x) x:get_list():delete() x:get_list():add_string('a')" },
+		{ "a slider's range", "x = GUI.HSlider() box:add_frame(x) x:get_range():delete() x:get_range():set(1)" },
+		{ "a message box's button", "x = GUI.MessageBox(w) x:get_ok_button():delete() x:show('hello')" },
+		{ "a message box's window box", "x = GUI.MessageBox(w) x:get_window_box():delete() x:show('hello')" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		{
+			ReportRecorder recorder;
+			ASSERT_EQ(run(std::string(window_with_button) + c.script), OK);
+			// (The fixture's skin has no fonts: the GUI reports each text it
+			// measures.)
+			std::vector<std::string> messages = recorder.messages();
+			EXPECT_EQ(std::count(messages.begin(), messages.end(), "delete of a part of a widget: it goes with the widget"), 1);
+		}
+		ASSERT_EQ(run("w:check_for_updates() w:delete() collectgarbage('collect')"), OK);
+	}
+
+	// What a script puts into a widget is its own.
+	ASSERT_EQ(run(std::string(window_with_button) + "x = GUI.MarginGroup('label') box:add_frame(x) mine = GUI.Label:new('mine') x:add_frame(mine)\n"
+													"mine:delete() w:check_for_updates() w:delete()"),
 			OK);
 }
