@@ -17,7 +17,7 @@ namespace GUI {
 class ArrowButton : public BaseButton {
 	int dir;
 	bool no_minsize; // the drawn arrow adds nothing to the minimum size
-	RangeBase *range = nullptr; // not owned
+	GoneWatch<RangeBase> range; // not owned; null once it went
 	bool auto_hide = false;
 	bool page_increment = false; // step by a quarter page instead of the range's step
 

@@ -14,6 +14,8 @@
 // rounding off, and a page above max - min pins every value to min.
 #pragma once
 
+#include "types/gone_notice.h"
+
 #include "types/signals/signals.h"
 #include "types/string/rstring.h"
 
@@ -21,6 +23,7 @@ namespace GUI {
 
 class RangeBase {
 	bool part = false; // see make_part
+	GoneWatchList gone_watches; // the widgets that show it without owning it
 
 	RangeBase(const RangeBase &) = delete;
 	RangeBase &operator=(const RangeBase &) = delete;
@@ -31,6 +34,9 @@ public:
 	// frees it with itself, so nothing else may free it first (a script's
 	// delete of it is refused).
 	void make_part(bool p_part = true) { part = p_part; }
+	// A widget given a range it does not own watches it: it shows no range
+	// once the range has gone.
+	GoneWatchList &get_gone_watches() { return gone_watches; }
 	bool is_part() const { return part; }
 	// Min, max, step or page changed.
 	Signal<Method> range_changed_signal;
@@ -54,7 +60,7 @@ public:
 	/* 11 */ virtual void set_unit_value(double p_unit);
 	// The value with as many decimals as the step has, at most 4.
 	/* 12 */ virtual String get_as_text();
-	/* 13 */ virtual ~RangeBase() {}
+	/* 13 */ virtual ~RangeBase() { gone_watches.end(); }
 
 	// How many decimals the step has, at most 4: those get_as_text shows.
 	int get_step_decimals();

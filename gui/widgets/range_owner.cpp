@@ -70,7 +70,7 @@ void RangeOwner::set_range(RangeBase *p_range, bool p_own) {
 		range->range_changed_signal.disconnect(Method(this, &RangeOwner::range_changed_handler));
 		range->value_changed_signal.disconnect(Method1<double>(this, &RangeOwner::value_changed_handler));
 		if (own_range)
-			pool_delete(range);
+			pool_delete(range.get());
 		range = nullptr;
 	}
 	range = p_range;
@@ -111,7 +111,7 @@ RangeOwner::RangeOwner() {
 
 RangeOwner::~RangeOwner() {
 	if (range && own_range)
-		pool_delete(range);
+		pool_delete(range.get());
 }
 
 } // namespace GUI

@@ -1,7 +1,7 @@
 // RangeOwner: a widget that shows or edits the value of one range. It makes
 // a range of its own at construction; set_range installs another, its own
-// (deleted with the widget or when replaced) or shared (never deleted here:
-// it must outlive every widget it is given to). The owner follows the range's
+// (deleted with the widget or when replaced) or shared (never deleted here;
+// once it goes, the widget has no range). The owner follows the range's
 // two signals: on every change it runs its hook and asks for a redraw, and
 // with auto hide it hides itself while the range has nothing to scroll
 // (max - min - page <= 0) and shows itself again once it has.
@@ -17,7 +17,7 @@
 namespace GUI {
 
 class RangeOwner : public Widget {
-	RangeBase *range = nullptr;
+	GoneWatch<RangeBase> range; // null once a range it does not own went
 	bool own_range = false; // deleted here when replaced or with the widget
 	bool auto_hide = false;
 

@@ -62,7 +62,7 @@ void SpinBox::set_range(RangeBase *p_range, bool p_own) {
 	if (arrows)
 		arrows->set_range(p_range, false);
 	if (range && own_range)
-		pool_delete(range);
+		pool_delete(range.get());
 	own_range = p_own;
 	if (p_own)
 		p_range->make_part();
@@ -118,7 +118,7 @@ SpinBox::~SpinBox() {
 	if (arrows)
 		arrows->set_range(nullptr);
 	if (range && own_range)
-		pool_delete(range);
+		pool_delete(range.get());
 }
 
 } // namespace GUI

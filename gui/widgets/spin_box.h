@@ -26,7 +26,7 @@ class RangeBase;
 class UpDown;
 
 class SpinBox : public HBoxContainer {
-	RangeBase *range = nullptr; // null only when the pool refused the first one
+	GoneWatch<RangeBase> range; // null when the pool refused the first one, or once a range it does not own went
 	bool own_range = false; // deleted here when replaced or with the spin box
 	bool updating = false; // the spin box is writing the line edit's text
 	LineEdit *line_edit = nullptr;

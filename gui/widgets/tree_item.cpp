@@ -209,7 +209,7 @@ void TreeItem::set_range(int p_column, RangeBase *p_range, bool p_own) {
 
 RangeBase *TreeItem::get_range(int p_column) const {
 	Cell *cell = get_cell(p_column);
-	return cell && cell->mode == CELL_MODE_RANGE ? cell->range : nullptr;
+	return cell && cell->mode == CELL_MODE_RANGE ? cell->range.get() : nullptr;
 }
 
 void TreeItem::set_selectable(int p_column, bool p_selectable) {

@@ -42,7 +42,7 @@ private:
 		// modes only.
 		bool checked = false; // check mode
 		BitmapID bitmap = INVALID_BITMAP_ID; // string, bitmap and custom modes
-		RangeBase *range = nullptr; // range mode; null outside it
+		GoneWatch<RangeBase> range; // range mode; null outside it, or once a range the cell does not own went
 		String text;
 		Color custom_color;
 		bool custom_color_set = false; // drawn in custom_color rather than the skin's

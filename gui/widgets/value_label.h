@@ -6,7 +6,7 @@
 //
 // The range is not owned, and one given earlier stays connected: its
 // changes still reach the label. Without a range nothing is drawn and no
-// room is asked for.
+// room is asked for; a range that goes leaves the label without one.
 #pragma once
 
 #include "gui/base/widget.h"
@@ -17,7 +17,7 @@ class RangeBase;
 
 class ValueLabel : public Widget {
 	int align = ALIGN_CENTER;
-	RangeBase *range = nullptr; // not owned
+	GoneWatch<RangeBase> range; // not owned; null once it went
 	String suffix;
 
 	void value_changed(double p_value);

@@ -690,3 +690,31 @@ TEST_F(DeadReferenceTest, APartOfAWidgetGoesOnlyWithTheWidget) {
 													"mine:delete() w:check_for_updates() w:delete()"),
 			OK);
 }
+
+// A range a widget shows without owning it (set_range with p_own false)
+// stays the script's: deleted or collected, it leaves the widget with no
+// range, which then shows nothing and takes no keys until given another.
+TEST_F(DeadReferenceTest, AWidgetShowsNoRangeOnceARangeItDoesNotOwnWent) {
+	struct Case {
+		const char *name;
+		const char *script; // makes `x` with the range `r`
+		const char *use; // after r went
+	};
+	const Case cases[] = {
+		{ "a slider", "x = GUI.HSlider() box:add_frame(x) x:set_range(r, false)", "return x:get_range() == nil" },
+		{ "a spin box", "x = GUI.SpinBox() box:add_frame(x) x:set_range(r, false)", "x:get_line_edit():set_text('3') return true" },
+		{ "an arrow button", "x = GUI.ArrowButton(0) box:add_frame(x) x:set_range(r)", "return true" },
+		{ "a value label", "x = GUI.ValueLabel() box:add_frame(x) x:set_range(r)", "return true" },
+		{ "a tree cell", "x = GUI.Tree() box:add_frame(x) local i = x:create_item() i:set_cell_mode(0, GUI.CELL_MODE_RANGE) i:set_range(0, r, false) item = i",
+				"return item:get_range(0) == nil" },
+	};
+	for (const Case &c : cases) {
+		for (const char *end : { "r:delete()", "r = nil collectgarbage('collect')" }) {
+			SCOPED_TRACE(std::string(c.name) + ", " + end);
+			ASSERT_EQ(run(std::string(window_with_button) + "r = GUI.Range() r:config(0, 10, 5, 1)\n" + c.script), OK);
+			ASSERT_EQ(run(std::string("w:check_for_updates() ") + end), OK);
+			EXPECT_EQ(eval(std::string("(function() ") + c.use + " end)()"), "true");
+			ASSERT_EQ(run("w:check_for_updates() w:key(0, KEY_RIGHT, true, false, 0) w:redraw_all() w:delete() item = nil collectgarbage('collect')"), OK);
+		}
+	}
+}
