@@ -4,7 +4,7 @@
 // right up) by its step or by a quarter page, and with auto hide the button
 // hides itself while the range has nothing to scroll (max - min - page <= 0).
 //
-// The range is not owned and must outlive the button's use of it. Only the
+// The range is not owned; once it goes the button has none. Only the
 // range last given drives auto hide, and a click steps it once however often
 // set_range was called.
 #pragma once
