@@ -5,6 +5,7 @@
 #include "gui/widgets/range.h"
 #include "gui/widgets/slider.h"
 #include "gui/widgets/tree.h"
+#include "types/gone_notice.h"
 
 namespace GUI {
 
@@ -311,6 +312,9 @@ TreeItem::~TreeItem() {
 		tree->check_minimum_size();
 		tree->update();
 	}
+	// A script may hold the item its tree made, and the tree frees it (on
+	// clear, with its parent, with the tree): its value dies here.
+	notify_object_gone(this, "GUI::TreeItem");
 }
 
 // ---- Tree: items ----

@@ -718,3 +718,27 @@ TEST_F(DeadReferenceTest, AWidgetShowsNoRangeOnceARangeItDoesNotOwnWent) {
 		}
 	}
 }
+
+// The items of a tree are the tree's: when it frees one a script holds (on
+// clear, with the item's parent, with the tree), the script's value dies.
+TEST_F(DeadReferenceTest, ATreeItemFreedByItsTreeIsDead) {
+	const std::string build = std::string(window_with_button) + "t = GUI.Tree() box:add_frame(t) r = t:create_item() c = t:create_item(r) c:set_text(0, 'c')\n"
+																"w:check_for_updates()\n";
+	struct Case {
+		const char *name;
+		const char *script;
+		const char *use;
+		const char *want;
+	};
+	const Case cases[] = {
+		{ "the tree is cleared", "t:clear()", "c:set_text(0, 'x')", "attempt to use 'set_text' of a deleted object (GUI::TreeItem)" },
+		{ "the tree is deleted", "t:delete()", "return r:get_text(0)", "attempt to use 'get_text' of a deleted object (GUI::TreeItem)" },
+		{ "the window goes", "w:delete()", "return c:get_text(0)", "attempt to use 'get_text' of a deleted object (GUI::TreeItem)" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		ASSERT_EQ(run(build + c.script), OK);
+		EXPECT_EQ(raised(c.use), c.want);
+		ASSERT_EQ(run("pcall(function() w:delete() end) collectgarbage('collect')"), OK);
+	}
+}
