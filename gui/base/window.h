@@ -133,9 +133,9 @@ public:
 	bool is_being_destroyed() const { return destroying; }
 
 	// A part of the widget that made it (a combo box's or a list's pop-up,
-	// a tree's editor): the widget keeps a pointer to it and
-	// frees it with itself, so nothing else may free it first (a script's
-	// delete of it is refused).
+	// a tree's editor): the widget keeps a pointer to it and frees it with
+	// itself, so nothing else may free it first (a script's delete of it is
+	// refused).
 	void make_part() { part = true; }
 	bool is_part() const { return part; }
 	// The root frame and every frame under it become parts of the window

@@ -15,7 +15,6 @@
 #pragma once
 
 #include "types/gone_notice.h"
-
 #include "types/signals/signals.h"
 #include "types/string/rstring.h"
 
@@ -34,10 +33,11 @@ public:
 	// frees it with itself, so nothing else may free it first (a script's
 	// delete of it is refused).
 	void make_part(bool p_part = true) { part = p_part; }
+	bool is_part() const { return part; }
 	// A widget given a range it does not own watches it: it shows no range
 	// once the range has gone.
 	GoneWatchList &get_gone_watches() { return gone_watches; }
-	bool is_part() const { return part; }
+
 	// Min, max, step or page changed.
 	Signal<Method> range_changed_signal;
 	// The value changed, to the value given.

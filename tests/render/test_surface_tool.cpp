@@ -10,6 +10,7 @@
 #include "render/surface_tool.h"
 #include "tests/drivers/opengl/surface_arrays.h"
 #include "tests/render/support/recording_renderer.h"
+#include "tests/support/pool_fixture.h"
 #include "tests/render/support/resource_fixture.h"
 #include "tests/support/report_recorder.h"
 
@@ -44,14 +45,7 @@ public:
 typedef ResourceTest SurfaceToolTest;
 
 // The same with a static pool that refuses allocations on demand.
-class SurfaceToolFailingPoolTest : public ResourceTest {
-protected:
-	FailingStaticPool *pool = nullptr;
-	MemoryPoolStaticMalloc *make_static_pool() override {
-		pool = new FailingStaticPool;
-		return pool;
-	}
-};
+class SurfaceToolFailingPoolTest : public WithFailingStaticPool<ResourceTest> {};
 
 struct Vertex {
 	Vector3 position;
@@ -180,12 +174,12 @@ TEST_F(SurfaceToolFailingPoolTest, ARefusedIndexingLeavesTheVerticesAsTheyWere) 
 		SurfaceTool tool(V);
 		for (const Vector3 &p : { a, b, c, c, b, d })
 			tool.add_vertex(p);
-		int before = pool->allocations;
+		int before = failing->allocations;
 		ReportRecorder recorder;
-		pool->fail_from = before + allowed;
+		failing->fail_from = before + allowed;
 		tool.index();
-		pool->fail_from = -1;
-		bool refused = pool->allocations > before + allowed;
+		failing->fail_from = -1;
+		bool refused = failing->allocations > before + allowed;
 		IRef<Surface> surface = tool.commit();
 		ASSERT_FALSE(surface.is_null());
 		if (surface->get_format() & Surface::FORMAT_ARRAY_INDEX) {

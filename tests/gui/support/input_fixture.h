@@ -14,6 +14,7 @@
 #include "gui/base/container.h"
 #include "tests/gui/support/menu_fixture.h"
 #include "tests/gui/support/text_fixture.h"
+#include "tests/support/pool_fixture.h"
 #include "tests/support/report_recorder.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -70,14 +71,8 @@ protected:
 };
 
 // An InputTest whose static pool refuses on demand.
-class InputPoolTest : public InputTest {
+class InputPoolTest : public WithFailingStaticPool<InputTest> {
 protected:
-	FailingStaticPool *pool = nullptr;
-
-	MemoryPoolStaticMalloc *make_static_pool() override {
-		pool = new FailingStaticPool;
-		return pool;
-	}
 
 	// Runs p_build with the pool refusing its first allocation and every
 	// later one, then from its second on, and so on until p_build is refused
@@ -92,8 +87,8 @@ protected:
 	int refuse_each(const std::function<T *()> &p_build, const std::function<void(T *)> &p_use) {
 		ReportRecorder quiet;
 		for (int n = 0;; n++) {
-			int from = pool->allocations;
-			pool->fail_from = from + n;
+			int from = failing->allocations;
+			failing->fail_from = from + n;
 			T *built = nullptr;
 			{
 #ifdef INPUT_TEST_LEAK_CHECKS
@@ -101,8 +96,8 @@ protected:
 #endif
 				built = p_build();
 			}
-			pool->fail_from = -1;
-			bool whole = pool->allocations - from <= n;
+			failing->fail_from = -1;
+			bool whole = failing->allocations - from <= n;
 			p_use(built);
 			if (whole)
 				return n + 1;
