@@ -36,6 +36,23 @@ MID memory_alloc_dynamic(int p_bytes, const String &p_description, int p_pool_in
 void *memory_pool_static_alloc(MemoryPoolStatic *p_self, int p_bytes, const String &p_description);
 MID memory_pool_dynamic_alloc_mem(MemoryPoolDynamic *p_self, int p_bytes, const String &p_description);
 
+// A static block reaches a script as a bare address, which the script could
+// free twice, or mix up with any other address it holds (a dynamic block's,
+// a userdata's, a block the engine owns). So a script frees and reallocates
+// only the blocks a static pool gave it, through that pool, each once; any
+// other address is refused with a report and left alone (a refused realloc
+// gives nil). These replace the generated calls of Memory:free_static,
+// Memory:realloc_static and a static pool's free and realloc: tolua++ leaves
+// out each generated function whose TOLUA_DISABLE_ name is defined.
+#define TOLUA_DISABLE_tolua_platform_Memory_free_static00
+#define TOLUA_DISABLE_tolua_platform_Memory_realloc_static00
+#define TOLUA_DISABLE_tolua_platform_MemoryPoolStatic_free00
+#define TOLUA_DISABLE_tolua_platform_MemoryPoolStatic_realloc00
+int tolua_platform_Memory_free_static00(lua_State *p_state);
+int tolua_platform_Memory_realloc_static00(lua_State *p_state);
+int tolua_platform_MemoryPoolStatic_free00(lua_State *p_state);
+int tolua_platform_MemoryPoolStatic_realloc00(lua_State *p_state);
+
 class Main;
 
 // main:get_mouse_pos(x, y): the pointer's x and y, as two results (what

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 #include "drivers/posix/dir_access_posix.h"
@@ -246,6 +247,42 @@ TEST_F(PlatformScriptTest, ABlockKeepsTheDescriptionItsScriptGave) {
 	ASSERT_EQ(run("Memory:free_static(p) MemoryPoolStatic:get_singleton():free(q)"), OK);
 	EXPECT_NE(listing.find(" - 24 bytes - scratch block 7\n"), std::string::npos) << listing.substr(0, 2000);
 	EXPECT_NE(listing.find(" - 40 bytes - pool block\n"), std::string::npos);
+}
+
+// A script holds a static block as a bare address: it may free or
+// reallocate only what a static pool gave it, each block once. Anything
+// else it hands over (a block freed already, a userdata, a dynamic block's
+// address) is refused and left alone.
+TEST_F(PlatformScriptTest, AScriptFreesOnlyTheStaticBlocksAPoolGaveIt) {
+	const char *const freed = "free of a block this pool did not give the script, or freed already: nothing is freed";
+	const char *const unchanged = "realloc of a block this pool did not give the script, or freed already: nothing changes";
+	ASSERT_EQ(run("pool = MemoryPoolStatic:get_singleton()"), OK);
+	struct Case {
+		const char *name;
+		const char *script;
+		std::vector<std::string> reports;
+	};
+	const Case cases[] = {
+		{ "freed twice", "p = Memory:alloc_static(16, 'x') Memory:free_static(p) Memory:free_static(p)", { freed } },
+		{ "freed through the pool, then through Memory", "p = pool:alloc(16, 'x') pool:free(p) Memory:free_static(p)", { freed } },
+		{ "a userdata", "Memory:free_static(Vector3(1, 2, 3))", { freed } },
+		{ "a dynamic block's address",
+				"m = Memory:alloc_dynamic(16, 'd') Memory:lock(m) a = Memory:get(m) Memory:unlock(m)\n"
+				"Memory:free_static(a) pool:free(a) Memory:free_dynamic(m)",
+				{ freed, freed } },
+		{ "reallocated after its free", "p = Memory:alloc_static(16, 'x') Memory:free_static(p) r = Memory:realloc_static(p, 64) assert(r == nil)", { unchanged } },
+		{ "the old address of a moved block",
+				"p = Memory:alloc_static(16, 'x') q = pool:realloc(p, 4096)\n"
+				"if q ~= p then Memory:free_static(p) else Memory:free_static(Vector3()) end Memory:free_static(q)",
+				{ freed } },
+		{ "a block reallocated to nothing", "p = Memory:alloc_static(16, 'x') assert(Memory:realloc_static(p, 0) == nil) pool:free(p)", { freed } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		ReportRecorder recorder;
+		ASSERT_EQ(run(c.script), OK);
+		EXPECT_EQ(recorder.messages(), c.reports);
+	}
 }
 
 TEST_F(PlatformScriptTest, ThreadsLocksAndTheShell) {
