@@ -102,8 +102,9 @@ IRef<SceneNode> Collada::import_scene(String p_path, IRef<SceneNode> p_root) {
 	const ColladaReader::Node *root = document.get_visual_scene_root();
 	FAIL_IF_V(!root, IRef<SceneNode>());
 
-	// What the reader left out of the meshes (line groups, polygons with
-	// holes), one report each, naming the document.
+	// What the reader left out (line groups, polygons with holes, unbound
+	// groups, node instances, bind shapes), one report each, naming the
+	// document.
 	for (const std::string &warning : document.get_warnings()) {
 		String text = "\"" + p_path + "\": " + ColladaImport::to_string(warning);
 		REPORT(text.utf8().get_data());

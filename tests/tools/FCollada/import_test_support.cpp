@@ -205,3 +205,12 @@ std::vector<std::vector<double>> triangles_of(const IRef<Surface> &p_surface) {
 	}
 	return triangles;
 }
+
+std::vector<std::string> without_unbound_groups(const std::vector<std::string> &p_messages) {
+	std::vector<std::string> kept;
+	for (const std::string &message : p_messages) {
+		if (message.find(" without a bound material skipped: ") == std::string::npos)
+			kept.push_back(message);
+	}
+	return kept;
+}

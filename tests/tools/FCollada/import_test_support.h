@@ -115,3 +115,7 @@ std::string typed_tree(const IRef<Node> &p_node);
 // The surface's triangles, each as the positions of its three corners in
 // the order the index array draws them: winding and place in one value.
 std::vector<std::vector<double>> triangles_of(const IRef<Surface> &p_surface);
+
+// p_messages without the reports of polygon groups an instance binds no
+// material to: for documents that leave groups unbound on purpose.
+std::vector<std::string> without_unbound_groups(const std::vector<std::string> &p_messages);

@@ -74,7 +74,9 @@ TEST_F(GeometryTest, PolylistIsReadAsFansOfTriangles) {
 	EXPECT_EQ(polylist->find_input(SEMANTIC_POSITION)->get_indices(), (Indices{ 0, 1, 2, 0, 2, 3, 3, 2, 1 }));
 	EXPECT_EQ(polylist->find_input(SEMANTIC_TEXCOORD)->get_indices(), (Indices{ 0, 1, 2, 0, 2, 0, 0, 1, 2 }));
 	EXPECT_EQ(polylist->find_input(SEMANTIC_TEXCOORD)->get_set(), 1);
-	EXPECT_TRUE(document.get_warnings().empty());
+	// The document's warnings are all of instances leaving groups unbound.
+	for (const std::string &warning : document.get_warnings())
+		EXPECT_NE(warning.find("without a bound material"), std::string::npos) << warning;
 }
 
 TEST_F(GeometryTest, VerticesInputsShareTheVertexIndices) {
@@ -132,6 +134,13 @@ TEST_F(GeometryTest, MaterialInstancesFollowTheBoundGroups) {
 		}
 		EXPECT_EQ(inst->get_material_instance(c.symbols.size()), nullptr);
 	}
+	// Every instance that leaves a group with triangles unbound says how many.
+	const std::vector<std::string> warnings = {
+		"<instance_geometry> at line 131: 1 polygon group without a bound material skipped: only groups bound by <instance_material> are read",
+		"<instance_geometry> at line 146: 2 polygon groups without a bound material skipped: only groups bound by <instance_material> are read",
+		"<instance_geometry> at line 157: 1 polygon group without a bound material skipped: only groups bound by <instance_material> are read",
+	};
+	EXPECT_EQ(document.get_warnings(), warnings);
 	// One library element is one object, however many instances use it.
 	EXPECT_EQ(instance("both")->get_geometry(), instance("none")->get_geometry());
 	EXPECT_EQ(instance("both")->get_material_instance(0)->get_material(),
@@ -203,7 +212,13 @@ TEST_F(ColladaTest, EveryGroupBecomesATriangleList) {
 		SCOPED_TRACE(c.what);
 		Document document;
 		ASSERT_TRUE(document.load(write("groups.dae", mesh_document(c.groups)))) << document.get_error_text();
-		EXPECT_EQ(document.get_warnings(), c.warnings);
+		// The node's instance binds no material, so a group that holds
+		// triangles is named once more, last, as not read by it.
+		std::vector<std::string> warnings = c.warnings;
+		if (!c.positions.empty())
+			warnings.push_back("<instance_geometry> at line 12: 1 polygon group without a bound material skipped: only groups bound by "
+							   "<instance_material> are read");
+		EXPECT_EQ(document.get_warnings(), warnings);
 		const Mesh *mesh = find_node(document.get_visual_scene_root(), "n")->get_instance(0)->get_geometry()->get_mesh();
 		ASSERT_EQ(mesh->get_polygon_group_count(), c.positions.size());
 		for (size_t g = 0; g < c.positions.size(); g++) {

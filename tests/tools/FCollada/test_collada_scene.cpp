@@ -188,3 +188,28 @@ TEST_F(ColladaTest, SceneStructure) {
 	EXPECT_EQ(geometry->get_controller(), nullptr);
 	EXPECT_EQ(parent->get_instance(4), nullptr);
 }
+
+// Nodes placed by <instance_node> (components, linked copies) are not read:
+// each such instance is named by a warning, so what it would have placed
+// does not vanish without a word. Lights and cameras stay silent.
+TEST_F(ColladaTest, NodeInstancesAreNamedAsSkipped) {
+	std::string doc = "<COLLADA><library_nodes><node id='part' name='Part'><node id='inner'/></node></library_nodes>"
+		"<library_visual_scenes><visual_scene id='s'>"
+		"<node id='a' name='A'><instance_light url='#l'/><instance_node url='#part'/>"
+		"<node id='b' name='B'><instance_node url='#a'/></node></node>"
+		"</visual_scene></library_visual_scenes><scene><instance_visual_scene url='#s'/></scene></COLLADA>";
+	Document document;
+	ASSERT_TRUE(document.load(write("instances.dae", doc))) << document.get_error_text();
+	const std::vector<std::string> warnings = {
+		"<instance_node> at line 1: node instance \"#part\" skipped: nodes placed by reference are not read",
+		// An instance of its own ancestor places nothing either.
+		"<instance_node> at line 1: node instance \"#a\" skipped: nodes placed by reference are not read",
+	};
+	EXPECT_EQ(document.get_warnings(), warnings);
+	const Node *a = find_node(document.get_visual_scene_root(), "A");
+	ASSERT_NE(a, nullptr);
+	ASSERT_EQ(a->get_instance_count(), 2u);
+	EXPECT_EQ(a->get_instance(1)->get_type(), INSTANCE_OTHER);
+	EXPECT_EQ(a->get_child_count(), 1u);
+	EXPECT_EQ(find_node(document.get_visual_scene_root(), "Part"), nullptr);
+}

@@ -174,3 +174,36 @@ TEST_F(ColladaTest, MorphControllerOffersItsBaseGeometry) {
 	// No profile_COMMON: no standard profile.
 	EXPECT_EQ(skinned->get_material_instance(0)->get_material()->get_effect()->find_profile(PROFILE_COMMON), nullptr);
 }
+
+// The bind shape matrix is read but not applied: one that would move the
+// skinned mesh is named by a warning, since the mesh keeps its positions as
+// written; identity (as exporters write it, or off by rounding) is not.
+TEST_F(SkinTest, ABindShapeThatMovesTheMeshIsNamed) {
+	const std::string identity = "<bind_shape_matrix>1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1</bind_shape_matrix>";
+	const std::string text = collada_test::read_text(data_path("skinned.dae"));
+	const std::string named = "<bind_shape_matrix> at line 28: bind shape matrix skipped: the skinned mesh keeps its positions as written";
+	struct Case {
+		const char *what;
+		const char *matrix;
+		bool warned;
+	};
+	const Case cases[] = {
+		{ "identity off by rounding", "1.000001 0 0 0 0 0.9999999 0 0 0 0 1 -4.37114e-08 0 0 0 1", false },
+		{ "a translation", "1 0 0 0 0 1 0 0 0 0 1 2 0 0 0 1", true },
+		{ "a quarter turn", "0 -1 0 0 1 0 0 0 0 0 1 0 0 0 0 1", true },
+		{ "not a number", "1 0 0 0 0 1 0 0 0 0 NaN 0 0 0 0 1", true },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		Document moved;
+		std::string doc = collada_test::replace_once(text, identity, std::string("<bind_shape_matrix>") + c.matrix + "</bind_shape_matrix>");
+		ASSERT_TRUE(moved.load(write("moved.dae", doc))) << moved.get_error_text();
+		// The document's instances also leave their groups unbound, named
+		// after the skin.
+		std::vector<std::string> warnings = moved.get_warnings();
+		ASSERT_FALSE(warnings.empty());
+		EXPECT_EQ(warnings.front() == named, c.warned) << warnings.front();
+		for (size_t i = c.warned ? 1 : 0; i < warnings.size(); i++)
+			EXPECT_EQ(warnings[i].find("bind shape"), std::string::npos) << warnings[i];
+	}
+}

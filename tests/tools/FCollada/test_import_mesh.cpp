@@ -197,7 +197,7 @@ TEST_F(MeshImportTest, GroupsThatCannotBeReadLeaveTheNodeWithoutAMesh) {
 		recorder.clear();
 		IRef<Mesh> mesh = import(geometries(c.geometry), geometry_instance("g"));
 		EXPECT_TRUE(mesh.is_null());
-		EXPECT_EQ(recorder.messages(), std::vector<std::string>({ c.report }));
+		EXPECT_EQ(without_unbound_groups(recorder.messages()), std::vector<std::string>({ c.report }));
 		EXPECT_FALSE(root->get_node("N").is_null());
 	}
 }
@@ -216,12 +216,15 @@ TEST_F(MeshImportTest, AStopLosesTheSurfacesBuiltBefore) {
 	EXPECT_TRUE(import(geometries(groups), instance).is_null());
 	EXPECT_EQ(recorder.messages(), std::vector<std::string>({ "Condition ' stride < 2 ' failed." }));
 
-	// Without binding the second group, the triangle's surface is the mesh.
+	// Without binding the second group, the triangle's surface is the mesh,
+	// and the group left out is named.
 	recorder.clear();
 	IRef<Mesh> mesh = import(geometries(groups), geometry_instance("g"));
 	ASSERT_FALSE(mesh.is_null());
 	EXPECT_EQ(mesh->get_surface_count(), 1);
-	EXPECT_EQ(recorder.count(), 0u);
+	ASSERT_EQ(recorder.count(), 1u);
+	EXPECT_NE(recorder.messages()[0].find(": 1 polygon group without a bound material skipped: only groups bound by <instance_material> are read"),
+			std::string::npos) << recorder.messages()[0];
 }
 
 TEST_F(MeshImportTest, MaterialsOfTheSurfaces) {

@@ -97,7 +97,8 @@ TEST_F(SceneImportTest, NodesBecomeMeshAndSkeletonNodesWhereTheyStand) {
 		ReportRecorder recorder;
 		IRef<SceneNode> root = import_text(document(c.libraries, c.nodes));
 		ASSERT_FALSE(root.is_null());
-		EXPECT_EQ(recorder.count(), 0u) << recorder.messages()[0];
+		// The instances bind no material: only their groups are named.
+		EXPECT_EQ(without_unbound_groups(recorder.messages()), std::vector<std::string>());
 		EXPECT_EQ(typed_tree(root), c.tree);
 	}
 
@@ -221,7 +222,8 @@ TEST_F(SceneImportTest, WithoutARendererTheTreeIsBuiltWithoutMeshes) {
 	ReportRecorder recorder;
 	IRef<SceneNode> root = import_text(document(libraries, nodes));
 	ASSERT_FALSE(root.is_null());
-	EXPECT_EQ(recorder.messages(), std::vector<std::string>({ "COLLADA import without a renderer: the nodes get no meshes, materials or textures" }));
+	EXPECT_EQ(without_unbound_groups(recorder.messages()),
+			std::vector<std::string>({ "COLLADA import without a renderer: the nodes get no meshes, materials or textures" }));
 	EXPECT_EQ(typed_tree(root), "Scene(N:MeshNode,Body:SkeletonNode(Body:MeshNode))");
 	EXPECT_TRUE(IRef<MeshNode>(root->get_node("N"))->get_mesh().is_null());
 	EXPECT_TRUE(IRef<MeshNode>(root->get_node("Body/Body"))->get_mesh().is_null());

@@ -190,12 +190,14 @@ TEST_F(ToolDocumentTest, BlenderSceneLandsYUpWithItsPolygonsFirstUVMapAndTexture
 TEST_F(ToolDocumentTest, MaxSceneInInchesWithItsTransformElementsAndSeparateOffsets) {
 	ASSERT_FALSE(import("max_crate.dae", "crates.dae", { "maps/crate.jpg" }).is_null());
 	// The pivot node's parent makes no node, nor do the light and the node
-	// instance; both crates land below the root.
+	// instance, which is named; both crates land below the root.
 	EXPECT_EQ(typed_tree(root), "MaxScene(Crate:MeshNode,Crate001_PIVOT:MeshNode)");
+	const std::string barrel = "\"" + docs / "crates.dae" +
+			"\": <instance_node> at line 342: node instance \"#node-Barrel\" skipped: nodes placed by reference are not read";
 	// The bump image lies outside the game's resources: refused, once per
 	// material made, and the rest of each material stands.
 	const std::string refused = "image file outside the game's resources refused: C:/Users/artist/Documents/3dsMax/sceneassets/images/crate_bump.jpg";
-	EXPECT_EQ(recorder.messages(), std::vector<std::string>({ refused, refused }));
+	EXPECT_EQ(recorder.messages(), std::vector<std::string>({ barrel, refused, refused }));
 
 	const double inch = 0.0254;
 	// Document box vertex v is at p[v].
@@ -258,15 +260,18 @@ TEST_F(ToolDocumentTest, MaxSceneInInchesWithItsTransformElementsAndSeparateOffs
 }
 
 // SketchUp: Z up in inches; a polygon with a hole beside a plain one, edges
-// as lines in a geometry of their own, front and back faces.
-TEST_F(ToolDocumentTest, SketchUpModelKeepsItsFacesAndLeavesOutHolesAndEdgesWithAReportEach) {
+// as lines in a geometry of their own, front and back faces, a component
+// placed by <instance_node>.
+TEST_F(ToolDocumentTest, SketchUpModelKeepsItsFacesAndLeavesOutHolesEdgesAndComponentsWithAReportEach) {
 	std::string path = docs / "shed.dae";
 	ASSERT_FALSE(import("sketchup_shed.dae", "shed.dae", { "shed/Brick_Antique.jpg" }).is_null());
 	std::vector<std::string> reports = recorder.messages();
-	ASSERT_EQ(reports.size(), 2u);
-	EXPECT_EQ(reports[0].find("\"" + path + "\": <polygons> at line "), 0u) << reports[0];
-	EXPECT_NE(reports[0].find(": 1 polygon with holes skipped"), std::string::npos) << reports[0];
-	EXPECT_EQ(reports[1].find("\"" + path + "\": <lines> at line "), 0u) << reports[1];
+	ASSERT_EQ(reports.size(), 3u);
+	// The component placed by reference (a barrel) is named, not imported.
+	EXPECT_EQ(reports[0], "\"" + path + "\": <instance_node> at line 61: node instance \"#ID21\" skipped: nodes placed by reference are not read");
+	EXPECT_EQ(reports[1].find("\"" + path + "\": <polygons> at line "), 0u) << reports[1];
+	EXPECT_NE(reports[1].find(": 1 polygon with holes skipped"), std::string::npos) << reports[1];
+	EXPECT_EQ(reports[2].find("\"" + path + "\": <lines> at line "), 0u) << reports[2];
 	// The visual scene has no name: the root takes its id. The edges are the
 	// node's second instance, a mesh node below the first, without surfaces.
 	EXPECT_EQ(typed_tree(root), "ID2(SketchUp:MeshNode(SketchUp:MeshNode))");

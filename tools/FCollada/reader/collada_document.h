@@ -7,10 +7,13 @@
 // substitution or DTD loading, and every count, stride, offset and index is
 // checked against the data actually present before anything is kept. Any
 // mismatch or unresolved reference fails the load with an error naming the
-// element and its line; a failed load leaves the document as it was. What a
-// mesh holds that cannot become triangles (line groups, polygons with holes)
-// is left out with a warning in the same form, and the rest loads. Errors
-// and warnings are gathered here, never printed.
+// element and its line; a failed load leaves the document as it was. What
+// the reader does not offer is left out with a warning in the same form,
+// and the rest loads: what a mesh holds that cannot become triangles (line
+// groups, polygons with holes), polygon groups an instance binds no
+// material to, nodes placed by <instance_node>, and a skin's bind shape
+// matrix that would move its mesh. Errors and warnings are gathered here,
+// never printed.
 #pragma once
 
 #include <memory>

@@ -112,6 +112,12 @@ bool Loader::load_node(const xmlNode *p_element, Node *p_parent) {
 			local = matrix_multiply(local, transform_matrix(type, transform.values));
 			node->transforms.push_back(transform);
 		} else if (instance_type(c, instance)) {
+			if (xml::is(c, "instance_node")) {
+				// Tools write repeated parts (components, linked copies) once
+				// in <library_nodes> and place them by reference; what such a
+				// node holds is not imported, so say so.
+				warn(c, "node instance \"" + xml::attribute(c, "url") + "\" skipped: nodes placed by reference are not read");
+			}
 			std::unique_ptr<Instance> owned_instance(new Instance);
 			owned_instance->type = instance;
 			owned_instance->node = node;
@@ -183,21 +189,30 @@ bool Loader::bind_materials(const xmlNode *p_element, const Geometry *p_geometry
 		bindings.push_back({ xml::attribute(c, "symbol"), material });
 	}
 	const Mesh *mesh = p_geometry ? p_geometry->get_mesh() : nullptr;
+	// Only bound groups are offered: a mesh exported without materials
+	// would otherwise vanish without a word.
+	size_t unbound = 0;
 	for (size_t g = 0; mesh && g < mesh->get_polygon_group_count(); g++) {
 		const PolygonGroup *group = mesh->get_polygon_group(g);
-		if (group->get_material_symbol().empty()) {
-			continue;
-		}
-		for (const Binding &binding : bindings) {
-			if (binding.symbol == group->get_material_symbol()) {
+		bool bound = false;
+		for (size_t b = 0; !bound && !group->get_material_symbol().empty() && b < bindings.size(); b++) {
+			if (bindings[b].symbol == group->get_material_symbol()) {
 				std::unique_ptr<MaterialInstance> instance(new MaterialInstance);
-				instance->symbol = binding.symbol;
+				instance->symbol = bindings[b].symbol;
 				instance->target = group;
-				instance->material = binding.material;
+				instance->material = bindings[b].material;
 				r_instance.material_instances.push_back(std::move(instance));
-				break;
+				bound = true;
 			}
 		}
+		// A group without a triangle has nothing to lose.
+		if (!bound && group->get_input_count() > 0 && !group->get_input(0)->get_indices().empty()) {
+			unbound++;
+		}
+	}
+	if (unbound > 0) {
+		warn(p_element, std::to_string(unbound) + (unbound == 1 ? " polygon group" : " polygon groups") +
+				" without a bound material skipped: only groups bound by <instance_material> are read");
 	}
 	return true;
 }

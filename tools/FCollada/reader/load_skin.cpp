@@ -5,6 +5,7 @@
 #include "loader.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace ColladaReader {
 
@@ -79,11 +80,24 @@ bool Loader::load_skin(const xmlNode *p_element, Controller &r_controller) {
 	}
 	r_controller.base_geometry = skin->source_geometry;
 
-	// Read and checked, not applied: importers work from the joints alone.
+	// Read and checked, not applied: importers work from the joints alone,
+	// so a bind shape that moves the mesh is named, since the skinned mesh
+	// keeps its positions as written.
 	const xmlNode *bind_shape = xml::child(p_element, "bind_shape_matrix");
 	float bind_shape_values[16];
 	if (bind_shape && !read_fixed_floats(bind_shape, 16, bind_shape_values)) {
 		return false;
+	}
+	if (bind_shape) {
+		Matrix identity = matrix_identity();
+		bool moves = false;
+		for (size_t i = 0; i < 16; i++) {
+			// Not a number counts as moving, as it would.
+			moves = moves || !(std::fabs(bind_shape_values[i] - identity[i]) <= 1e-5f);
+		}
+		if (moves) {
+			warn(bind_shape, "bind shape matrix skipped: the skinned mesh keeps its positions as written");
+		}
 	}
 
 	const xmlNode *joints = xml::child(p_element, "joints");
