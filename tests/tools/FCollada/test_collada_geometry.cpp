@@ -1,6 +1,7 @@
 // Polygon groups, their inputs and index lists, sources, and the material
 // instances that bind materials to groups.
 #include <array>
+#include <cmath>
 
 #include "collada_test_support.h"
 
@@ -229,6 +230,24 @@ TEST_F(ColladaTest, EveryGroupBecomesATriangleList) {
 			EXPECT_EQ(texcoord->get_indices(), c.texcoords[g]);
 		}
 	}
+}
+
+// Values are xs:double: those too small for a float read as the nearest
+// float, 0 or a denormal, as tools computing in doubles expect.
+TEST_F(ColladaTest, ValuesTooSmallForAFloatReadAsTheNearestFloat) {
+	std::string doc = collada_test::replace_once(mesh_document(std::string("<triangles count=\"1\">") + INPUTS + "<p>0 0 1 1 2 2</p></triangles>"),
+			">0 0 1 0 0 1 1 1<", ">1e-50 -4.2e-46 1 0 0 1 1e-40 +1e-39<");
+	Document document;
+	ASSERT_TRUE(document.load(write("tiny.dae", doc))) << document.get_error_text();
+	const Mesh *mesh = find_node(document.get_visual_scene_root(), "n")->get_instance(0)->get_geometry()->get_mesh();
+	const std::vector<float> &values = mesh->find_source_by_semantic(SEMANTIC_TEXCOORD)->get_values();
+	ASSERT_EQ(values.size(), 8u);
+	EXPECT_EQ(values[0], 0.0f);
+	EXPECT_EQ(values[1], 0.0f);
+	EXPECT_TRUE(std::signbit(values[1]));
+	EXPECT_EQ(values[2], 1.0f);
+	EXPECT_EQ(values[6], float(1e-40));
+	EXPECT_EQ(values[7], float(1e-39));
 }
 
 // Groups whose counts disagree with what they hold fail the load by name.

@@ -110,6 +110,8 @@ TEST_F(ColladaTest, MalformedDocumentsFailWithTheirReason) {
 		{ "vcount entries/count mismatch", "<vcount>3 3</vcount>", "<vcount>3 3 0</vcount>", "3 polygon sizes but count is 2" },
 		{ "huge offset", "source=\"#nrm\" offset=\"1\"", "source=\"#nrm\" offset=\"4000000000\"", "4000000001 per corner" },
 		{ "non-numeric value", "0 0 0 1 0 0 0 1 0", "0 0 0 1 zero 0 0 1 0", "\"zero\" is not a number" },
+		{ "value beyond a float", "0 0 0 1 0 0 0 1 0", "0 0 0 1e39 0 0 0 1 0", "\"1e39\" is not a number" },
+		{ "value beyond a double", "0 0 0 1 0 0 0 1 0", "0 0 0 1 0 0 0 1e-400 0", "\"1e-400\" is not a number" },
 		{ "non-numeric index", "<p>0 0 1 0 2 0</p>", "<p>0 0 1 0 two 0</p>", "\"two\" is not an integer" },
 		{ "vertex weights vcount/v mismatch", "<vcount>1 1 1</vcount>", "<vcount>2 1 1</vcount>", "<v> at line" },
 		{ "vertex weights count/vcount mismatch", "<vertex_weights count=\"3\">", "<vertex_weights count=\"4\">", "3 influence counts but count is 4" },

@@ -32,9 +32,22 @@ static const char *skip_plus(const char *p_begin, const char *p_end) {
 	return p_begin;
 }
 
+// A COLLADA float is an xs:double: a value too small for a float (1e-50, as
+// tools computing in doubles write) is read as the float nearest to it, 0
+// or a denormal, as a conversion would give; one too large for a float
+// stays refused.
 static bool parse_float(const char *p_begin, const char *p_end, float &r_value) {
 	const char *begin = skip_plus(p_begin, p_end);
 	std::from_chars_result result = std::from_chars(begin, p_end, r_value, std::chars_format::general);
+	if (result.ec == std::errc::result_out_of_range && result.ptr == p_end) {
+		double wide;
+		result = std::from_chars(begin, p_end, wide, std::chars_format::general);
+		if (result.ec != std::errc() || result.ptr != p_end || !(std::fabs(wide) < 1.0)) {
+			return false;
+		}
+		r_value = float(wide);
+		return true;
+	}
 	return result.ec == std::errc() && result.ptr == p_end;
 }
 
