@@ -393,6 +393,7 @@ AudioVoiceID AudioMixerSoftware::voice_alloc(AudioSampleID p_sample, int p_offse
 
 	Voice &v = voices[idx];
 	v.sample = p_sample;
+	v.sample_serial = asms->get_serial(p_sample);
 	v.chorus = 0;
 	v.reverb = 0;
 	v.volume = 255;
@@ -582,8 +583,9 @@ void AudioMixerSoftware::mix_chunk() {
 void AudioMixerSoftware::mix_voice(Voice &p_voice, const AudioSampleManagerSoftware *p_store) {
 	Voice &v = p_voice;
 	AudioSampleID sample = v.sample;
-	// A sample freed while it plays ends its voice without a report.
-	if (!p_store->check(sample)) {
+	// A sample freed while it plays ends its voice without a report, also
+	// when its id already names another sample.
+	if (p_store->get_serial(sample) != v.sample_serial) {
 		v.active.store(false, std::memory_order_release);
 		return;
 	}

@@ -43,6 +43,9 @@ public:
 private:
 	struct Voice {
 		AudioSampleID sample = AUDIO_SAMPLE_INVALID_ID;
+		// The store's serial of that sample when the voice began: the id
+		// alone may name a newer sample once the first is freed.
+		Uint32 sample_serial = 0;
 		Sint64 position = 0; // frames x 8192
 		Sint32 increment = 1; // frames x 8192 per output frame; its sign is the direction
 		int gain_left = 0, gain_right = 0; // this chunk's, 0..65025

@@ -47,6 +47,9 @@ AudioSampleID AudioSampleManagerSoftware::create(int p_format, bool p_stereo, in
 	sd.loop_type = AUDIO_SAMPLE_LOOP_NONE;
 	sd.loop_begin = 0;
 	sd.pool_id = id;
+	// 0 is never a live sample's serial.
+	serial_counter = serial_counter == 0xFFFFFFFF ? 1 : serial_counter + 1;
+	sd.serial = serial_counter;
 	sd.active = true;
 	memset(pool.get(id), 0, size_t(size) + 2 * GUARD_BYTES);
 	return smpid;

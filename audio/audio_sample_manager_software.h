@@ -25,10 +25,14 @@ private:
 		int loop_begin = 0; // frames
 		int loop_end = 0; // frames
 		int mix_rate = 1; // Hz
+		// Which use of the record this is: a record freed and taken again
+		// gets a new serial, so a voice of the freed sample can tell.
+		Uint32 serial = 0;
 	};
 
 	PoolAllocator pool;
 	Sample sample_data[MAX_SAMPLES];
+	Uint32 serial_counter = 0; // the serial of the last sample created
 
 	int data_size(AudioSampleID p_id) const; // bytes between the guards
 
@@ -53,6 +57,9 @@ public:
 	// The first data byte (after the leading guard), valid until the next
 	// create; for the mixer.
 	const void *get_data_ptr(AudioSampleID p_id) const;
+	// The serial of a live sample, 0 for any other id: ids are reused, so
+	// the mixer keeps this beside the id of the sample a voice plays.
+	Uint32 get_serial(AudioSampleID p_id) const { return check(p_id) ? sample_data[p_id].serial : 0; }
 
 	// p_pool_size bytes of sample memory from the static pool.
 	explicit AudioSampleManagerSoftware(int p_pool_size);

@@ -478,6 +478,33 @@ TEST_F(MixerTest, SamplesThatVanishOrLie) {
 	EXPECT_EQ(left, sounds_of(indices));
 }
 
+// The store gives a freed record to the next sample it makes, so a sound
+// freed and another made before the next chunk (a sample object loading a
+// new file while its effect plays) share the id: the old voice still ends,
+// and never goes on playing the new data from where the old one was.
+TEST_F(MixerTest, AFreedSampleEndsItsVoiceEvenWhenItsIdIsTakenAgain) {
+	std::vector<int> values;
+	for (int i = 0; i < 1000; i++)
+		values.push_back(i * 10);
+	AudioSampleID first = make_sample(AUDIO_SAMPLE_FORMAT_PCM16, false, values, RATE);
+	AudioVoiceID voice = play(first);
+	mix(256);
+	store->free(first);
+	AudioSampleID second = make_sample(AUDIO_SAMPLE_FORMAT_PCM16, false, values, RATE);
+	ASSERT_EQ(second, first);
+	ReportRecorder recorder;
+	EXPECT_EQ(mix(256), std::vector<Sint32>(512, 0));
+	EXPECT_FALSE(mixer->voice_is_active(voice));
+	EXPECT_EQ(recorder.count(), 0u);
+
+	// A voice of the new sample plays it from its start.
+	play(second);
+	std::vector<int> indices;
+	for (int i = 0; i < 256; i++)
+		indices.push_back(i);
+	EXPECT_EQ(left_of(mix(256)), sounds_of(indices));
+}
+
 TEST_F(MixerTest, WithoutAStoreNothingPlays) {
 	AudioSampleID sample = make_constant_sample(1000, 500, RATE);
 	AudioVoiceID voice = play(sample);

@@ -348,3 +348,25 @@ TEST_F(AudioSampleTest, DestroyingFreesTheSampleAndLetsTheEffectRun) {
 		EXPECT_EQ(call.find("voice_stop"), std::string::npos) << call;
 	EXPECT_TRUE(mixer->voice_is_active(64));
 }
+
+// A script that loads another file into a sample while its effect plays:
+// the new sound takes the freed sound's place in the store, and the old
+// effect must end there rather than go on playing the new sound from the
+// middle. Through the software mixer, which is what plays in the engine.
+TEST_F(AudioSampleTest, LoadingAnotherFileEndsTheEffectOfTheOldOne) {
+	server.reset();
+	server.reset(new CountingAudioServer(1 << 20));
+	IRef<AudioSample> sample = new_sample();
+	ASSERT_EQ(sample->load(write_wav("first.wav", 1, 44100, std::vector<int>(4000, 1000))), OK);
+	AudioSampleID first = sample->get_sample_ID();
+	sample->play();
+	std::vector<Sint32> block(256 * 2);
+	server->mix(44100, block.data(), 256);
+	ASSERT_NE(block, std::vector<Sint32>(512, 0));
+
+	ASSERT_EQ(sample->load(write_wav("second.wav", 1, 44100, std::vector<int>(4000, 2000))), OK);
+	ASSERT_EQ(sample->get_sample_ID(), first);
+	server->mix(44100, block.data(), 256);
+	EXPECT_EQ(block, std::vector<Sint32>(512, 0));
+	EXPECT_FALSE(sample->is_playing());
+}
