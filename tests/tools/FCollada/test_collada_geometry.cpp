@@ -183,7 +183,7 @@ TEST_F(ColladaTest, EveryGroupBecomesATriangleList) {
 		const char *what;
 		std::string groups;
 		std::vector<Indices> positions, texcoords; // of each group that is read
-		std::vector<std::string> warnings;
+		std::vector<std::string> warnings = {};
 	};
 	const std::string triangles = std::string("<triangles count=\"1\">") + INPUTS + "<p>0 0 1 1 2 2</p></triangles>";
 	const std::string vertex = "<input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/>";
