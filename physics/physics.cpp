@@ -1,6 +1,7 @@
 #include "physics/physics.h"
 
 #include "physics/finite.h"
+#include "types/gone_notice.h"
 
 enum {
 	SEPARATION_CONTACTS = 32, // room of intersect_volume_and_fetch_separation
@@ -34,6 +35,9 @@ Physics::~Physics() {
 	collision_notify.clear();
 	body_list.clear();
 	collision_list.clear();
+	// A script may hold a world that its owner frees (the main loop's, as
+	// the loop goes): its value dies here.
+	notify_object_gone(this, "Physics");
 }
 
 bool Physics::lacks_broad_phase() const {

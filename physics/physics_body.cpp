@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "physics/physics.h"
+#include "types/gone_notice.h"
 
 // Bodies are made on the main thread, but nothing is lost by making the
 // counter safe for a script's own thread too.
@@ -25,6 +26,9 @@ PhysicsBody::~PhysicsBody() {
 	// the address of a body that is gone.
 	if (_ps)
 		_ps->Physics::remove_body(this);
+	// A script may hold a body that its maker frees (a collision node on a
+	// new volume or on its own end): its value dies here.
+	notify_object_gone(this, "PhysicsBody");
 }
 
 Vector3 PhysicsBody::get_velocity_at_point(const Vector3 &p_point) {

@@ -6,6 +6,7 @@
 #include "gui/widgets/range.h"
 #include "main/main.h"
 #include "physics/physics.h"
+#include "physics/static_body.h"
 #include "scene/main/scene_main_loop.h"
 
 #include <cstdio>
@@ -158,6 +159,15 @@ bool script_delete_refused(const Physics *p_world) {
 		return true;
 	}
 	return false;
+}
+
+bool script_delete_refused(const StaticBody *p_body) {
+	// The node frees it on its next volume and with itself, and steps on
+	// with it until then.
+	if (!p_body->is_node_part())
+		return false;
+	REPORT("delete of the body of a collision node: it goes with the node");
+	return true;
 }
 
 bool script_delete_refused(const MainLoop *p_loop) {

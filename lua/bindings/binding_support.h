@@ -91,10 +91,12 @@ void script_report_bridge_delete();
 // one is reported and refused, and the object stays usable. A physics world
 // in the middle of its own step (a body's hook asks), the world the scene's
 // main loop owns, the main loop the main object runs, and a scene main loop
-// in the middle of its own iteration (one of its hooks asks).
+// in the middle of its own iteration (one of its hooks asks), and the body
+// a collision node made, which the node frees.
 class MainLoop;
 class Physics;
 class SceneMainLoop;
+class StaticBody;
 namespace GUI {
 class Frame;
 class RangeBase;
@@ -104,6 +106,7 @@ inline bool script_delete_refused(const void *) {
 	return false;
 }
 bool script_delete_refused(const Physics *p_world);
+bool script_delete_refused(const StaticBody *p_body);
 bool script_delete_refused(const MainLoop *p_loop);
 bool script_delete_refused(const SceneMainLoop *p_loop);
 // A frame or window whose destruction began (a handler that runs meanwhile

@@ -17,13 +17,14 @@
 //                                         the userdata in hand
 //   notify_object_gone (gone_notice.h)    the destructors of IObj,
 //                                         GUI::Frame, GUI::Window,
-//                                         GUI::Container::Element and
-//                                         Corvelle::MapData, for each state
-//                                         watched on the destroying thread:
-//                                         the value is found in tolua++'s
-//                                         table of userdata by address
-//                                         ("tolua_ubox") of the class tree
-//                                         the notice names
+//                                         GUI::Container::Element,
+//                                         GUI::TreeItem, Corvelle::MapData,
+//                                         PhysicsBody and Physics, for
+//                                         each state watched on the
+//                                         destroying thread: the value is
+//                                         found in tolua++'s table of
+//                                         userdata by address ("tolua_ubox")
+//                                         of the class tree the notice names
 // Values that point into an object - a field of class type (a signal
 // member, `b.pressed_signal`), an element of an array field, the array
 // itself - were tied to the object when they were pushed and die with it.

@@ -36,6 +36,7 @@ void CollisionNode::set_volume(IRef<Volume> p_volume) {
 
 	StaticBody *made = pool_new(StaticBody(volume));
 	FAIL_IF(!made);
+	made->set_node_part(true);
 	made->set_friction(friction);
 	made->set_bounce(bounce);
 	made->set_collidable(collidable);

@@ -341,3 +341,53 @@ TEST_F(PhysicsScriptTest, ABodyLeavesALuaWorldWhateverItsRemoveBodyDoes) {
 		ASSERT_EQ(run("target:delete() target = nil floor = nil collectgarbage()"), OK);
 	}
 }
+
+// A world or body that its owner frees while a script still holds it: the
+// collision node's body on a new volume or on none, the main loop's world
+// with the loop. The script's value dies, and a use of it raises
+// instead of reaching freed memory.
+TEST_F(PhysicsScriptTest, ABodyOrWorldItsOwnerFreedIsDead) {
+	struct Case {
+		const char *name;
+		const char *script;
+		const char *use;
+		const char *want;
+	};
+	const Case cases[] = {
+		{ "the node takes a new volume", "n = CollisionNode() n:set_volume(SphereVolume(1)) held = n:get_static_body() n:set_volume(SphereVolume(2))",
+				"return held:get_friction()", "attempt to use 'get_friction' of a deleted object (StaticBody)" },
+		{ "the node loses its volume", "n = CollisionNode() n:set_volume(SphereVolume(1)) held = n:get_static_body() n:set_volume(nil)",
+				"held:teleport(at(0, 1, 0))", "attempt to use 'teleport' of a deleted object (StaticBody)" },
+		// Last: the fixture's loop goes.
+		{ "the loop goes", "held = loop:get_physics() loop:delete()",
+				"held:process(1 / 30)", "attempt to use 'process' of a deleted object (Physics)" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		ASSERT_EQ(run(c.script), OK);
+		EXPECT_EQ(raised(c.use), c.want);
+		ASSERT_EQ(run("held = nil collectgarbage()"), OK);
+	}
+}
+
+// The collision node makes and frees its body: a script that reaches the
+// body through the node may use it but not delete it. The node keeps its
+// body, which still stops what falls on it, and frees it once.
+TEST_F(PhysicsScriptTest, ACollisionNodesBodyIsNotDeletedByScripts) {
+	ReportRecorder recorder;
+	ASSERT_EQ(run("target = Physics(10)\n"
+				  "n = CollisionNode() n:set_volume(SphereVolume(1))\n"
+				  "b = n:get_static_body() b:delete()\n"
+				  "target:register_body(b)\n"
+				  "s = target:intersect_volume_and_fetch_separation(SphereVolume(1), at(0, 1.5, 0), Vector3())\n"
+				  "hit = s.y ~= 0\n"
+				  "target:remove_body(b)\n"),
+			OK);
+	EXPECT_TRUE(recorder.has("delete of the body of a collision node: it goes with the node")) << ::testing::PrintToString(recorder.messages());
+	EXPECT_EQ(eval("hit"), "true");
+	EXPECT_EQ(eval("rawequal(b, n:get_static_body())"), "true");
+	ASSERT_EQ(run("n:set_volume(SphereVolume(2)) n:delete() target:delete()"), OK);
+	// A body a script made is the script's to delete.
+	ASSERT_EQ(run("own = StaticBody(SphereVolume(1)) own:delete()"), OK);
+	EXPECT_EQ(eval("tolua.type(own)"), "StaticBody (deleted object)");
+}
