@@ -204,6 +204,70 @@ local function keep_values(text)
 	return table.concat(result)
 end
 
+---------------------------------------------------------------------------
+-- Addresses inside the containers
+
+-- A list hands out its nodes (begin, an iterator's next) and a node its
+-- element (get); a table its entries (get, getptr). Each is an address
+-- inside the container, so its value is tied to what holds that memory
+-- (dead_references.h): a node to its list, an element to its node, an entry
+-- to its table. The calls that free such memory for a script kill what was
+-- tied to it: a list's erase that took the node kills the node's value,
+-- clear everything tied to the container, and a table's erase the values of
+-- the entry, whose address is read before it goes. No other call of a
+-- container costs anything more.
+local function container_kind(f)
+	local class = f.parent and f.parent.type or ''
+	if string.find(class, '^List<.*>::Iterator$') then
+		return 'node'
+	elseif string.find(class, '^List<.*>$') then
+		return 'list'
+	elseif string.find(class, '^Table<.*>$') then
+		return 'table'
+	end
+end
+
+local container_rules = {
+	list = {
+		begin = { 'tolua_pushusertype%(tolua_S,%(void%*%)tolua_ret,', 'script_push_node_of(tolua_S,self,(void*)tolua_ret,' },
+		erase = { '(self%->erase%(p_node%);\n)', '%1   if (tolua_ret) script_kill_value(tolua_S,2);\n' },
+		clear = { '(self%->clear%(%);\n)', '%1   script_kill_members(tolua_S,self);\n' },
+	},
+	node = {
+		next = { 'tolua_pushusertype%(tolua_S,%(void%*%)tolua_ret,', 'script_push_sibling(tolua_S,(void*)tolua_ret,' },
+		get = { 'tolua_pushusertype%(tolua_S,%(void%*%)&tolua_ret,', 'script_push_member(tolua_S,(void*)&tolua_ret,' },
+	},
+	table = {
+		get = { 'tolua_pushusertype%(tolua_S,%(void%*%)&tolua_ret,', 'script_push_member(tolua_S,(void*)&tolua_ret,' },
+		getptr = { 'tolua_pushusertype%(tolua_S,%(void%*%)tolua_ret,', 'script_push_member(tolua_S,(void*)tolua_ret,' },
+		erase = { '( +)(bool tolua_ret = %(bool%)%s*self%->erase%(p_key%);\n)',
+			'%1const void* tolua_entry = self->getptr(p_key);\n%1%2%1if (tolua_ret) script_object_gone(tolua_S,tolua_entry,"VALUE");\n' },
+		clear = { '(self%->clear%(%);\n)', '%1   script_kill_members(tolua_S,self);\n' },
+	},
+}
+
+local function tie_container_values(f, text)
+	local kind = f and container_kind(f)
+	local rule = kind and container_rules[kind][f.name]
+	if not rule then
+		return text
+	end
+	local replacement = rule[2]
+	if kind == 'table' then
+		-- The entries' values are found by the type a value of them has.
+		local _, _, value = string.find(f.parent.type, '^Table<[^,]+,(.+)>$')
+		replacement = string.gsub(replacement, 'VALUE', value)
+	end
+	local result, count = string.gsub(text, rule[1], replacement)
+	-- A node's get of a number or String hands out a copy. The reference's
+	-- runs write no wrappers.
+	local wrapper = string.find(text, 'static int ', 1, true)
+	if wrapper and count == 0 and not (kind == 'node' and f.name == 'get') then
+		error('#container rule for ' .. f.parent.type .. ':' .. f.name .. ' matched nothing')
+	end
+	return result
+end
+
 -- Picking an overload (script_overloads.h): what the generated wrappers
 -- check, read as they are written.
 
@@ -352,6 +416,7 @@ local function keeping_values(p_write, p_function)
 	local text = table.concat(parts)
 	read_overloads(text)
 	text = keep_values(text)
+	text = tie_container_values(p_function, text)
 	if p_function and hands_out_no_address(p_function, text) then
 		text = read_unlisted(text)
 	end

@@ -13,6 +13,7 @@
 // Registry keys of this file's tables, each the address of one of these.
 static char members_key; // owner address -> { member value = true }
 static char weak_keys_key; // the metatable of those inner tables: their keys are weak
+static char containers_key; // node value -> its container's address (weak keys)
 static char dead_key; // type name -> the metatable of its dead values
 static char watch_key; // the state's watch: a userdata whose collection ends it
 
@@ -310,6 +311,43 @@ void script_push_member_of(lua_State *p_state, const void *p_owner, void *p_memb
 	lua_settop(p_state, value);
 }
 
+void script_push_node_of(lua_State *p_state, const void *p_owner, void *p_node, const char *p_type) {
+	script_push_member_of(p_state, p_owner, p_node, p_type);
+	int value = lua_gettop(p_state);
+	if (!p_owner || lua_type(p_state, value) != LUA_TUSERDATA)
+		return;
+	push_registry(p_state, &containers_key);
+	if (lua_istable(p_state, -1)) {
+		lua_pushvalue(p_state, value);
+		lua_pushlightuserdata(p_state, const_cast<void *>(p_owner));
+		lua_rawset(p_state, -3);
+	}
+	lua_settop(p_state, value);
+}
+
+void script_push_sibling(lua_State *p_state, void *p_node, const char *p_type) {
+	const void *owner = nullptr;
+	push_registry(p_state, &containers_key);
+	if (lua_istable(p_state, -1)) {
+		lua_pushvalue(p_state, 1);
+		lua_rawget(p_state, -2);
+		owner = lua_touserdata(p_state, -1);
+		lua_pop(p_state, 1);
+	}
+	lua_pop(p_state, 1);
+	// A node value that no container handed out (one a script made) has no
+	// siblings: its next is null, and the push is a plain one.
+	if (owner)
+		script_push_node_of(p_state, owner, p_node, p_type);
+	else
+		tolua_pushusertype(p_state, p_node, p_type);
+}
+
+void script_kill_members(lua_State *p_state, const void *p_owner) {
+	lua_checkstack(p_state, 8);
+	kill_members(p_state, p_owner);
+}
+
 void script_push_member(lua_State *p_state, void *p_member, const char *p_type) {
 	const void *owner = lua_type(p_state, 1) == LUA_TUSERDATA ? *static_cast<void **>(lua_touserdata(p_state, 1)) : nullptr;
 	script_push_member_of(p_state, owner, p_member, p_type);
@@ -363,6 +401,10 @@ void script_watch_state(lua_State *p_state) {
 	lua_pushstring(p_state, "k");
 	lua_setfield(p_state, -2, "__mode");
 	set_registry(p_state, &weak_keys_key);
+	lua_newtable(p_state);
+	push_registry(p_state, &weak_keys_key);
+	lua_setmetatable(p_state, -2);
+	set_registry(p_state, &containers_key);
 	lua_newtable(p_state);
 	set_registry(p_state, &dead_key);
 

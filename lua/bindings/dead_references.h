@@ -28,6 +28,10 @@
 // Values that point into an object - a field of class type (a signal
 // member, `b.pressed_signal`), an element of an array field, the array
 // itself - were tied to the object when they were pushed and die with it.
+// So do the values a container hands out: a list's nodes (its iterators)
+// are tied to the list and an element reached through a node to the node;
+// a table's entries to the table. The wrappers that free such memory for a
+// script (a list's erase and clear, a table's) kill what was tied to it.
 //
 // States belong to the thread that opened them and are closed there.
 #pragma once
@@ -73,3 +77,16 @@ void script_object_gone(lua_State *p_state, const void *p_object, const char *p_
 void script_push_member(lua_State *p_state, void *p_member, const char *p_type);
 // The same for a field of p_owner (an array element's getter).
 void script_push_member_of(lua_State *p_state, const void *p_owner, void *p_member, const char *p_type);
+
+// Pushes p_node, a node of the container p_owner (a list's iterator), tied to
+// p_owner; the value remembers p_owner, so that the nodes reached from it
+// (script_push_sibling) are tied to the same container.
+void script_push_node_of(lua_State *p_state, const void *p_owner, void *p_node, const char *p_type);
+// Pushes p_node, reached from the node value at index 1 (an iterator's
+// next), tied to that value's container. Never to the value itself: a
+// script takes the next node before it erases the one it holds.
+void script_push_sibling(lua_State *p_state, void *p_node, const char *p_type);
+
+// Every value tied to p_owner dies (a container a script emptied), with the
+// values tied to each in turn; p_owner's own values stay.
+void script_kill_members(lua_State *p_state, const void *p_owner);

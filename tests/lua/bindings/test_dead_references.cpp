@@ -742,3 +742,63 @@ TEST_F(DeadReferenceTest, ATreeItemFreedByItsTreeIsDead) {
 		ASSERT_EQ(run("pcall(function() w:delete() end) collectgarbage('collect')"), OK);
 	}
 }
+
+// A list's iterators and the elements they reach, and a table's entries, are
+// addresses inside the container: each dies when the container frees that
+// memory, whichever way the script has it freed.
+TEST_F(DeadReferenceTest, ValuesIntoAListOrTableDieWithWhatTheyPointInto) {
+	const std::string ints = "l = List_int_() l:push_back(1) l:push_back(2)\n";
+	const std::string variants = "lv = List_Variant_() lv:push_back(Variant('a')) lv:push_back(Variant('b'))\n";
+	const std::string table = "t = Table_String_Variant_() t:set('a', Variant('hello')) t:set('b', Variant('bye'))\n";
+	const std::string iterator_get = "attempt to use 'get' of a deleted object (List<int>::Iterator)";
+	const std::string variant_get_type = "attempt to use 'get_type' of a deleted object (Variant)";
+	struct Case {
+		const char *name;
+		std::string script;
+		const char *use;
+		std::string want;
+	};
+	const Case cases[] = {
+		{ "an iterator after its erase", ints + "it = l:begin() assert(l:erase(it))", "return it:get()", iterator_get },
+		{ "a later node after clear", ints + "it = l:begin():next() l:clear()", "return it:get()", iterator_get },
+		{ "an iterator after the list's delete", ints + "it = l:begin() l:delete()", "return it:get()", iterator_get },
+		{ "a later node after the list's delete", ints + "it = l:begin():next() l:delete()", "return it:get()", iterator_get },
+		{ "an iterator of a collected list", "local l = List_int_() l:push_back(1) it = l:begin() l = nil collectgarbage() collectgarbage()",
+				"return it:get()", iterator_get },
+		{ "an element after its node's erase", variants + "it = lv:begin() v = it:get() assert(lv:erase(it))", "return v:get_type()",
+				variant_get_type },
+		{ "an element after clear", variants + "v = lv:begin():next():get() lv:clear()", "return v:get_type()", variant_get_type },
+		{ "a table entry after its erase", table + "v = t:get('a') assert(t:erase('a'))", "return v:get_type()", variant_get_type },
+		{ "a table pointer after clear", table + "v = t:getptr('b') t:clear()", "return v:get_type()", variant_get_type },
+		{ "a table entry after the table's delete", table + "v = t:get('a') t:delete()", "return v:get_type()", variant_get_type },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		ASSERT_EQ(run(c.script), OK);
+		EXPECT_EQ(raised(c.use), c.want);
+		ASSERT_EQ(run("l, lv, t, it, v = nil collectgarbage('collect')"), OK);
+	}
+}
+
+// What a container still holds stays usable: erasing while walking (the
+// next node taken first), an erase the list refuses, and entries beside the
+// one erased.
+TEST_F(DeadReferenceTest, ValuesIntoAListOrTableStayWhileTheirMemoryDoes) {
+	ASSERT_EQ(run("l = List_int_() for i = 1, 6 do l:push_back(i) end\n"
+				  "local it = l:begin()\n"
+				  "while it do local nx = it:next() if it:get() % 2 == 0 then assert(l:erase(it)) end it = nx end\n"
+				  "seen = {} it = l:begin() while it do seen[#seen + 1] = it:get() it = it:next() end\n"
+				  "walked = table.concat(seen, ',')\n"
+				  "other = List_int_() other:push_back(9) theirs = other:begin()\n"
+				  "refused = l:erase(theirs)\n"
+				  "t = Table_String_Variant_() t:set('a', Variant('hello')) t:set('b', Variant('bye'))\n"
+				  "a = t:get('a') b = t:getptr('b') t:erase('b') missing = t:erase('none')\n"
+				  "t:set('a', Variant('again'))"),
+			OK);
+	EXPECT_EQ(global_string("walked"), "1,3,5");
+	EXPECT_FALSE(global_true("refused"));
+	EXPECT_EQ(raised("assert(theirs:get() == 9)"), "");
+	EXPECT_FALSE(global_true("missing"));
+	EXPECT_EQ(raised("assert(a:get_string() == 'again')"), "");
+	EXPECT_EQ(raised("return b:get_type()"), "attempt to use 'get_type' of a deleted object (Variant)");
+}
