@@ -17,6 +17,7 @@
 #include "types/list.h"
 #include "types/math/convex_group.h"
 #include "types/math/matrix4.h"
+#include "types/gone_notice.h"
 #include "types/math/rect3.h"
 #include "types/signals/signals.h"
 
@@ -36,7 +37,9 @@ public:
 	virtual void set_AABB(const Rect3 &p_aabb) = 0;
 	// Held weakly: the owner may go first.
 	virtual void set_owner(IRef<IAPI> p_owner) = 0;
-	virtual ~SpatialObject() {}
+	// A script may still hold an object its indexer freed (on removal): its
+	// value dies here.
+	virtual ~SpatialObject() { notify_object_gone(this, "SpatialObject"); }
 };
 
 class SpatialIndexer : public SignalTarget {

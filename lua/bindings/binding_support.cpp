@@ -7,6 +7,8 @@
 #include "main/main.h"
 #include "physics/physics.h"
 #include "physics/static_body.h"
+#include "render/renderer.h"
+#include "render/spatial_indexer.h"
 #include "scene/main/scene_main_loop.h"
 
 #include <cstdio>
@@ -88,6 +90,10 @@ bool script_collect_postponed(GUI::Frame *p_frame, void *, void (*)(void *)) {
 
 bool script_collect_postponed(GUI::RangeBase *p_range, void *, void (*)(void *)) {
 	return p_range->is_part();
+}
+
+bool script_collect_postponed(SpatialObject *, void *, void (*)(void *)) {
+	return true;
 }
 
 bool script_collect_postponed(GUI::Window *p_window, void *p_object, void (*p_destroy)(void *)) {
@@ -189,6 +195,31 @@ bool script_delete_refused(const SceneMainLoop *p_loop) {
 		return true;
 	}
 	return script_delete_refused(static_cast<const MainLoop *>(p_loop));
+}
+
+bool script_delete_refused(const SpatialObject *) {
+	// Freeing it here would leave the indexer culling and drawing freed
+	// memory, and its storage is the indexer's own.
+	REPORT("delete of a spatial object: its indexer frees it on remove_spatial_object");
+	return true;
+}
+
+bool script_delete_refused(const Renderer *p_renderer) {
+	// A script's own renderer is its to delete; the engine's draws every
+	// frame and holds every resource's driver state until the engine ends.
+	if (dynamic_cast<const ToluaBase *>(p_renderer))
+		return false;
+	REPORT("delete of the engine's renderer: the renderer stays");
+	return true;
+}
+
+bool script_delete_refused(const SpatialIndexer *p_indexer) {
+	// The engine's renderer hands its indexer to every node and camera, and
+	// deletes it with itself.
+	if (dynamic_cast<const ToluaBase *>(p_indexer))
+		return false;
+	REPORT("delete of a renderer's spatial indexer: it goes with the renderer");
+	return true;
 }
 
 static void report_part_delete() {

@@ -95,7 +95,10 @@ void script_report_bridge_delete();
 // a collision node made, which the node frees.
 class MainLoop;
 class Physics;
+class Renderer;
 class SceneMainLoop;
+class SpatialIndexer;
+class SpatialObject;
 class StaticBody;
 namespace GUI {
 class Frame;
@@ -109,6 +112,13 @@ bool script_delete_refused(const Physics *p_world);
 bool script_delete_refused(const StaticBody *p_body);
 bool script_delete_refused(const MainLoop *p_loop);
 bool script_delete_refused(const SceneMainLoop *p_loop);
+// A spatial object: its indexer made it and frees it on removal, and no
+// script class makes one.
+bool script_delete_refused(const SpatialObject *p_object);
+// A renderer or spatial indexer of the engine's (no script class made it):
+// start-up owns the renderer, and the renderer its indexer.
+bool script_delete_refused(const Renderer *p_renderer);
+bool script_delete_refused(const SpatialIndexer *p_indexer);
 // A frame or window whose destruction began (a handler that runs meanwhile
 // asks): the destruction goes on, and deletes it once. And a window with
 // such a window inside it, whose destruction goes on with its parents.
@@ -153,6 +163,8 @@ bool script_collect_postponed(GUI::Window *p_window, void *p_object, void (*p_de
 // the widget.
 bool script_collect_postponed(GUI::Frame *p_frame, void *p_object, void (*p_destroy)(void *));
 bool script_collect_postponed(GUI::RangeBase *p_range, void *p_object, void (*p_destroy)(void *));
+// So is a spatial object to its indexer.
+bool script_collect_postponed(SpatialObject *p_spatial, void *p_object, void (*p_destroy)(void *));
 
 // Destroys each window whose collection was postponed and whose child's
 // destruction has returned by now. The outermost script_destroy and the

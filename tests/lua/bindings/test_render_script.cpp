@@ -193,6 +193,74 @@ TEST_F(LuaRendererTest, WhatTheClassLeavesOutRaises) {
 			"error in function 'Renderer__make_sphere'.\n     argument #2 is 'string'; 'number' expected.\n");
 }
 
+// The objects of the renderer's own indexer, as a script that draws
+// without a node gets them: `idx` is the indexer, `so` one of its objects.
+class IndexerScriptTest : public BootstrapTest {
+protected:
+	IndexingRenderer *renderer = nullptr;
+
+	void SetUp() override {
+		BootstrapTest::SetUp();
+		renderer = new IndexingRenderer;
+		ASSERT_EQ(run("r = Renderer:get_singleton()\n"
+					  "idx = r:get_spatial_indexer()\n"
+					  "so = idx:create_spatial_object()\n"
+					  "box = Rect3(Vector3(-1, -1, -1), Vector3(2, 2, 2))\n"),
+				OK);
+	}
+	// The renderer goes after the state, whose values use its indexer, and
+	// before the test's pool, which holds the indexer.
+	void TearDown() override {
+		lua_close(L);
+		L = nullptr;
+		delete renderer;
+		BootstrapTest::TearDown();
+	}
+	SpatialObject *object_of(const char *p_global) {
+		lua_getglobal(L, p_global);
+		SpatialObject *object = static_cast<SpatialObject *>(tolua_tousertype(L, -1, nullptr));
+		lua_pop(L, 1);
+		return object;
+	}
+};
+
+// Its indexer made it and frees it: neither the script's delete nor Lua's
+// collector may, and the object stays in use.
+TEST_F(IndexerScriptTest, AScriptNeverFreesASpatialObject) {
+	{
+		ReportRecorder recorder;
+		ASSERT_EQ(run("so:delete()"), OK);
+		EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "delete of a spatial object: its indexer frees it on remove_spatial_object" });
+	}
+	ASSERT_EQ(run("so:set_AABB(box)"), OK);
+
+	SpatialObject *object = object_of("so");
+	ASSERT_EQ(run("tolua.takeownership(so) so = nil"), OK);
+	ASSERT_EQ(run("collectgarbage('collect')"), OK);
+	// Still the indexer's: its removal frees it.
+	object->set_AABB(Rect3(Vector3(), Vector3(3, 3, 3)));
+	renderer->indexer->remove_spatial_object(object);
+}
+
+// The renderer and its indexer are the engine's: a script that deletes
+// either is refused, and the next frame draws as before.
+TEST_F(IndexerScriptTest, TheEnginesRendererAndIndexerRefuseDelete) {
+	ReportRecorder recorder;
+	ASSERT_EQ(run("idx:delete() r:delete()"), OK);
+	EXPECT_EQ(recorder.messages(), (std::vector<std::string>{ "delete of a renderer's spatial indexer: it goes with the renderer",
+										   "delete of the engine's renderer: the renderer stays" }));
+	EXPECT_EQ(eval("rawequal(Renderer:get_singleton(), r) and rawequal(r:get_spatial_indexer(), idx)"), "true");
+	ASSERT_EQ(run("so:set_AABB(box) idx:render() idx:remove_spatial_object(so)"), OK);
+}
+
+// Removal frees the object: what the script still holds of it is dead.
+TEST_F(IndexerScriptTest, ARemovedSpatialObjectIsDead) {
+	ASSERT_EQ(run("idx:remove_spatial_object(so)"), OK);
+	EXPECT_EQ(raised("so:set_AABB(box)"), "attempt to use 'set_AABB' of a deleted object (SpatialObject)");
+	EXPECT_EQ(raised("idx:remove_spatial_object(so)"),
+			"error in function 'remove_spatial_object'.\n     argument #2 is 'SpatialObject (deleted object)'; 'SpatialObject' expected.\n");
+}
+
 // A visual node takes its object out of the indexer as it is destroyed,
 // through a Lua renderer's Lua indexer here. The indexer's
 // remove_spatial_object may raise: the error is printed, the program goes
