@@ -15,16 +15,16 @@
 // Who tells of an end:
 //   script_destroy (binding_support.h)    delete and the collectors, with
 //                                         the userdata in hand
-//   notify_object_gone (gone_notice.h)    the destructors of IObj,
-//                                         GUI::Frame, GUI::Window,
-//                                         GUI::Container::Element,
-//                                         GUI::TreeItem, Corvelle::MapData,
-//                                         PhysicsBody and Physics, for
-//                                         each state watched on the
-//                                         destroying thread: the value is
-//                                         found in tolua++'s table of
-//                                         userdata by address ("tolua_ubox")
-//                                         of the class tree the notice names
+//   notify_object_gone (gone_notice.h)    the destructors of IObj, the GUI's
+//                                         Frame, Window, Container::Element
+//                                         and TreeItem, SpatialObject,
+//                                         PhysicsBody, Physics and
+//                                         Corvelle::MapData, for each state
+//                                         watched on the destroying thread:
+//                                         the value is found in tolua++'s
+//                                         table of userdata by address
+//                                         ("tolua_ubox") of the class tree
+//                                         the notice names
 // Values that point into an object - a field of class type (a signal
 // member, `b.pressed_signal`), an element of an array field, the array
 // itself - were tied to the object when they were pushed and die with it.
