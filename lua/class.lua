@@ -197,11 +197,11 @@ function class.finalize(obj)
 end
 
 -- When the state closes, the handler's userdata can be collected before the
--- object it served: its collector already cut its connections and took its
--- metatable, so there is nothing left to clear.
+-- object it served: its collector already cut its connections and left the
+-- value dead (any use of it raises), so there is nothing left to clear.
 function BaseClass.__finalize__(obj)
 	local handler = obj._signal_handler
-	if handler and (type(handler) ~= "userdata" or getmetatable(handler)) then
+	if handler and (type(handler) ~= "userdata" or (getmetatable(handler) and not string.find(tolua.type(handler), "(deleted object)", 1, true))) then
 		handler:clear_connections()
 	end
 end

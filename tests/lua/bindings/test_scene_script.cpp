@@ -215,6 +215,27 @@ TEST_F(SceneScriptTest, ALuaNodeWhosePredeleteRaisesGoesWithItsParent) {
 	EXPECT_NE(output.find("stack traceback:"), std::string::npos) << output;
 }
 
+// Lua objects that engine objects hold are finalized as the state closes,
+// after Lua may have collected their signal handlers: the finalizers run
+// and nothing raises.
+TEST_F(SceneScriptTest, LuaObjectsTheEngineHoldsCloseQuietly) {
+	ASSERT_EQ(run("class('Tell', Lua__Node)\n"
+				  "function Tell:predelete() print('predelete ran') end\n"
+				  "class('Clip', Lua__Animation)\n"
+				  "function Clip:__finalize__() print('clip finalized') end\n"
+				  "holder = DummyNode() holder:add_child(Tell:new())\n"
+				  "set = AnimationSet() set:add_animation('a', Clip:new())\n"),
+			OK);
+	testing::internal::CaptureStdout();
+	lua_close(L);
+	L = nullptr;
+	std::string output = testing::internal::GetCapturedStdout();
+	EXPECT_EQ(count_of(output, "predelete ran"), 1) << output;
+	EXPECT_EQ(count_of(output, "clip finalized"), 1) << output;
+	EXPECT_EQ(output.find("deleted object"), std::string::npos) << output;
+	EXPECT_EQ(output.find("stack traceback:"), std::string::npos) << output;
+}
+
 TEST_F(SceneScriptTest, ALuaVisualNodeKeepsTheNodesGeometry) {
 	// Made with new and then held by its parent, whose handle frees it.
 	ASSERT_EQ(run("class('Shape', Lua__VisualNode)\n"
