@@ -13,11 +13,11 @@
 #pragma once
 
 #include "render/light.h"
+#include "types/gone_notice.h"
 #include "types/iapi/iapi.h"
 #include "types/list.h"
 #include "types/math/convex_group.h"
 #include "types/math/matrix4.h"
-#include "types/gone_notice.h"
 #include "types/math/rect3.h"
 #include "types/signals/signals.h"
 
