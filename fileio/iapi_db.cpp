@@ -1,5 +1,7 @@
 #include "fileio/iapi_db.h"
 
+#include "types/iapi/iapi_persist.h"
+
 IAPI_DB *IAPI_DB::singleton = nullptr;
 
 IAPI_DB *IAPI_DB::get_singleton() {
@@ -15,4 +17,8 @@ IAPI_DB::~IAPI_DB() {
 	// one in place, and the pointer never outlives what it names.
 	if (singleton == this)
 		singleton = nullptr;
+	// The front keeps a plain pointer to the database it was given.
+	IAPI_Persist *persist = IAPI_Persist::get_singleton();
+	if (persist)
+		persist->forget_db(this);
 }

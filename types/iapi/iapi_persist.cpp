@@ -137,20 +137,26 @@ void IAPI_Persist::get_suppliers(String p_type, List<String> *p_list) {
 // Counts a load in; at the end of the outermost one, forgets what the loads
 // met (the objects no one else holds go then, after the record is empty).
 // The database is told where the outermost load begins and ends, so that it
-// may read everything in between together.
+// may read everything in between together: the same database both times,
+// unless it went meanwhile, whatever the scripts set in between.
 class LoadScope {
 	IAPI_Persist *persist;
 
 public:
 	explicit LoadScope(IAPI_Persist *p_persist) :
 			persist(p_persist) {
-		if (persist->load_depth++ == 0)
-			persist->db->load_begin();
+		if (persist->load_depth++ == 0) {
+			persist->load_db = persist->db;
+			persist->load_db->load_begin();
+		}
 	}
 	~LoadScope() {
 		if (--persist->load_depth > 0)
 			return;
-		persist->db->load_end();
+		IAPI_DB *began = persist->load_db;
+		persist->load_db = nullptr;
+		if (began)
+			began->load_end();
 		Table<ObjID, IAPI_Persist::LoadRecord> met;
 		for (const ObjID *id = persist->loads.next(nullptr); id; id = persist->loads.next(id))
 			met.set(*id, persist->loads.get(*id));
@@ -182,6 +188,9 @@ IAPIRef IAPI_Persist::load(ObjID p_ID, IAPIRef p_instance) {
 	return record.object;
 }
 
+// Every database call may run script code (a script's database, the object's
+// instance function and its properties), which may delete the database:
+// each call is preceded by a look at whether there still is one.
 IAPIRef IAPI_Persist::load_object(ObjID p_ID, IAPIRef p_instance) {
 	IAPIRef res;
 	String type;
@@ -204,6 +213,7 @@ IAPIRef IAPI_Persist::load_object(ObjID p_ID, IAPIRef p_instance) {
 				return IAPIRef(IObjRef((*cached)->iobj));
 		}
 		Table<String, Variant> params;
+		FAIL_IF_V(!db, res);
 		err = db->get_creation_params(p_ID, params);
 		FAIL_IF_V(err!=OK, res);
 		FAIL_IF_V(!info.instance_func, res);
@@ -212,6 +222,7 @@ IAPIRef IAPI_Persist::load_object(ObjID p_ID, IAPIRef p_instance) {
 	}
 
 	// A new object that fails here goes with its last handle, res.
+	FAIL_IF_V(!db, IAPIRef());
 	err = db->load(res, p_ID);
 	FAIL_IF_V(err!=OK, IAPIRef());
 
@@ -228,12 +239,22 @@ IAPIRef IAPI_Persist::load(String p_path, IAPIRef p_instance) {
 	// Held across both calls, so the id cannot go to another object in
 	// between; the mutex lets this thread lock it again inside.
 	Locked locked(mutex);
-	return load(db->get_ID(p_path), p_instance);
+	ObjID id = db->get_ID(p_path);
+	FAIL_IF_V(!db, IAPIRef());
+	return load(id, p_instance);
 }
 
 Error IAPI_Persist::save(String p_path, IAPIRef p_obj) {
 	FAIL_IF_V(!db, ERR_UNCONFIGURED);
 	return db->save(p_obj, p_path);
+}
+
+void IAPI_Persist::forget_db(IAPI_DB *p_db) {
+	Locked locked(mutex);
+	if (db == p_db)
+		db = nullptr;
+	if (load_db == p_db)
+		load_db = nullptr;
 }
 
 /* Lifecycle */

@@ -64,7 +64,8 @@ private:
 	IObjShared iapi_refs[MAX_IAPIREFS];
 	Table<String, TypeInfo> type_info_table;
 	Table<String, IObjShared *> singleton_cache; // "Type:id" -> slot
-	IAPI_DB *db = nullptr; // not owned
+	IAPI_DB *db = nullptr; // not owned; a database that goes clears it (forget_db)
+	IAPI_DB *load_db = nullptr; // the one told load_begin by the outermost load running, else null
 	int last_slot = 0; // the slot most recently taken: the next search starts there
 
 	// What the outermost load running now has met, by stored id: the
@@ -119,6 +120,10 @@ public:
 
 	void set_db(IAPI_DB *p_db) { db = p_db; }
 	IAPI_DB *get_db() const { return db; }
+	// Called by a database as it goes (a script may delete or collect the
+	// one it set): it is no longer the database, and a load running on it
+	// does not call it again, so nothing is left pointing at freed memory.
+	void forget_db(IAPI_DB *p_db);
 
 	explicit IAPI_Persist(IAPI_DB *p_database);
 	// Reports every object still alive; the objects are not touched.

@@ -140,6 +140,59 @@ TEST_F(PersistenceScriptTest, AnObjectIsSavedAndLoadedThroughTheFileDatabase) {
 	EXPECT_EQ(eval("store:get_path(store:get_ID('maps/first'))"), "maps/first");
 }
 
+// The front keeps the database a script gave it only as long as the
+// database lives: once a script deleted it, or Lua collected a database no
+// variable held, saves and loads fail with a report instead of calling it.
+TEST_F(PersistenceScriptTest, ADatabaseThatWentIsNoLongerCalled) {
+	ASSERT_EQ(mkdir((res.get_path() + "/objects").c_str(), 0755), 0);
+	struct Case {
+		const char *name;
+		const char *setup; // leaves the database gone
+	};
+	const Case cases[] = {
+		{ "deleted", "store = IAPI_DB_File('res://objects') persist:set_db(store) saved = persist:save('x', obj) store:delete()\n" },
+		{ "collected", "persist:set_db(IAPI_DB_File('res://objects')) saved = persist:save('x', obj) collectgarbage('collect')\n" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		ASSERT_EQ(run(std::string("persist = IAPI_Persist:get_singleton()\n"
+								  "obj = IAPIData() obj:set('level', Variant(3))\n") +
+							  c.setup),
+				OK);
+		EXPECT_EQ(eval("saved"), "0");
+		EXPECT_EQ(eval("persist:get_db()"), "nil");
+		ReportRecorder recorder;
+		EXPECT_EQ(eval("persist:save('x', obj)"), std::to_string(ERR_UNCONFIGURED));
+		EXPECT_EQ(eval("persist:load('x')"), "nil");
+		EXPECT_EQ(recorder.messages(), (std::vector<std::string>{ "Condition ' !db ' failed. returned: ERR_UNCONFIGURED", "Condition ' !db ' failed. returned: IAPIRef()" }));
+	}
+}
+
+// A script's constructor of a stored type, run by the load between the
+// database's answers, that deletes the database: the load fails with a
+// report and calls the database no more.
+TEST_F(PersistenceScriptTest, ADatabaseDeletedByALoadsConstructorIsNotCalledAgain) {
+	ASSERT_EQ(mkdir((res.get_path() + "/objects").c_str(), 0755), 0);
+	ASSERT_EQ(run("persist = IAPI_Persist:get_singleton()\n"
+				  "store = IAPI_DB_File('res://objects') persist:set_db(store)\n"
+				  "class('Crate', Lua__IAPIData)\n"
+				  "function Crate:persist_as() return 'Crate' end\n"
+				  "LuaIAPIFactory:get_singleton():register_type('Crate', function()\n"
+				  "	store:delete()\n"
+				  "	return Crate:new()\n"
+				  "end)\n"
+				  "crate = Crate:new() crate:set('level', Variant(3))\n"
+				  "saved = persist:save('x', crate)\n"
+				  "id = store:get_ID('x')\n"),
+			OK);
+	EXPECT_EQ(eval("saved"), "0");
+	EXPECT_EQ(eval("select(2, store:get_type(id, ''))"), "Crate");
+	ReportRecorder recorder;
+	EXPECT_EQ(eval("persist:load(id)"), "nil");
+	EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "Condition ' !db ' failed. returned: IAPIRef()" });
+	EXPECT_EQ(eval("persist:get_db()"), "nil");
+}
+
 // A client written in Lua under the SQL database: what the database asks of
 // it, with a caller's text quoted by the SQL standard's rule.
 TEST_F(PersistenceScriptTest, AnSQLClientWrittenInLuaServesTheDatabase) {
