@@ -20,6 +20,8 @@
 class IAPI_DB {
 	static IAPI_DB *singleton;
 
+	int busy = 0; // saves and loads of this database running now, nested ones included
+
 public:
 	enum ListingMode {
 		LISTING_PATH = 0, // filter on the path, ordered by path
@@ -58,6 +60,23 @@ public:
 
 	IAPI_DB();
 	virtual ~IAPI_DB();
+
+	// A save or load reads and writes the database's own state after the
+	// object's serialize or deserialize, which may run script code; a
+	// script's delete of the database meanwhile is refused while this says
+	// so (the script bindings ask).
+	bool is_busy() const { return busy > 0; }
+	// Marks the database busy for the scope of one save or load.
+	class BusyScope {
+		IAPI_DB *db;
+
+	public:
+		explicit BusyScope(IAPI_DB *p_db) :
+				db(p_db) { db->busy++; }
+		~BusyScope() { db->busy--; }
+		BusyScope(const BusyScope &) = delete;
+		BusyScope &operator=(const BusyScope &) = delete;
+	};
 
 	// Bracket one load of IAPI_Persist (the type, the creation parameters,
 	// the data, and the loads those lead to), so that a database may read

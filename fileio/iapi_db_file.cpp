@@ -200,6 +200,7 @@ Error IAPI_DB_File::write_block(FileAccess *p_file, F p_write) {
 }
 
 Error IAPI_DB_File::save(IAPIRef p_obj, String p_path) {
+	BusyScope busy(this);
 	FAIL_IF_V(p_path=="", ERR_BUG);
 	FAIL_IF_V(p_obj.is_null(), ERR_INVALID_PARAMETER);
 	IAPI *obj = p_obj.ptr();
@@ -278,6 +279,7 @@ Error IAPI_DB_File::save(IAPIRef p_obj, String p_path) {
 }
 
 Error IAPI_DB_File::load(IAPIRef p_obj, ObjID p_ID) {
+	BusyScope busy(this);
 	FAIL_IF_V(p_obj.is_null(), ERR_INVALID_PARAMETER);
 	FileAccessHolder file;
 	FileAccess *f = file.get();

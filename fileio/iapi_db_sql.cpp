@@ -89,6 +89,7 @@ String IAPI_DB_SQL::make_unique_path(const String &p_path, ObjID p_ID, Error &r_
 }
 
 Error IAPI_DB_SQL::save(IAPIRef p_obj, String p_path) {
+	BusyScope busy(this);
 	FAIL_IF_V(p_obj.is_null(), ERR_INVALID_PARAMETER);
 	IAPI *p_iapi = p_obj.ptr();
 	ObjID id = p_iapi->get_ID();
@@ -181,6 +182,7 @@ Error IAPI_DB_SQL::save(IAPIRef p_obj, String p_path) {
 }
 
 Error IAPI_DB_SQL::load(IAPIRef p_obj, ObjID p_ID) {
+	BusyScope busy(this);
 	FAIL_IF_V(p_obj.is_null(), ERR_INVALID_PARAMETER);
 	Variant blob;
 	bool found;

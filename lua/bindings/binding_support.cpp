@@ -1,6 +1,7 @@
 #include "lua/bindings/binding_support.h"
 
 #include "lua/bindings/gui_window_bridges.h"
+#include "fileio/iapi_db.h"
 #include "gui/base/frame.h"
 #include "gui/base/window.h"
 #include "gui/widgets/range.h"
@@ -220,6 +221,14 @@ bool script_delete_refused(const SpatialIndexer *p_indexer) {
 		return false;
 	REPORT("delete of a renderer's spatial indexer: it goes with the renderer");
 	return true;
+}
+
+bool script_delete_refused(const IAPI_DB *p_db) {
+	if (p_db->is_busy()) {
+		REPORT("delete of an object database in the middle of its own save or load: the database stays");
+		return true;
+	}
+	return false;
 }
 
 static void report_part_delete() {

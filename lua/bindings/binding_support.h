@@ -88,11 +88,12 @@ bool script_bridge_in_use(const void *p_object);
 void script_report_bridge_delete();
 
 // Objects the engine is using where a script cannot see it: a `delete` of
-// one is reported and refused, and the object stays usable. A physics world
+// one is reported and refused, and the object stays usable: a physics world
 // in the middle of its own step (a body's hook asks), the world the scene's
-// main loop owns, the main loop the main object runs, and a scene main loop
-// in the middle of its own iteration (one of its hooks asks), and the body
-// a collision node made, which the node frees.
+// main loop owns, the main loop the main object runs, a scene main loop in
+// the middle of its own iteration (one of its hooks asks), the body a
+// collision node made (the node frees it), and those below.
+class IAPI_DB;
 class MainLoop;
 class Physics;
 class Renderer;
@@ -119,6 +120,9 @@ bool script_delete_refused(const SpatialObject *p_object);
 // start-up owns the renderer, and the renderer its indexer.
 bool script_delete_refused(const Renderer *p_renderer);
 bool script_delete_refused(const SpatialIndexer *p_indexer);
+// An object database in the middle of a save or load, which goes on with
+// its own state once the object's script code returns.
+bool script_delete_refused(const IAPI_DB *p_db);
 // A frame or window whose destruction began (a handler that runs meanwhile
 // asks): the destruction goes on, and deletes it once. And a window with
 // such a window inside it, whose destruction goes on with its parents.

@@ -193,6 +193,54 @@ TEST_F(PersistenceScriptTest, ADatabaseDeletedByALoadsConstructorIsNotCalledAgai
 	EXPECT_EQ(eval("persist:get_db()"), "nil");
 }
 
+// An object whose property override deletes the database while the
+// database saves or loads it: the delete is reported and refused, the save
+// or load completes, and the database stays usable.
+TEST_F(PersistenceScriptTest, ADatabaseIsNotDeletedInTheMiddleOfItsOwnSaveOrLoad) {
+	ASSERT_EQ(mkdir((res.get_path() + "/objects").c_str(), 0755), 0);
+	struct Case {
+		const char *name;
+		const char *store;
+	};
+	const Case cases[] = {
+		{ "files", "store = IAPI_DB_File('res://objects')\n" },
+		{ "SQLite", "client = SQL_Client_SQLite('res://objects.db')\n"
+					"client:query('CREATE TABLE \"objects\" (\"id\" INTEGER PRIMARY KEY, \"path\" TEXT UNIQUE NOT NULL, \"type\" TEXT, \"creation_params\" BLOB, \"data\" BLOB);')\n"
+					"client:query('CREATE TABLE \"dependencies\" (\"id\" INTEGER, \"depends_id\" INTEGER);')\n"
+					"store = IAPI_DB_SQL(client)\n" },
+	};
+	const std::string refused = "delete of an object database in the middle of its own save or load: the database stays";
+	ASSERT_EQ(run("class('Careless', Lua__IAPIData)\n"
+				  "function Careless:get(name) if deleting then store:delete() end return self:IAPIData__get(name) end\n"
+				  "function Careless:set(name, value) if deleting then store:delete() end self:IAPIData__set(name, value) end\n"),
+			OK);
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		ASSERT_EQ(run(std::string(c.store) +
+							  "persist = IAPI_Persist:get_singleton() persist:set_db(store)\n"
+							  "obj = Careless:new() obj:set('level', Variant(3))\n"
+							  "deleting = true\n"),
+				OK);
+		ReportRecorder recorder;
+		ASSERT_EQ(run("saved = persist:save('x', obj)\n"
+					  "into = Careless:new()\n"
+					  "loaded = persist:load(store:get_ID('x'), into)\n"
+					  "deleting = false\n"),
+				OK);
+		EXPECT_EQ(eval("saved"), "0");
+		EXPECT_EQ(eval("loaded == into"), "true");
+		EXPECT_EQ(eval("into:get('level'):get_int()"), "3");
+		EXPECT_EQ(eval("persist:get_db() == store"), "true");
+		EXPECT_EQ(eval("store:get_ID('y') == OBJ_INVALID_ID and persist:save('y', IAPIData())"), "0");
+		// Each delete the overrides asked for, and nothing else.
+		std::vector<std::string> messages = recorder.messages();
+		EXPECT_GE(messages.size(), 2u);
+		EXPECT_EQ(messages, std::vector<std::string>(messages.size(), refused));
+		ASSERT_EQ(run("persist:set_db(nil) store:delete()"), OK);
+	}
+	ASSERT_EQ(run("client:delete()"), OK);
+}
+
 // A client written in Lua under the SQL database: what the database asks of
 // it, with a caller's text quoted by the SQL standard's rule.
 TEST_F(PersistenceScriptTest, AnSQLClientWrittenInLuaServesTheDatabase) {
