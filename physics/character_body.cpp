@@ -265,6 +265,7 @@ void CharacterBody::set_mass(real_t p_mass) {
 }
 
 void CharacterBody::set_walk_max_velocity(real_t p_velocity) {
+	FAIL_IF(!is_finite(p_velocity));
 	walk_max_velocity = p_velocity;
 }
 
@@ -273,6 +274,7 @@ real_t CharacterBody::get_max_walk_velocity() const {
 }
 
 void CharacterBody::set_walk_accel(real_t p_accel) {
+	FAIL_IF(!is_finite(p_accel));
 	walk_accel = p_accel;
 }
 
@@ -281,6 +283,7 @@ real_t CharacterBody::get_walk_accel() const {
 }
 
 void CharacterBody::set_walk_damp(real_t p_damp) {
+	FAIL_IF(!is_finite(p_damp));
 	walk_damp = p_damp;
 }
 
@@ -289,6 +292,7 @@ real_t CharacterBody::get_walk_damp() const {
 }
 
 void CharacterBody::set_turn_speed(real_t p_speed) {
+	FAIL_IF(!is_finite(p_speed));
 	turn_speed = p_speed;
 }
 
@@ -297,6 +301,7 @@ real_t CharacterBody::get_turn_speed() const {
 }
 
 void CharacterBody::set_jump_impulse(real_t p_impulse) {
+	FAIL_IF(!is_finite(p_impulse));
 	jump_impulse = p_impulse;
 }
 
@@ -305,6 +310,7 @@ real_t CharacterBody::get_jump_impulse() const {
 }
 
 void CharacterBody::set_jump_damp(real_t p_damp) {
+	FAIL_IF(!is_finite(p_damp));
 	jump_damp = p_damp;
 }
 
@@ -313,10 +319,12 @@ real_t CharacterBody::get_jump_damp() const {
 }
 
 void CharacterBody::set_jump_accel_dump(real_t p_dump) {
+	FAIL_IF(!is_finite(p_dump));
 	jump_accel_dump = p_dump;
 }
 
 void CharacterBody::set_gravity_factor(real_t p_factor) {
+	FAIL_IF(!is_finite(p_factor));
 	gravity_factor = p_factor;
 }
 

@@ -123,6 +123,9 @@ public:
 	// The mass rule (mass_rule.h); a mass that is not a finite number is
 	// refused.
 	void set_mass(real_t p_mass);
+	// How the character walks, turns, jumps and falls. Each goes into its
+	// velocity and position every step, so a value that is not a finite
+	// number, which would leave them NaN for good, is refused.
 	void set_walk_max_velocity(real_t p_velocity);
 	real_t get_max_walk_velocity() const;
 	void set_walk_accel(real_t p_accel);

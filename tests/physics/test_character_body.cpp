@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "physics/character_body.h"
+#include "physics/finite.h"
 #include "physics/static_body.h"
 #include "tests/support/report_recorder.h"
 #include "types/math/math_funcs.h"
@@ -394,6 +395,14 @@ TEST_F(CharacterBodyTest, ValuesThatAreNotNumbersAreRefused) {
 		{ [&](CharacterBody &p_body) { p_body.apply_impulse(Vector3(), Vector3(-inf, 0, 0)); }, "Condition ' !is_finite(p_impulse) ' failed." },
 		{ [&](CharacterBody &p_body) { p_body.spin(nan); }, "Condition ' !is_finite(p_angle) ' failed." },
 		{ [&](CharacterBody &p_body) { p_body.set_mass(inf); }, "Condition ' !is_finite(p_mass) ' failed." },
+		{ [&](CharacterBody &p_body) { p_body.set_walk_max_velocity(nan); }, "Condition ' !is_finite(p_velocity) ' failed." },
+		{ [&](CharacterBody &p_body) { p_body.set_walk_accel(inf); }, "Condition ' !is_finite(p_accel) ' failed." },
+		{ [&](CharacterBody &p_body) { p_body.set_walk_damp(nan); }, "Condition ' !is_finite(p_damp) ' failed." },
+		{ [&](CharacterBody &p_body) { p_body.set_turn_speed(-inf); }, "Condition ' !is_finite(p_speed) ' failed." },
+		{ [&](CharacterBody &p_body) { p_body.set_jump_impulse(nan); }, "Condition ' !is_finite(p_impulse) ' failed." },
+		{ [&](CharacterBody &p_body) { p_body.set_jump_damp(inf); }, "Condition ' !is_finite(p_damp) ' failed." },
+		{ [&](CharacterBody &p_body) { p_body.set_jump_accel_dump(nan); }, "Condition ' !is_finite(p_dump) ' failed." },
+		{ [&](CharacterBody &p_body) { p_body.set_gravity_factor(nan); }, "Condition ' !is_finite(p_factor) ' failed." },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.message);
@@ -402,7 +411,15 @@ TEST_F(CharacterBodyTest, ValuesThatAreNotNumbersAreRefused) {
 		ReportRecorder recorder;
 		c.act(ground.character);
 		EXPECT_EQ(recorder.messages(), std::vector<std::string>{ c.message });
+		// Walking and jumping use every setting.
+		ground.character.set_target_dir(Vector3(1, 0, 0));
+		ground.character.set_jump(true);
 		ground.step(3);
+		ground.character.set_jump(false);
+		ground.character.set_target_dir(Vector3(0, 0, -1));
+		ground.step(60);
+		EXPECT_TRUE(is_finite(ground.character.get_transform().get_translation()));
+		EXPECT_TRUE(is_finite(ground.character.get_linear_velocity()));
 		EXPECT_EQ(ground.character.get_target_dir(), Vector3(0, 0, -1));
 		EXPECT_EQ(ground.character.get_inv_mass(), 1);
 		EXPECT_NEAR(ground.character.get_transform().get_translation().y, 0.5f, 0.01f);
