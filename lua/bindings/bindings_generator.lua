@@ -268,6 +268,46 @@ local function tie_container_values(f, text)
 	return result
 end
 
+-- An engine function handed a script's list or table to fill (by non-const
+-- reference or pointer) may clear or rebuild it: once it returns, the
+-- values tied to the container whose node or entry is gone die
+-- (script_kill_lost_members). Told by the argument's type, so every such
+-- function is covered, and no other call pays anything.
+local function is_filled_container(arg)
+	local t = string.gsub(arg.type, '^const ', '')
+	local const = t ~= arg.type or string.find(arg.mod or '', 'const', 1, true)
+	return not const and (arg.ptr == '*' or arg.ptr == '&') and arg.ret == '' and arg.dim == ''
+		and (string.find(t, '^List<.*>$') or string.find(t, '^Table<.*>$')) ~= nil
+end
+
+local function kill_lost_members(f, text)
+	if not (f and f.args and string.find(text, 'static int ', 1, true)) then
+		return text
+	end
+	local names = {}
+	for _, arg in ipairs(f.args) do
+		if is_filled_container(arg) then
+			names[#names + 1] = arg.name
+		end
+	end
+	if #names == 0 then
+		return text
+	end
+	local kills = {}
+	for _, name in ipairs(names) do
+		kills[#kills + 1] = 'script_kill_lost_members(tolua_S,' .. name .. ');'
+	end
+	-- The call is the statement that names the function with its arguments.
+	local pattern = '(\n( +)[^\n]*[ >:]' .. string.gsub(f.name, '%W', '%%%0') .. '%([^\n]*%);\n)'
+	local result, count = string.gsub(text, pattern, function(line, indent)
+		return line .. indent .. table.concat(kills, ' ') .. '\n'
+	end)
+	if count ~= 1 then
+		error('#no single call of ' .. (f.parent and f.parent.type .. ':' or '') .. f.name .. ' to follow with the kill of lost members')
+	end
+	return result
+end
+
 -- Picking an overload (script_overloads.h): what the generated wrappers
 -- check, read as they are written.
 
@@ -417,6 +457,7 @@ local function keeping_values(p_write, p_function)
 	read_overloads(text)
 	text = keep_values(text)
 	text = tie_container_values(p_function, text)
+	text = kill_lost_members(p_function, text)
 	if p_function and hands_out_no_address(p_function, text) then
 		text = read_unlisted(text)
 	end

@@ -348,6 +348,50 @@ void script_kill_members(lua_State *p_state, const void *p_owner) {
 	kill_members(p_state, p_owner);
 }
 
+bool script_has_members(lua_State *p_state, const void *p_owner) {
+	push_registry(p_state, &members_key);
+	bool has = false;
+	if (lua_istable(p_state, -1)) {
+		lua_pushlightuserdata(p_state, const_cast<void *>(p_owner));
+		lua_rawget(p_state, -2);
+		has = lua_istable(p_state, -1);
+		lua_pop(p_state, 1);
+	}
+	lua_pop(p_state, 1);
+	return has;
+}
+
+void script_kill_members_except(lua_State *p_state, const void *p_owner, const void *const *p_kept, size_t p_count) {
+	lua_checkstack(p_state, 8);
+	int top = lua_gettop(p_state);
+	push_registry(p_state, &members_key);
+	if (!lua_istable(p_state, top + 1)) {
+		lua_settop(p_state, top);
+		return;
+	}
+	lua_pushlightuserdata(p_state, const_cast<void *>(p_owner));
+	lua_rawget(p_state, top + 1);
+	int tied = top + 2;
+	if (!lua_istable(p_state, tied)) {
+		lua_settop(p_state, top);
+		return;
+	}
+	for (lua_pushnil(p_state); lua_next(p_state, tied); lua_pop(p_state, 1)) {
+		if (lua_type(p_state, -2) != LUA_TUSERDATA || lua_objlen(p_state, -2) < sizeof(void *))
+			continue;
+		const void *member = *static_cast<void **>(lua_touserdata(p_state, -2));
+		if (std::binary_search(p_kept, p_kept + p_count, member))
+			continue;
+		// Off the table as it dies (setting a present key to nil keeps the
+		// walk valid); a dead one, its address already null, just leaves.
+		lua_pushvalue(p_state, -2);
+		lua_pushnil(p_state);
+		lua_rawset(p_state, tied);
+		script_kill_value(p_state, -2);
+	}
+	lua_settop(p_state, top);
+}
+
 void script_push_member(lua_State *p_state, void *p_member, const char *p_type) {
 	const void *owner = lua_type(p_state, 1) == LUA_TUSERDATA ? *static_cast<void **>(lua_touserdata(p_state, 1)) : nullptr;
 	script_push_member_of(p_state, owner, p_member, p_type);

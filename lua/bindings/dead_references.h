@@ -36,6 +36,13 @@
 // States belong to the thread that opened them and are closed there.
 #pragma once
 
+#include "types/list.h"
+#include "types/table.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
 struct lua_State;
 
 // From now on the engine's notices reach p_state's values. The registration
@@ -90,3 +97,36 @@ void script_push_sibling(lua_State *p_state, void *p_node, const char *p_type);
 // Every value tied to p_owner dies (a container a script emptied), with the
 // values tied to each in turn; p_owner's own values stay.
 void script_kill_members(lua_State *p_state, const void *p_owner);
+
+// After an engine call that was handed a script's list or table to fill (a
+// non-const reference or pointer: it may have cleared or rebuilt it), the
+// values tied to the container whose node or entry is no longer in it die,
+// with what was tied to them; those of nodes and entries still in it stay,
+// so a call that only appends leaves a script's iterators working. A
+// container no script value is tied to costs one lookup, no walk.
+bool script_has_members(lua_State *p_state, const void *p_owner);
+// Every value tied to p_owner whose address is not among the p_count
+// addresses at p_kept (sorted) dies.
+void script_kill_members_except(lua_State *p_state, const void *p_owner, const void *const *p_kept, size_t p_count);
+
+template <class T>
+void script_kill_lost_members(lua_State *p_state, const List<T> *p_list) {
+	if (!p_list || !script_has_members(p_state, p_list))
+		return;
+	std::vector<const void *> kept;
+	for (const typename List<T>::Iterator *node = p_list->begin(); node; node = node->next())
+		kept.push_back(node);
+	std::sort(kept.begin(), kept.end());
+	script_kill_members_except(p_state, p_list, kept.data(), kept.size());
+}
+
+template <class K, class V>
+void script_kill_lost_members(lua_State *p_state, const Table<K, V> *p_table) {
+	if (!p_table || !script_has_members(p_state, p_table))
+		return;
+	std::vector<const void *> kept;
+	for (const K *key = p_table->next(nullptr); key; key = p_table->next(key))
+		kept.push_back(p_table->getptr(*key));
+	std::sort(kept.begin(), kept.end());
+	script_kill_members_except(p_state, p_table, kept.data(), kept.size());
+}

@@ -780,6 +780,47 @@ TEST_F(DeadReferenceTest, ValuesIntoAListOrTableDieWithWhatTheyPointInto) {
 	}
 }
 
+// An engine call handed a script's list or table to fill may clear it or
+// only add to it: afterwards the values into what it freed are dead, and
+// those into what it kept work on, the walk reaching what it added.
+TEST_F(DeadReferenceTest, ValuesIntoAContainerAnEngineCallFilledDieOnlyWithWhatItFreed) {
+	const std::string strings = "l = List_String_() l:push_back('x') l:push_back('y')\n";
+	// A reader that hands out the entry 'c' once.
+	const std::string table = "t = Table_String_Variant_() t:set('a', Variant('hello'))\n"
+							  "class('OneEntry', Lua__Deserializer)\n"
+							  "function OneEntry:get_string() self.n = self.n + 1 return self.n == 1 and 'c' or '' end\n"
+							  "function OneEntry:get_variant(v) return 0 end\n"
+							  "r = OneEntry:new() r.n = 0\n";
+	const std::string string_iterator_get = "attempt to use 'get' of a deleted object (List<String>::Iterator)";
+	struct Case {
+		const char *name;
+		std::string script;
+		const char *use; // raises `want`, or runs when `want` is empty
+		std::string want;
+	};
+	const Case cases[] = {
+		{ "the first node after a call that rebuilt the list",
+				strings + "it = l:begin() IAPI_Persist:get_singleton():get_registered_types(l)", "return it:get()", string_iterator_get },
+		{ "a later node after a call that rebuilt the list",
+				strings + "it = l:begin():next() IAPI_Persist:get_singleton():get_suppliers('none', l)", "return it:next()",
+				"attempt to use 'next' of a deleted object (List<String>::Iterator)" },
+		{ "a node after a call that only added to the list",
+				strings + "PerformanceMetrics:begin_area(PerformanceMetrics.SECTION_PROCESS, 'ai')\n"
+						  "PerformanceMetrics:end_area(PerformanceMetrics.SECTION_PROCESS, 'ai')\n"
+						  "it = l:begin():next() PerformanceMetrics:get_area_list(PerformanceMetrics.SECTION_PROCESS, l)",
+				"assert(it:get() == 'y' and it:next():get() == 'ai' and l:size() == 3)", "" },
+		{ "an entry after a call that only added to the table",
+				table + "v = t:get('a') assert(IAPI:deserialize_creation_params(r, t) == 0)",
+				"assert(v:get_string() == 'hello' and t:has('c'))", "" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		ASSERT_EQ(run(c.script), OK);
+		EXPECT_EQ(raised(c.use), c.want);
+		ASSERT_EQ(run("if r then r:delete() end l, t, it, v, r = nil collectgarbage('collect')"), OK);
+	}
+}
+
 // What a container still holds stays usable: erasing while walking (the
 // next node taken first), an erase the list refuses, and entries beside the
 // one erased.
