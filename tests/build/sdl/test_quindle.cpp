@@ -18,9 +18,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The built quindle with p_args in p_dir.
-Outcome run_quindle(const std::string &p_dir, const std::vector<std::string> &p_args) {
-	return run_program(QUINDLE_PATH, p_dir, p_args);
+// The built quindle with p_args in p_dir, stopped after p_timeout_seconds.
+Outcome run_quindle(const std::string &p_dir, const std::vector<std::string> &p_args, int p_timeout_seconds = 20) {
+	return run_program(QUINDLE_PATH, p_dir, p_args, p_timeout_seconds);
 }
 
 class Quindle : public ::testing::Test {
@@ -30,7 +30,7 @@ protected:
 
 	void SetUp() override { root = fs::canonical(dir.get_path()).string(); }
 	void make_dir(const std::string &p_name) { fs::create_directories(dir / p_name); }
-	Outcome run(const std::vector<std::string> &p_args = {}) { return run_quindle(root, p_args); }
+	Outcome run(const std::vector<std::string> &p_args = {}, int p_timeout_seconds = 20) { return run_quindle(root, p_args, p_timeout_seconds); }
 };
 
 } // namespace
@@ -155,7 +155,9 @@ TEST_F(Quindle, RunsTheDemoGame) {
 	{
 		ScopedEnv tmpdir("TMPDIR", root + "/tmp");
 		ScopedEnv leaks("ASAN_OPTIONS", asan_options_without_leak_check());
-		outcome = run({ "demo", QUINDLE_DEMO_ASSETS });
+		// The whole demo, which under the sanitizers on a busy machine has
+		// taken more than 20 s: as long as the suite's demo_run allows.
+		outcome = run({ "demo", QUINDLE_DEMO_ASSETS }, 120);
 	}
 	EXPECT_EQ(outcome.status, 0) << outcome.out;
 	EXPECT_TRUE(has_line(outcome.out, "Hello from the quindle demo!")) << outcome.out;
