@@ -5,6 +5,44 @@
 #include "fileio/deserializer_buffer.h"
 #include "fileio/serializer_array.h"
 
+namespace {
+
+// What a database whose client went talks to. The calls that begin work
+// report; the ones that only tidy up after a failure stay quiet, so one
+// failed call of the database reports once or twice, not once a statement.
+class GoneSQLClient : public SQL_Client {
+	static Error gone() {
+		REPORT("the SQL client of an object database went: the call fails");
+		return ERR_UNCONFIGURED;
+	}
+
+public:
+	Error query(String) override { return gone(); }
+	int get_last_insert_ID(String, String) override {
+		gone();
+		return OBJ_INVALID_ID;
+	}
+	bool cursor_next() override { return false; }
+	String cursor_get_column_name(int) override { return String(); }
+	Variant::Type cursor_get_column_type(int) override { return Variant::NIL; }
+	Error cursor_get_column(int, Variant &) override { return ERR_UNCONFIGURED; }
+	bool cursor_is_at_end() override { return true; }
+	void cursor_close() override {}
+	String get_custom_string(int) override { return String(); }
+	String make_blob(const Uint8 *, int) override { return String(); }
+	Error transaction_begin() override { return gone(); }
+	Error transaction_end() override { return gone(); }
+	Error transaction_cancel() override { return ERR_UNCONFIGURED; }
+	Error escape_string(const String &, String &) override { return gone(); }
+};
+
+} // namespace
+
+SQL_Client *IAPI_DB_SQL::get_gone_client() {
+	static GoneSQLClient gone_client;
+	return &gone_client;
+}
+
 static String id_text(Sint64 p_id) {
 	char text[24];
 	snprintf(text, sizeof(text), "%lld", (long long)p_id);
@@ -47,20 +85,20 @@ static Error read_blob(const Variant &p_blob, F p_read) {
 Error IAPI_DB_SQL::query_value(const String &p_query, Variant &r_value, bool &r_found) {
 	r_value = Variant();
 	r_found = false;
-	Error err = sql_client->query(p_query);
+	Error err = client()->query(p_query);
 	if (err != OK)
 		return err;
-	if (sql_client->cursor_is_at_end())
+	if (client()->cursor_is_at_end())
 		return OK;
-	err = sql_client->cursor_get_column(0, r_value);
-	sql_client->cursor_close();
+	err = client()->cursor_get_column(0, r_value);
+	client()->cursor_close();
 	r_found = err == OK;
 	return err;
 }
 
 ObjID IAPI_DB_SQL::find_path(const String &p_path, Error &r_err) {
 	String path;
-	r_err = sql_client->escape_string(p_path, path);
+	r_err = client()->escape_string(p_path, path);
 	if (r_err != OK)
 		return OBJ_INVALID_ID;
 	Variant id;
@@ -96,10 +134,10 @@ Error IAPI_DB_SQL::save(IAPIRef p_obj, String p_path) {
 	Error err;
 
 	if (id != OBJ_INVALID_ID) {
-		err = sql_client->query("SELECT \"id\" FROM \"objects\" WHERE \"id\"='" + id_text(id) + "';");
+		err = client()->query("SELECT \"id\" FROM \"objects\" WHERE \"id\"='" + id_text(id) + "';");
 		FAIL_IF_V(err!=OK, err);
-		FAIL_IF_V(sql_client->cursor_is_at_end(), ERR_BUG);
-		sql_client->cursor_close();
+		FAIL_IF_V(client()->cursor_is_at_end(), ERR_BUG);
+		client()->cursor_close();
 		if (p_path.empty())
 			p_path = get_path(id);
 	}
@@ -110,40 +148,40 @@ Error IAPI_DB_SQL::save(IAPIRef p_obj, String p_path) {
 	FAIL_IF_V(p_path=="", ERR_BUG);
 
 	// Without a transaction the statements below would not be all or nothing.
-	err = sql_client->transaction_begin();
+	err = client()->transaction_begin();
 	FAIL_IF_V(err!=OK, err);
 
 	List<ObjID> dependencies;
 	p_iapi->get_dependency_list(&dependencies);
 	String type = p_iapi->persist_as();
 	if (!p_iapi->is_type(type)) {
-		sql_client->transaction_cancel();
+		client()->transaction_cancel();
 		FAIL_IF_V(!p_iapi->is_type( type ), ERR_INVALID_PARAMETER);
 	}
 
 	String path, type_text;
 	SerializerArray serializer;
-	err = sql_client->escape_string(p_path, path);
+	err = client()->escape_string(p_path, path);
 	if (err == OK)
-		err = sql_client->escape_string(type, type_text);
+		err = client()->escape_string(type, type_text);
 	if (err == OK)
 		err = p_iapi->serialize_creation_params(&serializer);
-	String creation_params = blob_of(sql_client, serializer, err);
+	String creation_params = blob_of(client(), serializer, err);
 	serializer.clear();
 	if (err == OK)
 		err = p_iapi->serialize(&serializer, IAPI::PropertyInfo::USAGE_DATABASE);
-	String data = blob_of(sql_client, serializer, err);
+	String data = blob_of(client(), serializer, err);
 	if (err != OK) {
-		sql_client->transaction_cancel();
+		client()->transaction_cancel();
 		FAIL_IF_V(err!=OK, err);
 	}
 
 	if (id != OBJ_INVALID_ID)
-		err = sql_client->query("UPDATE \"objects\" SET \"path\"='" + path + "',\"type\"='" + type_text + "',\"creation_params\"=" + creation_params + ",\"data\"=" + data + " WHERE \"id\"='" + id_text(id) + "';");
+		err = client()->query("UPDATE \"objects\" SET \"path\"='" + path + "',\"type\"='" + type_text + "',\"creation_params\"=" + creation_params + ",\"data\"=" + data + " WHERE \"id\"='" + id_text(id) + "';");
 	else
-		err = sql_client->query("INSERT INTO \"objects\" (\"path\",\"type\",\"creation_params\",\"data\") VALUES('" + path + "','" + type_text + "'," + creation_params + "," + data + ");");
+		err = client()->query("INSERT INTO \"objects\" (\"path\",\"type\",\"creation_params\",\"data\") VALUES('" + path + "','" + type_text + "'," + creation_params + "," + data + ");");
 	if (err != OK) {
-		sql_client->transaction_cancel();
+		client()->transaction_cancel();
 		FAIL_IF_V(err!=OK, err);
 	}
 
@@ -151,30 +189,30 @@ Error IAPI_DB_SQL::save(IAPIRef p_obj, String p_path) {
 	// failed save never leaves it carrying the id of a row that is not there.
 	ObjID saved_id = id;
 	if (id != OBJ_INVALID_ID) {
-		err = sql_client->query("delete from dependencies where \"id\"= '" + id_text(id) + "'");
+		err = client()->query("delete from dependencies where \"id\"= '" + id_text(id) + "'");
 	} else {
-		saved_id = sql_client->get_last_insert_ID("objects", "ID");
+		saved_id = client()->get_last_insert_ID("objects", "ID");
 		if (saved_id == OBJ_INVALID_ID)
 			err = ERROR_QUERY_FAILED;
 	}
 	if (err != OK) {
-		sql_client->transaction_cancel();
+		client()->transaction_cancel();
 		FAIL_IF_V(err!=OK, err);
 	}
 
 	for (List<ObjID>::Iterator *I = dependencies.begin(); I; I = I->next()) {
-		err = sql_client->query("insert into \"dependencies\" (\"id\", \"depends_id\") values('" + id_text(saved_id) + "', '" + id_text(I->get()) + "')");
+		err = client()->query("insert into \"dependencies\" (\"id\", \"depends_id\") values('" + id_text(saved_id) + "', '" + id_text(I->get()) + "')");
 		if (err != OK) {
-			sql_client->transaction_cancel();
+			client()->transaction_cancel();
 			FAIL_IF_V(err!=OK, err);
 		}
 	}
 
 	// A commit that fails (a busy or lost database) stored nothing: the
 	// transaction is taken back and the object keeps its id.
-	err = sql_client->transaction_end();
+	err = client()->transaction_end();
 	if (err != OK) {
-		sql_client->transaction_cancel();
+		client()->transaction_cancel();
 		FAIL_IF_V(err!=OK, err);
 	}
 	p_iapi->set_ID(saved_id);
@@ -240,9 +278,9 @@ Error IAPI_DB_SQL::set_path(ObjID p_ID, String p_path) {
 		return ERR_DOES_NOT_EXIST;
 
 	String path;
-	err = sql_client->escape_string(String::fix_path(p_path), path);
+	err = client()->escape_string(String::fix_path(p_path), path);
 	FAIL_IF_V(err!=OK, err);
-	err = sql_client->query("UPDATE \"objects\" SET \"path\"='" + path + "' WHERE \"id\"='" + id_text(p_ID) + "';");
+	err = client()->query("UPDATE \"objects\" SET \"path\"='" + path + "' WHERE \"id\"='" + id_text(p_ID) + "';");
 	FAIL_IF_V(err != OK, err);
 	return OK;
 }
@@ -267,7 +305,7 @@ Error IAPI_DB_SQL::get_listing(List<ListingElement> *p_list, ListingMode p_mode,
 	FAIL_IF_V(!p_list, ERR_INVALID_PARAMETER);
 	p_list->clear();
 	String filter;
-	Error err = sql_client->escape_string(p_filter, filter);
+	Error err = client()->escape_string(p_filter, filter);
 	FAIL_IF_V(err!=OK, err);
 
 	// "%" and "_" in a prefix filter keep their LIKE meaning.
@@ -280,31 +318,31 @@ Error IAPI_DB_SQL::get_listing(List<ListingElement> *p_list, ListingMode p_mode,
 	else
 		query += String(" WHERE ") + column + " LIKE '" + filter + "%' ORDER BY \"path\";";
 
-	err = sql_client->query(query);
+	err = client()->query(query);
 	FAIL_IF_V(err!=OK, err);
-	while (!sql_client->cursor_is_at_end()) {
+	while (!client()->cursor_is_at_end()) {
 		Variant id, path, type;
-		sql_client->cursor_get_column(0, id);
-		sql_client->cursor_get_column(1, path);
-		sql_client->cursor_get_column(2, type);
+		client()->cursor_get_column(0, id);
+		client()->cursor_get_column(1, path);
+		client()->cursor_get_column(2, type);
 		ListingElement element;
 		element.id = id.get_int();
 		element.path = path.get_string();
 		element.type = type.get_string();
 		p_list->push_back(element);
-		if (!sql_client->cursor_next())
+		if (!client()->cursor_next())
 			break;
 	}
-	sql_client->cursor_close();
+	client()->cursor_close();
 	return OK;
 }
 
 void IAPI_DB_SQL::load_begin() {
-	sql_client->read_begin();
+	client()->read_begin();
 }
 
 void IAPI_DB_SQL::load_end() {
-	sql_client->read_end();
+	client()->read_end();
 }
 
 Error IAPI_DB_SQL::create_schema(SchemaDialect p_dialect) {
@@ -322,7 +360,7 @@ Error IAPI_DB_SQL::create_schema(SchemaDialect p_dialect) {
 	};
 	const char *const *statements = p_dialect == SCHEMA_POSTGRES ? postgres : sqlite;
 	for (int i = 0; i < 3; i++) {
-		Error err = sql_client->query(statements[i]);
+		Error err = client()->query(statements[i]);
 		FAIL_IF_V(err!=OK, err);
 	}
 	return OK;

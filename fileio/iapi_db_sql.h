@@ -14,14 +14,28 @@
 //
 // Paths are normalised (String::fix_path) before use, except the fallback
 // "object_<id>" given to an object saved without a path, which is stored and
-// looked up as it is. The client is not owned and must outlive the database.
+// looked up as it is.
+//
+// The client is not owned. When it is destroyed first (a script deleted it,
+// or Lua collected it), even in the middle of a save, every later call into
+// it reports and fails with ERR_UNCONFIGURED (a lookup answers
+// OBJ_INVALID_ID or an empty path): the database never calls freed memory
+// and never takes a lost client for a stored save.
 #pragma once
 
 #include "fileio/iapi_db.h"
 #include "fileio/sql_client.h"
 
 class IAPI_DB_SQL : public IAPI_DB {
-	SQL_Client *sql_client; // not owned
+	GoneWatch<SQL_Client> sql_client; // not owned; null once the client went
+
+	// The client every call goes through: sql_client, or, once it went, a
+	// stand-in whose every operation fails.
+	static SQL_Client *get_gone_client();
+	SQL_Client *client() {
+		SQL_Client *c = sql_client;
+		return c ? c : get_gone_client();
+	}
 
 	// The id of the row whose path is exactly p_path (no normalisation),
 	// OBJ_INVALID_ID when there is none; r_err gets the query's result.

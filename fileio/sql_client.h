@@ -12,12 +12,18 @@
 // The virtual slots keep a fixed order, because scripts reach clients through
 // them: the thirteen operations, the destructor, then escape_string,
 // read_begin and read_end.
+//
+// A holder that does not own the client (the object database) keeps it
+// through a GoneWatch, which turns null when the client is destroyed.
 #pragma once
 
+#include "types/gone_notice.h"
 #include "types/string/rstring.h"
 #include "types/variant.h"
 
 class SQL_Client {
+	GoneWatchList gone_watches; // holders that do not own the client (a database)
+
 protected:
 	// A text column's zero-terminated bytes as the engine's text: decoded as
 	// UTF-8, or, when they are not valid UTF-8, each byte widened to the unit
@@ -48,7 +54,9 @@ public:
 	virtual Error transaction_begin() = 0;
 	virtual Error transaction_end() = 0;
 	virtual Error transaction_cancel() = 0;
-	virtual ~SQL_Client() {}
+	virtual ~SQL_Client() { gone_watches.end(); }
+
+	GoneWatchList &get_gone_watches() { return gone_watches; }
 
 	// p_text made safe to stand between two apostrophes of a statement, by
 	// the driver's own quoting rules. Every value that comes from a caller

@@ -5,6 +5,8 @@
 // coding, whole-file helpers and the loader registries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <sys/stat.h>
 
@@ -239,6 +241,61 @@ TEST_F(PersistenceScriptTest, ADatabaseIsNotDeletedInTheMiddleOfItsOwnSaveOrLoad
 		ASSERT_EQ(run("persist:set_db(nil) store:delete()"), OK);
 	}
 	ASSERT_EQ(run("client:delete()"), OK);
+}
+
+// The SQL database keeps its client only as long as the client lives: once
+// a script deleted it, Lua collected a client no variable held, or an
+// override deleted it in the middle of a save, every call of the database
+// reports and fails instead of calling freed memory.
+TEST_F(PersistenceScriptTest, AnSQLDatabaseWhoseClientWentFailsItsCalls) {
+	const std::string schema =
+			"client:query('CREATE TABLE IF NOT EXISTS \"objects\" (\"id\" INTEGER PRIMARY KEY, \"path\" TEXT UNIQUE NOT NULL, \"type\" TEXT, \"creation_params\" BLOB, \"data\" BLOB);')\n"
+			"client:query('CREATE TABLE IF NOT EXISTS \"dependencies\" (\"id\" INTEGER, \"depends_id\" INTEGER);')\n";
+	struct Case {
+		const char *name;
+		const char *setup; // leaves store without its client
+		bool saved; // whether the save in the setup stored its object
+	};
+	const Case cases[] = {
+		{ "deleted", "store = IAPI_DB_SQL(client) persist:set_db(store)\n"
+					 "saved = persist:save('x', obj) client:delete()\n",
+				true },
+		{ "collected", "store = IAPI_DB_SQL(client) persist:set_db(store) client = nil\n"
+					   "saved = persist:save('x', obj) collectgarbage('collect')\n",
+				true },
+		{ "deleted by the save", "store = IAPI_DB_SQL(client) persist:set_db(store)\n"
+								 "class('Dropper', Lua__IAPIData)\n"
+								 "function Dropper:get(name) if client then client:delete() client = nil end return self:IAPIData__get(name) end\n"
+								 "d = Dropper:new() d:set('level', Variant(1))\n"
+								 "persist:save('x', obj) saved = persist:save('y', d)\n",
+				false },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		ReportRecorder recorder;
+		ASSERT_EQ(run("persist = IAPI_Persist:get_singleton()\n"
+					  "obj = IAPIData() obj:set('level', Variant(3))\n"
+					  "client = SQL_Client_SQLite('res://objects.db')\n" +
+							  schema + c.setup),
+				OK);
+		EXPECT_EQ(eval("saved == OK"), c.saved ? "true" : "false");
+		std::vector<std::string> failed = {
+			"persist:save('z', obj) ~= OK",
+			"persist:load('x') == nil",
+			"store:get_ID('x') == OBJ_INVALID_ID",
+			"store:get_path(1) == ''",
+			"store:get_type(1, '') ~= OK",
+			"store:set_path(1, 'w') ~= OK",
+		};
+		for (const std::string &check : failed)
+			EXPECT_EQ(eval(check), "true") << check;
+		// Each call above told why it failed, at least once.
+		std::vector<std::string> messages = recorder.messages();
+		EXPECT_GE(std::count(messages.begin(), messages.end(), "the SQL client of an object database went: the call fails"), long(failed.size()));
+		ASSERT_EQ(run("persist:set_db(nil) store:delete() store = nil collectgarbage('collect')"), OK);
+		// Each case starts from an empty database.
+		ASSERT_EQ(std::remove((res.get_path() + "/objects.db").c_str()), 0);
+	}
 }
 
 // A client written in Lua under the SQL database: what the database asks of
