@@ -21,6 +21,12 @@ class IAPI_DB {
 	static IAPI_DB *singleton;
 
 	int busy = 0; // saves and loads of this database running now, nested ones included
+	// Set by an owner that let go of the database while it was busy: how
+	// the end of the last save or load frees it. Null otherwise.
+	void (*idle_release)(void *) = nullptr;
+	void *idle_release_object = nullptr;
+
+	void release_idle();
 
 public:
 	enum ListingMode {
@@ -66,14 +72,25 @@ public:
 	// script's delete of the database meanwhile is refused while this says
 	// so (the script bindings ask).
 	bool is_busy() const { return busy > 0; }
-	// Marks the database busy for the scope of one save or load.
+	// An owner that lets go of a busy database (Lua's collector) hands over
+	// how to free it: p_release(p_object), once the last save or load ended.
+	void set_idle_release(void *p_object, void (*p_release)(void *)) {
+		idle_release_object = p_object;
+		idle_release = p_release;
+	}
+	// Marks the database busy for the scope of one save or load. It must be
+	// the first local of the save or load: its end may free the database,
+	// and nothing of the database may be touched after it.
 	class BusyScope {
 		IAPI_DB *db;
 
 	public:
 		explicit BusyScope(IAPI_DB *p_db) :
 				db(p_db) { db->busy++; }
-		~BusyScope() { db->busy--; }
+		~BusyScope() {
+			if (--db->busy == 0 && db->idle_release)
+				db->release_idle();
+		}
 		BusyScope(const BusyScope &) = delete;
 		BusyScope &operator=(const BusyScope &) = delete;
 	};

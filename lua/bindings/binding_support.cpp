@@ -97,6 +97,13 @@ bool script_collect_postponed(SpatialObject *, void *, void (*)(void *)) {
 	return true;
 }
 
+bool script_collect_postponed(IAPI_DB *p_db, void *p_object, void (*p_destroy)(void *)) {
+	if (!p_db->is_busy())
+		return false;
+	p_db->set_idle_release(p_object, p_destroy);
+	return true;
+}
+
 bool script_collect_postponed(GUI::Window *p_window, void *p_object, void (*p_destroy)(void *)) {
 	if (p_window->is_part())
 		return true; // its widget frees it

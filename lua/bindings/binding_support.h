@@ -169,6 +169,9 @@ bool script_collect_postponed(GUI::Frame *p_frame, void *p_object, void (*p_dest
 bool script_collect_postponed(GUI::RangeBase *p_range, void *p_object, void (*p_destroy)(void *));
 // So is a spatial object to its indexer.
 bool script_collect_postponed(SpatialObject *p_spatial, void *p_object, void (*p_destroy)(void *));
+// An object database in the middle of its own save or load goes when the
+// last of them ends.
+bool script_collect_postponed(IAPI_DB *p_db, void *p_object, void (*p_destroy)(void *));
 
 // Destroys each window whose collection was postponed and whose child's
 // destruction has returned by now. The outermost script_destroy and the

@@ -243,6 +243,53 @@ TEST_F(PersistenceScriptTest, ADatabaseIsNotDeletedInTheMiddleOfItsOwnSaveOrLoad
 	ASSERT_EQ(run("client:delete()"), OK);
 }
 
+// A database that Lua collects while it saves or loads (the front holds no
+// script value of it, and an override collects): it stays until that save
+// or load ended, which completes, and goes then.
+TEST_F(PersistenceScriptTest, ADatabaseCollectedInTheMiddleOfItsOwnSaveOrLoadGoesWhenItEnds) {
+	ASSERT_EQ(mkdir((res.get_path() + "/objects").c_str(), 0755), 0);
+	struct Case {
+		const char *name;
+		const char *make; // an expression: a new database over the same store
+	};
+	const Case cases[] = {
+		{ "files", "IAPI_DB_File('res://objects')" },
+		{ "SQLite", "IAPI_DB_SQL(client)" },
+	};
+	ASSERT_EQ(run("client = SQL_Client_SQLite('res://objects.db')\n"
+				  "client:query('CREATE TABLE \"objects\" (\"id\" INTEGER PRIMARY KEY, \"path\" TEXT UNIQUE NOT NULL, \"type\" TEXT, \"creation_params\" BLOB, \"data\" BLOB);')\n"
+				  "client:query('CREATE TABLE \"dependencies\" (\"id\" INTEGER, \"depends_id\" INTEGER);')\n"
+				  "class('Collecting', Lua__IAPIData)\n"
+				  "function Collecting:get(name) if collecting then collectgarbage('collect') end return self:IAPIData__get(name) end\n"
+				  "function Collecting:set(name, value) if collecting then collectgarbage('collect') end self:IAPIData__set(name, value) end\n"
+				  "persist = IAPI_Persist:get_singleton()\n"),
+			OK);
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		const std::string make = c.make;
+		ReportRecorder recorder;
+		// Stopped, so that the only collections are the overrides' own.
+		ASSERT_EQ(run("collectgarbage('stop')\n"
+					  "obj = Collecting:new() obj:set('level', Variant(3))\n"
+					  "collecting = true\n"
+					  "persist:set_db(" + make + ") saved = persist:save('x', obj) saved_db = persist:get_db()\n"
+					  "into = Collecting:new()\n"
+					  "persist:set_db(" + make + ") loaded = persist:load('x', into) loaded_db = persist:get_db()\n"
+					  "collecting = false\n"
+					  "collectgarbage('restart')\n"),
+				OK);
+		EXPECT_EQ(eval("saved"), "0");
+		EXPECT_EQ(eval("saved_db"), "nil");
+		EXPECT_EQ(eval("loaded == into"), "true");
+		EXPECT_EQ(eval("into:get('level'):get_int()"), "3");
+		EXPECT_EQ(eval("loaded_db"), "nil");
+		EXPECT_EQ(recorder.messages(), std::vector<std::string>{});
+		ASSERT_EQ(run("store = " + make + " id = store:get_ID('x') store:delete()"), OK);
+		EXPECT_NE(eval("id"), "-1");
+	}
+	ASSERT_EQ(run("client:delete()"), OK);
+}
+
 // The SQL database keeps its client only as long as the client lives: once
 // a script deleted it, Lua collected a client no variable held, or an
 // override deleted it in the middle of a save, every call of the database
