@@ -136,8 +136,9 @@ Error IAPI_DB_SQL::save(IAPIRef p_obj, String p_path) {
 	if (id != OBJ_INVALID_ID) {
 		err = client()->query("SELECT \"id\" FROM \"objects\" WHERE \"id\"='" + id_text(id) + "';");
 		FAIL_IF_V(err!=OK, err);
-		FAIL_IF_V(client()->cursor_is_at_end(), ERR_BUG);
-		client()->cursor_close();
+		SQL_Client *sql_client = client(); // no script code runs before the cursor closes
+		FAIL_IF_V(sql_client->cursor_is_at_end(), ERR_BUG);
+		sql_client->cursor_close();
 		if (p_path.empty())
 			p_path = get_path(id);
 	}

@@ -158,7 +158,7 @@ TEST_P(SQLDatabaseTest, SavingAnIdWithoutRowChangesNothing) {
 	obj->set_ID(99);
 	ReportRecorder reports;
 	EXPECT_EQ(db->save(obj, "p"), ERR_BUG);
-	EXPECT_EQ(reports.messages(), (std::vector<std::string>{ "Condition ' client()->cursor_is_at_end() ' failed. returned: ERR_BUG" }));
+	EXPECT_EQ(reports.messages(), (std::vector<std::string>{ "Condition ' sql_client->cursor_is_at_end() ' failed. returned: ERR_BUG" }));
 	EXPECT_EQ(ints("SELECT count(*) FROM \"objects\";"), (std::vector<int>{ 0 }));
 }
 

@@ -206,7 +206,7 @@ TEST_F(StatementTest, SavingAnIdWithoutRowChangesNothing) {
 	obj->set_ID(9);
 	ReportRecorder reports;
 	EXPECT_EQ(db->save(obj, "p"), ERR_BUG);
-	EXPECT_EQ(reports.messages(), (Log{ "Condition ' client()->cursor_is_at_end() ' failed. returned: ERR_BUG" }));
+	EXPECT_EQ(reports.messages(), (Log{ "Condition ' sql_client->cursor_is_at_end() ' failed. returned: ERR_BUG" }));
 	EXPECT_EQ(client->log, (Log{ "SELECT \"id\" FROM \"objects\" WHERE \"id\"='9';" }));
 }
 
