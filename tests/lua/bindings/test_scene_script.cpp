@@ -18,6 +18,14 @@ protected:
 					  "loop:set_scene_tree(root)\n"),
 				OK);
 	}
+
+	// Closes the state, as the program's end does, and gives what it printed.
+	std::string output_of_close() {
+		testing::internal::CaptureStdout();
+		lua_close(L);
+		L = nullptr;
+		return testing::internal::GetCapturedStdout();
+	}
 };
 
 TEST_F(SceneScriptTest, ConstantsAndSignalTypesAreTheEngines) {
@@ -206,10 +214,7 @@ TEST_F(SceneScriptTest, ALuaNodeWhosePredeleteRaisesGoesWithItsParent) {
 				  "function Raiser:predelete() print('predelete ran') error('predelete failed') end\n"
 				  "holder = DummyNode() holder:add_child(Raiser:new())\n"),
 			OK);
-	testing::internal::CaptureStdout();
-	lua_close(L);
-	L = nullptr;
-	std::string output = testing::internal::GetCapturedStdout();
+	std::string output = output_of_close();
 	EXPECT_EQ(count_of(output, "predelete ran"), 1) << output;
 	EXPECT_NE(output.find("predelete failed"), std::string::npos) << output;
 	EXPECT_NE(output.find("stack traceback:"), std::string::npos) << output;
@@ -226,10 +231,7 @@ TEST_F(SceneScriptTest, LuaObjectsTheEngineHoldsCloseQuietly) {
 				  "holder = DummyNode() holder:add_child(Tell:new())\n"
 				  "set = AnimationSet() set:add_animation('a', Clip:new())\n"),
 			OK);
-	testing::internal::CaptureStdout();
-	lua_close(L);
-	L = nullptr;
-	std::string output = testing::internal::GetCapturedStdout();
+	std::string output = output_of_close();
 	EXPECT_EQ(count_of(output, "predelete ran"), 1) << output;
 	EXPECT_EQ(count_of(output, "clip finalized"), 1) << output;
 	EXPECT_EQ(output.find("deleted object"), std::string::npos) << output;
