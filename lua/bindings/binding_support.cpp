@@ -212,22 +212,26 @@ bool script_delete_refused(const SpatialObject *) {
 	return true;
 }
 
-bool script_delete_refused(const Renderer *p_renderer) {
-	// A script's own renderer is its to delete; the engine's draws every
-	// frame and holds every resource's driver state until the engine ends.
-	if (dynamic_cast<const ToluaBase *>(p_renderer))
+// One of a script class is the script's to delete; the engine's is
+// refused with p_refusal.
+template <class T>
+static bool refused_unless_scripted(const T *p_object, const char *p_refusal) {
+	if (dynamic_cast<const ToluaBase *>(p_object))
 		return false;
-	REPORT("delete of the engine's renderer: the renderer stays");
+	REPORT(p_refusal);
 	return true;
+}
+
+bool script_delete_refused(const Renderer *p_renderer) {
+	// The engine's draws every frame and holds every resource's driver state
+	// until the engine ends.
+	return refused_unless_scripted(p_renderer, "delete of the engine's renderer: the renderer stays");
 }
 
 bool script_delete_refused(const SpatialIndexer *p_indexer) {
 	// The engine's renderer hands its indexer to every node and camera, and
 	// deletes it with itself.
-	if (dynamic_cast<const ToluaBase *>(p_indexer))
-		return false;
-	REPORT("delete of a renderer's spatial indexer: it goes with the renderer");
-	return true;
+	return refused_unless_scripted(p_indexer, "delete of a renderer's spatial indexer: it goes with the renderer");
 }
 
 bool script_delete_refused(const IAPI_DB *p_db) {

@@ -98,17 +98,18 @@ void script_push_sibling(lua_State *p_state, void *p_node, const char *p_type);
 // values tied to each in turn; p_owner's own values stay.
 void script_kill_members(lua_State *p_state, const void *p_owner);
 
+// Whether any value is tied to p_owner.
+bool script_has_members(lua_State *p_state, const void *p_owner);
+// Every value tied to p_owner whose address is not among the p_count
+// addresses at p_kept (sorted) dies.
+void script_kill_members_except(lua_State *p_state, const void *p_owner, const void *const *p_kept, size_t p_count);
+
 // After an engine call that was handed a script's list or table to fill (a
 // non-const reference or pointer: it may have cleared or rebuilt it), the
 // values tied to the container whose node or entry is no longer in it die,
 // with what was tied to them; those of nodes and entries still in it stay,
 // so a call that only appends leaves a script's iterators working. A
 // container no script value is tied to costs one lookup, no walk.
-bool script_has_members(lua_State *p_state, const void *p_owner);
-// Every value tied to p_owner whose address is not among the p_count
-// addresses at p_kept (sorted) dies.
-void script_kill_members_except(lua_State *p_state, const void *p_owner, const void *const *p_kept, size_t p_count);
-
 template <class T>
 void script_kill_lost_members(lua_State *p_state, const List<T> *p_list) {
 	if (!p_list || !script_has_members(p_state, p_list))
