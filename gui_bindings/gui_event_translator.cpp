@@ -20,6 +20,7 @@ static int modifier_mask(const InputModifierStatus &p_mod) {
 
 void GUI_EventTranslator::push_event(const InputEvent &p_event) {
 	FAIL_IF(!main_window);
+	GUI::LifeWatch::Scope alive(life);
 	switch (p_event.type) {
 		case InputEvent::KEY: {
 			const InputEventKey &k = p_event.key;
@@ -35,8 +36,9 @@ void GUI_EventTranslator::push_event(const InputEvent &p_event) {
 			const GUI::Point pos(b.x, b.y);
 			const int mask = modifier_mask(b.mod);
 			main_window->mouse_button(pos, b.button_index, b.pressed, mask);
-			// The press may have closed the whole tree.
-			if (b.doubleclick && main_window)
+			// The press may have closed the whole tree, or freed this
+			// translator with it.
+			if (b.doubleclick && !alive.is_dead() && main_window)
 				main_window->mouse_doubleclick(pos, mask);
 		} break;
 		default:

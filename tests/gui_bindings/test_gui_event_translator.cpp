@@ -160,3 +160,27 @@ TEST_F(GUIEventTranslatorTest, AWindowThatWentGetsNoMoreEvents) {
 	EXPECT_EQ(recorder.messages(), Lines({ "Condition ' !main_window ' failed.", "Condition ' !main_window ' failed." }));
 	EXPECT_EQ(events.size(), 1u);
 }
+
+// The translator itself goes while it passes an event on: a script's press
+// handler tears the whole GUI down, its translator with it. The double click
+// that the event still held is dropped with it, and nothing reads the freed
+// translator (the sanitizer tree sees the read).
+TEST_F(GUIEventTranslatorTest, ATranslatorFreedByAHandlerPassesNothingMore) {
+	GUI::FixedContainer *box = fixed_root(GUI::Point(100, 100));
+	Probe<GUI::Widget> *frame = probe<GUI::Widget>("w");
+	box->add_frame(frame, GUI::Point(0, 0), GUI::Point(100, 100));
+	settle();
+	GUI_EventTranslator *translator = pool_new(GUI_EventTranslator(root));
+	frame->hook = [&translator](const std::string &p_event) {
+		if (p_event == "mouse_button" && translator) {
+			pool_delete(translator);
+			translator = nullptr;
+		}
+	};
+	events.clear();
+	ReportRecorder recorder;
+	translator->push_event(button(10, 10, 1, true, true, InputModifierStatus()));
+	EXPECT_EQ(translator, nullptr);
+	EXPECT_EQ(events, Lines({ "w mouse_button (10,10) 1 1 0" }));
+	EXPECT_TRUE(recorder.messages().empty()) << ::testing::PrintToString(recorder.messages());
+}
