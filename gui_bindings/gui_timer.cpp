@@ -62,7 +62,12 @@ void GUI_Timer::poll() {
 	if (now == last_tick)
 		return;
 	const Uint32 elapsed = now - last_tick;
+	// Taken before any callback runs: one that polls again must not find
+	// this time still owed, or the timer calling it would fire again inside
+	// its own call, and so on down the stack.
+	last_tick = now;
 	polls++;
+	GUI::LifeWatch::Scope alive(life);
 
 	// The count is read again after every timer: callbacks change the list.
 	for (int i = 0; i < active_count; i++) {
@@ -85,6 +90,8 @@ void GUI_Timer::poll() {
 			// while it runs.
 			Method callback = t.callback;
 			callback.call();
+			if (alive.is_dead())
+				return; // the service went: nothing of it may be read
 			// The timer was removed during the call (its owner may be gone
 			// with it: a script's timer deleted by its own handler), or the
 			// entry was given to a new timer: nothing more is owed.
@@ -92,7 +99,6 @@ void GUI_Timer::poll() {
 				break;
 		}
 	}
-	last_tick = now;
 }
 
 GUI_Timer::GUI_Timer() {

@@ -13,6 +13,7 @@
 // inside one poll.
 #pragma once
 
+#include "gui/base/life_watch.h"
 #include "gui/base/timer.h"
 #include "types/typedefs.h"
 
@@ -37,6 +38,9 @@ private:
 	int active_count = 0;
 	Uint32 last_tick = 0; // ms, of the last poll that found time had passed
 	Uint32 polls = 0; // polls that found time had passed; wraps
+	// Over each poll: a callback may free this service (a script tearing
+	// its GUI down, the window's postponed end of its bridges with it).
+	GUI::LifeWatch life;
 
 public:
 	GUI::TimerID create_timer(const Method &p_callback, int p_interval_ms) override;
@@ -52,7 +56,9 @@ public:
 	// removes itself gives up the rest of its catch-up: whoever owned its
 	// callback may be gone), the entry moved into a removed one's place
 	// waits for the next poll, and so does a timer made during the poll: it
-	// owes nothing for time that passed before it existed.
+	// owes nothing for time that passed before it existed. A callback may
+	// poll again: the time up to the outer poll's start is counted once.
+	// A callback that frees the service ends the poll there.
 	void poll();
 
 	GUI_Timer();

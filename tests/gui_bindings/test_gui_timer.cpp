@@ -255,6 +255,45 @@ TEST_F(GUITimerTest, ARestartedTimerStartsCountingAfresh) {
 	EXPECT_EQ(poll_after(20), Lines({ "next", "next" }));
 }
 
+// The service itself goes in a callback: the script's handler tore the GUI
+// down, and the postponed end of its timer service came with the window's.
+// The poll ends there: nothing more fires, and nothing reads the freed
+// table (the sanitizer tree sees the read).
+TEST_F(GUITimerTest, AServiceFreedByACallbackEndsItsPoll) {
+	start("a", 10);
+	start("b", 10);
+	ticks[0]->then = [&]() {
+		pool_delete(timer);
+		timer = nullptr;
+	};
+	EXPECT_EQ(poll_after(30), Lines({ "a" }));
+	EXPECT_EQ(timer, nullptr);
+	timer = pool_new(GUI_Timer); // for TearDown
+}
+
+// A callback that polls again (a script waiting for something in a loop of
+// its own): time already counted by the outer poll is not counted twice, so
+// the callback is not called again from inside itself, and the inner poll
+// fires only what the time passed since the outer poll began.
+TEST_F(GUITimerTest, APollFromACallbackCountsNoTimeTwice) {
+	start("a", 10);
+	start("b", 10);
+	int depth = 0;
+	ticks[0]->then = [&]() {
+		ASSERT_LT(++depth, 3) << "the callback was called from inside itself";
+		timer->poll();
+		--depth;
+	};
+	EXPECT_EQ(poll_after(20), Lines({ "a", "a", "b", "b" }));
+	// Time moves while the callback waits: the inner poll fires what is due.
+	ticks[0]->then = [&]() {
+		ticks[0]->then = nullptr;
+		time->advance_ms(10);
+		timer->poll();
+	};
+	EXPECT_EQ(poll_after(10), Lines({ "a", "a", "b", "b" }));
+}
+
 TEST_F(PoolTest, WithoutATimeServiceTheTickIsZero) {
 	ReportRecorder recorder;
 	GUI_Timer *timer = pool_new(GUI_Timer);
