@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "gui/base/container.h"
+#include "os/time.h"
 #include "tests/lua/bindings/gui_script_test_support.h"
 #include "tests/support/report_recorder.h"
 
@@ -271,6 +272,67 @@ TEST_F(GuiFramesScriptTest, ATimerOnAWindowWithoutARootReports) {
 	}
 	EXPECT_EQ(timer->removed.size(), removed);
 	pool_delete(orphan);
+}
+
+// A script tears its whole GUI down from a handler that the engine's own
+// bridges are calling: a timeout of the engine's timer service, which goes
+// with its window (deleted now, or earlier and postponed while the window
+// used it), and a button press that the input translator passed on, which
+// goes with the rest. The bridge that called stops there and reads nothing
+// of itself (the sanitizer tree sees the read).
+TEST_F(GuiFramesScriptTest, AGuiTornDownFromABridgesCallStopsThatBridge) {
+	struct StillClock : Time {
+		Uint64 usec = 1000000;
+		void delay_usec(unsigned int p_usec) override {}
+		Uint64 get_ticks_usec() override { return usec; }
+	} clock;
+	tolua_pushusertype(L, skin, "GUI::Skin");
+	lua_setglobal(L, "skin");
+	const std::string postponed = "delete of a painter, timer or skin that a window uses: it goes when the last such window has gone";
+	const struct {
+		const char *teardown;
+		std::vector<std::string> reports;
+	} teardowns[] = {
+		{ "function h.f() fired = fired + 1 w:delete() service:delete() end", {} },
+		{ "service:delete() function h.f() fired = fired + 1 w:delete() end", { postponed } },
+	};
+	for (const auto &c : teardowns) {
+		SCOPED_TRACE(c.teardown);
+		ReportRecorder recorder;
+		ASSERT_EQ(run(std::string("fired = 0 h = {}\n"
+								  "service = GUI_Timer()\n"
+								  "w = GUI.Window(painter, service, skin)\n"
+								  "t1 = GUI.SignalTimer(w, 10) t2 = GUI.SignalTimer(w, 10)\n") +
+						  c.teardown +
+						  "\n"
+						  "t1.timeout_signal:connect(h, h.f) t2.timeout_signal:connect(h, h.f)\n"
+						  "poller = service\n"),
+				OK);
+		clock.usec += 35000;
+		ASSERT_EQ(run("poller:poll()"), OK);
+		EXPECT_EQ(eval("fired"), "1");
+		EXPECT_EQ(recorder.messages(), c.reports);
+		ASSERT_EQ(run("poller = nil service = nil t1 = nil t2 = nil h = nil collectgarbage()"), OK);
+	}
+
+	// The release of a double click presses the button, whose handler
+	// deletes the translator passing it on.
+	ASSERT_EQ(run("pressed = 0\n"
+				  "box = GUI.VBoxContainer() win:set_root_frame(box)\n"
+				  "b = GUI.Button('x') box:add_frame(b)\n"
+				  "win:set_size(GUI.Point(100, 100)) win:check_for_updates()\n"
+				  "tr = GUI_EventTranslator(win)\n"
+				  "o = {}\n"
+				  "b.pressed_signal:connect(o, function() pressed = pressed + 1 tr:delete() end)\n"
+				  "e = InputEvent() e.type = InputEvent.MOUSE_BUTTON\n"
+				  "e.mouse_button.x = 50 e.mouse_button.y = 4 e.mouse_button.button_index = 1\n"
+				  "e.mouse_button.pressed = true\n"
+				  "passer = tr passer:push_event(e)\n"
+				  "e.mouse_button.pressed = false e.mouse_button.doubleclick = true\n"
+				  "passer:push_event(e)\n"),
+			OK);
+	EXPECT_EQ(eval("pressed"), "1");
+	EXPECT_EQ(raised("passer:push_event(e)"), "attempt to use 'push_event' of a deleted object (GUI_EventTranslator)");
 }
 
 // A Lua container's style box: the engine keeps the override's own copy,
