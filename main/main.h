@@ -31,6 +31,22 @@ struct VideoMode {
 class Main {
 	static Main *singleton;
 
+protected:
+	// Raised by a driver's run for the length of its frame loop, which goes
+	// on with the object after every hook of the main loop returns.
+	class Running {
+		Main &main;
+		bool outer;
+
+	public:
+		explicit Running(Main &p_main) :
+				main(p_main), outer(p_main.running) { main.running = true; }
+		~Running() { main.running = outer; }
+	};
+
+private:
+	bool running = false;
+
 public:
 	typedef Main *(*CreateFunc)(const VideoMode &p_preferred);
 	// The window driver's creator; null until start-up stores it.
@@ -63,6 +79,8 @@ public:
 	virtual MainLoop *get_main_loop() = 0;
 	// The frame loop: returns when the main loop's iteration answers true.
 	virtual void run() = 0;
+	// A driver's frame loop is running (a hook of the main loop asks).
+	bool is_running() const { return running; }
 	// Milliseconds since the platform started.
 	virtual unsigned int get_running_time() = 0;
 	virtual void delay(unsigned int p_msec) = 0;

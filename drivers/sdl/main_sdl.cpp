@@ -157,6 +157,9 @@ void Main_SDL::run() {
 	Time *time = Time::get_singleton();
 	FAIL_IF(!time);
 
+	// Held until the return, however it comes: a hook's Lua error unwinds
+	// through here too.
+	Running running_now(*this);
 	main_loop->init();
 	Uint64 last = time->get_ticks_usec();
 	while (true) {

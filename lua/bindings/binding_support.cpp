@@ -184,6 +184,14 @@ bool script_delete_refused(const StaticBody *p_body) {
 	return true;
 }
 
+bool script_delete_refused(const Main *p_main) {
+	if (p_main->is_running()) {
+		REPORT("delete of the main object in the middle of its frame loop: the main object stays");
+		return true;
+	}
+	return false;
+}
+
 bool script_delete_refused(const MainLoop *p_loop) {
 	// The main object keeps the loop it was given for as long as it lives,
 	// and its frame loop calls it on the way out of every hook.

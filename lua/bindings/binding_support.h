@@ -94,6 +94,7 @@ void script_report_bridge_delete();
 // the middle of its own iteration (one of its hooks asks), the body a
 // collision node made (the node frees it), and those below.
 class IAPI_DB;
+class Main;
 class MainLoop;
 class Physics;
 class Renderer;
@@ -111,6 +112,9 @@ inline bool script_delete_refused(const void *) {
 }
 bool script_delete_refused(const Physics *p_world);
 bool script_delete_refused(const StaticBody *p_body);
+// The main object while its frame loop runs: the loop goes on with it once
+// the hook that deleted it returns.
+bool script_delete_refused(const Main *p_main);
 bool script_delete_refused(const MainLoop *p_loop);
 bool script_delete_refused(const SceneMainLoop *p_loop);
 // A spatial object: its indexer made it and frees it on removal, and no

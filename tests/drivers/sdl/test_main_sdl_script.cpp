@@ -140,3 +140,33 @@ TEST_F(MainSDLScriptTest, TheRunningLoopIsNotDeletedByItsOwnHooks) {
 	EXPECT_EQ(std::to_string(recorder.count()), global_text("deletes")) << ::testing::PrintToString(recorder.messages());
 	EXPECT_TRUE(recorder.has("delete of the main loop that the main object runs: the loop stays"));
 }
+
+// A hook deletes the main object whose frame loop runs it (a script's way
+// to quit, say): the frame loop goes on with the object once the hook
+// returns, so the delete is refused with a report, wherever it comes from,
+// and the loop runs until its iteration ends it.
+TEST_F(MainSDLScriptTest, TheRunningMainObjectIsNotDeletedByTheLoopsHooks) {
+	ReportRecorder recorder;
+	ASSERT_TRUE(run("class('QuittingLoop', Lua__SceneMainLoop)\n"
+					"iterations, drawn, finished = 0, 0, 0\n"
+					"function QuittingLoop:iteration_user(t)\n"
+					"	iterations = iterations + 1\n"
+					"	Main:get_singleton():delete()\n"
+					"	return iterations == 2\n"
+					"end\n"
+					"function QuittingLoop:draw_user() drawn = drawn + 1 Main:get_singleton():delete() end\n"
+					"function QuittingLoop:finish_user() finished = finished + 1 Main:get_singleton():delete() end\n"
+					"loop = QuittingLoop:new()\n"
+					"main = Main:get_singleton()\n"
+					"main:set_main_loop(loop)\n"
+					"main:run()\n"
+					"platform = main:get_platform_name()\n"
+					"deletes = iterations + drawn + finished\n"));
+	EXPECT_EQ(global_text("iterations"), "2");
+	EXPECT_NE(global_text("drawn"), "0");
+	EXPECT_EQ(global_text("finished"), "1");
+	EXPECT_EQ(global_text("platform"), "SDL+OpenGL");
+	EXPECT_EQ(Main::get_singleton(), main);
+	EXPECT_EQ(std::to_string(recorder.count()), global_text("deletes")) << ::testing::PrintToString(recorder.messages());
+	EXPECT_TRUE(recorder.has("delete of the main object in the middle of its frame loop: the main object stays"));
+}
