@@ -137,9 +137,12 @@ Error ConfigFile::load() {
 			break;
 		}
 		parse_line(line, line_number, section);
+		// A listener may have freed the file.
+		FAIL_IF_V(!file, ERR_FILE_CANT_READ);
 	}
 
 	read_finished_signal.call();
-	file->close();
+	if (file)
+		file->close();
 	return OK;
 }

@@ -22,6 +22,9 @@
 // Bytes and units: reading widens each byte to the unit of the same value
 // (0-255, no UTF-8 decoding); writing stores each unit as one byte, "?" for
 // units above 127.
+//
+// A script may free the file while the settings file lives: load() and
+// save() then refuse, with a report.
 #pragma once
 
 #include "os/file_access.h"
@@ -44,7 +47,7 @@ public:
 };
 
 class ConfigFile : public ConfigApi {
-	FileAccess *file; // not owned: the creator frees it
+	GoneWatch<FileAccess> file; // not owned: the creator frees it; null once it did
 	String path; // opened by the next load() or save()
 
 	void write_text(const String &p_text);

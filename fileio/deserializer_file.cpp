@@ -1,92 +1,143 @@
 #include "fileio/deserializer_file.h"
 
 #include "fileio/little_endian.h"
-#include "os/file_access.h"
 #include "types/variant.h"
 
+#include <cstring>
 #include <typeinfo>
+
+// What a read past the end of the file gives: zeros.
+template <class T>
+static void fill_zeros(T *p_arr, int p_count) {
+	for (int i = 0; i < p_count; i++)
+		p_arr[i] = 0;
+}
 
 Deserializer_File::Deserializer_File(FileAccess *p_file) :
 		file(p_file) {
 }
 
+bool Deserializer_File::lost_file() {
+	if (file)
+		return false;
+	ran_short = true;
+	REPORT("read from a file that was freed: nothing is read");
+	return true;
+}
+
 void Deserializer_File::check_end() {
-	if (file->eof_reached())
+	// The read itself may have freed the file (a script's file whose
+	// override deletes it).
+	if (!file || file->eof_reached())
 		ran_short = true;
 }
 
 Sint8 Deserializer_File::get_int8() {
+	if (lost_file())
+		return 0;
 	Sint8 value = Sint8(file->get_8());
 	check_end();
 	return value;
 }
 
 Uint8 Deserializer_File::get_uint8() {
+	if (lost_file())
+		return 0;
 	Uint8 value = file->get_8();
 	check_end();
 	return value;
 }
 
 void Deserializer_File::get_uint8_array(Uint8 *p_arr, int p_count) {
+	if (lost_file()) {
+		fill_zeros(p_arr, p_count);
+		return;
+	}
 	file->get_buffer(p_arr, p_count);
 	check_end();
 }
 
 Sint16 Deserializer_File::get_int16() {
+	if (lost_file())
+		return 0;
 	Sint16 value = Sint16(file->get_16());
 	check_end();
 	return value;
 }
 
 Uint16 Deserializer_File::get_uint16() {
+	if (lost_file())
+		return 0;
 	Uint16 value = file->get_16();
 	check_end();
 	return value;
 }
 
 void Deserializer_File::get_uint16_array(Uint16 *p_arr, int p_count) {
+	if (lost_file()) {
+		fill_zeros(p_arr, p_count);
+		return;
+	}
 	for (int i = 0; i < p_count; i++)
 		p_arr[i] = file->get_16();
 	check_end();
 }
 
 Sint32 Deserializer_File::get_int32() {
+	if (lost_file())
+		return 0;
 	Sint32 value = Sint32(file->get_32());
 	check_end();
 	return value;
 }
 
 Uint32 Deserializer_File::get_uint32() {
+	if (lost_file())
+		return 0;
 	Uint32 value = file->get_32();
 	check_end();
 	return value;
 }
 
 void Deserializer_File::get_uint32_array(Uint32 *p_arr, int p_count) {
+	if (lost_file()) {
+		fill_zeros(p_arr, p_count);
+		return;
+	}
 	for (int i = 0; i < p_count; i++)
 		p_arr[i] = file->get_32();
 	check_end();
 }
 
 Sint64 Deserializer_File::get_int64() {
+	if (lost_file())
+		return 0;
 	Sint64 value = Sint64(file->get_64());
 	check_end();
 	return value;
 }
 
 Uint64 Deserializer_File::get_uint64() {
+	if (lost_file())
+		return 0;
 	Uint64 value = file->get_64();
 	check_end();
 	return value;
 }
 
 void Deserializer_File::get_uint64_array(Uint64 *p_arr, int p_count) {
+	if (lost_file()) {
+		fill_zeros(p_arr, p_count);
+		return;
+	}
 	for (int i = 0; i < p_count; i++)
 		p_arr[i] = file->get_64();
 	check_end();
 }
 
 float Deserializer_File::get_float() {
+	if (lost_file())
+		return 0;
 	Uint8 bytes[4];
 	file->get_buffer(bytes, 4);
 	check_end();
@@ -94,11 +145,17 @@ float Deserializer_File::get_float() {
 }
 
 void Deserializer_File::get_float_array(float *p_arr, int p_count) {
+	if (lost_file()) {
+		fill_zeros(p_arr, p_count);
+		return;
+	}
 	for (int i = 0; i < p_count; i++)
 		p_arr[i] = get_float();
 }
 
 double Deserializer_File::get_double() {
+	if (lost_file())
+		return 0;
 	Uint8 bytes[8];
 	file->get_buffer(bytes, 8);
 	check_end();
@@ -106,6 +163,10 @@ double Deserializer_File::get_double() {
 }
 
 void Deserializer_File::get_double_array(double *p_arr, int p_count) {
+	if (lost_file()) {
+		fill_zeros(p_arr, p_count);
+		return;
+	}
 	for (int i = 0; i < p_count; i++)
 		p_arr[i] = get_double();
 }
@@ -158,6 +219,8 @@ Error Deserializer_File::get_variant(Variant &r_variant) {
 }
 
 Sint64 Deserializer_File::get_bytes_left() {
+	if (lost_file())
+		return 0;
 	Sint64 len = file->get_len();
 	Sint64 pos = file->get_pos();
 	return len > pos ? len - pos : 0;
@@ -176,6 +239,10 @@ bool Deserializer_File::get_le_block(void *p_to, int p_count, int p_size) {
 	Sint64 bytes = Sint64(p_count) * p_size;
 	if (bytes > 0x7FFFFFFF)
 		return false;
+	if (lost_file()) {
+		memset(p_to, 0, size_t(bytes));
+		return true;
+	}
 	file->get_buffer(static_cast<Uint8 *>(p_to), int(bytes));
 	check_end();
 	le_block_to_host(p_to, p_count, p_size);

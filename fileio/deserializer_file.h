@@ -8,20 +8,24 @@
 // 4 length bytes stay consumed), so a forged length costs a report, not
 // memory. A string whose bytes are not UTF-8 reads as empty, with a report,
 // and counts as a short read.
+//
+// A script may free the file while the reader lives: every read after that
+// is reported, yields zeros and counts as a short read.
 #pragma once
 
 #include "fileio/deserializer.h"
+#include "os/file_access.h"
 #include "types/dvector.h"
 
-class FileAccess;
-
 class Deserializer_File : public Deserializer {
-	FileAccess *file; // not owned
+	GoneWatch<FileAccess> file; // not owned; null once the file was freed
 	DVector<Uint8> scratch; // get_string's bytes, reused from string to string
 	bool ran_short = false; // a read met the end of the file, a length or a value was refused, or a string was not UTF-8
 
 	// Notes a read that went past the end of the file.
 	void check_end();
+	// True, with a report and a short read noted, once the file was freed.
+	bool lost_file();
 
 public:
 	Sint8 get_int8() override;

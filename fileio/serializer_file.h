@@ -8,14 +8,19 @@
 // the engine sets it), while floats and doubles are split here and are
 // always little-endian. Strings are the length of their UTF-8 bytes and the
 // bytes, with no terminator.
+//
+// A script may free the file while the writer lives: every write after that
+// is reported and goes nowhere.
 #pragma once
 
 #include "fileio/serializer.h"
-
-class FileAccess;
+#include "os/file_access.h"
 
 class Serializer_File : public Serializer {
-	FileAccess *file; // not owned
+	GoneWatch<FileAccess> file; // not owned; null once the file was freed
+
+	// True, with a report, once the file was freed.
+	bool lost_file();
 
 public:
 	void add_int8(Sint8 p_value) override;

@@ -9,11 +9,16 @@
 // prefixes (translate_os_path) in open, never in file_exists.
 #pragma once
 
+#include "types/gone_notice.h"
 #include "types/string/rstring.h"
 #include "types/typedefs.h"
 
 class FileAccess {
 	bool endian_swap = false;
+	// The readers, writers and settings files that use the file without
+	// owning it: a script may free the file while they live. The list ends
+	// last in the destruction, after the driver has closed the file.
+	GoneWatchList gone_watches;
 
 public:
 	enum {
@@ -28,6 +33,8 @@ public:
 	// A new, closed FileAccess from the static pool (the caller frees it with
 	// pool_delete), or null with a report when no driver is installed.
 	static FileAccess *create();
+
+	GoneWatchList &get_gone_watches() { return gone_watches; }
 
 	void set_endian_swap(bool p_swap) { endian_swap = p_swap; }
 	bool get_endian_swap() const { return endian_swap; }

@@ -394,4 +394,58 @@ TEST_F(PlatformScriptTest, BadArgumentsRaiseAndChangeNothing) {
 	EXPECT_EQ(eval("c:get_status()"), "0");
 }
 
+
+// Readers, writers and settings files use a script's file without owning
+// it. Once the script frees the file (delete, or the collector of a value
+// that went out of scope) each of them refuses with a report, and nothing
+// reads or writes freed memory.
+TEST_F(PlatformScriptTest, AReaderOrWriterOfAFileTheScriptFreedRefuses) {
+	res.write_file("three.bin", std::string("\x01\x02\x03", 3));
+	res.write_file("game.cfg", "[video]\nwidth=640\n");
+	ASSERT_EQ(run("dir = '" + res.get_path() + "'"), OK);
+	const char *const unread = "read from a file that was freed: nothing is read";
+	const char *const unwritten = "write to a file that was freed: nothing is written";
+	struct Case {
+		const char *name;
+		const char *script;
+		const char *expr;
+		const char *want;
+		std::vector<std::string> reports;
+	};
+	const Case cases[] = {
+		{ "a reader, its file deleted",
+				"f = FileAccess:create() f:open(dir .. '/three.bin', FileAccess.READ)\n"
+				"d = Deserializer_File(f) first = d:get_uint8() f:delete()\n",
+				"first .. ',' .. d:get_uint8() .. ',' .. d:get_uint32() .. ',' .. d:get_string() .. ';'", "1,0,0,;", { unread, unread, unread } },
+		{ "a reader, its file collected",
+				"do local f = FileAccess:create() f:open(dir .. '/three.bin', FileAccess.READ) d = Deserializer_File(f) end\n"
+				"collectgarbage() collectgarbage()\n",
+				"d:get_uint8()", "0", { unread } },
+		{ "a writer, its file deleted",
+				"w = FileAccess:create() w:open(dir .. '/out.bin', FileAccess.WRITE)\n"
+				"s = Serializer_File(w) s:add_uint8(7) w:delete() s:add_uint32(9) s:add_string('lost')\n",
+				"1", "1", { unwritten, unwritten } },
+		{ "a settings file, its file deleted",
+				"f = FileAccess:create() c = ConfigFile(f) c:set_path(dir .. '/game.cfg') f:delete()\n",
+				"c:load() .. ',' .. c:save()", "3,3",
+				{ "Condition ' !file ' failed. returned: ERR_UNCONFIGURED", "Condition ' !file ' failed. returned: ERR_UNCONFIGURED" } },
+		{ "a settings file whose listener deletes its file",
+				"f = FileAccess:create() c = ConfigFile(f) c:set_path(dir .. '/game.cfg')\n"
+				"h = {} h.on_section = function(self, name) f:delete() end\n"
+				"c.read_section_begin_signal:connect(h, h.on_section)\n",
+				"c:load()", "14", { "Condition ' !file ' failed. returned: ERR_FILE_CANT_READ" } },
+		{ "the reader goes first", "f = FileAccess:create() d = Deserializer_File(f) d:delete() f:delete()\n", "1", "1", {} },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		ReportRecorder recorder;
+		ASSERT_EQ(run(c.script), OK);
+		EXPECT_EQ(eval(c.expr), c.want);
+		EXPECT_EQ(recorder.messages(), c.reports);
+		ASSERT_EQ(run("f = nil d = nil w = nil s = nil c = nil h = nil collectgarbage() collectgarbage()"), OK);
+	}
+	// The writer's byte before the delete reached the file, nothing after.
+	EXPECT_EQ(res.read_file("out.bin"), std::string("\x07", 1));
+}
+
 } // namespace
