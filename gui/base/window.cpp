@@ -156,11 +156,25 @@ void Window::set_pos(const Point &p_pos) {
 	update(Rect(Point(), size));
 }
 
+class Window::LayoutScope {
+	Window *window;
+
+	LayoutScope(const LayoutScope &) = delete;
+	LayoutScope &operator=(const LayoutScope &) = delete;
+
+public:
+	explicit LayoutScope(Window *p_window) :
+			window(p_window) { window->layout_depth++; }
+	// Also on the way out of a script error that unwinds through the walk.
+	~LayoutScope() { window->layout_depth--; }
+};
+
 void Window::set_size(const Point &p_size) {
 	if (!root_frame) {
 		size = p_size;
 		return;
 	}
+	LayoutScope layout(this);
 	Point minimum = root_frame->get_minimum_size();
 	Point new_size = no_stretch_root_frames ? minimum : max_point(minimum, p_size);
 	if (new_size == size)
@@ -244,6 +258,7 @@ void Window::process_resizes() {
 	if (!visible)
 		return;
 	if (tree_size_changed && root_frame) {
+		LayoutScope layout(this);
 		Frame *from = pending_resize_frame ? pending_resize_frame : root_frame;
 		// A round may ask for another (a minimum that grew while laying
 		// out); a second one is granted, never a third.
@@ -519,6 +534,16 @@ void Window::make_tree_parts() {
 bool Window::is_destroying_a_child() const {
 	for (const Window *child = first_child; child; child = child->next_sibling) {
 		if (child->destroying || child->is_destroying_a_child())
+			return true;
+	}
+	return false;
+}
+
+bool Window::is_laying_out_within() const {
+	if (layout_depth > 0)
+		return true;
+	for (const Window *child = first_child; child; child = child->next_sibling) {
+		if (child->is_laying_out_within())
 			return true;
 	}
 	return false;

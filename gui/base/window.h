@@ -83,10 +83,15 @@ private:
 	bool destroying = false; // the destructor has begun
 	bool part = false; // see make_part
 	FrameWatch *watches = nullptr; // frames whose handlers are running, innermost first
+	int layout_depth = 0; // nested walks of set_size and process_resizes over the tree
 	GoneWatchList gone_watches; // holders that do not own the window (a script timer)
 
 	Window(const Window &) = delete;
 	Window &operator=(const Window &) = delete;
+
+	// Counts a walk of the tree that calls the frames' overridable methods
+	// (minimum sizes, resize_tree, resize) for its scope.
+	class LayoutScope;
 
 	RootWindowData *get_root_data() const;
 	void add_update_rect(const Rect &p_rect);
@@ -145,6 +150,13 @@ public:
 	// destroyed: a delete of this one must then wait, for that destruction
 	// goes on with its parents.
 	bool is_destroying_a_child() const;
+	// In the middle of laying its tree out: an override the walk calls may
+	// ask, and the walk goes on with the window and every frame of its tree
+	// once the override returns, so a delete of any of them must then wait.
+	bool is_laying_out() const { return layout_depth > 0; }
+	// Whether it or a window inside it (a child, or a child's child) is
+	// laying out: a delete of this one would take that window along.
+	bool is_laying_out_within() const;
 	// A root frame whose destruction began: the window no longer holds it,
 	// and so does not delete it again if a handler deletes the window.
 	void root_frame_leaving(Frame *p_frame);

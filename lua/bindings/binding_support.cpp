@@ -109,7 +109,8 @@ bool script_collect_postponed(GUI::Window *p_window, void *p_object, void (*p_de
 		return true; // its widget frees it
 	if (p_window->is_being_destroyed())
 		return true; // whoever began it frees it, and sends its notice
-	if (!p_window->is_destroying_a_child())
+	// A layout goes on with the window once the collector returns.
+	if (!p_window->is_destroying_a_child() && !p_window->is_laying_out_within())
 		return false;
 	postponed_windows.push_back(std::make_unique<PostponedWindow>(p_window, p_object, p_destroy));
 	return true;
@@ -120,7 +121,7 @@ void script_destroy_postponed_windows() {
 	// waiting: the list is read again after each.
 	for (size_t i = 0; i < postponed_windows.size();) {
 		GUI::Window *window = postponed_windows[i]->window;
-		if (window && (window->is_being_destroyed() || window->is_destroying_a_child())) {
+		if (window && (window->is_being_destroyed() || window->is_destroying_a_child() || window->is_laying_out_within())) {
 			i++;
 			continue;
 		}
@@ -259,10 +260,16 @@ bool script_delete_refused(const GUI::Frame *p_frame) {
 		report_part_delete();
 		return true;
 	}
-	if (!p_frame->is_being_destroyed())
-		return false;
-	script_report_repeated_delete();
-	return true;
+	if (p_frame->is_being_destroyed()) {
+		script_report_repeated_delete();
+		return true;
+	}
+	GUI::Window *window = p_frame->get_window();
+	if (window && window->is_laying_out()) {
+		REPORT("delete of a frame in the middle of its window's layout: the frame stays");
+		return true;
+	}
+	return false;
 }
 
 bool script_delete_refused(const GUI::RangeBase *p_range) {
@@ -283,6 +290,10 @@ bool script_delete_refused(const GUI::Window *p_window) {
 	}
 	if (p_window->is_destroying_a_child()) {
 		REPORT("delete of a window while a window inside it is being destroyed: the window stays");
+		return true;
+	}
+	if (p_window->is_laying_out_within()) {
+		REPORT("delete of a window in the middle of its layout or of a layout inside it: the window stays");
 		return true;
 	}
 	return false;

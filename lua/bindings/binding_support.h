@@ -130,6 +130,9 @@ bool script_delete_refused(const IAPI_DB *p_db);
 // A frame or window whose destruction began (a handler that runs meanwhile
 // asks): the destruction goes on, and deletes it once. And a window with
 // such a window inside it, whose destruction goes on with its parents.
+// A frame whose window is laying its tree out, and a window that is, or
+// has a window inside it that is (an override the walk calls asks): the
+// walk goes on with them once the override returns.
 bool script_delete_refused(const GUI::Frame *p_frame);
 bool script_delete_refused(const GUI::Window *p_window);
 // A part of a widget (a spin box's line edit, a dialog's button, a slider's
@@ -161,7 +164,9 @@ void *script_owned(lua_State *p_state, const char *p_type);
 // destruction began leaves it to that destruction, and one that meets a
 // window with such a window inside it destroys it only once that
 // destruction returned (script_destroy_postponed_windows): either answers
-// true, and the object stays for now. p_object is the object as the
+// true, and the object stays for now. So does a window that is, or has a
+// window inside it that is, laying its tree out, until a later outermost
+// destruction finds the layout ended. p_object is the object as the
 // collector's class has it, which p_destroy takes.
 inline bool script_collect_postponed(const void *, void *, void (*)(void *)) {
 	return false;

@@ -400,3 +400,79 @@ TEST_F(GuiFramesScriptTest, LuaOwnedFramesGoToTheirHolders) {
 	root->set_size(GUI::Point(300, 300));
 	root->check_for_updates();
 }
+
+// A Lua container's resize and minimum size overrides run while its window
+// lays the tree out (set_size, or check_for_updates with a layout pending),
+// and the walk
+// goes on with the frames and windows it holds once the override returns.
+// So a delete of the container, its parent, its window or a window around
+// that is refused with a report and the tree stays usable; a collection of
+// the window waits for the layout's end. `pw` holds `cw`, whose root frame
+// `outer` holds `mine`.
+TEST_F(GuiFramesScriptTest, DeletesFromALayoutOverrideWaitForTheLayoutsEnd) {
+	const std::string frame_refused = "delete of a frame in the middle of its window's layout: the frame stays";
+	const std::string window_refused = "delete of a window in the middle of its layout or of a layout inside it: the window stays";
+	// The deed runs once, from the override that h.at names.
+	ASSERT_EQ(run("class('Mine', GUI.Lua__VBoxContainer)\n"
+				  "local function deed(at) if h.at ~= at then return end local f = h.f h.f = nil if f then f() end end\n"
+				  "function Mine:resize(size) deed('resize') end\n"
+				  "function Mine:get_minimum_size() deed('get_minimum_size') return GUI.Point(10, 10) end\n"
+				  "function Mine:__finalize__() finalized = true end\n"),
+			OK);
+	struct Case {
+		const char *name;
+		const char *deed; // run by the override, once
+		std::string reports;
+	};
+	const Case cases[] = {
+		{ "the container deletes itself", "mine:delete()", frame_refused },
+		{ "the container deletes its parent", "outer:delete()", frame_refused },
+		{ "the container deletes its window", "cw:delete()", window_refused },
+		{ "the container deletes its window's parent", "pw:delete()", window_refused },
+	};
+	for (const char *at : { "resize", "get_minimum_size" }) {
+		for (const char *layout : { "cw:set_size(GUI.Point(150, 120))", "win:check_for_updates()" }) {
+			for (const Case &c : cases) {
+				SCOPED_TRACE(std::string(c.name) + " from " + at + " in " + layout);
+				ASSERT_EQ(run("h = { at = '" + std::string(at) + "' } finalized = false\n"
+							  "pw = GUI.Window:new(win, GUI.Window.MODE_NORMAL, GUI.Window.SIZE_NORMAL)\n"
+							  "cw = GUI.Window:new(pw, GUI.Window.MODE_NORMAL, GUI.Window.SIZE_NORMAL)\n"
+							  "outer = GUI.VBoxContainer:new() cw:set_root_frame(outer)\n"
+							  "mine = Mine:new() outer:add_frame(mine) outer:add_frame(GUI.HBoxContainer:new())\n"
+							  "win:check_for_updates() mine:check_minimum_size()\n"
+							  "h.f = function() " +
+									  std::string(c.deed) + " end\n"),
+						OK);
+				{
+					ReportRecorder recorder;
+					ASSERT_EQ(run(layout), OK);
+					EXPECT_EQ(recorder.messages(), std::vector<std::string>{ c.reports });
+				}
+				// The layout finished with the whole tree, which stays usable,
+				// and the same delete works once it ended.
+				EXPECT_EQ(eval("outer:is_child(mine) and rawequal(mine:get_window(), cw) and rawequal(cw:get_parent(), pw) and not finalized"), "true");
+				ASSERT_EQ(run("cw:set_size(GUI.Point(80, 70)) win:check_for_updates()\n" + std::string(c.deed) + "\nwin:check_for_updates()"), OK);
+				EXPECT_EQ(eval("finalized"), "true");
+				ASSERT_EQ(run("if pcall(function() pw:get_root_frame() end) then pw:delete() end collectgarbage('collect')"), OK);
+			}
+		}
+	}
+
+	// A window Lua owns, which the override lets go, is collected once the
+	// layout ended: by the next destruction a script causes.
+	ASSERT_EQ(run("h = { at = 'resize' } finalized = false\n"
+				  "cw = GUI.Window(win, GUI.Window.MODE_NORMAL, GUI.Window.SIZE_NORMAL)\n"
+				  "mine = Mine:new() cw:set_root_frame(mine)\n"
+				  "win:check_for_updates()\n"
+				  "h.f = function() cw = nil mine = nil collectgarbage('collect') end\n"
+				  "other = GUI.HBoxContainer:new()\n"),
+			OK);
+	{
+		ReportRecorder recorder;
+		ASSERT_EQ(run("mine:check_minimum_size() win:check_for_updates()"), OK);
+		EXPECT_EQ(recorder.messages(), std::vector<std::string>{});
+	}
+	EXPECT_EQ(eval("finalized"), "false");
+	ASSERT_EQ(run("other:delete()"), OK);
+	EXPECT_EQ(eval("finalized"), "true");
+}
