@@ -156,19 +156,6 @@ void Window::set_pos(const Point &p_pos) {
 	update(Rect(Point(), size));
 }
 
-class Window::LayoutScope {
-	Window *window;
-
-	LayoutScope(const LayoutScope &) = delete;
-	LayoutScope &operator=(const LayoutScope &) = delete;
-
-public:
-	explicit LayoutScope(Window *p_window) :
-			window(p_window) { window->layout_depth++; }
-	// Also on the way out of a script error that unwinds through the walk.
-	~LayoutScope() { window->layout_depth--; }
-};
-
 void Window::set_size(const Point &p_size) {
 	if (!root_frame) {
 		size = p_size;

@@ -83,15 +83,11 @@ private:
 	bool destroying = false; // the destructor has begun
 	bool part = false; // see make_part
 	FrameWatch *watches = nullptr; // frames whose handlers are running, innermost first
-	int layout_depth = 0; // nested walks of set_size and process_resizes over the tree
+	int layout_depth = 0; // LayoutScopes alive over it, nested
 	GoneWatchList gone_watches; // holders that do not own the window (a script timer)
 
 	Window(const Window &) = delete;
 	Window &operator=(const Window &) = delete;
-
-	// Counts a walk of the tree that calls the frames' overridable methods
-	// (minimum sizes, resize_tree, resize) for its scope.
-	class LayoutScope;
 
 	RootWindowData *get_root_data() const;
 	void add_update_rect(const Rect &p_rect);
@@ -157,6 +153,29 @@ public:
 	// Whether it or a window inside it (a child, or a child's child) is
 	// laying out: a delete of this one would take that window along.
 	bool is_laying_out_within() const;
+	// Over a walk of the window's tree that calls the frames' overridable
+	// methods (minimum sizes, resize_tree, resize): the window's set_size
+	// and layout pass, and a container's own walks, which a script may also
+	// call. The window is laying out while one lives. A null window (a
+	// frame outside any) counts nothing.
+	class LayoutScope {
+		Window *window;
+
+		LayoutScope(const LayoutScope &) = delete;
+		LayoutScope &operator=(const LayoutScope &) = delete;
+
+	public:
+		explicit LayoutScope(Window *p_window) :
+				window(p_window) {
+			if (window)
+				window->layout_depth++;
+		}
+		// Also on the way out of a script error that unwinds through the walk.
+		~LayoutScope() {
+			if (window)
+				window->layout_depth--;
+		}
+	};
 	// A root frame whose destruction began: the window no longer holds it,
 	// and so does not delete it again if a handler deletes the window.
 	void root_frame_leaving(Frame *p_frame);

@@ -402,8 +402,8 @@ TEST_F(GuiFramesScriptTest, LuaOwnedFramesGoToTheirHolders) {
 }
 
 // A Lua container's resize and minimum size overrides run while its window
-// lays the tree out (set_size, or check_for_updates with a layout pending),
-// and the walk
+// lays the tree out (set_size, or check_for_updates with a layout pending)
+// or while its parent walks its children, and the walk
 // goes on with the frames and windows it holds once the override returns.
 // So a delete of the container, its parent, its window or a window around
 // that is refused with a report and the tree stays usable; a collection of
@@ -430,8 +430,14 @@ TEST_F(GuiFramesScriptTest, DeletesFromALayoutOverrideWaitForTheLayoutsEnd) {
 		{ "the container deletes its window", "cw:delete()", window_refused },
 		{ "the container deletes its window's parent", "pw:delete()", window_refused },
 	};
-	for (const char *at : { "resize", "get_minimum_size" }) {
-		for (const char *layout : { "cw:set_size(GUI.Point(150, 120))", "win:check_for_updates()" }) {
+	// Where the override runs, and a container's own walk of its children
+	// that a script calls, which reaches it too.
+	const std::pair<const char *, const char *> overrides[] = {
+		{ "resize", "outer:resize_tree(GUI.Point(100, 100))" },
+		{ "get_minimum_size", "outer:get_minimum_size()" },
+	};
+	for (const auto &[at, direct] : overrides) {
+		for (const char *layout : { "cw:set_size(GUI.Point(150, 120))", "win:check_for_updates()", direct }) {
 			for (const Case &c : cases) {
 				SCOPED_TRACE(std::string(c.name) + " from " + at + " in " + layout);
 				ASSERT_EQ(run("h = { at = '" + std::string(at) + "' } finalized = false\n"
