@@ -20,7 +20,17 @@ FileAccessHolder::~FileAccessHolder() {
 	pool_delete(own);
 }
 
+void FileAccess::release_idle() {
+	void (*release)(void *) = idle_release;
+	idle_release = nullptr; // cleared first: the release frees the file
+	release(idle_release_object);
+}
+
+// Each call below calls the file's own overridable methods more than once,
+// or uses the file after one: a BusyScope comes first in each.
+
 Uint16 FileAccess::get_16() {
+	BusyScope busy(this);
 	Uint8 a = get_8();
 	Uint8 b = get_8();
 	if (endian_swap)
@@ -29,6 +39,7 @@ Uint16 FileAccess::get_16() {
 }
 
 Uint32 FileAccess::get_32() {
+	BusyScope busy(this);
 	Uint16 a = get_16();
 	Uint16 b = get_16();
 	if (endian_swap)
@@ -37,6 +48,7 @@ Uint32 FileAccess::get_32() {
 }
 
 Uint64 FileAccess::get_64() {
+	BusyScope busy(this);
 	Uint32 a = get_32();
 	Uint32 b = get_32();
 	if (endian_swap)
@@ -45,6 +57,7 @@ Uint64 FileAccess::get_64() {
 }
 
 void FileAccess::get_buffer(Uint8 *p_dst, int p_length) {
+	BusyScope busy(this);
 	for (int i = 0; i < p_length; i++)
 		p_dst[i] = get_8();
 }
@@ -52,6 +65,7 @@ void FileAccess::get_buffer(Uint8 *p_dst, int p_length) {
 int FileAccess::get_buffer_counted(Uint8 *p_dst, int p_length) {
 	if (p_length <= 0)
 		return 0;
+	BusyScope busy(this);
 	unsigned int before = get_pos();
 	get_buffer(p_dst, p_length);
 	if (!eof_reached() && get_error() == OK)
@@ -61,6 +75,7 @@ int FileAccess::get_buffer_counted(Uint8 *p_dst, int p_length) {
 }
 
 void FileAccess::store_16(Uint16 p_value) {
+	BusyScope busy(this);
 	Uint8 low = Uint8(p_value & 0xFF);
 	Uint8 high = Uint8(p_value >> 8);
 	if (endian_swap) {
@@ -73,6 +88,7 @@ void FileAccess::store_16(Uint16 p_value) {
 }
 
 void FileAccess::store_32(Uint32 p_value) {
+	BusyScope busy(this);
 	Uint16 low = Uint16(p_value & 0xFFFF);
 	Uint16 high = Uint16(p_value >> 16);
 	if (endian_swap) {
@@ -85,6 +101,7 @@ void FileAccess::store_32(Uint32 p_value) {
 }
 
 void FileAccess::store_64(Uint64 p_value) {
+	BusyScope busy(this);
 	Uint32 low = Uint32(p_value & 0xFFFFFFFFu);
 	Uint32 high = Uint32(p_value >> 32);
 	if (endian_swap) {
@@ -97,6 +114,7 @@ void FileAccess::store_64(Uint64 p_value) {
 }
 
 void FileAccess::store_buffer(const Uint8 *p_src, int p_length) {
+	BusyScope busy(this);
 	for (int i = 0; i < p_length; i++)
 		store_8(p_src[i]);
 }

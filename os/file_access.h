@@ -19,6 +19,33 @@ class FileAccess {
 	// owning it: a script may free the file while they live. The list ends
 	// last in the destruction, after the driver has closed the file.
 	GoneWatchList gone_watches;
+	// The engine's own calls of this file that call its overridable methods
+	// again once one returned (get_16 over get_8, and the like), nested ones
+	// included. While any runs, a script may not free the file.
+	int busy = 0;
+	// Set by an owner that let go of the file while it was busy: how the end
+	// of the outermost such call frees it. Null otherwise.
+	void (*idle_release)(void *) = nullptr;
+	void *idle_release_object = nullptr;
+
+	void release_idle();
+
+	// Marks the file busy for the scope of one such call. It must be the
+	// first local of the call: its end may free the file, and nothing of the
+	// file may be touched after it.
+	class BusyScope {
+		FileAccess *file;
+
+	public:
+		explicit BusyScope(FileAccess *p_file) :
+				file(p_file) { file->busy++; }
+		~BusyScope() {
+			if (--file->busy == 0 && file->idle_release)
+				file->release_idle();
+		}
+		BusyScope(const BusyScope &) = delete;
+		BusyScope &operator=(const BusyScope &) = delete;
+	};
 
 public:
 	enum {
@@ -35,6 +62,18 @@ public:
 	static FileAccess *create();
 
 	GoneWatchList &get_gone_watches() { return gone_watches; }
+
+	// A script's file whose get_8 or store_8 (or get_16, and so on) is
+	// written in Lua may delete the file from inside it, while the engine's
+	// wider read or write that called it goes on with the file; the script
+	// bindings refuse the delete while this says so.
+	bool is_busy() const { return busy > 0; }
+	// An owner that lets go of a busy file (Lua's collector) hands over how
+	// to free it: p_release(p_object), once the outermost busy call ended.
+	void set_idle_release(void *p_object, void (*p_release)(void *)) {
+		idle_release_object = p_object;
+		idle_release = p_release;
+	}
 
 	void set_endian_swap(bool p_swap) { endian_swap = p_swap; }
 	bool get_endian_swap() const { return endian_swap; }

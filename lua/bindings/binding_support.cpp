@@ -6,6 +6,7 @@
 #include "gui/base/window.h"
 #include "gui/widgets/range.h"
 #include "main/main.h"
+#include "os/file_access.h"
 #include "physics/physics.h"
 #include "physics/static_body.h"
 #include "render/renderer.h"
@@ -101,6 +102,13 @@ bool script_collect_postponed(IAPI_DB *p_db, void *p_object, void (*p_destroy)(v
 	if (!p_db->is_busy())
 		return false;
 	p_db->set_idle_release(p_object, p_destroy);
+	return true;
+}
+
+bool script_collect_postponed(FileAccess *p_file, void *p_object, void (*p_destroy)(void *)) {
+	if (!p_file->is_busy())
+		return false;
+	p_file->set_idle_release(p_object, p_destroy);
 	return true;
 }
 
@@ -246,6 +254,14 @@ bool script_delete_refused(const SpatialIndexer *p_indexer) {
 bool script_delete_refused(const IAPI_DB *p_db) {
 	if (p_db->is_busy()) {
 		REPORT("delete of an object database in the middle of its own save or load: the database stays");
+		return true;
+	}
+	return false;
+}
+
+bool script_delete_refused(const FileAccess *p_file) {
+	if (p_file->is_busy()) {
+		REPORT("delete of a file in the middle of its own read or write: the file stays");
 		return true;
 	}
 	return false;

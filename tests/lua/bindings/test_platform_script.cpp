@@ -448,4 +448,75 @@ TEST_F(PlatformScriptTest, AReaderOrWriterOfAFileTheScriptFreedRefuses) {
 	EXPECT_EQ(res.read_file("out.bin"), std::string("\x07", 1));
 }
 
+
+// The engine builds a file's wider reads and writes, and its buffers, on
+// the script's get_8 and store_8, calling them again after each returns. A
+// script's delete of the file from inside one of them is refused while such
+// a call runs (the file is whole, and used again right after), and a file
+// Lua lets go of meanwhile goes when the outermost call ends.
+TEST_F(PlatformScriptTest, AFileWhoseOwnByteCallDeletesItStaysUntilTheCallEnds) {
+	ASSERT_EQ(run("class('SelfFreeing', Lua__FileAccess)\n"
+				  "function SelfFreeing:get_8()\n"
+				  "	self.moved = (self.moved or 0) + 1\n"
+				  "	if self.moved == 1 then self:delete() end\n"
+				  "	return 1\n"
+				  "end\n"
+				  "function SelfFreeing:store_8(b)\n"
+				  "	self.moved = (self.moved or 0) + 1\n"
+				  "	if self.moved == 1 then self:delete() end\n"
+				  "end\n"
+				  "function SelfFreeing:eof_reached() return false end\n"),
+			OK);
+	const char *const refusal = "delete of a file in the middle of its own read or write: the file stays";
+	struct Case {
+		const char *name;
+		const char *call;
+		const char *moved; // bytes the script's get_8 or store_8 moved
+	};
+	const Case cases[] = {
+		{ "get_16", "f:get_16()", "2" },
+		{ "get_32", "f:get_32()", "4" },
+		{ "get_64", "f:get_64()", "8" },
+		{ "get_buffer, a reader's float", "Deserializer_File(f):get_float()", "4" },
+		{ "get_buffer, a reader's double", "Deserializer_File(f):get_double()", "8" },
+		{ "store_16", "f:store_16(1)", "2" },
+		{ "store_32", "f:store_32(1)", "4" },
+		{ "store_64", "f:store_64(1)", "8" },
+		{ "store_buffer, a writer's float", "Serializer_File(f):add_float(1)", "4" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		ReportRecorder recorder;
+		ASSERT_EQ(run(std::string("f = SelfFreeing:new()\n") + c.call), OK);
+		EXPECT_EQ(eval("f.moved"), c.moved);
+		EXPECT_EQ(recorder.messages(), std::vector<std::string>{ refusal });
+		// Once the call ended the file is the script's to delete again.
+		ASSERT_EQ(run("f:delete() f = nil"), OK);
+		EXPECT_EQ(recorder.messages(), std::vector<std::string>{ refusal });
+	}
+
+	// A script's file lives while its Lua instance is bound to it. One the
+	// script bound to a stand-in table during its own call, and whose last
+	// Lua value went, is left by the collector to the end of the call.
+	ReportRecorder recorder;
+	ASSERT_EQ(run("class('SelfDropping', Lua__FileAccess)\n"
+				  "function SelfDropping:get_8()\n"
+				  "	reads = reads + 1\n"
+				  "	if reads == 1 then\n"
+				  "		self:tolua__set_instance(stand_in) self = nil f = nil\n"
+				  "		collectgarbage() collectgarbage()\n"
+				  "	end\n"
+				  "	return 1\n"
+				  "end\n"
+				  "stand_in = { get_8 = SelfDropping.get_8, eof_reached = function() return false end }\n"
+				  "reads = 0 f = SelfDropping:new() tolua.takeownership(f) d = Deserializer_File(f)\n"
+				  "value = d:get_uint32()\n"),
+			OK);
+	EXPECT_EQ(eval("reads .. ',' .. value"), "4,16843009");
+	// The reader finds its file gone once the call ended.
+	EXPECT_EQ(eval("d:get_uint8()"), "0");
+	EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "read from a file that was freed: nothing is read" });
+	ASSERT_EQ(run("d = nil collectgarbage()"), OK);
+}
+
 } // namespace
