@@ -11,11 +11,17 @@ FileAccess *FileAccess::create() {
 
 FileAccessHolder::FileAccessHolder(FileAccess *p_given) :
 		own(p_given ? nullptr : FileAccess::create()),
-		file(p_given ? p_given : own) {}
+		file(p_given ? p_given : own) {
+	if (p_given)
+		p_given->busy++;
+}
 
 FileAccessHolder::~FileAccessHolder() {
-	if (!own)
+	if (!own) {
+		if (file)
+			file->end_busy();
 		return;
+	}
 	own->close();
 	pool_delete(own);
 }

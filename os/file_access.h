@@ -29,6 +29,11 @@ class FileAccess {
 	void *idle_release_object = nullptr;
 
 	void release_idle();
+	// Ends one busy call; the end of the outermost may free the file.
+	void end_busy() {
+		if (--busy == 0 && idle_release)
+			release_idle();
+	}
 
 	// Marks the file busy for the scope of one such call. It must be the
 	// first local of the call: its end may free the file, and nothing of the
@@ -39,13 +44,12 @@ class FileAccess {
 	public:
 		explicit BusyScope(FileAccess *p_file) :
 				file(p_file) { file->busy++; }
-		~BusyScope() {
-			if (--file->busy == 0 && file->idle_release)
-				file->release_idle();
-		}
+		~BusyScope() { file->end_busy(); }
 		BusyScope(const BusyScope &) = delete;
 		BusyScope &operator=(const BusyScope &) = delete;
 	};
+
+	friend class FileAccessHolder;
 
 public:
 	enum {
@@ -118,7 +122,9 @@ public:
 // A FileAccess for the length of one call: the caller's when one is given
 // (it stays the caller's, open or not), otherwise one made with create()
 // that is closed and freed when the holder goes, on every way out. get() is
-// null when there is neither: create() has reported.
+// null when there is neither: create() has reported. A given file may be a
+// script's, whose methods the call runs one after another: it is busy (see
+// FileAccess::is_busy) until the holder goes, which may then free it.
 class FileAccessHolder {
 	FileAccess *own;
 	FileAccess *file;

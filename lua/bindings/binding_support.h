@@ -129,7 +129,8 @@ bool script_delete_refused(const SpatialIndexer *p_indexer);
 // its own state once the object's script code returns.
 bool script_delete_refused(const IAPI_DB *p_db);
 // A file in the middle of one of the engine's reads or writes that call
-// its script's get_8 or store_8 (or the like) again once it returns.
+// its script's get_8 or store_8 (or the like) again once it returns, or of
+// a load it was given to.
 bool script_delete_refused(const FileAccess *p_file);
 // A frame or window whose destruction began (a handler that runs meanwhile
 // asks): the destruction goes on, and deletes it once. And a window with
@@ -185,8 +186,8 @@ bool script_collect_postponed(SpatialObject *p_spatial, void *p_object, void (*p
 // An object database in the middle of its own save or load goes when the
 // last of them ends.
 bool script_collect_postponed(IAPI_DB *p_db, void *p_object, void (*p_destroy)(void *));
-// So does a file in the middle of such a read or write, when the outermost
-// of them ends.
+// So does a file in the middle of such a read, write or load, when the
+// outermost of them ends.
 bool script_collect_postponed(FileAccess *p_file, void *p_object, void (*p_destroy)(void *));
 
 // Destroys each window whose collection was postponed and whose child's

@@ -11,6 +11,10 @@
 
 #include "drivers/posix/dir_access_posix.h"
 #include "drivers/posix/tcp_client_posix.h"
+#include "fileio/audio_format_loader_wav.h"
+#include "fileio/audio_loader.h"
+#include "fileio/image_loader.h"
+#include "fileio/image_loader_png.h"
 #include "os/dir_access.h"
 #include "os/keyboard.h"
 #include "os/resolver.h"
@@ -28,6 +32,8 @@ protected:
 	void TearDown() override {
 		DirAccess::create_func = nullptr;
 		TCP_Client::create_func = nullptr;
+		ImageLoader::reset_for_tests();
+		AudioLoader::reset_for_tests();
 		BootstrapTest::TearDown();
 	}
 
@@ -517,6 +523,47 @@ TEST_F(PlatformScriptTest, AFileWhoseOwnByteCallDeletesItStaysUntilTheCallEnds) 
 	EXPECT_EQ(eval("d:get_uint8()"), "0");
 	EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "read from a file that was freed: nothing is read" });
 	ASSERT_EQ(run("d = nil collectgarbage()"), OK);
+}
+
+
+// A loader given a script's file calls its methods one after the other
+// (open, then reads, then close). The file's delete from inside any of them
+// is refused until the load returns.
+TEST_F(PlatformScriptTest, AFileGivenToALoaderStaysUntilTheLoadEnds) {
+	ImageLoader_PNG png;
+	AudioFormatLoaderWAV wav;
+	ImageLoader::add_image_format_loader(&png);
+	AudioLoader::add_audio_format_loader(&wav);
+	ASSERT_EQ(run("class('OpenFreeing', Lua__FileAccess)\n"
+				  "function OpenFreeing:open(p, m) self:delete() return 0 end\n"
+				  "function OpenFreeing:close() self.closed = true end\n"
+				  "function OpenFreeing:get_8() return 0 end\n"
+				  "function OpenFreeing:get_pos() return 0 end\n"
+				  "function OpenFreeing:get_len() return 8 end\n"
+				  "function OpenFreeing:eof_reached() return false end\n"
+				  "function OpenFreeing:get_error() return 0 end\n"),
+			OK);
+	const std::string refusal = "delete of a file in the middle of its own read or write: the file stays";
+	struct Case {
+		const char *name;
+		const char *load;
+		const char *want; // the load's answer over a file of zeros
+		std::vector<std::string> reports;
+	};
+	const Case cases[] = {
+		{ "a picture", "ImageLoader:load_image('zeros.png', Image(), f)", "16",
+				{ refusal, "PNG file 'zeros.png' is damaged: Not a PNG file" } },
+		{ "a sound", "AudioLoader:load_sample('zeros.wav', f)", "-1", { refusal } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		ReportRecorder recorder;
+		ASSERT_EQ(run(std::string("f = OpenFreeing:new()\nloaded = ") + c.load), OK);
+		// The loader read on and closed the file it was given.
+		EXPECT_EQ(eval("loaded .. ',' .. tostring(f.closed)"), std::string(c.want) + ",true");
+		EXPECT_EQ(recorder.messages(), c.reports);
+		ASSERT_EQ(run("f:delete() f = nil"), OK);
+	}
 }
 
 } // namespace
