@@ -195,7 +195,7 @@ void Container::set_minimum_size(const Point &p_size) {
 Point Container::get_minimum_size() {
 	if (!get_window())
 		return minimum_size;
-	Window::LayoutScope layout(get_window());
+	Window::TreeWalkScope walk(get_window());
 	// The children's sizes may reach the int's edge (a long text): the box
 	// is added in 64 bits and the sum held there.
 	Point inside = get_minimum_size_internal();
@@ -220,6 +220,8 @@ Frame *Container::get_child_at_pos(const Point &p_pos, const Point &p_size, Poin
 }
 
 void Container::draw_tree(const Point &p_global_pos, const Point &p_size, const Rect &p_exposed) {
+	// The children's draw overrides run in the middle of the walk.
+	Window::TreeWalkScope walk(get_window());
 	draw(p_global_pos, p_size, p_exposed);
 	Painter *painter = get_painter();
 	if (!painter)
@@ -248,7 +250,7 @@ void Container::draw_tree(const Point &p_global_pos, const Point &p_size, const 
 
 void Container::resize_tree(const Point &p_new_size) {
 	// The children's overrides run in the middle of the walk.
-	Window::LayoutScope layout(get_window());
+	Window::TreeWalkScope walk(get_window());
 	Frame::resize_tree(p_new_size);
 	resize_internal(p_new_size - get_stylebox_min_size());
 	size_cache = p_new_size;

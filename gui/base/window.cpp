@@ -161,7 +161,7 @@ void Window::set_size(const Point &p_size) {
 		size = p_size;
 		return;
 	}
-	LayoutScope layout(this);
+	TreeWalkScope walk(this);
 	Point minimum = root_frame->get_minimum_size();
 	Point new_size = no_stretch_root_frames ? minimum : max_point(minimum, p_size);
 	if (new_size == size)
@@ -245,7 +245,7 @@ void Window::process_resizes() {
 	if (!visible)
 		return;
 	if (tree_size_changed && root_frame) {
-		LayoutScope layout(this);
+		TreeWalkScope walk(this);
 		Frame *from = pending_resize_frame ? pending_resize_frame : root_frame;
 		// A round may ask for another (a minimum that grew while laying
 		// out); a second one is granted, never a third.
@@ -276,6 +276,8 @@ void Window::redraw_rect(const Rect &p_rect) {
 	RootWindowData *data = get_root_data();
 	Painter *painter = data ? data->painter : nullptr;
 	if (root_frame && painter) {
+		// The frames' draw overrides run in the middle of the walk.
+		TreeWalkScope walk(this);
 		painter->reset_clip_rect_stack();
 		painter->reset_local_rect_stack();
 		Point global = get_global_pos();
@@ -526,11 +528,11 @@ bool Window::is_destroying_a_child() const {
 	return false;
 }
 
-bool Window::is_laying_out_within() const {
-	if (layout_depth > 0)
+bool Window::is_walking_tree_within() const {
+	if (tree_walk_depth > 0)
 		return true;
 	for (const Window *child = first_child; child; child = child->next_sibling) {
-		if (child->is_laying_out_within())
+		if (child->is_walking_tree_within())
 			return true;
 	}
 	return false;

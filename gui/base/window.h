@@ -83,7 +83,7 @@ private:
 	bool destroying = false; // the destructor has begun
 	bool part = false; // see make_part
 	FrameWatch *watches = nullptr; // frames whose handlers are running, innermost first
-	int layout_depth = 0; // LayoutScopes alive over it, nested
+	int tree_walk_depth = 0; // TreeWalkScopes alive over it, nested
 	GoneWatchList gone_watches; // holders that do not own the window (a script timer)
 
 	Window(const Window &) = delete;
@@ -146,34 +146,36 @@ public:
 	// destroyed: a delete of this one must then wait, for that destruction
 	// goes on with its parents.
 	bool is_destroying_a_child() const;
-	// In the middle of laying its tree out: an override the walk calls may
-	// ask, and the walk goes on with the window and every frame of its tree
-	// once the override returns, so a delete of any of them must then wait.
-	bool is_laying_out() const { return layout_depth > 0; }
+	// In the middle of laying its tree out or drawing it: an override the
+	// walk calls may ask, and the walk goes on with the window and every
+	// frame of its tree once the override returns, so a delete of any of
+	// them must then wait.
+	bool is_walking_tree() const { return tree_walk_depth > 0; }
 	// Whether it or a window inside it (a child, or a child's child) is
-	// laying out: a delete of this one would take that window along.
-	bool is_laying_out_within() const;
+	// walking its tree: a delete of this one would take that window along.
+	bool is_walking_tree_within() const;
 	// Over a walk of the window's tree that calls the frames' overridable
-	// methods (minimum sizes, resize_tree, resize): the window's set_size
-	// and layout pass, and a container's own walks, which a script may also
-	// call. The window is laying out while one lives. A null window (a
+	// methods: the layout (minimum sizes, resize_tree, resize: the window's
+	// set_size and layout pass) and the drawing (draw_tree, draw: the
+	// window's redraw), and a container's own walks, which a script may also
+	// call. The window walks its tree while one lives. A null window (a
 	// frame outside any) counts nothing.
-	class LayoutScope {
+	class TreeWalkScope {
 		Window *window;
 
-		LayoutScope(const LayoutScope &) = delete;
-		LayoutScope &operator=(const LayoutScope &) = delete;
+		TreeWalkScope(const TreeWalkScope &) = delete;
+		TreeWalkScope &operator=(const TreeWalkScope &) = delete;
 
 	public:
-		explicit LayoutScope(Window *p_window) :
+		explicit TreeWalkScope(Window *p_window) :
 				window(p_window) {
 			if (window)
-				window->layout_depth++;
+				window->tree_walk_depth++;
 		}
 		// Also on the way out of a script error that unwinds through the walk.
-		~LayoutScope() {
+		~TreeWalkScope() {
 			if (window)
-				window->layout_depth--;
+				window->tree_walk_depth--;
 		}
 	};
 	// A root frame whose destruction began: the window no longer holds it,

@@ -117,8 +117,8 @@ bool script_collect_postponed(GUI::Window *p_window, void *p_object, void (*p_de
 		return true; // its widget frees it
 	if (p_window->is_being_destroyed())
 		return true; // whoever began it frees it, and sends its notice
-	// A layout goes on with the window once the collector returns.
-	if (!p_window->is_destroying_a_child() && !p_window->is_laying_out_within())
+	// A layout or drawing goes on with the window once the collector returns.
+	if (!p_window->is_destroying_a_child() && !p_window->is_walking_tree_within())
 		return false;
 	postponed_windows.push_back(std::make_unique<PostponedWindow>(p_window, p_object, p_destroy));
 	return true;
@@ -129,7 +129,7 @@ void script_destroy_postponed_windows() {
 	// waiting: the list is read again after each.
 	for (size_t i = 0; i < postponed_windows.size();) {
 		GUI::Window *window = postponed_windows[i]->window;
-		if (window && (window->is_being_destroyed() || window->is_destroying_a_child() || window->is_laying_out_within())) {
+		if (window && (window->is_being_destroyed() || window->is_destroying_a_child() || window->is_walking_tree_within())) {
 			i++;
 			continue;
 		}
@@ -281,8 +281,8 @@ bool script_delete_refused(const GUI::Frame *p_frame) {
 		return true;
 	}
 	GUI::Window *window = p_frame->get_window();
-	if (window && window->is_laying_out()) {
-		REPORT("delete of a frame in the middle of its window's layout: the frame stays");
+	if (window && window->is_walking_tree()) {
+		REPORT("delete of a frame in the middle of its window's layout or drawing: the frame stays");
 		return true;
 	}
 	return false;
@@ -308,8 +308,8 @@ bool script_delete_refused(const GUI::Window *p_window) {
 		REPORT("delete of a window while a window inside it is being destroyed: the window stays");
 		return true;
 	}
-	if (p_window->is_laying_out_within()) {
-		REPORT("delete of a window in the middle of its layout or of a layout inside it: the window stays");
+	if (p_window->is_walking_tree_within()) {
+		REPORT("delete of a window in the middle of its layout or drawing, or of one inside it: the window stays");
 		return true;
 	}
 	return false;

@@ -410,8 +410,8 @@ TEST_F(GuiFramesScriptTest, LuaOwnedFramesGoToTheirHolders) {
 // the window waits for the layout's end. `pw` holds `cw`, whose root frame
 // `outer` holds `mine`.
 TEST_F(GuiFramesScriptTest, DeletesFromALayoutOverrideWaitForTheLayoutsEnd) {
-	const std::string frame_refused = "delete of a frame in the middle of its window's layout: the frame stays";
-	const std::string window_refused = "delete of a window in the middle of its layout or of a layout inside it: the window stays";
+	const std::string frame_refused = "delete of a frame in the middle of its window's layout or drawing: the frame stays";
+	const std::string window_refused = "delete of a window in the middle of its layout or drawing, or of one inside it: the window stays";
 	// The deed runs once, from the override that h.at names.
 	ASSERT_EQ(run("class('Mine', GUI.Lua__VBoxContainer)\n"
 				  "local function deed(at) if h.at ~= at then return end local f = h.f h.f = nil if f then f() end end\n"
@@ -481,4 +481,53 @@ TEST_F(GuiFramesScriptTest, DeletesFromALayoutOverrideWaitForTheLayoutsEnd) {
 	EXPECT_EQ(eval("finalized"), "false");
 	ASSERT_EQ(run("other:delete()"), OK);
 	EXPECT_EQ(eval("finalized"), "true");
+}
+
+// The same from a Lua widget's draw, while its window redraws (or a script
+// has its container draw its children): the walk goes on with the whole
+// tree once the override returns.
+TEST_F(GuiFramesScriptTest, DeletesFromADrawOverrideWaitForTheDrawingsEnd) {
+	const std::string frame_refused = "delete of a frame in the middle of its window's layout or drawing: the frame stays";
+	const std::string window_refused = "delete of a window in the middle of its layout or drawing, or of one inside it: the window stays";
+	ASSERT_EQ(run("class('Drawn', GUI.Lua__Widget)\n"
+				  "function Drawn:get_minimum_size() return GUI.Point(10, 10) end\n"
+				  "function Drawn:draw(pos, size, exposed) local f = h.f h.f = nil if f then f() end end\n"
+				  "function Drawn:__finalize__() finalized = true end\n"),
+			OK);
+	struct Case {
+		const char *name;
+		const char *deed; // run by the override, once
+		std::string reports;
+	};
+	const Case cases[] = {
+		{ "the widget deletes itself", "mine:delete()", frame_refused },
+		{ "the widget deletes its container", "outer:delete()", frame_refused },
+		{ "the widget deletes its window", "cw:delete()", window_refused },
+		{ "the widget deletes its window's parent", "pw:delete()", window_refused },
+	};
+	for (const char *drawing : { "mine:update() win:check_for_updates()", "outer:draw_tree(GUI.Point(0, 0), GUI.Point(150, 120), GUI.Rect(GUI.Point(0, 0), GUI.Point(150, 120)))" }) {
+		for (const Case &c : cases) {
+			SCOPED_TRACE(std::string(c.name) + " in " + drawing);
+			ASSERT_EQ(run("h = {} finalized = false\n"
+						  "pw = GUI.Window:new(win, GUI.Window.MODE_NORMAL, GUI.Window.SIZE_NORMAL)\n"
+						  "cw = GUI.Window:new(pw, GUI.Window.MODE_NORMAL, GUI.Window.SIZE_NORMAL)\n"
+						  "outer = GUI.VBoxContainer:new() cw:set_root_frame(outer)\n"
+						  "mine = Drawn:new() outer:add_frame(mine) outer:add_frame(GUI.HBoxContainer:new())\n"
+						  "pw:set_size(GUI.Point(150, 120)) cw:set_size(GUI.Point(150, 120))\n"
+						  "win:check_for_updates()\n"
+						  "h.f = function() " +
+								  std::string(c.deed) + " end\n"),
+					OK);
+			{
+				ReportRecorder recorder;
+				ASSERT_EQ(run(drawing), OK);
+				EXPECT_EQ(eval("h.f == nil"), "true"); // the override ran
+				EXPECT_EQ(recorder.messages(), std::vector<std::string>{ c.reports });
+			}
+			EXPECT_EQ(eval("outer:is_child(mine) and rawequal(mine:get_window(), cw) and rawequal(cw:get_parent(), pw) and not finalized"), "true");
+			ASSERT_EQ(run("mine:update() win:check_for_updates()\n" + std::string(c.deed) + "\nwin:check_for_updates()"), OK);
+			EXPECT_EQ(eval("finalized"), "true");
+			ASSERT_EQ(run("if pcall(function() pw:get_root_frame() end) then pw:delete() end collectgarbage('collect')"), OK);
+		}
+	}
 }
