@@ -13,6 +13,46 @@
 
 class GuiFramesScriptTest : public GuiScriptTest {
 protected:
+	// A delete that a Lua frame's override makes, once, in the middle of a
+	// walk of its window's tree, and what it reports.
+	struct WalkDeed {
+		const char *name;
+		const char *deed;
+		const char *report;
+	};
+	static constexpr const char *FRAME_WALK_REFUSED = "delete of a frame in the middle of its window's layout or drawing: the frame stays";
+	static constexpr const char *WINDOW_WALK_REFUSED = "delete of a window in the middle of its layout or drawing, or of one inside it: the window stays";
+	static constexpr WalkDeed WALK_DEEDS[] = {
+		{ "itself", "mine:delete()", FRAME_WALK_REFUSED },
+		{ "its container", "outer:delete()", FRAME_WALK_REFUSED },
+		{ "its window", "cw:delete()", WINDOW_WALK_REFUSED },
+		{ "its window's parent", "pw:delete()", WINDOW_WALK_REFUSED },
+	};
+
+	// `pw` (in the root window) holds `cw`, whose root frame `outer` holds
+	// `mine`, of the Lua class p_class, and a box; laid out and drawn once.
+	// h.f runs p_deed, h being p_h.
+	void nest_in_windows(const std::string &p_class, const std::string &p_h, const std::string &p_deed) {
+		ASSERT_EQ(run("h = " + p_h + " finalized = false\n"
+					  "pw = GUI.Window:new(win, GUI.Window.MODE_NORMAL, GUI.Window.SIZE_NORMAL)\n"
+					  "cw = GUI.Window:new(pw, GUI.Window.MODE_NORMAL, GUI.Window.SIZE_NORMAL)\n"
+					  "outer = GUI.VBoxContainer:new() cw:set_root_frame(outer)\n"
+					  "mine = " + p_class + ":new() outer:add_frame(mine) outer:add_frame(GUI.HBoxContainer:new())\n"
+					  "pw:set_size(GUI.Point(140, 110)) cw:set_size(GUI.Point(140, 110))\n"
+					  "win:check_for_updates() mine:check_minimum_size()\n"
+					  "h.f = function() " + p_deed + " end\n"),
+				OK);
+	}
+
+	// After the walk: it finished with the whole tree, which stays usable,
+	// and p_deed, done once p_walk_again has walked it again, works.
+	void expect_deed_works_after_the_walk(const std::string &p_walk_again, const std::string &p_deed) {
+		EXPECT_EQ(eval("outer:is_child(mine) and rawequal(mine:get_window(), cw) and rawequal(cw:get_parent(), pw) and not finalized"), "true");
+		ASSERT_EQ(run(p_walk_again + "\n" + p_deed + "\nwin:check_for_updates()"), OK);
+		EXPECT_EQ(eval("finalized"), "true");
+		ASSERT_EQ(run("if pcall(function() pw:get_root_frame() end) then pw:delete() end collectgarbage('collect')"), OK);
+	}
+
 	// A vertical box as the root frame of a window of p_width x p_height.
 	void box_root(int p_width, int p_height) {
 		ASSERT_EQ(run("box = GUI.VBoxContainer:new()\n"
@@ -410,8 +450,6 @@ TEST_F(GuiFramesScriptTest, LuaOwnedFramesGoToTheirHolders) {
 // the window waits for the layout's end. `pw` holds `cw`, whose root frame
 // `outer` holds `mine`.
 TEST_F(GuiFramesScriptTest, DeletesFromALayoutOverrideWaitForTheLayoutsEnd) {
-	const std::string frame_refused = "delete of a frame in the middle of its window's layout or drawing: the frame stays";
-	const std::string window_refused = "delete of a window in the middle of its layout or drawing, or of one inside it: the window stays";
 	// The deed runs once, from the override that h.at names.
 	ASSERT_EQ(run("class('Mine', GUI.Lua__VBoxContainer)\n"
 				  "local function deed(at) if h.at ~= at then return end local f = h.f h.f = nil if f then f() end end\n"
@@ -419,17 +457,6 @@ TEST_F(GuiFramesScriptTest, DeletesFromALayoutOverrideWaitForTheLayoutsEnd) {
 				  "function Mine:get_minimum_size() deed('get_minimum_size') return GUI.Point(10, 10) end\n"
 				  "function Mine:__finalize__() finalized = true end\n"),
 			OK);
-	struct Case {
-		const char *name;
-		const char *deed; // run by the override, once
-		std::string reports;
-	};
-	const Case cases[] = {
-		{ "the container deletes itself", "mine:delete()", frame_refused },
-		{ "the container deletes its parent", "outer:delete()", frame_refused },
-		{ "the container deletes its window", "cw:delete()", window_refused },
-		{ "the container deletes its window's parent", "pw:delete()", window_refused },
-	};
 	// Where the override runs, and a container's own walk of its children
 	// that a script calls, which reaches it too.
 	const std::pair<const char *, const char *> overrides[] = {
@@ -438,28 +465,15 @@ TEST_F(GuiFramesScriptTest, DeletesFromALayoutOverrideWaitForTheLayoutsEnd) {
 	};
 	for (const auto &[at, direct] : overrides) {
 		for (const char *layout : { "cw:set_size(GUI.Point(150, 120))", "win:check_for_updates()", direct }) {
-			for (const Case &c : cases) {
-				SCOPED_TRACE(std::string(c.name) + " from " + at + " in " + layout);
-				ASSERT_EQ(run("h = { at = '" + std::string(at) + "' } finalized = false\n"
-							  "pw = GUI.Window:new(win, GUI.Window.MODE_NORMAL, GUI.Window.SIZE_NORMAL)\n"
-							  "cw = GUI.Window:new(pw, GUI.Window.MODE_NORMAL, GUI.Window.SIZE_NORMAL)\n"
-							  "outer = GUI.VBoxContainer:new() cw:set_root_frame(outer)\n"
-							  "mine = Mine:new() outer:add_frame(mine) outer:add_frame(GUI.HBoxContainer:new())\n"
-							  "win:check_for_updates() mine:check_minimum_size()\n"
-							  "h.f = function() " +
-									  std::string(c.deed) + " end\n"),
-						OK);
+			for (const WalkDeed &d : WALK_DEEDS) {
+				SCOPED_TRACE(std::string("the container deletes ") + d.name + " from " + at + " in " + layout);
+				nest_in_windows("Mine", "{ at = '" + std::string(at) + "' }", d.deed);
 				{
 					ReportRecorder recorder;
 					ASSERT_EQ(run(layout), OK);
-					EXPECT_EQ(recorder.messages(), std::vector<std::string>{ c.reports });
+					EXPECT_EQ(recorder.messages(), std::vector<std::string>{ d.report });
 				}
-				// The layout finished with the whole tree, which stays usable,
-				// and the same delete works once it ended.
-				EXPECT_EQ(eval("outer:is_child(mine) and rawequal(mine:get_window(), cw) and rawequal(cw:get_parent(), pw) and not finalized"), "true");
-				ASSERT_EQ(run("cw:set_size(GUI.Point(80, 70)) win:check_for_updates()\n" + std::string(c.deed) + "\nwin:check_for_updates()"), OK);
-				EXPECT_EQ(eval("finalized"), "true");
-				ASSERT_EQ(run("if pcall(function() pw:get_root_frame() end) then pw:delete() end collectgarbage('collect')"), OK);
+				expect_deed_works_after_the_walk("cw:set_size(GUI.Point(80, 70)) win:check_for_updates()", d.deed);
 			}
 		}
 	}
@@ -487,47 +501,22 @@ TEST_F(GuiFramesScriptTest, DeletesFromALayoutOverrideWaitForTheLayoutsEnd) {
 // has its container draw its children): the walk goes on with the whole
 // tree once the override returns.
 TEST_F(GuiFramesScriptTest, DeletesFromADrawOverrideWaitForTheDrawingsEnd) {
-	const std::string frame_refused = "delete of a frame in the middle of its window's layout or drawing: the frame stays";
-	const std::string window_refused = "delete of a window in the middle of its layout or drawing, or of one inside it: the window stays";
 	ASSERT_EQ(run("class('Drawn', GUI.Lua__Widget)\n"
 				  "function Drawn:get_minimum_size() return GUI.Point(10, 10) end\n"
 				  "function Drawn:draw(pos, size, exposed) local f = h.f h.f = nil if f then f() end end\n"
 				  "function Drawn:__finalize__() finalized = true end\n"),
 			OK);
-	struct Case {
-		const char *name;
-		const char *deed; // run by the override, once
-		std::string reports;
-	};
-	const Case cases[] = {
-		{ "the widget deletes itself", "mine:delete()", frame_refused },
-		{ "the widget deletes its container", "outer:delete()", frame_refused },
-		{ "the widget deletes its window", "cw:delete()", window_refused },
-		{ "the widget deletes its window's parent", "pw:delete()", window_refused },
-	};
 	for (const char *drawing : { "mine:update() win:check_for_updates()", "outer:draw_tree(GUI.Point(0, 0), GUI.Point(150, 120), GUI.Rect(GUI.Point(0, 0), GUI.Point(150, 120)))" }) {
-		for (const Case &c : cases) {
-			SCOPED_TRACE(std::string(c.name) + " in " + drawing);
-			ASSERT_EQ(run("h = {} finalized = false\n"
-						  "pw = GUI.Window:new(win, GUI.Window.MODE_NORMAL, GUI.Window.SIZE_NORMAL)\n"
-						  "cw = GUI.Window:new(pw, GUI.Window.MODE_NORMAL, GUI.Window.SIZE_NORMAL)\n"
-						  "outer = GUI.VBoxContainer:new() cw:set_root_frame(outer)\n"
-						  "mine = Drawn:new() outer:add_frame(mine) outer:add_frame(GUI.HBoxContainer:new())\n"
-						  "pw:set_size(GUI.Point(150, 120)) cw:set_size(GUI.Point(150, 120))\n"
-						  "win:check_for_updates()\n"
-						  "h.f = function() " +
-								  std::string(c.deed) + " end\n"),
-					OK);
+		for (const WalkDeed &d : WALK_DEEDS) {
+			SCOPED_TRACE(std::string("the widget deletes ") + d.name + " in " + drawing);
+			nest_in_windows("Drawn", "{}", d.deed);
 			{
 				ReportRecorder recorder;
 				ASSERT_EQ(run(drawing), OK);
 				EXPECT_EQ(eval("h.f == nil"), "true"); // the override ran
-				EXPECT_EQ(recorder.messages(), std::vector<std::string>{ c.reports });
+				EXPECT_EQ(recorder.messages(), std::vector<std::string>{ d.report });
 			}
-			EXPECT_EQ(eval("outer:is_child(mine) and rawequal(mine:get_window(), cw) and rawequal(cw:get_parent(), pw) and not finalized"), "true");
-			ASSERT_EQ(run("mine:update() win:check_for_updates()\n" + std::string(c.deed) + "\nwin:check_for_updates()"), OK);
-			EXPECT_EQ(eval("finalized"), "true");
-			ASSERT_EQ(run("if pcall(function() pw:get_root_frame() end) then pw:delete() end collectgarbage('collect')"), OK);
+			expect_deed_works_after_the_walk("mine:update() win:check_for_updates()", d.deed);
 		}
 	}
 }
