@@ -22,9 +22,3 @@ IAPI_DB::~IAPI_DB() {
 	if (persist)
 		persist->forget_db(this);
 }
-
-void IAPI_DB::release_idle() {
-	void (*release)(void *) = idle_release;
-	idle_release = nullptr; // cleared first: the release frees the database
-	release(idle_release_object);
-}

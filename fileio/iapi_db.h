@@ -13,6 +13,7 @@
 // answers the one built last; a database that goes away stops being it.
 #pragma once
 
+#include "types/busy_count.h"
 #include "types/iapi/iapi.h"
 #include "types/list.h"
 #include "types/table.h"
@@ -20,13 +21,7 @@
 class IAPI_DB {
 	static IAPI_DB *singleton;
 
-	int busy = 0; // saves and loads of this database running now, nested ones included
-	// Set by an owner that let go of the database while it was busy: how
-	// the end of the last save or load frees it. Null otherwise.
-	void (*idle_release)(void *) = nullptr;
-	void *idle_release_object = nullptr;
-
-	void release_idle();
+	BusyCount busy; // its saves and loads running now
 
 public:
 	enum ListingMode {
@@ -71,28 +66,15 @@ public:
 	// object's serialize or deserialize, which may run script code; a
 	// script's delete of the database meanwhile is refused while this says
 	// so (the script bindings ask).
-	bool is_busy() const { return busy > 0; }
+	bool is_busy() const { return busy.is_busy(); }
 	// An owner that lets go of a busy database (Lua's collector) hands over
 	// how to free it: p_release(p_object), once the last save or load ended.
-	void set_idle_release(void *p_object, void (*p_release)(void *)) {
-		idle_release_object = p_object;
-		idle_release = p_release;
-	}
-	// Marks the database busy for the scope of one save or load. It must be
-	// the first local of the save or load: its end may free the database,
-	// and nothing of the database may be touched after it.
-	class BusyScope {
-		IAPI_DB *db;
-
-	public:
+	void set_idle_release(void *p_object, void (*p_release)(void *)) { busy.set_idle_release(p_object, p_release); }
+	// Marks the database busy for the scope of one save or load (see
+	// BusyCount::Scope: the first local, touched by nothing after it).
+	struct BusyScope : BusyCount::Scope {
 		explicit BusyScope(IAPI_DB *p_db) :
-				db(p_db) { db->busy++; }
-		~BusyScope() {
-			if (--db->busy == 0 && db->idle_release)
-				db->release_idle();
-		}
-		BusyScope(const BusyScope &) = delete;
-		BusyScope &operator=(const BusyScope &) = delete;
+				BusyCount::Scope(p_db->busy) {}
 	};
 
 	// Bracket one load of IAPI_Persist (the type, the creation parameters,

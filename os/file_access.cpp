@@ -13,23 +13,17 @@ FileAccessHolder::FileAccessHolder(FileAccess *p_given) :
 		own(p_given ? nullptr : FileAccess::create()),
 		file(p_given ? p_given : own) {
 	if (p_given)
-		p_given->busy++;
+		p_given->busy.begin();
 }
 
 FileAccessHolder::~FileAccessHolder() {
 	if (!own) {
 		if (file)
-			file->end_busy();
+			file->busy.end();
 		return;
 	}
 	own->close();
 	pool_delete(own);
-}
-
-void FileAccess::release_idle() {
-	void (*release)(void *) = idle_release;
-	idle_release = nullptr; // cleared first: the release frees the file
-	release(idle_release_object);
 }
 
 // Each call below calls the file's own overridable methods more than once,

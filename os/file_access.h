@@ -9,6 +9,7 @@
 // prefixes (translate_os_path) in open, never in file_exists.
 #pragma once
 
+#include "types/busy_count.h"
 #include "types/gone_notice.h"
 #include "types/string/rstring.h"
 #include "types/typedefs.h"
@@ -20,33 +21,15 @@ class FileAccess {
 	// last in the destruction, after the driver has closed the file.
 	GoneWatchList gone_watches;
 	// The engine's own calls of this file that call its overridable methods
-	// again once one returned (get_16 over get_8, and the like), nested ones
-	// included. While any runs, a script may not free the file.
-	int busy = 0;
-	// Set by an owner that let go of the file while it was busy: how the end
-	// of the outermost such call frees it. Null otherwise.
-	void (*idle_release)(void *) = nullptr;
-	void *idle_release_object = nullptr;
+	// again once one returned (get_16 over get_8, and the like), and the
+	// loads it was given to.
+	BusyCount busy;
 
-	void release_idle();
-	// Ends one busy call; the end of the outermost may free the file.
-	void end_busy() {
-		if (--busy == 0 && idle_release)
-			release_idle();
-	}
-
-	// Marks the file busy for the scope of one such call. It must be the
-	// first local of the call: its end may free the file, and nothing of the
-	// file may be touched after it.
-	class BusyScope {
-		FileAccess *file;
-
-	public:
+	// Marks the file busy for the scope of one such call (see
+	// BusyCount::Scope: the first local, touched by nothing after it).
+	struct BusyScope : BusyCount::Scope {
 		explicit BusyScope(FileAccess *p_file) :
-				file(p_file) { file->busy++; }
-		~BusyScope() { file->end_busy(); }
-		BusyScope(const BusyScope &) = delete;
-		BusyScope &operator=(const BusyScope &) = delete;
+				BusyCount::Scope(p_file->busy) {}
 	};
 
 	friend class FileAccessHolder;
@@ -71,13 +54,10 @@ public:
 	// written in Lua may delete the file from inside it, while the engine's
 	// wider read or write that called it goes on with the file; the script
 	// bindings refuse the delete while this says so.
-	bool is_busy() const { return busy > 0; }
+	bool is_busy() const { return busy.is_busy(); }
 	// An owner that lets go of a busy file (Lua's collector) hands over how
 	// to free it: p_release(p_object), once the outermost busy call ended.
-	void set_idle_release(void *p_object, void (*p_release)(void *)) {
-		idle_release_object = p_object;
-		idle_release = p_release;
-	}
+	void set_idle_release(void *p_object, void (*p_release)(void *)) { busy.set_idle_release(p_object, p_release); }
 
 	void set_endian_swap(bool p_swap) { endian_swap = p_swap; }
 	bool get_endian_swap() const { return endian_swap; }

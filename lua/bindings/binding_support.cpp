@@ -98,18 +98,21 @@ bool script_collect_postponed(SpatialObject *, void *, void (*)(void *)) {
 	return true;
 }
 
-bool script_collect_postponed(IAPI_DB *p_db, void *p_object, void (*p_destroy)(void *)) {
-	if (!p_db->is_busy())
+// An object with a BusyCount: the end of its outermost busy call frees it.
+template <class T>
+static bool postponed_while_busy(T *p_busy, void *p_object, void (*p_destroy)(void *)) {
+	if (!p_busy->is_busy())
 		return false;
-	p_db->set_idle_release(p_object, p_destroy);
+	p_busy->set_idle_release(p_object, p_destroy);
 	return true;
 }
 
+bool script_collect_postponed(IAPI_DB *p_db, void *p_object, void (*p_destroy)(void *)) {
+	return postponed_while_busy(p_db, p_object, p_destroy);
+}
+
 bool script_collect_postponed(FileAccess *p_file, void *p_object, void (*p_destroy)(void *)) {
-	if (!p_file->is_busy())
-		return false;
-	p_file->set_idle_release(p_object, p_destroy);
-	return true;
+	return postponed_while_busy(p_file, p_object, p_destroy);
 }
 
 bool script_collect_postponed(GUI::Window *p_window, void *p_object, void (*p_destroy)(void *)) {
