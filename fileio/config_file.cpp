@@ -44,10 +44,16 @@ void ConfigFile::add_entry(String p_key, String p_value, String p_comment) {
 Error ConfigFile::save() {
 	FAIL_IF_V(path=="", ERR_INVALID_PARAMETER);
 	FAIL_IF_V(!file, ERR_UNCONFIGURED);
+	// A script's listeners, and the file's own methods when a script wrote
+	// them, run between making the temporary and putting it in place; any
+	// of them may try to free the file the replacement goes on with. It is
+	// held until the replacement has settled: the script's delete is refused
+	// meanwhile, and a collection waits for the end of the save.
+	FileAccessHolder held(file);
 	// The handlers write into a temporary beside the file, which takes the
 	// file's place only when whole: a full disk or a refused write leaves
 	// the settings that were there.
-	FileReplacement replacement(file, path);
+	FileReplacement replacement(held.get(), path);
 	Error err = replacement.open();
 	if (err)
 		report_file(__FILE__, __LINE__, "configuration file cannot be opened for writing: ", path);

@@ -24,7 +24,9 @@
 // units above 127.
 //
 // A script may free the file while the settings file lives: load() and
-// save() then refuse, with a report.
+// save() then refuse, with a report. A save holds the file until it ends
+// (see FileAccessHolder): a delete of it from a listener or from the file's
+// own methods is refused meanwhile, and a collection waits.
 #pragma once
 
 #include "os/file_access.h"

@@ -566,4 +566,71 @@ TEST_F(PlatformScriptTest, AFileGivenToALoaderStaysUntilTheLoadEnds) {
 	}
 }
 
+
+// A settings file's save runs the file's own methods and the script's
+// listeners one after another, between making the temporary and putting it
+// in the file's place. A delete of the file from any of them is refused
+// until the save returns, and the save ends whole; a file Lua collects
+// meanwhile goes when the save ends.
+TEST_F(PlatformScriptTest, AFileDeletedInTheMiddleOfASettingsSaveStaysUntilTheSaveEnds) {
+	// Writes through an engine file, and deletes itself at its first call
+	// of the method named in delete_at.
+	ASSERT_EQ(run("class('SaveFile', Lua__FileAccess)\n"
+				  "function SaveFile:point(name) if self.delete_at == name then self.delete_at = nil self:delete() end end\n"
+				  "function SaveFile:file_exists(p) self:point('file_exists') return self.real:file_exists(p) end\n"
+				  "function SaveFile:open(p, m) self:point('open') return self.real:open(p, m) end\n"
+				  "function SaveFile:close() self:point('close') self.real:close() end\n"
+				  "function SaveFile:is_open() self:point('is_open') return self.real:is_open() end\n"
+				  "function SaveFile:store_8(b) self:point('store_8') self.real:store_8(b) end\n"
+				  "function SaveFile:get_error() self:point('get_error') return self.real:get_error() end\n"
+				  "function SaveFile:make(at) local f = SaveFile:new() tolua.takeownership(f) f.real = FileAccess:create() f.delete_at = at return f end\n"
+				  "h = {}\n"
+				  "function h:write() c:set_section('video') c:add_entry('width', '640', '') self.mid() c:add_entry('height', '480', '') end\n"),
+			OK);
+	ASSERT_EQ(run("dir = '" + res.get_path() + "'"), OK);
+	const std::string refusal = "delete of a file in the middle of its own read or write: the file stays";
+	const std::string gone = "Condition ' !file ' failed. returned: ERR_UNCONFIGURED";
+	const std::string saved = "\n[video]\n\nwidth=640 \nheight=480 \n";
+	struct Case {
+		const char *name;
+		const char *file; // the file given to the settings file
+		const char *mid; // what the listener does between its entries
+		std::vector<std::string> reports;
+		const char *again; // a second save: the file lives, or went with the first's end
+	};
+	const Case cases[] = {
+		{ "its file_exists", "SaveFile:make('file_exists')", "", { refusal }, "0" },
+		{ "its open", "SaveFile:make('open')", "", { refusal }, "0" },
+		{ "its is_open", "SaveFile:make('is_open')", "", { refusal }, "0" },
+		{ "its store_8", "SaveFile:make('store_8')", "", { refusal }, "0" },
+		{ "its get_error", "SaveFile:make('get_error')", "", { refusal }, "0" },
+		{ "its close", "SaveFile:make('close')", "", { refusal }, "0" },
+		{ "the listener", "FileAccess:create()", "f:delete()", { refusal }, "0" },
+		{ "the listener, a file of the script's", "SaveFile:make()", "f:delete()", { refusal }, "0" },
+		{ "the collector", "FileAccess:create()", "f = nil collectgarbage() collectgarbage()", {}, "3" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		res.write_file("game.cfg", "[video]\nwidth=320\n");
+		ReportRecorder recorder;
+		ASSERT_EQ(run(std::string("f = ") + c.file + "\n"
+							  "c = ConfigFile(f) c:set_path(dir .. '/game.cfg')\n"
+							  "h.mid = function() " + c.mid + " end\n"
+							  "c.write_entry_signal:connect(h, h.write)\n"),
+				OK);
+		EXPECT_EQ(eval("c:save()"), "0");
+		EXPECT_EQ(recorder.messages(), c.reports);
+		EXPECT_EQ(res.read_file("game.cfg"), saved);
+		EXPECT_FALSE(res.exists("game.cfg.tmp"));
+		// A file still there serves the next save and is the script's to
+		// delete; one collected meanwhile went with the end of the save.
+		recorder.clear();
+		ASSERT_EQ(run("h.mid = function() end"), OK);
+		EXPECT_EQ(eval("c:save()"), c.again);
+		EXPECT_EQ(run("if f then f:delete() end"), OK);
+		EXPECT_EQ(recorder.messages(), std::string(c.again) == "0" ? std::vector<std::string>{} : std::vector<std::string>{ gone });
+		ASSERT_EQ(run("f = nil c = nil collectgarbage() collectgarbage()"), OK);
+	}
+}
+
 } // namespace
