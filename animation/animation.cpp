@@ -311,26 +311,32 @@ Animation::Track *Animation::copy_track(const Track &p_from) {
 
 /* Keys */
 
+// An offset that is not a number passes the "< 0" test, but compares with no
+// key: put in a list, it would break the order every search relies on.
 void Animation::add_location_key(int p_track, float p_offset, const Vector3 &p_location) {
 	FAIL_IF(p_offset<0);
+	FAIL_IF(std::isnan(p_offset));
 	FAIL_INDEX(p_track, tracks.size());
 	insert_key(tracks[p_track]->loc_keys, p_offset, p_location, true);
 }
 
 void Animation::add_rotation_key(int p_track, float p_offset, const Quat &p_rotation) {
 	FAIL_IF(p_offset<0);
+	FAIL_IF(std::isnan(p_offset));
 	FAIL_INDEX(p_track, tracks.size());
 	insert_key(tracks[p_track]->rot_keys, p_offset, p_rotation, true);
 }
 
 void Animation::add_scale_key(int p_track, float p_offset, const Vector3 &p_scale) {
 	FAIL_IF(p_offset<0);
+	FAIL_IF(std::isnan(p_offset));
 	FAIL_INDEX(p_track, tracks.size());
 	insert_key(tracks[p_track]->scale_keys, p_offset, p_scale, true);
 }
 
 int Animation::add_value_key(int p_track, float p_offset, const String &p_name, const Variant &p_value, bool p_replace) {
 	FAIL_IF_V(p_offset < 0, -1);
+	FAIL_IF_V(std::isnan(p_offset), -1);
 	FAIL_INDEX_V(p_track, tracks.size(), -1);
 	Value value;
 	value.name = p_name;
@@ -376,6 +382,8 @@ bool Animation::has_loop() const {
 
 void Animation::set_length(float p_length) {
 	FAIL_IF(p_length<0);
+	// Not a number, or endless: an animation that would never end.
+	FAIL_IF(!std::isfinite(p_length));
 	length = p_length;
 }
 

@@ -141,14 +141,15 @@ public:
 	int get_track_index(String p_name) const;
 
 	// Put a key in its place by offset, replacing the key at the same
-	// offset. A negative offset or a bad track is reported and changes nothing.
+	// offset. A negative offset, one that is not a number, or a bad track is
+	// reported and changes nothing.
 	void add_location_key(int p_track, float p_offset, const Vector3 &p_location);
 	void add_rotation_key(int p_track, float p_offset, const Quat &p_rotation);
 	void add_scale_key(int p_track, float p_offset, const Vector3 &p_scale);
-	// The index the key now has, -1 (reported) for a negative offset or a
-	// bad track. At a taken offset, p_replace overwrites that key; otherwise
-	// the new key goes just after it (offset + 0.00001, or further on when
-	// that is taken too).
+	// The index the key now has, -1 (reported) for a negative offset, one
+	// that is not a number, or a bad track. At a taken offset, p_replace
+	// overwrites that key; otherwise the new key goes just after it
+	// (offset + 0.00001, or further on when that is taken too).
 	int add_value_key(int p_track, float p_offset, const String &p_name, const Variant &p_value, bool p_replace = false);
 	void remove_value_key(int p_track, int p_key);
 	// -1 (reported) for a bad track.
@@ -174,7 +175,8 @@ public:
 
 	void set_loop(bool p_loop);
 	bool has_loop() const;
-	// A negative length is reported and changes nothing.
+	// A negative length, or one that is not a finite number, is reported and
+	// changes nothing.
 	void set_length(float p_length);
 	float get_length() const;
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "tests/animation/animation_test_support.h"
@@ -248,6 +249,61 @@ TEST_F(AnimationTest, TransformKeysReplaceAtATakenOffsetAndStayInOrder) {
 	EXPECT_EQ(recorder.messages(), (Lines{ negative, negative, negative, negative, BAD_TRACK, BAD_TRACK }));
 	EXPECT_EQ(animation->get("tracks/0/loc_keys").size(), 12);
 	EXPECT_EQ(animation->get("tracks/0/rot_keys").get_type(), Variant::NIL);
+}
+
+// A time that is not a number passes no "< 0" test, yet would break the
+// order of a key list and make an animation that never ends: it is refused
+// as a negative one is, and the animation stays as it was. An endless key
+// offset is a key never reached, and stays allowed; an endless length is
+// not a length.
+TEST_F(AnimationTest, TimesThatAreNotANumberAreRefusedLikeNegativeOnes) {
+	const float nan = std::numeric_limits<float>::quiet_NaN();
+	const float inf = std::numeric_limits<float>::infinity();
+	const char *not_a_number = "Condition ' std::isnan(p_offset) ' failed.";
+	const char *no_length = "Condition ' !std::isfinite(p_length) ' failed.";
+	struct Case {
+		const char *name;
+		std::function<void(Animation *)> call;
+		Lines reports;
+	};
+	const Case cases[] = {
+		{ "a location key", [&](Animation *a) { a->add_location_key(0, nan, Vector3(5, 5, 5)); }, { not_a_number } },
+		{ "a rotation key", [&](Animation *a) { a->add_rotation_key(0, nan, Quat()); }, { not_a_number } },
+		{ "a scale key", [&](Animation *a) { a->add_scale_key(0, nan, Vector3(5, 5, 5)); }, { not_a_number } },
+		{ "a value key", [&](Animation *a) { EXPECT_EQ(a->add_value_key(0, nan, "x", 5), -1); },
+				{ "Condition ' std::isnan(p_offset) ' failed. returned: -1" } },
+		{ "a value key replacing", [&](Animation *a) { EXPECT_EQ(a->add_value_key(0, nan, "x", 5, true), -1); },
+				{ "Condition ' std::isnan(p_offset) ' failed. returned: -1" } },
+		{ "the length", [&](Animation *a) { a->set_length(nan); }, { no_length } },
+		{ "an endless length", [&](Animation *a) { a->set_length(inf); }, { no_length } },
+		{ "the length property", [&](Animation *a) { a->set("length", Variant(double(nan))); }, { no_length } },
+		{ "a negative endless length", [&](Animation *a) { a->set_length(-inf); }, { "Condition ' p_length<0 ' failed." } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		IRef<Animation> animation = make_animation({ "t" });
+		for (float offset : { 0.0f, 1.0f, 2.0f }) {
+			animation->add_location_key(0, offset, Vector3(offset, 0, 0));
+			animation->add_rotation_key(0, offset, Quat());
+			animation->add_scale_key(0, offset, Vector3(1, 1, 1));
+			animation->add_value_key(0, offset, "v", offset);
+		}
+		animation->set_length(2);
+		Lines before = property_state(animation.ptr());
+		ReportRecorder recorder;
+		c.call(animation.ptr());
+		EXPECT_EQ(recorder.messages(), c.reports);
+		EXPECT_EQ(property_state(animation.ptr()), before);
+		EXPECT_EQ(animation->get_length(), 2.0f);
+	}
+
+	// Keys at endless offsets keep their place after every other.
+	IRef<Animation> animation = make_animation({ "t" });
+	ReportRecorder recorder;
+	animation->add_location_key(0, inf, Vector3(9, 9, 9));
+	animation->add_location_key(0, 1, Vector3(1, 1, 1));
+	EXPECT_EQ(floats_of(animation->get("tracks/0/loc_keys")), (std::vector<float>{ 1, 1, 1, 1, inf, 9, 9, 9 }));
+	EXPECT_EQ(recorder.messages(), Lines{});
 }
 
 TEST_F(AnimationTest, ValueKeysAtATakenOffset) {
