@@ -205,6 +205,8 @@ Point Container::get_minimum_size() {
 }
 
 Frame *Container::get_child_at_pos(const Point &p_pos, const Point &p_size, Point *r_local) {
+	// The children's overrides run in the middle of the walk.
+	Window::TreeWalkScope walk(get_window(), true);
 	Point offset = get_content_offset();
 	for (Element *e = element_tail; e; e = e->prev) {
 		if (!e->frame->is_visible())

@@ -447,7 +447,22 @@ Frame *Window::get_frame_at_pos(const Point &p_pos, Point *r_local) {
 	Window *w = get_window_at_pos(p_pos);
 	if (!w || !w->root_frame)
 		return nullptr;
-	return w->root_frame->get_child_at_pos(p_pos - w->get_global_pos(), w->size, r_local);
+	return w->find_frame_at(p_pos - w->get_global_pos(), r_local);
+}
+
+Frame *Window::find_frame_at(const Point &p_pos, Point *r_local) {
+	if (!root_frame)
+		return nullptr;
+	Frame *hit;
+	{
+		TreeWalkScope walk(this, true);
+		hit = root_frame->get_child_at_pos(p_pos, size, r_local);
+	}
+	if (hit && hit->get_window() != this) {
+		GUI_REPORT("get_child_at_pos gave a frame outside its window: nothing is under the mouse");
+		return nullptr;
+	}
+	return hit;
 }
 
 void Window::skin_changed() {
@@ -536,6 +551,16 @@ bool Window::is_walking_tree_within() const {
 			return true;
 	}
 	return false;
+}
+
+bool Window::is_only_hit_testing_within() const {
+	if (tree_walk_depth > hit_test_depth)
+		return false;
+	for (const Window *child = first_child; child; child = child->next_sibling) {
+		if (!child->is_only_hit_testing_within())
+			return false;
+	}
+	return true;
 }
 
 void Window::root_frame_leaving(Frame *p_frame) {

@@ -84,6 +84,7 @@ private:
 	bool part = false; // see make_part
 	FrameWatch *watches = nullptr; // frames whose handlers are running, innermost first
 	int tree_walk_depth = 0; // TreeWalkScopes alive over it, nested
+	int hit_test_depth = 0; // of those, the ones over a search for the frame under the mouse
 	GoneWatchList gone_watches; // holders that do not own the window (a script timer)
 
 	Window(const Window &) = delete;
@@ -98,6 +99,12 @@ private:
 	void redraw_rect(const Rect &p_rect);
 	Window *get_window_at_pos(const Point &p_pos);
 	Frame *get_frame_at_pos(const Point &p_pos, Point *r_local);
+	// The frame of its tree under p_pos (its own coordinates), or null. The
+	// root frame's search is a walk of the tree (a script's override may run
+	// in it), and a frame the search gives that is not in this window (an
+	// override's answer) is reported and taken as none: the window keeps and
+	// calls only frames that tell it of their end.
+	Frame *find_frame_at(const Point &p_pos, Point *r_local);
 	void tooltip_timeout();
 	// Moves the focus to p_frame with focus_leave/update on the old one and
 	// focus_enter/update on the new one. A focus handler may destroy either
@@ -146,36 +153,49 @@ public:
 	// destroyed: a delete of this one must then wait, for that destruction
 	// goes on with its parents.
 	bool is_destroying_a_child() const;
-	// In the middle of laying its tree out or drawing it: an override the
-	// walk calls may ask, and the walk goes on with the window and every
-	// frame of its tree once the override returns, so a delete of any of
-	// them must then wait.
+	// In the middle of laying its tree out, drawing it or searching it for
+	// the frame under the mouse: an override the walk calls may ask, and the
+	// walk goes on with the window and every frame of its tree once the
+	// override returns, so a delete of any of them must then wait.
 	bool is_walking_tree() const { return tree_walk_depth > 0; }
+	// Whether every walk it is in is a search for the frame under the mouse.
+	bool is_only_hit_testing() const { return tree_walk_depth == hit_test_depth; }
 	// Whether it or a window inside it (a child, or a child's child) is
 	// walking its tree: a delete of this one would take that window along.
 	bool is_walking_tree_within() const;
+	// Whether every walk is_walking_tree_within finds is a search for the
+	// frame under the mouse (no layout or drawing among them).
+	bool is_only_hit_testing_within() const;
 	// Over a walk of the window's tree that calls the frames' overridable
 	// methods: the layout (minimum sizes, resize_tree, resize: the window's
 	// set_size and layout pass) and the drawing (draw_tree, draw: the
-	// window's redraw), and a container's own walks, which a script may also
-	// call. The window walks its tree while one lives. A null window (a
-	// frame outside any) counts nothing.
+	// window's redraw), the search for the frame under the mouse
+	// (get_child_at_pos: p_hit_test), and a container's own walks, which a
+	// script may also call. The window walks its tree while one lives. A
+	// null window (a frame outside any) counts nothing.
 	class TreeWalkScope {
 		Window *window;
+		bool hit_test;
 
 		TreeWalkScope(const TreeWalkScope &) = delete;
 		TreeWalkScope &operator=(const TreeWalkScope &) = delete;
 
 	public:
-		explicit TreeWalkScope(Window *p_window) :
-				window(p_window) {
-			if (window)
-				window->tree_walk_depth++;
+		explicit TreeWalkScope(Window *p_window, bool p_hit_test = false) :
+				window(p_window), hit_test(p_hit_test) {
+			if (!window)
+				return;
+			window->tree_walk_depth++;
+			if (hit_test)
+				window->hit_test_depth++;
 		}
 		// Also on the way out of a script error that unwinds through the walk.
 		~TreeWalkScope() {
-			if (window)
-				window->tree_walk_depth--;
+			if (!window)
+				return;
+			window->tree_walk_depth--;
+			if (hit_test)
+				window->hit_test_depth--;
 		}
 	};
 	// A root frame whose destruction began: the window no longer holds it,

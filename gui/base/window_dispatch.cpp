@@ -145,7 +145,7 @@ void Window::mouse_button_local(const Point &p_pos, int p_button, bool p_pressed
 		frame = grab_frame;
 		local = p_pos - grab_offset;
 	} else {
-		frame = root_frame->get_child_at_pos(p_pos, size, &local);
+		frame = find_frame_at(p_pos, &local);
 	}
 	if (!frame)
 		return;
@@ -191,7 +191,7 @@ void Window::mouse_motion(const Point &p_pos, const Point &p_motion, int p_butto
 	if (!root_frame)
 		return;
 	Point local;
-	Frame *hit = root_frame->get_child_at_pos(p_pos, size, &local);
+	Frame *hit = find_frame_at(p_pos, &local);
 	if (hit != hover_frame) {
 		// While a grab holds, only the grab frame hears of entering and
 		// leaving.
@@ -220,7 +220,7 @@ void Window::mouse_doubleclick(const Point &p_pos, int p_modifier_mask) {
 		return;
 	// The frame under the mouse alone: no grab, no bubbling.
 	Point local;
-	Frame *hit = root_frame->get_child_at_pos(p_pos, size, &local);
+	Frame *hit = find_frame_at(p_pos, &local);
 	if (hit)
 		hit->mouse_doubleclick(local, p_modifier_mask);
 }

@@ -120,7 +120,8 @@ bool script_collect_postponed(GUI::Window *p_window, void *p_object, void (*p_de
 		return true; // its widget frees it
 	if (p_window->is_being_destroyed())
 		return true; // whoever began it frees it, and sends its notice
-	// A layout or drawing goes on with the window once the collector returns.
+	// A layout, drawing or search goes on with the window once the collector
+	// returns.
 	if (!p_window->is_destroying_a_child() && !p_window->is_walking_tree_within())
 		return false;
 	postponed_windows.push_back(std::make_unique<PostponedWindow>(p_window, p_object, p_destroy));
@@ -285,7 +286,10 @@ bool script_delete_refused(const GUI::Frame *p_frame) {
 	}
 	GUI::Window *window = p_frame->get_window();
 	if (window && window->is_walking_tree()) {
-		REPORT("delete of a frame in the middle of its window's layout or drawing: the frame stays");
+		if (window->is_only_hit_testing())
+			REPORT("delete of a frame in the middle of its window's search for the frame under the mouse: the frame stays");
+		else
+			REPORT("delete of a frame in the middle of its window's layout or drawing: the frame stays");
 		return true;
 	}
 	return false;
@@ -312,7 +316,10 @@ bool script_delete_refused(const GUI::Window *p_window) {
 		return true;
 	}
 	if (p_window->is_walking_tree_within()) {
-		REPORT("delete of a window in the middle of its layout or drawing, or of one inside it: the window stays");
+		if (p_window->is_only_hit_testing_within())
+			REPORT("delete of a window in the middle of its search for the frame under the mouse, or of one inside it: the window stays");
+		else
+			REPORT("delete of a window in the middle of its layout or drawing, or of one inside it: the window stays");
 		return true;
 	}
 	return false;

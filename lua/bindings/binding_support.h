@@ -135,9 +135,10 @@ bool script_delete_refused(const FileAccess *p_file);
 // A frame or window whose destruction began (a handler that runs meanwhile
 // asks): the destruction goes on, and deletes it once. And a window with
 // such a window inside it, whose destruction goes on with its parents.
-// A frame whose window is laying its tree out or drawing it, and a window
-// that is, or has a window inside it that is (an override the walk calls
-// asks): the walk goes on with them once the override returns.
+// A frame whose window is laying its tree out, drawing it or searching it
+// for the frame under the mouse, and a window that is, or has a window inside it
+// that is (an override the walk calls asks): the walk goes on with them
+// once the override returns.
 bool script_delete_refused(const GUI::Frame *p_frame);
 bool script_delete_refused(const GUI::Window *p_window);
 // A part of a widget (a spin box's line edit, a dialog's button, a slider's
@@ -170,7 +171,8 @@ void *script_owned(lua_State *p_state, const char *p_type);
 // window with such a window inside it destroys it only once that
 // destruction returned (script_destroy_postponed_windows): either answers
 // true, and the object stays for now. So does a window that is, or has a
-// window inside it that is, laying its tree out or drawing it, until a
+// window inside it that is, walking its tree (a layout, a drawing, a
+// search for the frame under the mouse), until a
 // later outermost destruction finds the walk ended. p_object is the object as the
 // collector's class has it, which p_destroy takes.
 inline bool script_collect_postponed(const void *, void *, void (*)(void *)) {

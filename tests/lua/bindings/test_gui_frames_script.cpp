@@ -2,6 +2,7 @@
 
 #include "gui/base/container.h"
 #include "os/time.h"
+#include "tests/gui/support/gui_test_text.h"
 #include "tests/lua/bindings/gui_script_test_support.h"
 #include "tests/support/report_recorder.h"
 
@@ -14,19 +15,23 @@
 class GuiFramesScriptTest : public GuiScriptTest {
 protected:
 	// A delete that a Lua frame's override makes, once, in the middle of a
-	// walk of its window's tree, and what it reports.
+	// walk of its window's tree, and what it reports in a layout or drawing
+	// and in a search for the frame under the mouse.
 	struct WalkDeed {
 		const char *name;
 		const char *deed;
 		const char *report;
+		const char *search_report;
 	};
 	static constexpr const char *FRAME_WALK_REFUSED = "delete of a frame in the middle of its window's layout or drawing: the frame stays";
 	static constexpr const char *WINDOW_WALK_REFUSED = "delete of a window in the middle of its layout or drawing, or of one inside it: the window stays";
+	static constexpr const char *FRAME_SEARCH_REFUSED = "delete of a frame in the middle of its window's search for the frame under the mouse: the frame stays";
+	static constexpr const char *WINDOW_SEARCH_REFUSED = "delete of a window in the middle of its search for the frame under the mouse, or of one inside it: the window stays";
 	static constexpr WalkDeed WALK_DEEDS[] = {
-		{ "itself", "mine:delete()", FRAME_WALK_REFUSED },
-		{ "its container", "outer:delete()", FRAME_WALK_REFUSED },
-		{ "its window", "cw:delete()", WINDOW_WALK_REFUSED },
-		{ "its window's parent", "pw:delete()", WINDOW_WALK_REFUSED },
+		{ "itself", "mine:delete()", FRAME_WALK_REFUSED, FRAME_SEARCH_REFUSED },
+		{ "its container", "outer:delete()", FRAME_WALK_REFUSED, FRAME_SEARCH_REFUSED },
+		{ "its window", "cw:delete()", WINDOW_WALK_REFUSED, WINDOW_SEARCH_REFUSED },
+		{ "its window's parent", "pw:delete()", WINDOW_WALK_REFUSED, WINDOW_SEARCH_REFUSED },
 	};
 
 	// `pw` (in the root window) holds `cw`, whose root frame `outer` holds
@@ -518,5 +523,97 @@ TEST_F(GuiFramesScriptTest, DeletesFromADrawOverrideWaitForTheDrawingsEnd) {
 			}
 			expect_deed_works_after_the_walk("mine:update() win:check_for_updates()", d.deed);
 		}
+	}
+}
+
+// A Lua frame's get_child_at_pos runs while its window looks for the frame
+// under the mouse (a press, a motion, a double click, the cursor's lookup
+// from the root), and the search and the delivery after it go on with the
+// frames and windows it passed once the override returns: the deletes are
+// refused as from a layout, and the frame it gave still gets the event.
+TEST_F(GuiFramesScriptTest, DeletesFromAHitTestOverrideWaitForTheSearchsEnd) {
+	ASSERT_EQ(run("class('Hit', GUI.Lua__Widget)\n"
+				  "function Hit:get_minimum_size() return GUI.Point(10, 10) end\n"
+				  "function Hit:get_child_at_pos(pos, size, r_local) local f = h.f h.f = nil if f then f() end return self end\n"
+				  "function Hit:mouse_button() got = got + 1 end\n"
+				  "function Hit:mouse_motion() got = got + 1 end\n"
+				  "function Hit:mouse_doubleclick() got = got + 1 end\n"
+				  "function Hit:__finalize__() finalized = true end\n"),
+			OK);
+	const struct {
+		const char *event;
+		const char *delivered; // what `got` is after it
+	} events[] = {
+		{ "cw:mouse_button(GUI.Point(5, 5), 1, true, 0)", "1" },
+		{ "cw:mouse_motion(GUI.Point(5, 5), GUI.Point(1, 1), 0)", "1" },
+		{ "cw:mouse_doubleclick(GUI.Point(5, 5), 0)", "1" },
+		{ "win:mouse_motion(GUI.Point(5, 5), GUI.Point(1, 1), 0)", "0" }, // the cursor's lookup alone
+	};
+	for (const auto &e : events) {
+		for (const WalkDeed &d : WALK_DEEDS) {
+			SCOPED_TRACE(std::string("the frame deletes ") + d.name + " in " + e.event);
+			nest_in_windows("Hit", "{}", d.deed);
+			{
+				ReportRecorder recorder;
+				ASSERT_EQ(run(std::string("got = 0 ") + e.event), OK);
+				EXPECT_EQ(eval("h.f == nil"), "true"); // the override ran
+				EXPECT_EQ(eval("got"), e.delivered);
+				EXPECT_EQ(recorder.messages(), std::vector<std::string>{ d.search_report });
+			}
+			expect_deed_works_after_the_walk(e.event, d.deed);
+		}
+	}
+
+	// A window Lua owns, which the override lets go, is collected once the
+	// search ended: by the next destruction a script causes.
+	ASSERT_EQ(run("h = {} finalized = false got = 0\n"
+				  "cw = GUI.Window(win, GUI.Window.MODE_NORMAL, GUI.Window.SIZE_NORMAL)\n"
+				  "box = GUI.VBoxContainer:new() cw:set_root_frame(box)\n"
+				  "box:add_frame(Hit:new()) cw:set_size(GUI.Point(50, 50)) win:check_for_updates()\n"
+				  "h.f = function() cw = nil box = nil collectgarbage('collect') end\n"
+				  "other = GUI.HBoxContainer:new()\n"),
+			OK);
+	{
+		ReportRecorder recorder;
+		ASSERT_EQ(run("win:mouse_motion(GUI.Point(5, 5), GUI.Point(1, 1), 0)"), OK);
+		EXPECT_EQ(eval("h.f == nil"), "true");
+		EXPECT_EQ(recorder.messages(), std::vector<std::string>{});
+	}
+	EXPECT_EQ(eval("finalized"), "false");
+	ASSERT_EQ(run("other:delete()"), OK);
+	EXPECT_EQ(eval("finalized"), "true");
+}
+
+// An override that answers with a frame outside its window (one of another
+// window, or one Lua holds, which it may collect) gives nothing: the window
+// never keeps such a frame as the one under the mouse or holding it.
+TEST_F(GuiFramesScriptTest, AHitTestThatAnswersAFrameOutsideTheWindowFindsNothing) {
+	ASSERT_EQ(run("class('Stray', GUI.Lua__Widget)\n"
+				  "function Stray:get_minimum_size() return GUI.Point(10, 10) end\n"
+				  "function Stray:get_child_at_pos() return answer end\n"
+				  "class('Heard', GUI.Lua__Widget)\n"
+				  "function Heard:get_minimum_size() return GUI.Point(10, 10) end\n"
+				  "function Heard:mouse_button() got = got + 1 end\n"
+				  "function Heard:mouse_motion() got = got + 1 end\n"
+				  "function Heard:mouse_enter() got = got + 1 end\n"
+				  "function Heard:mouse_leave() got = got + 1 end\n"
+				  "other = GUI.Window:new(win, GUI.Window.MODE_NORMAL, GUI.Window.SIZE_NORMAL)\n"
+				  "elsewhere = GUI.VBoxContainer:new() other:set_root_frame(elsewhere) heard = Heard:new() elsewhere:add_frame(heard)\n"
+				  "cw = GUI.Window:new(win, GUI.Window.MODE_NORMAL, GUI.Window.SIZE_NORMAL)\n"
+				  "box = GUI.VBoxContainer:new() cw:set_root_frame(box) box:add_frame(Stray:new())\n"
+				  "cw:set_size(GUI.Point(50, 50)) other:set_size(GUI.Point(50, 50)) win:check_for_updates()\n"),
+			OK);
+	for (const char *answer : { "heard", "GUI.Label('x')" }) {
+		SCOPED_TRACE(answer);
+		ReportRecorder recorder;
+		ASSERT_EQ(run(std::string("got = 0 answer = ") + answer + "\n"
+									"cw:mouse_motion(GUI.Point(5, 5), GUI.Point(1, 1), 0)\n"
+									"cw:mouse_button(GUI.Point(5, 5), 1, true, 0)\n"
+									"answer = nil collectgarbage('collect')\n"
+									"cw:mouse_motion(GUI.Point(6, 6), GUI.Point(1, 1), 0)\n"
+									"cw:mouse_button(GUI.Point(6, 6), 1, false, 0)\n"),
+				OK);
+		EXPECT_EQ(eval("got"), "0");
+		EXPECT_EQ(gui_messages(recorder), std::vector<std::string>(2, "get_child_at_pos gave a frame outside its window: nothing is under the mouse"));
 	}
 }
