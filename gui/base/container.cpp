@@ -207,6 +207,7 @@ Point Container::get_minimum_size() {
 Frame *Container::get_child_at_pos(const Point &p_pos, const Point &p_size, Point *r_local) {
 	// The children's overrides run in the middle of the walk.
 	Window::TreeWalkScope walk(get_window(), true);
+	LooseWalkScope loose_walk(this);
 	Point offset = get_content_offset();
 	for (Element *e = element_tail; e; e = e->prev) {
 		if (!e->frame->is_visible())
@@ -224,6 +225,7 @@ Frame *Container::get_child_at_pos(const Point &p_pos, const Point &p_size, Poin
 void Container::draw_tree(const Point &p_global_pos, const Point &p_size, const Rect &p_exposed) {
 	// The children's draw overrides run in the middle of the walk.
 	Window::TreeWalkScope walk(get_window());
+	LooseWalkScope loose_walk(this);
 	draw(p_global_pos, p_size, p_exposed);
 	Painter *painter = get_painter();
 	if (!painter)
@@ -253,6 +255,7 @@ void Container::draw_tree(const Point &p_global_pos, const Point &p_size, const 
 void Container::resize_tree(const Point &p_new_size) {
 	// The children's overrides run in the middle of the walk.
 	Window::TreeWalkScope walk(get_window());
+	LooseWalkScope loose_walk(this);
 	Frame::resize_tree(p_new_size);
 	resize_internal(p_new_size - get_stylebox_min_size());
 	size_cache = p_new_size;

@@ -159,6 +159,13 @@ Frame *Frame::get_tree_top() {
 	return top;
 }
 
+bool Frame::is_in_loose_walk() const {
+	const Frame *top = this;
+	while (top->parent)
+		top = top->parent;
+	return top->loose_walk_depth > 0;
+}
+
 void Frame::set_window(Window *p_window) {
 	if (p_window == window || (p_window && window)) {
 		watch_loose_window(); // the frame may have joined its window's tree

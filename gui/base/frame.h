@@ -91,6 +91,7 @@ class Frame : public SignalTarget {
 	BitmapID cursor = INVALID_BITMAP_ID; // none of its own
 	Point cursor_hotspot;
 	StyleOverride *overrides[OVERRIDE_MAX] = {};
+	int loose_walk_depth = 0; // LooseWalkScopes alive over its tree while it is the top, nested
 
 	void add_override(OverrideKind p_kind, int p_style, int p_with_style);
 	// One remapping step: the replacement is not looked up again.
@@ -153,6 +154,33 @@ public:
 		// True when the window went: the frame has forgotten it.
 		bool check();
 	};
+
+	// Over a container's walk of its children (see Window::TreeWalkScope)
+	// when the container is in no window: the walk counts on the top of the
+	// container's tree, for an override it calls may delete any frame of
+	// that tree, and the walk goes on with them once it returns. A container
+	// in a window leaves the count to the window.
+	class LooseWalkScope {
+		Frame *top = nullptr;
+
+		LooseWalkScope(const LooseWalkScope &) = delete;
+		LooseWalkScope &operator=(const LooseWalkScope &) = delete;
+
+	public:
+		explicit LooseWalkScope(Frame *p_frame) {
+			if (p_frame->window)
+				return;
+			top = p_frame->get_tree_top();
+			top->loose_walk_depth++;
+		}
+		// Also on the way out of a script error that unwinds through the walk.
+		~LooseWalkScope() {
+			if (top)
+				top->loose_walk_depth--;
+		}
+	};
+	// Whether a walk of the frame's tree that no window counts is going on.
+	bool is_in_loose_walk() const;
 
 	/* 0 */ virtual const StyleBox &stylebox(int p_index);
 	/* 1 */ virtual FontID font(int p_index);

@@ -292,6 +292,10 @@ bool script_delete_refused(const GUI::Frame *p_frame) {
 			REPORT("delete of a frame in the middle of its window's layout or drawing: the frame stays");
 		return true;
 	}
+	if (p_frame->is_in_loose_walk()) {
+		REPORT("delete of a frame in the middle of a walk of its tree: the frame stays");
+		return true;
+	}
 	return false;
 }
 

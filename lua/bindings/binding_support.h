@@ -136,7 +136,8 @@ bool script_delete_refused(const FileAccess *p_file);
 // asks): the destruction goes on, and deletes it once. And a window with
 // such a window inside it, whose destruction goes on with its parents.
 // A frame whose window is laying its tree out, drawing it or searching it
-// for the frame under the mouse, and a window that is, or has a window inside it
+// for the frame under the mouse, or whose tree outside any window a
+// container is walking, and a window that is, or has a window inside it
 // that is (an override the walk calls asks): the walk goes on with them
 // once the override returns.
 bool script_delete_refused(const GUI::Frame *p_frame);

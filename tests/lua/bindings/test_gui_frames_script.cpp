@@ -617,3 +617,41 @@ TEST_F(GuiFramesScriptTest, AHitTestThatAnswersAFrameOutsideTheWindowFindsNothin
 		EXPECT_EQ(gui_messages(recorder), std::vector<std::string>(2, "get_child_at_pos gave a frame outside its window: nothing is under the mouse"));
 	}
 }
+
+// A script may have a container in no window lay out or search its
+// children: the walk goes on with the whole tree once a child's override
+// returns, so a delete of any frame of that tree from there is refused as
+// in a window's walk. `top` holds `outer`, which holds `mine`.
+TEST_F(GuiFramesScriptTest, DeletesFromAnOverrideInALooseTreesWalkWaitForItsEnd) {
+	ASSERT_EQ(run("class('Loose', GUI.Lua__Widget)\n"
+				  "local function deed() local f = h.f h.f = nil if f then f() end end\n"
+				  "function Loose:get_minimum_size() return GUI.Point(10, 10) end\n"
+				  "function Loose:resize() deed() end\n"
+				  "function Loose:get_child_at_pos() deed() return self end\n"
+				  "function Loose:__finalize__() finalized = true end\n"),
+			OK);
+	const char *const walks[] = { "outer:resize_tree(GUI.Point(100, 100))", "outer:get_child_at_pos(GUI.Point(5, 5), GUI.Point(100, 100))" };
+	const char *const deeds[] = { "mine:delete()", "outer:delete()", "top:delete()" };
+	for (const char *walk : walks) {
+		for (const char *deed : deeds) {
+			SCOPED_TRACE(std::string(deed) + " in " + walk);
+			ASSERT_EQ(run(std::string("h = {} finalized = false\n"
+									  "top = GUI.VBoxContainer:new() outer = GUI.VBoxContainer:new() top:add_frame(outer)\n"
+									  "mine = Loose:new() outer:add_frame(mine) outer:add_frame(GUI.HBoxContainer:new())\n"
+									  "outer:resize_tree(GUI.Point(100, 100))\n"
+									  "h.f = function() ") +
+								  deed + " end\n"),
+					OK);
+			{
+				ReportRecorder recorder;
+				ASSERT_EQ(run(walk), OK);
+				EXPECT_EQ(eval("h.f == nil"), "true"); // the override ran
+				EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "delete of a frame in the middle of a walk of its tree: the frame stays" });
+			}
+			EXPECT_EQ(eval("outer:is_child(mine) and rawequal(mine:get_parent(), outer) and not finalized"), "true");
+			ASSERT_EQ(run(deed), OK);
+			EXPECT_EQ(eval("finalized"), "true");
+			ASSERT_EQ(run("if pcall(function() top:get_parent() end) then top:delete() end"), OK);
+		}
+	}
+}
