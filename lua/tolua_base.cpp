@@ -1,7 +1,7 @@
 #include "lua/tolua_base.h"
 
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
 
 #include "lua/lua_manager.h"
 #include "lua/lua_signal_handler.h"
@@ -114,9 +114,24 @@ void ToluaBase::pure_virtual_called(const char *p_name) const {
 		tolua_error(tolua_state, message, nullptr);
 		return;
 	}
-	printf("pure-virtual method %s called with no lua_state. Aborting", p_name);
-	fflush(stdout);
-	abort();
+	if (tolua_unbound_reported.exchange(true))
+		return;
+	// p_name is "ns::Class::method"; the report names what the script made,
+	// "ns::Lua__Class", and the method it lacks.
+	const char *method = strrchr(p_name, ':');
+	method = method ? method + 1 : p_name;
+	int class_length = method - p_name >= 2 ? int(method - p_name) - 2 : 0;
+	int ns_length = 0;
+	for (int i = class_length - 1; i > 0; i--) {
+		if (p_name[i] == ':' && p_name[i - 1] == ':') {
+			ns_length = i + 1;
+			break;
+		}
+	}
+	char message[512];
+	snprintf(message, sizeof(message), "%.*sLua__%.*s has no Lua method for '%s': no Lua class is bound to the object and the method has no engine implementation, so the call is skipped.",
+			ns_length, p_name, class_length - ns_length, p_name + ns_length, method);
+	REPORT(message);
 }
 
 void ToluaBase::call_lua_method_reported(int p_args) const {

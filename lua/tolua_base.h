@@ -8,7 +8,8 @@
 //     push_lua_method("method")
 //       found: push args, lua_call, convert the result back
 //       not found: the class's own implementation (or, for a pure virtual
-//                  method, pure_virtual_called)
+//                  method, pure_virtual_called: a bound object raises, an
+//                  unbound one reports once and the call is skipped)
 //
 // The lookup runs on every call and caches nothing, so a method added to the
 // Lua class later takes effect at the next call. A Lua error in an override is
@@ -21,6 +22,8 @@
 //
 // Bound objects belong to the thread that owns the interpreter state.
 #pragma once
+
+#include <atomic>
 
 class LuaSignalHandler;
 struct lua_State;
@@ -41,6 +44,10 @@ class ToluaBase {
 	lua_State *tolua_state = nullptr; // null while unbound
 	LuaSignalHandler *tolua_signal_handler = nullptr; // owned; null if the creator made none
 	bool tolua_finalized = false;
+	// Set at the first pure virtual call while unbound. Atomic: an unbound
+	// object belongs to no interpreter thread, and whoever the engine hands
+	// it to may call it.
+	mutable std::atomic<bool> tolua_unbound_reported{ false };
 
 public:
 	// Binds the object to the value at p_index of p_state (nil when there is
@@ -58,8 +65,12 @@ public:
 
 	// What an override of a pure virtual method does when Lua has no method
 	// for it; p_name is "Class::method". A bound object raises the script
-	// error "pure-virtual method <p_name> not implemented."; an unbound one
-	// has no script to tell, prints why and ends the process.
+	// error "pure-virtual method <p_name> not implemented.". An unbound one
+	// (a script made Lua__<Class>() itself, with no Lua class) has no script
+	// to raise into and nothing to run: the caller skips the call and
+	// answers an empty value. The object reports that at its first such
+	// call only, naming the method: the engine may ask every frame, and
+	// the cause, no Lua class, is the same for all its methods.
 	void pure_virtual_called(const char *p_name) const;
 
 	// For overrides the engine reaches from destructors, which a raised

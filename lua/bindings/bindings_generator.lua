@@ -1126,7 +1126,9 @@ end
 
 -- The body of one override: the Lua method when the instance has one, else
 -- the class's own implementation (or, for a pure virtual method, the report
--- of ToluaBase).
+-- of ToluaBase). An unbound object's pure virtual call is skipped: it answers
+-- its type's empty value, an Error a failure and an ObjID none, so that no
+-- caller takes the skipped call for done.
 local function override_code(class, m)
 	local r = m.result
 	local own_call = class .. '::' .. m.name .. '(' .. arg_list(m) .. ')'
@@ -1147,6 +1149,10 @@ local function override_code(class, m)
 		if r and r.ptr == '&' and not r.basic then
 			table.insert(fallback, '\tstatic const ' .. r.type .. ' tolua_none;')
 			table.insert(fallback, '\treturn tolua_none;')
+		elseif r and m.ret == 'Error' then
+			table.insert(fallback, '\treturn ERR_UNCONFIGURED;')
+		elseif r and m.ret == 'ObjID' then
+			table.insert(fallback, '\treturn OBJ_INVALID_ID;')
 		elseif r then
 			table.insert(fallback, '\treturn {};')
 		end

@@ -597,7 +597,11 @@ local legend = [[
   implementation; `errors printed` those the engine calls while it
   destroys objects: an error raised in one, or a pure one the class lacks,
   is printed and the engine goes on). `<Class>__<method>` reaches the
-  engine's own implementation past the override.
+  engine's own implementation past the override. An object made with
+  `Lua__<Class>()` itself has no Lua class: it behaves as `<Class>`, and a
+  `pure` method called on it does nothing and answers an empty value (an
+  `Error` answers `ERR_UNCONFIGURED`, an object ID -1); the object reports
+  this at its first such call.
 ]]
 
 local function render(p_units, p_adapters, p_signal_names)

@@ -120,7 +120,8 @@ std::vector<std::string> frame_paths;
 
 // Defined on every state: fuzz_make(path) is a fresh object of the class,
 // Lua's, bound to an empty instance when it is a script subclass (so that a
-// pure virtual method raises instead of ending the process), or nil when
+// pure virtual method raises into the script, as with a Lua class that
+// lacks it), or nil when
 // the class makes none without arguments; fuzz_use(path, name, kind, how,
 // ...) uses the member. Objects made stay in fuzz_keep until the state
 // closes, so what a member returns never outlives its object.

@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include "lua/tolua_base.h"
 #include "tests/lua/script_test_support.h"
+#include "tests/support/report_recorder.h"
 
 #include <tolua++.h>
 
@@ -189,15 +188,15 @@ TEST_F(ToluaBaseTest, PureVirtualMethodNeedsALuaMethod) {
 	lua_settop(L, 0);
 }
 
-TEST_F(ToluaBaseTest, UnboundPureVirtualCallEndsTheProcess) {
-	// The text goes to standard output; the child sends it to stderr, where
-	// the death test reads.
-	EXPECT_DEATH(
-			{
-				dup2(2, 1);
-				obj->name();
-			},
-			"pure-virtual method Greeter::name called with no lua_state. Aborting");
+TEST_F(ToluaBaseTest, UnboundPureVirtualCallReportsOnceAndReturns) {
+	ReportRecorder recorder;
+	EXPECT_EQ(utf8_of(obj->name()), "");
+	EXPECT_EQ(utf8_of(obj->name()), "");
+	EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "Lua__Greeter has no Lua method for 'name': no Lua class is bound to the object and the method has no engine implementation, so the call is skipped." });
+	// Another unbound object is another fault: it reports its own.
+	Lua__Greeter other;
+	EXPECT_EQ(utf8_of(other.name()), "");
+	EXPECT_EQ(recorder.count(), 2u);
 }
 
 TEST_F(ToluaBaseTest, DestructionFinalizesReleasesAndDisconnects) {

@@ -178,6 +178,26 @@ TEST_F(GuiFramesScriptTest, ALuaWidgetIsLaidOutAndDrawnByItsClass) {
 	EXPECT_EQ(run("u:delete()"), OK);
 }
 
+// A frame made straight from the script subclass, with no Lua class to draw
+// it or size it: the window lays out and draws the rest around it, and the
+// frame reports once, at the first hook the window asks it for, however
+// often the window asks again.
+TEST_F(GuiFramesScriptTest, AFrameWithoutALuaClassIsSkippedByTheWindow) {
+	box_root(200, 100);
+	ReportRecorder recorder;
+	ASSERT_EQ(run("plain = GUI.Lua__Frame:new() box:add_frame(plain)\n"
+				  "filler = GUI.HBoxContainer:new() box:add_frame(filler, 1)\n"
+				  "win:check_for_updates()\n"
+				  "win:set_size(GUI.Point(240, 120)) win:check_for_updates()\n"),
+			OK);
+	expect_cases({
+			{ "laid out with no size of its own", "", "box:get_child_size(plain).y", "0" },
+			{ "the frame after it takes the rest", "", "box:get_child_size(filler).x .. ', ' .. tostring(box:get_child_size(filler).y >= 110)", "240, true" },
+	});
+	EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "GUI::Lua__Frame has no Lua method for 'get_minimum_size': no Lua class is bound to the object and the method has no engine implementation, so the call is skipped." });
+	EXPECT_FALSE(painter->calls_to("update_screen_rect").empty());
+}
+
 TEST_F(GuiFramesScriptTest, LoadGuiBuildsRealWidgets) {
 	ASSERT_EQ(run("ui = {}\n"
 				  "top = load_gui(ui, { type = GUI.VBoxContainer, 'Hello', { type = { GUI.Button, 'OK' }, name = 'ok' } })\n"

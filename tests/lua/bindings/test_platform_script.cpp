@@ -7,7 +7,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-#include <unistd.h>
 
 #include "drivers/posix/dir_access_posix.h"
 #include "drivers/posix/tcp_client_posix.h"
@@ -338,18 +337,18 @@ TEST_F(PlatformScriptTest, AMainLoopWrittenInLuaTakesTheEnginesCalls) {
 	ASSERT_EQ(run("loop:delete() loop = nil"), OK);
 }
 
-TEST_F(PlatformScriptTest, AnUnboundScriptMainLoopEndsTheProcess) {
+// A main loop made without a Lua class has no hooks: the engine's calls are
+// skipped, the loop answers that it goes on, and the object reports once.
+TEST_F(PlatformScriptTest, AnUnboundScriptMainLoopSkipsItsHooks) {
 	ASSERT_EQ(run("loop = Lua__MainLoop:new()"), OK);
 	MainLoop *loop = static_cast<MainLoop *>(global_object("loop"));
 	ASSERT_NE(loop, nullptr);
-	// The text goes to standard output; the child sends it to stderr, where
-	// the death test reads.
-	EXPECT_DEATH(
-			{
-				dup2(2, 1);
-				loop->event(InputEvent());
-			},
-			"pure-virtual method MainLoop::event called with no lua_state. Aborting");
+	ReportRecorder recorder;
+	for (int i = 0; i < 2; i++) {
+		loop->event(InputEvent());
+		EXPECT_FALSE(loop->iteration(0.5f));
+	}
+	EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "Lua__MainLoop has no Lua method for 'event': no Lua class is bound to the object and the method has no engine implementation, so the call is skipped." });
 	ASSERT_EQ(run("loop:delete()"), OK);
 }
 

@@ -3,8 +3,6 @@
 // its class does, and what stands in when a Lua method answers wrongly.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include "collision/volume.h"
 #include "fileio/iapi_db.h"
 #include "gui/base/frame.h"
@@ -129,17 +127,50 @@ TEST_F(SubclassTest, PureVirtualWithoutLuaMethodRaisesIntoTheScript) {
 	EXPECT_EQ(global_number("result"), ERR_LOCKED);
 }
 
-TEST_F(SubclassTest, UnboundPureVirtualCalledByTheEngineEndsTheProcess) {
+// A script subclass made directly, with no Lua class bound to it: a pure
+// virtual method has nothing to run. The call is skipped and answers its
+// type's empty value (an Error result is ERR_UNCONFIGURED, never OK); the
+// object reports at its first such call only, however often calls come.
+TEST_F(SubclassTest, UnboundPureVirtualCallIsSkippedWithOneReport) {
+	struct Case {
+		const char *made;
+		const char *call; // an expression on `obj`, whose tostring is compared
+		const char *answer;
+		const char *subclass; // as the report names it
+		const char *method;
+	};
+	const Case cases[] = {
+		{ "Lua__IAPI_DB()", "obj:save(nil, 'crate') == ERR_UNCONFIGURED", "true", "Lua__IAPI_DB", "save" },
+		{ "GUI.Lua__Frame()", "obj:get_minimum_size().x .. ',' .. obj:get_minimum_size().y", "0,0", "GUI::Lua__Frame", "get_minimum_size" },
+		{ "Lua__MainLoop()", "obj:iteration(0.5)", "false", "Lua__MainLoop", "iteration" },
+		{ "Lua__DirAccess()", "'[' .. obj:get_current_dir() .. ']'", "[]", "Lua__DirAccess", "get_current_dir" },
+		{ "Lua__ConfigApi()", "obj:set_section('video')", "nil", "Lua__ConfigApi", "set_section" },
+		{ "Lua__Script()", "obj:instance(nil)", "nil", "Lua__Script", "instance" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.made);
+		ReportRecorder recorder;
+		ASSERT_EQ(run(std::string("obj = ") + c.made + "\n"
+														"first = tostring(" +
+							  c.call + ")\n"
+									   "second = tostring(" +
+							  c.call + ")\n"),
+				OK);
+		EXPECT_EQ(global_string("first"), c.answer);
+		EXPECT_EQ(global_string("second"), c.answer);
+		EXPECT_EQ(recorder.messages(), std::vector<std::string>{ std::string(c.subclass) + " has no Lua method for '" + c.method + "': no Lua class is bound to the object and the method has no engine implementation, so the call is skipped." });
+		ASSERT_EQ(run("obj:delete() obj = nil"), OK);
+	}
+
+	// The engine's own calls are skipped the same way; another method of the
+	// same object adds no report.
 	ASSERT_EQ(run("db = Lua__IAPI_DB()"), OK);
 	IAPI_DB *db = static_cast<IAPI_DB *>(global_object("db"));
-	// The text goes to standard output; the child sends it to stderr, where
-	// the death test reads.
-	EXPECT_DEATH(
-			{
-				dup2(2, 1);
-				db->save(IAPIRef(), "crate");
-			},
-			"pure-virtual method IAPI_DB::save called with no lua_state. Aborting");
+	ReportRecorder recorder;
+	EXPECT_EQ(db->save(IAPIRef(), "crate"), ERR_UNCONFIGURED);
+	EXPECT_EQ(db->get_ID("crate"), OBJ_INVALID_ID);
+	EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "Lua__IAPI_DB has no Lua method for 'save': no Lua class is bound to the object and the method has no engine implementation, so the call is skipped." });
+	ASSERT_EQ(run("db:delete() db = nil"), OK);
 }
 
 TEST_F(SubclassTest, WrongClassValueFromLuaGivesWayToTheEngine) {
