@@ -546,6 +546,28 @@ local function module_items_title(p_module)
 	return 'Functions and constants of ' .. (p_module == '' and 'the global module' or 'the module ' .. p_module)
 end
 
+-- tolua++ loads this file through Lua 5.0's vararg shim: it puts
+-- " local arg = {...}" (with a count) after every three dots that close a
+-- parenthesis, text included. The legend's examples have such dots, so the
+-- shim's words are taken out of it again; the needle is spelled so that the
+-- shim finds nothing in it.
+local function without_vararg_shim(p_text)
+	local dots = string.rep('.', 3)
+	local shim = " local arg = {n=select('#', " .. dots .. '), ' .. dots .. '};'
+	local parts = {}
+	local at = 1
+	while true do
+		local found = string.find(p_text, shim, at, true)
+		if not found then
+			break
+		end
+		table.insert(parts, string.sub(p_text, at, found - 1))
+		at = found + #shim
+	end
+	table.insert(parts, string.sub(p_text, at))
+	return table.concat(parts)
+end
+
 local legend = [[
 ## Reading this reference
 
@@ -797,7 +819,7 @@ local function render(p_units, p_adapters, p_signal_names)
 	add(string.format('**Totals:** %d classes (%d of them script subclasses), %d functions, %d variables (%d read-only), %d arrays, %d constants and %d signal types.',
 			totals.classes, totals.subclasses, totals.functions, totals.variables, totals.read_only, totals.arrays, totals.constants, totals.signals))
 	add('')
-	add((string.gsub(legend, '\n$', '')))
+	add((string.gsub(without_vararg_shim(legend), '\n$', '')))
 	add('')
 	add('## Contents')
 	add('')

@@ -196,3 +196,16 @@ TEST_F(ScriptReferenceTest, ListsEveryMemberUnderItsClass) {
 		}
 	}
 }
+
+// The package tool reads the Markdown writer through a shim for Lua 5.0's
+// varargs, which puts a line of Lua after every "...)" of its source, the
+// reference's prose included; none of it may reach the reader.
+TEST(ScriptReferenceText, HoldsNoLuaTheToolWroteIntoIt) {
+	std::ifstream file(reference_path);
+	ASSERT_TRUE(file) << reference_path;
+	int number = 0;
+	for (std::string line; std::getline(file, line);) {
+		number++;
+		EXPECT_EQ(line.find("local arg = {n=select("), std::string::npos) << "line " << number << ": " << line;
+	}
+}
