@@ -142,8 +142,12 @@ static inline Error sample_keys(const Vector<K> &p_keys, float p_time, V &r_valu
 	return OK;
 }
 
+// A time that is not a number passes the "< 0" test and compares with no
+// key: the searches would still land on one (the first or the last, by the
+// length of the list) and answer as if the time were real.
 Error Animation::get_track_state(int p_track, float p_time, TrackState &r_state) const {
 	FAIL_IF_V(p_time<0, ERR_INVALID_PARAMETER);
+	FAIL_IF_V(std::isnan(p_time), ERR_INVALID_PARAMETER);
 	FAIL_INDEX_V(p_track, tracks.size(), ERR_INVALID_PARAMETER);
 	const Track &t = *tracks.ptr()[p_track];
 	Error err = sample_keys(t.loc_keys, p_time, r_state.location, r_state.has_location);
@@ -156,6 +160,8 @@ Error Animation::get_track_state(int p_track, float p_time, TrackState &r_state)
 
 Error Animation::get_value_track_state(int p_track, float p_time, float p_delta, ValueTrackState &r_state) const {
 	FAIL_IF_V(p_time<0, ERR_INVALID_PARAMETER);
+	// One unordered compare for both: this runs for every track every step.
+	FAIL_IF_V(std::isnan(p_time) || std::isnan(p_delta), ERR_INVALID_PARAMETER);
 	FAIL_INDEX_V(p_track, tracks.size(), ERR_INVALID_PARAMETER);
 	r_state.has_frames = false;
 	const Vector<ValueKey> &keys = tracks[p_track]->value_keys;

@@ -163,14 +163,16 @@ public:
 	// lasted p_delta: from p_time - p_delta (included) to just before
 	// p_time. A negative start means the step wrapped past the end, so the
 	// keys from length + (p_time - p_delta) to the end come first.
-	// ERR_INVALID_PARAMETER (reported) for a negative time or a bad track.
+	// ERR_INVALID_PARAMETER (reported) for a negative time, a time or a
+	// delta that is not a number, or a bad track.
 	Error get_value_track_state(int p_track, float p_time, float p_delta, ValueTrackState &r_state) const;
 	// The track's transform at p_time: each component interpolated between
 	// the keys around the time (location and scale linearly, rotation by
 	// slerp), held at the first and last key outside them.
-	// ERR_INVALID_PARAMETER (reported) for a negative time or a bad track;
-	// ERR_BUG (reported) when the two keys around the time share an offset,
-	// with the components before it already written.
+	// ERR_INVALID_PARAMETER (reported) for a negative time, one that is not
+	// a number, or a bad track; ERR_BUG (reported) when the two keys around
+	// the time share an offset, with the components before it already
+	// written.
 	Error get_track_state(int p_track, float p_time, TrackState &r_state) const;
 
 	void set_loop(bool p_loop);

@@ -2,6 +2,8 @@
 
 #include "types/iapi/iobj.h"
 
+#include <cmath>
+
 static const char *SET_PATH_PREFIX = "set/";
 static const char *BLEND_PATH_PREFIX = "blend/";
 
@@ -53,6 +55,9 @@ void AnimationSet::get_animation_list(List<String> *p_list) const {
 
 void AnimationSet::add_blend_time(String p_anim_from, String p_anim_to, float p_time) {
 	FAIL_IF(p_time<0);
+	// Not a number, or endless: the fade would never end, and the animation
+	// it leads to would never show.
+	FAIL_IF(!std::isfinite(p_time));
 	FAIL_IF((p_anim_from != "*" && !animation_set.has(p_anim_from)) || (p_anim_to != "*" && !animation_set.has(p_anim_to)));
 	blend_time.set(blend_key(p_anim_from, p_anim_to), p_time);
 }

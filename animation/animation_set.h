@@ -8,9 +8,9 @@
 //
 // Invariants: an animation name is non-empty and holds none of ".", "/",
 // ":" (it is a piece of the property paths and of the blend keys), and its
-// reference is never null. A blend time is >= 0 and each of its names was
-// "*" or a name in the set when it was stored; removing an animation keeps
-// the blend times that name it.
+// reference is never null. A blend time is finite and >= 0, and each of
+// its names was "*" or a name in the set when it was stored; removing an
+// animation keeps the blend times that name it.
 //
 // Stored through its properties: "set/<name>" (the animation as an object
 // reference, stored as an object of its own) and "blend/<source>:<target>".
@@ -55,8 +55,9 @@ public:
 	// Empties p_list, then fills it with every name, ascending.
 	void get_animation_list(List<String> *p_list) const;
 
-	// Stores or replaces the time of the change; a negative time, or a name
-	// that is neither "*" nor in the set, is reported and stores nothing.
+	// Stores or replaces the time of the change; a negative time, one that
+	// is not a finite number, or a name that is neither "*" nor in the set,
+	// is reported and stores nothing.
 	void add_blend_time(String p_anim_from, String p_anim_to, float p_time);
 	// The time of the first key present among from:to, *:to, from:* and
 	// *:*; 0 when none is.

@@ -306,6 +306,87 @@ TEST_F(AnimationTest, TimesThatAreNotANumberAreRefusedLikeNegativeOnes) {
 	EXPECT_EQ(recorder.messages(), Lines{});
 }
 
+// The same holds for the times a player and a set are asked about. A NaN
+// time or step found some key all the same (the first or the last, by the
+// length of the list) and reported value keys as passed; a NaN or endless
+// blend time made a change that never ends and never shows the animation
+// it leads to. Each is refused, and the caller's state and the set stay as
+// they were.
+TEST_F(AnimationTest, EvaluationAndBlendTimesThatAreNotANumberAreRefused) {
+	const float nan = std::numeric_limits<float>::quiet_NaN();
+	const float inf = std::numeric_limits<float>::infinity();
+	const char *bad_time = "Condition ' std::isnan(p_time) ' failed. returned: ERR_INVALID_PARAMETER";
+	const char *bad_step = "Condition ' std::isnan(p_time) || std::isnan(p_delta) ' failed. returned: ERR_INVALID_PARAMETER";
+	const char *bad_blend = "Condition ' !std::isfinite(p_time) ' failed.";
+	struct Case {
+		const char *name;
+		std::function<void(Animation *, AnimationSet *)> call;
+		Lines reports;
+	};
+	auto track_state = [](float p_time) {
+		return [p_time](Animation *a, AnimationSet *) {
+			Animation::TrackState state = marked_state();
+			EXPECT_EQ(a->get_track_state(0, p_time, state), ERR_INVALID_PARAMETER);
+			EXPECT_TRUE(near(state.location, marked_state().location));
+			EXPECT_TRUE(near(state.rotation, marked_state().rotation));
+			EXPECT_TRUE(near(state.scale, marked_state().scale));
+		};
+	};
+	auto value_state = [](float p_time, float p_delta) {
+		return [p_time, p_delta](Animation *a, AnimationSet *) {
+			Animation::ValueTrackState state;
+			state.has_frames = false;
+			EXPECT_EQ(a->get_value_track_state(0, p_time, p_delta, state), ERR_INVALID_PARAMETER);
+			EXPECT_FALSE(state.has_frames);
+		};
+	};
+	auto blend_call = [](Variant p_time) {
+		return [p_time](Animation *, AnimationSet *s) {
+			List<Variant> params;
+			params.push_back(Variant("walk"));
+			params.push_back(Variant("*"));
+			params.push_back(p_time);
+			EXPECT_EQ(s->call("add_blend_time", params).get_type(), Variant::NIL);
+		};
+	};
+	const Case cases[] = {
+		{ "a track state", track_state(nan), { bad_time } },
+		{ "a value track step ending at NaN", value_state(nan, 0.5f), { bad_step } },
+		{ "a value track step lasting NaN", value_state(1.5f, nan), { bad_step } },
+		{ "a blend time", [&](Animation *, AnimationSet *s) { s->add_blend_time("walk", "*", nan); }, { bad_blend } },
+		{ "an endless blend time", [&](Animation *, AnimationSet *s) { s->add_blend_time("*", "walk", inf); }, { bad_blend } },
+		{ "a negative endless blend time", [&](Animation *, AnimationSet *s) { s->add_blend_time("*", "*", -inf); },
+				{ "Condition ' p_time<0 ' failed." } },
+		{ "the blend time property", [&](Animation *, AnimationSet *s) { s->set("blend/walk:walk", Variant(double(nan))); }, { bad_blend } },
+		{ "the blend time call", blend_call(Variant(double(nan))), { bad_blend } },
+	};
+	// Long enough lists for the halving search, and a short one beside them.
+	for (int keys : { 3, 12 }) {
+		for (const Case &c : cases) {
+			SCOPED_TRACE(::testing::Message() << c.name << ", " << keys << " keys");
+			IRef<Animation> animation = make_animation({ "t" });
+			for (int i = 0; i < keys; i++) {
+				float offset = i * 0.25f;
+				animation->add_location_key(0, offset, Vector3(offset, 0, 0));
+				animation->add_rotation_key(0, offset, Quat());
+				animation->add_scale_key(0, offset, Vector3(1, 1, 1));
+				animation->add_value_key(0, offset, "v", offset);
+			}
+			animation->set_length(keys * 0.25f);
+			IRef<AnimationSet> set = make_set();
+			set->add_animation("walk", animation);
+			set->add_blend_time("walk", "*", 0.5f);
+			Lines before = property_state(set.ptr());
+			ReportRecorder recorder;
+			c.call(animation.ptr(), set.ptr());
+			EXPECT_EQ(recorder.messages(), c.reports);
+			EXPECT_EQ(property_state(set.ptr()), before);
+			EXPECT_FLOAT_EQ(set->get_blend_time("walk", "walk"), 0.5f);
+			EXPECT_EQ(set->get_blend_time("other", "walk"), 0.0f);
+		}
+	}
+}
+
 TEST_F(AnimationTest, ValueKeysAtATakenOffset) {
 	IRef<Animation> animation = make_animation({ "t" });
 	EXPECT_EQ(animation->add_value_key(0, 1, "a", 1), 0);

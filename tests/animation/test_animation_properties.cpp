@@ -193,7 +193,8 @@ TEST_F(AnimationPropertiesTest, ValueKeyElementsAreReadByTheVariantGetters) {
 
 TEST_F(AnimationPropertiesTest, UnorderedAndNaNKeysGiveDefinedResults) {
 	// Stored lists are taken as they are. Whatever their order, an
-	// evaluation reads inside them and names only keys that exist.
+	// evaluation reads inside them and names only keys that exist; a time
+	// that is not a number is refused before any search.
 	const double nan = std::numeric_limits<double>::quiet_NaN();
 	const std::initializer_list<double> lists[] = {
 		{ 3, 1, 1, 1, 2, 2, 2, 2, 1, 3, 3, 3, 0, 4, 4, 4 },
@@ -213,12 +214,13 @@ TEST_F(AnimationPropertiesTest, UnorderedAndNaNKeysGiveDefinedResults) {
 		int count = animation->get_value_frames_count(0);
 		ReportRecorder recorder;
 		for (float time : { 0.0f, 0.5f, 1.0f, 2.5f, 3.0f, 100.0f, std::numeric_limits<float>::quiet_NaN() }) {
+			const bool refused = std::isnan(time);
 			Animation::TrackState state;
 			Error err = animation->get_track_state(0, time, state);
-			EXPECT_TRUE(err == OK || err == ERR_BUG) << time;
+			EXPECT_TRUE(refused ? err == ERR_INVALID_PARAMETER : err == OK || err == ERR_BUG) << time;
 			for (float delta : { 0.0f, 0.5f, 3.5f, 50.0f, -1.0f }) {
 				Animation::ValueTrackState steps;
-				EXPECT_EQ(animation->get_value_track_state(0, time, delta, steps), OK);
+				EXPECT_EQ(animation->get_value_track_state(0, time, delta, steps), refused ? ERR_INVALID_PARAMETER : OK);
 				if (!steps.has_frames)
 					continue;
 				EXPECT_LT(steps.start_frame, steps.end_frame);
