@@ -97,6 +97,9 @@ String AnimationNode::get_animation_name(int p_channel) {
 
 void AnimationNode::set_current_animation_time(float p_time, int p_channel) {
 	FAIL_INDEX(p_channel, MAX_CHANNELS);
+	// A NaN position never comes back: every later step keeps it NaN, so
+	// the channel would never end.
+	FAIL_IF(std::isnan(p_time));
 	AnimationChannel &channel = channels[p_channel];
 	if (channel.queue.empty())
 		return;
@@ -110,6 +113,9 @@ void AnimationNode::set_time_scale(float p_time_scale) {
 	// A NaN scale would make every position NaN for good: no later scale
 	// could bring a channel back, and nothing would ever end.
 	FAIL_IF(std::isnan(p_time_scale));
+	// Nor an endless one: a step of no time (a paused main loop) would make
+	// the position NaN.
+	FAIL_IF(std::isinf(p_time_scale));
 	time_scale = p_time_scale;
 }
 

@@ -307,6 +307,17 @@ TEST_F(AnimationNodeTest, TheTimeScaleScalesEveryStep) {
 	player->set("time_scale", std::nan(""));
 	EXPECT_EQ(recorder.messages(), Lines{ "Condition ' std::isnan(p_time_scale) ' failed." });
 	EXPECT_EQ(player->get_time_scale(), 50);
+	recorder.clear();
+	player->set_time_scale(-INFINITY);
+	player->set("time_scale", INFINITY);
+	EXPECT_EQ(recorder.messages(), Lines(2, "Condition ' std::isinf(p_time_scale) ' failed."));
+	EXPECT_EQ(player->get_time_scale(), 50);
+	// Nor is a NaN position taken: the channel goes on from where it was.
+	recorder.clear();
+	player->set_current_animation_time(std::nanf(""));
+	EXPECT_EQ(recorder.messages(), Lines{ "Condition ' std::isnan(p_time) ' failed." });
+	EXPECT_EQ(player->get_animation_pos(), 1.5f);
+	recorder.clear();
 
 	// A negative scale runs the position back below 0, where the animation
 	// cannot be sampled: reported at every step until it is back.
