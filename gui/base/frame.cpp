@@ -367,6 +367,7 @@ void Frame::begin_destruction() {
 	if (destroying)
 		return;
 	destroying = true;
+	gone_watches.end(); // none of them may free it from here on
 	if (parent && parent->is_child(this)) {
 		parent->remove_frame(this);
 		parent = nullptr; // a handler may delete it from here on

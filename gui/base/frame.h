@@ -92,6 +92,7 @@ class Frame : public SignalTarget {
 	Point cursor_hotspot;
 	StyleOverride *overrides[OVERRIDE_MAX] = {};
 	int loose_walk_depth = 0; // LooseWalkScopes alive over its tree while it is the top, nested
+	GoneWatchList gone_watches; // holders that do not own the frame (a collection waiting for a walk)
 
 	void add_override(OverrideKind p_kind, int p_style, int p_with_style);
 	// One remapping step: the replacement is not looked up again.
@@ -181,6 +182,11 @@ public:
 	};
 	// Whether a walk of the frame's tree that no window counts is going on.
 	bool is_in_loose_walk() const;
+	// Whether a container lists the frame or a window took it as its root:
+	// that holder frees it.
+	bool is_held() const { return parent || root_of_window; }
+	// The watches turn null as the frame's destruction begins.
+	GoneWatchList &get_gone_watches() { return gone_watches; }
 
 	/* 0 */ virtual const StyleBox &stylebox(int p_index);
 	/* 1 */ virtual FontID font(int p_index);

@@ -84,10 +84,31 @@ struct PostponedWindow {
 // Bound objects belong to the main thread, so one list serves every state.
 std::vector<std::unique_ptr<PostponedWindow>> postponed_windows;
 
+// A frame whose collection waits for the end of a walk of its tree outside
+// any window. The script may reach it again from its tree meanwhile: the
+// watch turns null if a delete of it begins, and a container or window that
+// takes it makes it theirs.
+struct PostponedFrame {
+	GoneWatch<GUI::Frame> frame;
+	void *object;
+	void (*destroy)(void *);
+
+	PostponedFrame(GUI::Frame *p_frame, void *p_object, void (*p_destroy)(void *)) :
+			frame(p_frame), object(p_object), destroy(p_destroy) {}
+};
+
+std::vector<std::unique_ptr<PostponedFrame>> postponed_frames;
+
 } // namespace
 
-bool script_collect_postponed(GUI::Frame *p_frame, void *, void (*)(void *)) {
-	return p_frame->is_part();
+bool script_collect_postponed(GUI::Frame *p_frame, void *p_object, void (*p_destroy)(void *)) {
+	if (p_frame->is_part())
+		return true;
+	// The walk goes on with the whole tree once the collector returns.
+	if (p_frame->is_being_destroyed() || !p_frame->is_in_loose_walk())
+		return false;
+	postponed_frames.push_back(std::make_unique<PostponedFrame>(p_frame, p_object, p_destroy));
+	return true;
 }
 
 bool script_collect_postponed(GUI::RangeBase *p_range, void *, void (*)(void *)) {
@@ -128,7 +149,30 @@ bool script_collect_postponed(GUI::Window *p_window, void *p_object, void (*p_de
 	return true;
 }
 
+static void destroy_postponed_frames() {
+	// A destruction below may postpone more frames, or end some of those
+	// waiting: the list is read again after each.
+	for (size_t i = 0; i < postponed_frames.size();) {
+		GUI::Frame *frame = postponed_frames[i]->frame;
+		if (frame && !frame->is_held() && frame->is_in_loose_walk()) {
+			i++;
+			continue;
+		}
+		std::unique_ptr<PostponedFrame> entry = std::move(postponed_frames[i]);
+		postponed_frames.erase(postponed_frames.begin() + i);
+		if (!frame || frame->is_held())
+			continue; // deleted meanwhile, or its new holder frees it
+		ScriptDestruction destruction = { entry->object, script_destructions };
+		script_destructions = &destruction;
+		entry->destroy(entry->object);
+		script_destructions = destruction.outer;
+		i = 0;
+	}
+}
+
 void script_destroy_postponed_windows() {
+	if (!postponed_frames.empty())
+		destroy_postponed_frames();
 	// A destruction below may postpone more windows, or end some of those
 	// waiting: the list is read again after each.
 	for (size_t i = 0; i < postponed_windows.size();) {

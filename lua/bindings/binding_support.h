@@ -181,7 +181,9 @@ inline bool script_collect_postponed(const void *, void *, void (*)(void *)) {
 }
 bool script_collect_postponed(GUI::Window *p_window, void *p_object, void (*p_destroy)(void *));
 // A part of a widget that Lua came to own (tolua.takeownership) is left to
-// the widget.
+// the widget. A frame whose tree a container outside any window is walking
+// waits like such a window; should a delete of it begin meanwhile, or a
+// container or window take it, the collection lets it be.
 bool script_collect_postponed(GUI::Frame *p_frame, void *p_object, void (*p_destroy)(void *));
 bool script_collect_postponed(GUI::RangeBase *p_range, void *p_object, void (*p_destroy)(void *));
 // So is a spatial object to its indexer.
@@ -194,8 +196,8 @@ bool script_collect_postponed(IAPI_DB *p_db, void *p_object, void (*p_destroy)(v
 bool script_collect_postponed(FileAccess *p_file, void *p_object, void (*p_destroy)(void *));
 
 // Destroys each window whose collection was postponed and whose child's
-// destruction has returned by now. The outermost script_destroy and the
-// end of a state call it.
+// destruction or walk has returned by now, and each frame whose walk has.
+// The outermost script_destroy and the end of a state call it.
 void script_destroy_postponed_windows();
 
 // The collector of every class frees the object script_owned gives it.

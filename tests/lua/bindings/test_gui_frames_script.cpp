@@ -641,7 +641,8 @@ TEST_F(GuiFramesScriptTest, AHitTestThatAnswersAFrameOutsideTheWindowFindsNothin
 // A script may have a container in no window lay out or search its
 // children: the walk goes on with the whole tree once a child's override
 // returns, so a delete of any frame of that tree from there is refused as
-// in a window's walk. `top` holds `outer`, which holds `mine`.
+// in a window's walk, and a collection of the top, which Lua owns, waits
+// for the walk's end. `top` holds `outer`, which holds `mine`.
 TEST_F(GuiFramesScriptTest, DeletesFromAnOverrideInALooseTreesWalkWaitForItsEnd) {
 	ASSERT_EQ(run("class('Loose', GUI.Lua__Widget)\n"
 				  "local function deed() local f = h.f h.f = nil if f then f() end end\n"
@@ -650,28 +651,75 @@ TEST_F(GuiFramesScriptTest, DeletesFromAnOverrideInALooseTreesWalkWaitForItsEnd)
 				  "function Loose:get_child_at_pos() deed() return self end\n"
 				  "function Loose:__finalize__() finalized = true end\n"),
 			OK);
+	static const char *const REFUSED = "delete of a frame in the middle of a walk of its tree: the frame stays";
 	const char *const walks[] = { "outer:resize_tree(GUI.Point(100, 100))", "outer:get_child_at_pos(GUI.Point(5, 5), GUI.Point(100, 100))" };
-	const char *const deeds[] = { "mine:delete()", "outer:delete()", "top:delete()" };
+	// The collection frees the tree at the first collection after the
+	// walk: the walk's own points are garbage by then.
+	const struct {
+		const char *deed;
+		const char *report; // null: none
+	} deeds[] = {
+		{ "mine:delete()", REFUSED },
+		{ "outer:delete()", REFUSED },
+		{ "top:delete()", REFUSED },
+		{ "top = nil collectgarbage()", nullptr },
+	};
 	for (const char *walk : walks) {
-		for (const char *deed : deeds) {
-			SCOPED_TRACE(std::string(deed) + " in " + walk);
+		for (const auto &deed : deeds) {
+			SCOPED_TRACE(std::string(deed.deed) + " in " + walk);
 			ASSERT_EQ(run(std::string("h = {} finalized = false\n"
-									  "top = GUI.VBoxContainer:new() outer = GUI.VBoxContainer:new() top:add_frame(outer)\n"
+									  "top = GUI.VBoxContainer() outer = GUI.VBoxContainer:new() top:add_frame(outer)\n"
 									  "mine = Loose:new() outer:add_frame(mine) outer:add_frame(GUI.HBoxContainer:new())\n"
 									  "outer:resize_tree(GUI.Point(100, 100))\n"
 									  "h.f = function() ") +
-								  deed + " end\n"),
+								  deed.deed + " end\n"),
 					OK);
 			{
 				ReportRecorder recorder;
 				ASSERT_EQ(run(walk), OK);
 				EXPECT_EQ(eval("h.f == nil"), "true"); // the override ran
-				EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "delete of a frame in the middle of a walk of its tree: the frame stays" });
+				std::vector<std::string> expected;
+				if (deed.report)
+					expected.push_back(deed.report);
+				EXPECT_EQ(recorder.messages(), expected);
 			}
 			EXPECT_EQ(eval("outer:is_child(mine) and rawequal(mine:get_parent(), outer) and not finalized"), "true");
-			ASSERT_EQ(run(deed), OK);
+			ASSERT_EQ(run(deed.deed), OK);
 			EXPECT_EQ(eval("finalized"), "true");
 			ASSERT_EQ(run("if pcall(function() top:get_parent() end) then top:delete() end"), OK);
 		}
+	}
+}
+
+// A top whose collection waits for a walk can be reached again from its
+// tree once the walk is over: a delete of it there, or a container that
+// takes it, makes it theirs, and the waiting collection lets it be.
+TEST_F(GuiFramesScriptTest, ALooseTopCollectedInAWalkAndReachedAgainIsFreedOnce) {
+	ASSERT_EQ(run("class('Loose', GUI.Lua__Widget)\n"
+				  "function Loose:get_minimum_size() return GUI.Point(10, 10) end\n"
+				  "function Loose:resize() local f = h.f h.f = nil if f then f() end end\n"
+				  "function Loose:__finalize__() finalized = finalized + 1 end\n"),
+			OK);
+	// A collection of a spare frame makes the waiting ones look again.
+	const char *const ends[] = {
+		"again:delete()",
+		"holder = GUI.VBoxContainer:new() holder:add_frame(again) GUI.VBoxContainer() collectgarbage()\n"
+		"assert(finalized == 0 and rawequal(outer:get_parent(), again)) holder:delete()",
+	};
+	for (const char *end : ends) {
+		SCOPED_TRACE(end);
+		ASSERT_EQ(run("h = {} finalized = 0 size = GUI.Point(100, 100)\n"
+					  "top = GUI.VBoxContainer() outer = GUI.VBoxContainer:new() top:add_frame(outer)\n"
+					  "mine = Loose:new() outer:add_frame(mine)\n"
+					  "h.f = function() top = nil collectgarbage() end\n"
+					  "outer:resize_tree(size)\n"
+					  "again = outer:get_parent()\n"),
+				OK);
+		EXPECT_EQ(eval("h.f == nil and finalized == 0 and again ~= nil"), "true");
+		ASSERT_EQ(run(end), OK);
+		EXPECT_EQ(eval("finalized"), "1");
+		// Anything the collection still held would be freed again here.
+		ASSERT_EQ(run("size = nil GUI.VBoxContainer() collectgarbage()"), OK);
+		EXPECT_EQ(eval("finalized"), "1");
 	}
 }
