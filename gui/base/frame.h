@@ -182,6 +182,9 @@ public:
 	};
 	// Whether a walk of the frame's tree that no window counts is going on.
 	bool is_in_loose_walk() const;
+	// Whether the frame is the top of such a walk's tree: it may not join
+	// another tree meanwhile, whose delete would free it under the walk.
+	bool is_loose_walk_top() const { return loose_walk_depth > 0; }
 	// Whether a container lists the frame or a window took it as its root:
 	// that holder frees it.
 	bool is_held() const { return parent || root_of_window; }

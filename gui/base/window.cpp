@@ -130,6 +130,12 @@ void Window::set_root_frame(Container *p_frame) {
 	FAIL_IF(p_frame->get_parent() || p_frame->get_window());
 	// The link itself: an override of get_parent may answer none.
 	FAIL_IF(p_frame->Frame::get_parent());
+	// The top of a tree in the middle of a walk no window counts (see
+	// Container::add_frame).
+	if (p_frame->is_loose_walk_top()) {
+		GUI_REPORT("add of a frame in the middle of a walk of its tree: the frame stays where it is");
+		return;
+	}
 	root_frame = p_frame;
 	p_frame->root_of_window = true;
 	p_frame->set_window(this);

@@ -691,6 +691,39 @@ TEST_F(GuiFramesScriptTest, DeletesFromAnOverrideInALooseTreesWalkWaitForItsEnd)
 	}
 }
 
+// The walk counts on the tree's top: an override may not hand that top to
+// a new holder, whose delete would free the tree under the walk.
+TEST_F(GuiFramesScriptTest, ALooseWalksTopJoinsNoOtherTreeInTheWalk) {
+	ASSERT_EQ(run("class('Loose', GUI.Lua__Widget)\n"
+				  "function Loose:get_minimum_size() return GUI.Point(10, 10) end\n"
+				  "function Loose:resize() local f = h.f h.f = nil if f then f() end end\n"
+				  "function Loose:__finalize__() finalized = true end\n"),
+			OK);
+	static const char *const REFUSED = "add of a frame in the middle of a walk of its tree: the frame stays where it is";
+	const char *const deeds[] = {
+		"holder = GUI.VBoxContainer:new() holder:add_frame(top) holder:delete()",
+		"holder = GUI.Window(win, GUI.Window.MODE_NORMAL, GUI.Window.SIZE_NORMAL) holder:set_root_frame(top) holder:delete()",
+	};
+	for (const char *deed : deeds) {
+		SCOPED_TRACE(deed);
+		ASSERT_EQ(run(std::string("h = {} finalized = false\n"
+								  "top = GUI.VBoxContainer:new() outer = GUI.VBoxContainer:new() top:add_frame(outer)\n"
+								  "mine = Loose:new() outer:add_frame(mine)\n"
+								  "h.f = function() ") +
+							  deed + " end\n"),
+				OK);
+		{
+			ReportRecorder recorder;
+			ASSERT_EQ(run("outer:resize_tree(GUI.Point(100, 100))"), OK);
+			EXPECT_EQ(eval("h.f == nil"), "true"); // the override ran
+			EXPECT_EQ(gui_messages(recorder), std::vector<std::string>{ REFUSED });
+		}
+		EXPECT_EQ(eval("top:get_parent() == nil and outer:is_child(mine) and not finalized"), "true");
+		ASSERT_EQ(run("top:delete()"), OK);
+		EXPECT_EQ(eval("finalized"), "true");
+	}
+}
+
 // A top whose collection waits for a walk can be reached again from its
 // tree once the walk is over: a delete of it there, or a container that
 // takes it, makes it theirs, and the waiting collection lets it be.
