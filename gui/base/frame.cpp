@@ -152,18 +152,19 @@ Frame *Frame::prev_in_focus(Frame *p_from) {
 // it does; compared, never read. Frames belong to the main thread.
 static const Window *ending_window = nullptr;
 
-Frame *Frame::get_tree_top() {
-	Frame *top = this;
+const Frame *Frame::get_tree_top() const {
+	const Frame *top = this;
 	while (top->parent)
 		top = top->parent;
 	return top;
 }
 
+Frame *Frame::get_tree_top() {
+	return const_cast<Frame *>(static_cast<const Frame *>(this)->get_tree_top());
+}
+
 bool Frame::is_in_loose_walk() const {
-	const Frame *top = this;
-	while (top->parent)
-		top = top->parent;
-	return top->loose_walk_depth > 0;
+	return get_tree_top()->loose_walk_depth > 0;
 }
 
 void Frame::set_window(Window *p_window) {

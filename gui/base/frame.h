@@ -100,6 +100,7 @@ class Frame : public SignalTarget {
 
 	// The frame at the top of this one's tree, by the parent links.
 	Frame *get_tree_top();
+	const Frame *get_tree_top() const;
 	// Whether the frame's window holds its tree: the top is that window's
 	// root frame.
 	bool is_held_by_window();

@@ -70,34 +70,53 @@ bool script_destroy(lua_State *p_state, void *p_object, void (*p_destroy)(void *
 
 namespace {
 
-// A window whose collection waits for a child's destruction to return. The
-// watch turns null if anything else destroys the window meanwhile.
-struct PostponedWindow {
-	GoneWatch<GUI::Window> window;
+// An object whose collection waits: the collector's object and how to free
+// it, and a watch that turns null if anything else begins to destroy the
+// object meanwhile.
+template <class T>
+struct Postponed {
+	GoneWatch<T> watched;
 	void *object;
 	void (*destroy)(void *);
 
-	PostponedWindow(GUI::Window *p_window, void *p_object, void (*p_destroy)(void *)) :
-			window(p_window), object(p_object), destroy(p_destroy) {}
+	Postponed(T *p_watched, void *p_object, void (*p_destroy)(void *)) :
+			watched(p_watched), object(p_object), destroy(p_destroy) {}
 };
 
-// Bound objects belong to the main thread, so one list serves every state.
-std::vector<std::unique_ptr<PostponedWindow>> postponed_windows;
+// Bound objects belong to the main thread, so one list of each serves every
+// state.
+// Windows waiting for a child's destruction to return, or for a walk of
+// their trees to end.
+std::vector<std::unique_ptr<Postponed<GUI::Window>>> postponed_windows;
+// Frames waiting for the end of a walk of their tree outside any window.
+// The script may reach such a frame again from its tree meanwhile: a
+// container or window that takes it makes it theirs.
+std::vector<std::unique_ptr<Postponed<GUI::Frame>>> postponed_frames;
 
-// A frame whose collection waits for the end of a walk of its tree outside
-// any window. The script may reach it again from its tree meanwhile: the
-// watch turns null if a delete of it begins, and a container or window that
-// takes it makes it theirs.
-struct PostponedFrame {
-	GoneWatch<GUI::Frame> frame;
-	void *object;
-	void (*destroy)(void *);
-
-	PostponedFrame(GUI::Frame *p_frame, void *p_object, void (*p_destroy)(void *)) :
-			frame(p_frame), object(p_object), destroy(p_destroy) {}
-};
-
-std::vector<std::unique_ptr<PostponedFrame>> postponed_frames;
+// Frees the entries of p_list whose wait is over (p_waits answers false),
+// each as an outermost script destruction; an entry whose object went, or
+// that p_taken says another holder frees, is dropped. A destruction may
+// postpone more objects or end the wait of others: the list is read again
+// after each.
+template <class T, class Waits, class Taken>
+void destroy_postponed(std::vector<std::unique_ptr<Postponed<T>>> &p_list, Waits p_waits, Taken p_taken) {
+	for (size_t i = 0; i < p_list.size();) {
+		T *watched = p_list[i]->watched;
+		if (watched && p_waits(watched)) {
+			i++;
+			continue;
+		}
+		std::unique_ptr<Postponed<T>> entry = std::move(p_list[i]);
+		p_list.erase(p_list.begin() + i);
+		if (!watched || p_taken(watched))
+			continue;
+		ScriptDestruction destruction = { entry->object, script_destructions };
+		script_destructions = &destruction;
+		entry->destroy(entry->object);
+		script_destructions = destruction.outer;
+		i = 0;
+	}
+}
 
 } // namespace
 
@@ -107,7 +126,7 @@ bool script_collect_postponed(GUI::Frame *p_frame, void *p_object, void (*p_dest
 	// The walk goes on with the whole tree once the collector returns.
 	if (p_frame->is_being_destroyed() || !p_frame->is_in_loose_walk())
 		return false;
-	postponed_frames.push_back(std::make_unique<PostponedFrame>(p_frame, p_object, p_destroy));
+	postponed_frames.push_back(std::make_unique<Postponed<GUI::Frame>>(p_frame, p_object, p_destroy));
 	return true;
 }
 
@@ -145,52 +164,20 @@ bool script_collect_postponed(GUI::Window *p_window, void *p_object, void (*p_de
 	// returns.
 	if (!p_window->is_destroying_a_child() && !p_window->is_walking_tree_within())
 		return false;
-	postponed_windows.push_back(std::make_unique<PostponedWindow>(p_window, p_object, p_destroy));
+	postponed_windows.push_back(std::make_unique<Postponed<GUI::Window>>(p_window, p_object, p_destroy));
 	return true;
 }
 
-static void destroy_postponed_frames() {
-	// A destruction below may postpone more frames, or end some of those
-	// waiting: the list is read again after each.
-	for (size_t i = 0; i < postponed_frames.size();) {
-		GUI::Frame *frame = postponed_frames[i]->frame;
-		if (frame && !frame->is_held() && frame->is_in_loose_walk()) {
-			i++;
-			continue;
-		}
-		std::unique_ptr<PostponedFrame> entry = std::move(postponed_frames[i]);
-		postponed_frames.erase(postponed_frames.begin() + i);
-		if (!frame || frame->is_held())
-			continue; // deleted meanwhile, or its new holder frees it
-		ScriptDestruction destruction = { entry->object, script_destructions };
-		script_destructions = &destruction;
-		entry->destroy(entry->object);
-		script_destructions = destruction.outer;
-		i = 0;
-	}
-}
-
 void script_destroy_postponed_windows() {
-	if (!postponed_frames.empty())
-		destroy_postponed_frames();
-	// A destruction below may postpone more windows, or end some of those
-	// waiting: the list is read again after each.
-	for (size_t i = 0; i < postponed_windows.size();) {
-		GUI::Window *window = postponed_windows[i]->window;
-		if (window && (window->is_being_destroyed() || window->is_destroying_a_child() || window->is_walking_tree_within())) {
-			i++;
-			continue;
-		}
-		std::unique_ptr<PostponedWindow> entry = std::move(postponed_windows[i]);
-		postponed_windows.erase(postponed_windows.begin() + i);
-		if (!window)
-			continue; // another owner destroyed it
-		ScriptDestruction destruction = { entry->object, script_destructions };
-		script_destructions = &destruction;
-		entry->destroy(entry->object);
-		script_destructions = destruction.outer;
-		i = 0;
-	}
+	// A frame goes when the walk is over, unless a holder took it again.
+	destroy_postponed(
+			postponed_frames,
+			[](GUI::Frame *p_frame) { return !p_frame->is_held() && p_frame->is_in_loose_walk(); },
+			[](GUI::Frame *p_frame) { return p_frame->is_held(); });
+	destroy_postponed(
+			postponed_windows,
+			[](GUI::Window *p_window) { return p_window->is_being_destroyed() || p_window->is_destroying_a_child() || p_window->is_walking_tree_within(); },
+			[](GUI::Window *) { return false; });
 }
 
 void *script_owned(lua_State *p_state, const char *p_type) {
