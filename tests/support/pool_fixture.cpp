@@ -2,6 +2,15 @@
 
 #include "types/performance_metrics.h"
 
+void DescriptionLog::push_back(const char *p_description) {
+	const std::string *&text = by_address[p_description];
+	if (!text || *text != p_description) {
+		texts.emplace_back(p_description);
+		text = &texts.back();
+	}
+	entries.push_back(text);
+}
+
 void *FailingStaticPool::alloc(int p_bytes, const char *p_description) {
 	sizes.push_back(p_bytes);
 	descriptions.push_back(p_description ? p_description : "");

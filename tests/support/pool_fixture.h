@@ -6,11 +6,63 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <deque>
+#include <iterator>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "drivers/libc/memory_pool_dynamic_malloc.h"
 #include "drivers/libc/memory_pool_static_malloc.h"
+
+// The descriptions of a pool's allocations, in the order they were asked,
+// read as strings. Each text is copied once, however often it comes: a
+// script state alone asks for tens of thousands of blocks under a few
+// hundred descriptions, and a copy for each made such a state several times
+// slower to set up under the sanitizers. A description is looked up by its
+// address, then compared, so a buffer that held another text before is
+// copied anew.
+class DescriptionLog {
+public:
+	class const_iterator {
+	public:
+		using iterator_category = std::forward_iterator_tag;
+		using value_type = std::string;
+		using difference_type = std::ptrdiff_t;
+		using pointer = const std::string *;
+		using reference = const std::string &;
+
+		explicit const_iterator(std::vector<const std::string *>::const_iterator p_at) :
+				at(p_at) {}
+		const std::string &operator*() const { return **at; }
+		const std::string *operator->() const { return *at; }
+		const_iterator &operator++() {
+			++at;
+			return *this;
+		}
+		bool operator==(const const_iterator &p_other) const { return at == p_other.at; }
+		bool operator!=(const const_iterator &p_other) const { return at != p_other.at; }
+
+	private:
+		std::vector<const std::string *>::const_iterator at;
+	};
+
+	void push_back(const char *p_description);
+	size_t size() const { return entries.size(); }
+	bool empty() const { return entries.empty(); }
+	const std::string &operator[](size_t p_index) const { return *entries[p_index]; }
+	const std::string &back() const { return *entries.back(); }
+	// Forgets the entries; the copied texts stay for the ones to come.
+	void clear() { entries.clear(); }
+	const_iterator begin() const { return const_iterator(entries.begin()); }
+	const_iterator end() const { return const_iterator(entries.end()); }
+
+private:
+	std::vector<const std::string *> entries;
+	std::deque<std::string> texts; // every distinct text met, at a lasting address
+	std::unordered_map<const char *, const std::string *> by_address; // the last text met at each address
+};
 
 // A static pool that refuses allocations on demand: every one from the Nth on
 // (fail_from), every one larger than fail_above bytes, or every reallocation
@@ -23,7 +75,7 @@ public:
 	int fail_above = -1; // -1: no size limit
 	bool fail_realloc = false;
 	std::vector<int> sizes;
-	std::vector<std::string> descriptions;
+	DescriptionLog descriptions;
 
 	void *alloc(int p_bytes, const char *p_description) override;
 	void *realloc(void *p_block, int p_bytes) override;

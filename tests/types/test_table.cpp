@@ -288,7 +288,7 @@ public:
 	}
 };
 
-int count_of(const std::vector<std::string> &p_list, const std::string &p_text) {
+int count_of(const DescriptionLog &p_list, const std::string &p_text) {
 	int n = 0;
 	for (const std::string &s : p_list)
 		n += s == p_text;

@@ -193,7 +193,7 @@ namespace {
 
 TEST_F(BindTest, AllocationDescriptions) {
 	Handler h;
-	std::vector<std::string> &d = pool->descriptions;
+	DescriptionLog &d = pool->descriptions;
 
 	struct Case {
 		const char *what;
