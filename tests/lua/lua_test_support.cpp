@@ -25,7 +25,8 @@ void *LuaCountingPool::alloc(int p_bytes, const char *p_description) {
 }
 
 void LuaCountingPool::free(void *p_block) {
-	slot_counts.erase(p_block);
+	if (!slot_counts.empty())
+		slot_counts.erase(p_block);
 	FailingStaticPool::free(p_block);
 }
 

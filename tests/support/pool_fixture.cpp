@@ -3,12 +3,13 @@
 #include "types/performance_metrics.h"
 
 void DescriptionLog::push_back(const char *p_description) {
-	const std::string *&text = by_address[p_description];
-	if (!text || *text != p_description) {
+	Recent &last = recent[(uintptr_t(p_description) >> 3) % recent.size()];
+	if (last.address != p_description || *last.text != p_description) {
 		texts.emplace_back(p_description);
-		text = &texts.back();
+		last.address = p_description;
+		last.text = &texts.back();
 	}
-	entries.push_back(text);
+	entries.push_back(last.text);
 }
 
 void *FailingStaticPool::alloc(int p_bytes, const char *p_description) {

@@ -6,23 +6,25 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <iterator>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "drivers/libc/memory_pool_dynamic_malloc.h"
 #include "drivers/libc/memory_pool_static_malloc.h"
 
 // The descriptions of a pool's allocations, in the order they were asked,
-// read as strings. Each text is copied once, however often it comes: a
-// script state alone asks for tens of thousands of blocks under a few
-// hundred descriptions, and a copy for each made such a state several times
-// slower to set up under the sanitizers. A description is looked up by its
-// address, then compared, so a buffer that held another text before is
-// copied anew.
+// read as strings. A text is copied once however often it comes: a script
+// state alone asks for tens of thousands of blocks under a few hundred
+// descriptions, and a copy for each made such a state several times slower
+// to set up under the sanitizers. The copy last made for an address is found
+// in a small table indexed by the address, then compared with the text, so
+// a buffer that held another text before is copied anew (as is a text whose
+// entry another address took).
 class DescriptionLog {
 public:
 	class const_iterator {
@@ -59,9 +61,14 @@ public:
 	const_iterator end() const { return const_iterator(entries.end()); }
 
 private:
+	struct Recent {
+		const char *address = nullptr;
+		const std::string *text = nullptr;
+	};
+
 	std::vector<const std::string *> entries;
-	std::deque<std::string> texts; // every distinct text met, at a lasting address
-	std::unordered_map<const char *, const std::string *> by_address; // the last text met at each address
+	std::deque<std::string> texts; // the copies, at lasting addresses
+	std::array<Recent, 1024> recent; // the last copy made for an address, by its bits
 };
 
 // A static pool that refuses allocations on demand: every one from the Nth on
