@@ -129,7 +129,7 @@ function preprocess_hook(p_package)
 			end
 			if run then
 				if string.find(line, '^%s*$') or string.find(line, '^%s*//') then
-					fail('a `///` description must stand directly above its declaration: "' .. doc_text(run) .. '"')
+					fail(p_package.name .. '.pkg: a `///` description must stand directly above its declaration: "' .. doc_text(run) .. '"')
 				end
 				table.insert(out, doc_marker('doc', run))
 				run = nil
@@ -138,7 +138,7 @@ function preprocess_hook(p_package)
 		end
 	end
 	if run then
-		fail('a `///` description at the end of the package describes nothing: "' .. doc_text(run) .. '"')
+		fail(p_package.name .. '.pkg: a `///` description at the end of the package describes nothing: "' .. doc_text(run) .. '"')
 	end
 	p_package.code = table.concat(out, '\n')
 end
