@@ -804,6 +804,10 @@ end
 local legend = [[
 ## Reading this reference
 
+- **Descriptions.** Under each entry, what it does: the units of its
+  numbers, which value of a `bool` or `Error` result means refusal, who
+  owns what it returns and what it reports when it refuses. An entry
+  marked *Not described.* has no description yet.
 - **Modules.** Classes, functions and constants live in the global table,
   in the table `GUI` (the widget toolkit) or in `Corvelle` (the game module).
   A nested class is reached through its class: `IAPI.PropertyInfo`.
