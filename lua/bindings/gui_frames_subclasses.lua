@@ -261,7 +261,11 @@ return {
 			'(Window *p_parent, int p_mode, int p_size_mode)',
 			'(Painter *p_painter, Timer *p_timer, Skin *p_skin)',
 		},
-		--- Called by `skin_changed` on the window and each child window, after its frames took the new skin and before `skin_changed_signal`.
+		-- The reference finds this text by the signature alone, for the frames
+		-- of this table too: it speaks of both.
+		--- Called when the skin's entries changed (`Window:skin_changed`): on a window, after its frames
+		--- and child windows took them and before `skin_changed_signal`; on a frame, for it to take them
+		--- again (a container passes it on to its children).
 		overrides = { 'void skin_changed()' },
 		base_calls = { 'skin_changed' },
 	},
