@@ -56,6 +56,7 @@ TEST_F(GuiReferenceScriptTest, RangeConfigTakesMinMaxValueAndStepInThatOrder) {
 			{ "the unit value runs 0 to 1", "r:set(15)", "r:get_unit_value()", "0.5" },
 			{ "the text has the step's decimals", "r:set_step(0.25) r:set(12.3)", "r:get_as_text()", "12.25" },
 			{ "a whole step gives none", "r:set_step(1) r:set(12.7)", "r:get_as_text()", "13" },
+			{ "rounding comes after the bounds, and may pass max", "r:config(0, 10, 0, 4) r:set(10)", "r:get()", "12" },
 			// The page pushes the value down first: the value's signal comes
 			// before the range's.
 			{ "a page moves the value first", "r:config(0, 100, 90, 1) heard = {} r:set_page(20)",
