@@ -58,7 +58,7 @@ local painter_overrides = {
 	'pure BitmapID create_bitmap(const Point &p_size, BitmapMode p_mode, bool p_alpha)',
 	--- Return the colour of the bitmap's pixel at p_pos.
 	'pure Color get_bitmap_pixel(BitmapID p_bitmap, const Point &p_pos)',
-	--- Set the bitmap's pixel at p_pos to the colour with opacity p_alpha (0 to 255); the toolkit fills XPM images and glyphs this way.
+	--- Set the bitmap's pixel at p_pos to the colour with opacity p_alpha (0 to 255); `load_xpm` fills its bitmap this way.
 	'pure void set_bitmap_pixel(BitmapID p_bitmap, const Point &p_pos, const Color &p_color, int p_alpha)',
 	--- Return true when the id names a bitmap of this painter; the drawing helpers skip invalid ones.
 	'pure bool is_bitmap_valid(BitmapID p_bitmap)',
