@@ -867,13 +867,28 @@ end
 function iobj_overrides(p_pure)
 	local p = pure_marker(p_pure)
 	return {
+		--- Answers the object's type name wherever the engine asks it (`get_type`, reports, the
+		--- object database); the Lua class's own name is the usual answer.
 		'String get_type() const',
+		--- Answers whether the object is of the named type; the engine asks it before it treats
+		--- the object as that type, so a Lua class answers true for its own name and asks the
+		--- engine's (`<Class>__is_type`) for the rest.
 		'bool is_type(const String &p_type) const',
+		--- Answers the type name the object is stored and re-created under when it is saved.
 		'String persist_as() const',
+		--- Called when the object is written to a byte stream (a save): writes what `deserialize`
+		--- reads back. Answer `OK`; another Error makes the save fail with it.
 		p('serialize') .. 'Error serialize(Serializer *p_serializer, unsigned int p_usage)',
+		--- Called when the object is read back from a byte stream (a load): reads what
+		--- `serialize` wrote. Answer `OK`; another Error makes the load fail with it.
 		p('deserialize') .. 'Error deserialize(Deserializer *p_deserializer)',
+		--- Called once, right after the first handle took the object (it became managed).
 		'void init()',
+		--- Called when the object's last handle goes, just before the object is freed; an error
+		--- raised in it is printed and the engine goes on.
 		'void predelete()',
+		--- Answers the object's ID in the object database (`OBJ_INVALID_ID`, -1, when not
+		--- stored).
 		p('get_ID') .. 'ObjID get_ID() const',
 	}
 end
@@ -900,12 +915,24 @@ end
 function iapi_overrides(p_pure)
 	local p = pure_marker(p_pure)
 	return join_lists(iobj_overrides({}), {
+		--- Called for every property write (a script's `set`, a load handing each stored value
+		--- back): stores p_value under p_path.
 		p('set') .. 'void set(String p_path, const Variant &p_value)',
+		--- Called for every property read (a script's `get`, a save, an editor): answers the
+		--- value at p_path as a Variant (NIL for a path the object does not know).
 		p('get') .. 'Variant get(String p_path)',
+		--- Called when the engine lists the properties (a save walks them): appends one
+		--- `IAPI.PropertyInfo` per property to p_list.
 		p('get_property_list') .. 'void get_property_list(List<IAPI::PropertyInfo> *p_list)',
+		--- Answers how an editor should present the property at p_path (an `IAPI.PropertyHint`).
 		'IAPI::PropertyHint get_property_hint(String p_path)',
+		--- Called for a method called by name (`call`): answers its result as a Variant.
 		'Variant call(String p_method, const List<Variant> &p_params)',
+		--- Called when the engine lists the methods: appends one `IAPI.MethodInfo` per method
+		--- the object answers to p_list.
 		'void get_method_list(List<IAPI::MethodInfo> *p_list)',
+		--- Called when the object is saved: appends the IDs of the stored objects it refers to,
+		--- so that they are stored and loaded with it.
 		'void get_dependency_list(List<ObjID> *p_list)',
 	})
 end
