@@ -284,6 +284,8 @@ const Probe engine_probes[] = {
 	{ "Surface:get_array", "p_type", INDEX, "o = Renderer:get_singleton():create_surface() o:create(Surface.PRIMITIVE_POINTS, Surface.FORMAT_ARRAY_VERTEX, 0, 3)", "o:get_array(N)", "32" },
 	{ "Surface:create", "p_array_len", COUNT, "o = Renderer:get_singleton():create_surface()", "o:create(Surface.PRIMITIVE_POINTS, Surface.FORMAT_ARRAY_VERTEX, 0, N)" },
 	{ "Surface:create", "p_index_array_len", COUNT, "o = Renderer:get_singleton():create_surface()", "o:create(Surface.PRIMITIVE_POINTS, Surface.FORMAT_ARRAY_VERTEX + Surface.FORMAT_ARRAY_INDEX, 0, 3, N)", "0", "3" },
+	{ "Renderer:make_sphere", "p_lats", COUNT, "", "o = Renderer:get_singleton():make_sphere(N, 3)", "0", "2" },
+	{ "Renderer:make_sphere", "p_lons", COUNT, "", "o = Renderer:get_singleton():make_sphere(2, N)", "0", "2" },
 	{ "Mesh:set_surface_count", "p_count", COUNT, "o = Renderer:get_singleton():create_mesh()", "o:set_surface_count(N)" },
 	{ "Mesh:set_surface", "p_index", INDEX, "o = Renderer:get_singleton():create_mesh() o:set_surface_count(2)", "o:set_surface(N, Renderer:get_singleton():create_surface())", "2" },
 	{ "Mesh:get_surface", "p_index", INDEX, "o = Renderer:get_singleton():create_mesh() o:set_surface_count(2)", "o:get_surface(N)", "2" },
@@ -374,11 +376,11 @@ const LeftOut left_out[] = {
 	{ "LuaManager.retop:", "the script runtime itself" },
 	{ "Painter:", "here a recording painter; the engine's painter answers unknown ids in the GUI bridge's tests" },
 	{ "Timer:", "timer ids are looked up in the timer service, never indexed" },
-	{ "AudioServer:", "needs an audio device; its sample and effect ids are looked up" },
+	{ "AudioServer:", "needs an audio device; its effect ids are checked against their slots in the audio server's own tests" },
 	{ "AudioStream:", "a stream position, clamped by the decoder" },
 	{ "AudioStreamOGGVorbis:", "a stream position, clamped by the decoder" },
 	{ "Texture:", "needs OpenGL: its sizes are checked against the driver's limits in the OpenGL driver's tests" },
-	{ "Renderer:", "here a recording renderer; the OpenGL renderer's counts are tested with it" },
+	{ "Renderer:", "here a recording renderer: its own calls are the test's (make_sphere is probed)" },
 	{ "ConvexPolygonVolume:ConvexPolygonVolume", "the shape's counts are bounded with the shape's own limits, tested with the shape" },
 	{ "Physics:", "its contact count goes with one value" },
 	{ "Window:", "a window's mode is not an index" },
@@ -414,12 +416,19 @@ struct Parameter {
 
 // Every integer parameter of the committed packages whose name says index,
 // count or size, as "Class:method" and its name.
+std::string trimmed(const std::string &p_text) {
+	size_t from = p_text.find_first_not_of(" \t");
+	size_t to = p_text.find_last_not_of(" \t");
+	return from == std::string::npos ? "" : p_text.substr(from, to - from + 1);
+}
+
+bool is_word(char p_c) {
+	return isalnum((unsigned char)p_c) || p_c == '_';
+}
+
 std::set<Parameter> parameters_of_packages() {
 	const char *packages[] = { "core_types", "game", "gui_frames", "gui_signal_timer", "gui_widgets", "persistence",
 		"physics_audio_rendering", "platform", "scene", "script_runtime", "bindings_tolvane" };
-	const std::regex scope("^\\s*(class|struct)\\s+(\\w+)[^;]*\\{\\s*$");
-	const std::regex function("([\\w\\[\\]]+)\\s*\\((.*)\\)\\s*(const)?\\s*(=\\s*0)?;");
-	const std::regex parameter("^\\s*(const\\s+)?([\\w: ]+?)\\s*([&*]?)\\s*(\\w+)\\s*(=.*)?$");
 	std::set<Parameter> found;
 	for (const char *package : packages) {
 		std::ifstream file(std::string(QUINDLE_SOURCE_DIR) + "/lua/bindings/" + package + ".pkg");
@@ -428,41 +437,58 @@ std::set<Parameter> parameters_of_packages() {
 		int depth = 0;
 		std::string line;
 		while (std::getline(file, line)) {
-			std::string code = line.substr(0, line.find("//"));
-			std::smatch m;
-			if (std::regex_search(code, m, scope))
-				scopes.push_back({ m[2], depth });
+			std::string code = trimmed(line.substr(0, line.find("//")));
+			if ((code.compare(0, 6, "class ") == 0 || code.compare(0, 7, "struct ") == 0) && code.back() == '{') {
+				std::istringstream words(code);
+				std::string keyword, name;
+				words >> keyword >> name;
+				scopes.push_back({ name, depth });
+			}
 			for (char c : code)
 				depth += c == '{' ? 1 : c == '}' ? -1 : 0;
 			while (!scopes.empty() && depth <= scopes.back().second)
 				scopes.pop_back();
-			if (scopes.empty() || !std::regex_search(code, m, function))
+			size_t open = code.find('(');
+			size_t close = code.rfind(')');
+			if (scopes.empty() || code.empty() || code.back() != ';' || open == std::string::npos || close == std::string::npos || close < open)
 				continue;
 			std::string owner;
-			for (const auto &s : scopes) {
-				if (s.first != "GUI" && s.first != "Corvelle")
-					owner += (owner.empty() ? "" : ".") + s.first;
+			for (const auto &scope : scopes) {
+				if (scope.first != "GUI" && scope.first != "Corvelle")
+					owner += (owner.empty() ? "" : ".") + scope.first;
 			}
-			std::string name = m[1];
-			if (name.compare(0, 8, "operator") == 0 || code.find("operator[]") != std::string::npos)
+			size_t name_end = code.find_last_not_of(" ", open - 1) + 1;
+			size_t name_begin = name_end;
+			while (name_begin > 0 && (is_word(code[name_begin - 1]) || code[name_begin - 1] == '[' || code[name_begin - 1] == ']'))
+				name_begin--;
+			std::string name = code.substr(name_begin, name_end - name_begin);
+			if (code.find("operator[]") != std::string::npos)
 				name = "operator[]";
-			// Split the parameters at the commas outside template brackets.
-			std::string list = m[2];
+			// The parameters, split at the commas outside template brackets.
 			std::vector<std::string> pieces(1);
 			int angle = 0;
-			for (char c : list) {
+			for (char c : code.substr(open + 1, close - open - 1)) {
 				angle += c == '<' ? 1 : c == '>' ? -1 : 0;
 				if (c == ',' && angle == 0)
 					pieces.emplace_back();
 				else
 					pieces.back() += c;
 			}
-			for (const std::string &piece : pieces) {
-				std::smatch p;
-				if (!std::regex_match(piece, p, parameter) || p[3] != "")
+			for (std::string piece : pieces) {
+				piece = trimmed(piece.substr(0, piece.find('=')));
+				if (piece.find_first_of("&*<") != std::string::npos)
+					continue; // a reference, pointer or template: no integer passed by value
+				std::istringstream words(piece);
+				std::vector<std::string> parts;
+				for (std::string word; words >> word;)
+					parts.push_back(word);
+				if (parts.size() < 2)
 					continue;
-				if (integer_types.count(p[2]) && std::regex_match(std::string(p[4]), index_name))
-					found.insert({ owner + ":" + name, p[4] });
+				std::string type;
+				for (size_t i = parts[0] == "const" ? 1 : 0; i + 1 < parts.size(); i++)
+					type += (type.empty() ? "" : " ") + parts[i];
+				if (integer_types.count(type) && std::regex_match(parts.back(), index_name))
+					found.insert({ owner + ":" + name, parts.back() });
 			}
 		}
 	}
