@@ -18,7 +18,6 @@
 #include <string>
 #include <vector>
 
-#include "gui/base/skin.h"
 #include "tests/lua/bindings/bootstrap_test_support.h"
 #include "tests/lua/bindings/gui_script_test_support.h"
 #include "tests/render/support/recording_renderer.h"
@@ -78,26 +77,26 @@ const Probe gui_probes[] = {
 	{ "Frame:add_constant_override", "p_with_style", NEGATIVE, "o = GUI.Button('x')", "o:add_constant_override(0, N)", "GUI.C_MAX" },
 	{ "Frame:add_color_override", "p_style", NEGATIVE, "o = GUI.Button('x')", "o:add_color_override(N, 0)", "GUI.COLOR_MAX" },
 	{ "Frame:add_color_override", "p_with_style", NEGATIVE, "o = GUI.Button('x')", "o:add_color_override(0, N)", "GUI.COLOR_MAX" },
-	{ "TabBar:set_tab", "p_index", QUIET, "o = GUI.TabBar() o:add_tab('a') o:add_tab('b')", "o:set_tab(N)", "o:get_tab_count()" },
-	{ "TabBar:select_tab", "p_index", QUIET, "o = GUI.TabBar() o:add_tab('a') o:add_tab('b')", "o:select_tab(N)", "o:get_tab_count()" },
+	{ "TabBar:set_tab", "p_index", QUIET, "o = GUI.TabBar() o:add_tab('a') o:add_tab('b')", "o:set_tab(N)", "o:get_tab_count()" }, // no such tab: none is raised
+	{ "TabBar:select_tab", "p_index", QUIET, "o = GUI.TabBar() o:add_tab('a') o:add_tab('b')", "o:select_tab(N)", "o:get_tab_count()" }, // as set_tab
 	{ "TabBar:set_tab_visible", "p_index", INDEX, "o = GUI.TabBar() o:add_tab('a') o:add_tab('b')", "o:set_tab_visible(N, false)", "o:get_tab_count()" },
 	{ "TabBar:is_tab_visible", "p_index", INDEX, "o = GUI.TabBar() o:add_tab('a') o:add_tab('b')", "o:is_tab_visible(N)", "o:get_tab_count()" },
-	{ "CustomLabel:set_skin_font", "p_skin_font", QUIET, "o = GUI.CustomLabel('x')", "o:set_skin_font(N)", "GUI.FONT_MAX" },
-	{ "CustomLabel:CustomLabel", "p_skin_font", QUIET, "", "o = GUI.CustomLabel(N, 'x')", "GUI.FONT_MAX" },
+	{ "CustomLabel:set_skin_font", "p_skin_font", QUIET, "o = GUI.CustomLabel('x')", "o:set_skin_font(N)", "GUI.FONT_MAX" }, // -1 is none; a font the skin lacks reads as font 0
+	{ "CustomLabel:CustomLabel", "p_skin_font", QUIET, "", "o = GUI.CustomLabel(N, 'x')", "GUI.FONT_MAX" }, // as set_skin_font
 	{ "TextEdit:get_line", "p_line", INDEX, "o = GUI.TextEdit() o:set_text('a\\nb')", "o:get_line(N)", "2" },
 	{ "TextEdit:set_col", "p_col", QUIET, "o = GUI.TextEdit() o:set_text('ab\\ncd')", "o:set_col(N) o:set_text('x')" },
 	{ "TextEdit:set_row", "p_row", QUIET, "o = GUI.TextEdit() o:set_text('ab\\ncd')", "o:set_row(N) o:set_text('x')" },
 	{ "TextEdit:set_max_chars", "p_max", QUIET, "o = GUI.TextEdit()", "o:set_max_chars(N) o:set_text('abc')" },
 	{ "LineEdit:set_cursor_pos", "p_pos", QUIET, "o = GUI.LineEdit() o:set_text('abc')", "o:set_cursor_pos(N) o:set_text('x')" },
 	{ "LineEdit:set_max_length", "p_length", QUIET, "o = GUI.LineEdit()", "o:set_max_length(N) o:set_text('abc')" },
-	{ "ButtonGroup:set_current", "p_index", QUIET, "b = GUI.Button('a') o = GUI.ButtonGroup() o:add_button(b)", "o:set_current(N)", "1" },
+	{ "ButtonGroup:set_current", "p_index", QUIET, "b = GUI.Button('a') o = GUI.ButtonGroup() o:add_button(b)", "o:set_current(N)", "1" }, // no such button: none is current
 	{ "List:get_selected", "p_which", QUIET, "o = GUI.List() o:add_string('a') o:add_string('b') o:select(1)", "o:get_selected(N)" },
 	{ "List:get_selected_string", "p_which", QUIET, "o = GUI.List() o:add_string('a') o:add_string('b') o:select(1)", "o:get_selected_string(N)" },
 	{ "List:add_string", "p_at", QUIET, "o = GUI.List() o:add_string('a')", "o:add_string('x', N)" },
 	{ "List:get_string", "p_index", INDEX, "o = GUI.List() o:add_string('a') o:add_string('b')", "o:get_string(N)", "o:get_size()" },
 	{ "List:set_string", "p_index", INDEX, "o = GUI.List() o:add_string('a') o:add_string('b')", "o:set_string(N, 'x')", "o:get_size()" },
 	{ "List:erase", "p_index", INDEX, "o = GUI.List() o:add_string('a') o:add_string('b')", "o:erase(N)", "o:get_size()" },
-	{ "List:select", "p_index", QUIET, "o = GUI.List() o:add_string('a') o:add_string('b')", "o:select(N)", "o:get_size()" },
+	{ "List:select", "p_index", QUIET, "o = GUI.List() o:add_string('a') o:add_string('b')", "o:select(N)", "o:get_size()" }, // no such row: the selection is cleared
 	{ "List:is_selected", "p_index", INDEX, "o = GUI.List() o:add_string('a') o:add_string('b')", "o:is_selected(N)", "o:get_size()" },
 	{ "List:unselect", "p_index", INDEX, "o = GUI.List() o:add_string('a') o:add_string('b')", "o:unselect(N)", "o:get_size()" },
 	{ "List:set_cursor_pos", "p_pos", QUIET, "o = GUI.List() o:add_string('a') o:add_string('b')", "o:set_cursor_pos(N) o:add_string('c')" },
@@ -108,7 +107,7 @@ const Probe gui_probes[] = {
 	{ "Tree:set_column_min_width", "p_min_width", QUIET, "o = GUI.Tree(2)", "o:set_column_min_width(0, N)" },
 	{ "Tree:set_column_expand", "p_column", INDEX, "o = GUI.Tree(2)", "o:set_column_expand(N, true)", "2" },
 	{ "Tree:get_column_width", "p_column", INDEX, "o = GUI.Tree(2)", "o:get_column_width(N)", "2" },
-	{ "Tree:Tree", "p_columns", QUIET, "", "o = GUI.Tree(N)", "0", "1" },
+	{ "Tree:Tree", "p_columns", QUIET, "", "o = GUI.Tree(N)", "0", "1" }, // clamped to 1..MAX_COLUMNS
 	{ "TreeItem:set_cell_mode", "p_column", INDEX, COLUMNS, "o:set_cell_mode(N, 0)", "2" },
 	{ "TreeItem:get_cell_mode", "p_column", INDEX, COLUMNS, "o:get_cell_mode(N)", "2" },
 	{ "TreeItem:set_checked", "p_column", INDEX, COLUMNS, "o:set_checked(N, true)", "2" },
@@ -131,7 +130,7 @@ const Probe gui_probes[] = {
 	{ "ComboBox:add_string", "p_at", QUIET, "o = GUI.ComboBox() o:add_string('a')", "o:add_string('x', N)" },
 	{ "ComboBox:set_string", "p_index", INDEX, "o = GUI.ComboBox() o:add_string('a')", "o:set_string('x', N)", "o:get_size()" },
 	{ "ComboBox:erase", "p_index", INDEX, "o = GUI.ComboBox() o:add_string('a')", "o:erase(N)", "o:get_size()" },
-	{ "ComboBox:select", "p_index", QUIET, "o = GUI.ComboBox() o:add_string('a')", "o:select(N)", "o:get_size()" },
+	{ "ComboBox:select", "p_index", QUIET, "o = GUI.ComboBox() o:add_string('a')", "o:select(N)", "o:get_size()" }, // as the list beneath it
 	{ "OptionBox:add_item", "p_id", QUIET, "o = GUI.OptionBox('x', -1)", "o:add_item('a', N) o:add_item('b')" },
 	{ "OptionBox:select", "p_id", QUIET, "o = GUI.OptionBox('x', -1) o:add_item('a', 0)", "o:select(N)" },
 	{ "MenuBox:add_item", "p_id", QUIET, "o = GUI.MenuBox('x', -1)", "o:add_item('a', N) o:add_item('b')" },
@@ -143,8 +142,8 @@ const Probe gui_probes[] = {
 	{ "PopUpMenu:get_item_userdata", "p_id", QUIET, "o = GUI.PopUpMenu(win) o:add_item('a', 0, nil)", "o:get_item_userdata(N)" },
 	{ "PopUpMenu:has_ID", "p_id", QUIET, "o = GUI.PopUpMenu(win) o:add_item('a', 0, nil)", "o:has_ID(N)" },
 	{ "QuestionInputDialog:add_button", "p_id", QUIET, "o = GUI.QuestionInputDialog(win)", "o:add_button(N, 'x')" },
-	{ "TabBox:raise", "p_index", QUIET, "o = GUI.TabBox() o:add_frame('a', GUI.Label('a'))", "o:raise(N)", "1" },
-	{ "StackContainer:raise", "p_index", QUIET, "o = GUI.StackContainer() o:add_frame(GUI.Label('a'))", "o:raise(N)", "1" },
+	{ "TabBox:raise", "p_index", QUIET, "o = GUI.TabBox() o:add_frame('a', GUI.Label('a'))", "o:raise(N)", "1" }, // as the stack beneath it
+	{ "StackContainer:raise", "p_index", QUIET, "o = GUI.StackContainer() o:add_frame(GUI.Label('a'))", "o:raise(N)", "1" }, // no such page: none is shown
 	{ "GridContainer:GridContainer", "p_columns", QUIET, "", "o = GUI.GridContainer(N) o:add_frame(GUI.Label('a')) o:add_frame(GUI.Label('b'))" },
 	{ "Label:set_shadow_size", "p_size", QUIET, "o = GUI.Label('a')", "o:set_shadow_size(N)" },
 };
@@ -279,7 +278,7 @@ const Probe engine_probes[] = {
 	{ "Skeleton:set_bone_matrix", "p_bone_idx", INDEX, "o = Renderer:get_singleton():create_skeleton() o:create(2)", "o:set_bone_matrix(N, Matrix4())", "2" },
 	{ "Skeleton:get_bone_matrix", "p_bone_idx", INDEX, "o = Renderer:get_singleton():create_skeleton() o:create(2)", "o:get_bone_matrix(N)", "2" },
 	{ "Skeleton:create", "p_bone_count", COUNT, "o = Renderer:get_singleton():create_skeleton()", "o:create(N)" },
-	{ "Surface:get_custom_array_format_flags", "p_custom_index", QUIET, "o = Renderer:get_singleton():create_surface() o:create(Surface.PRIMITIVE_POINTS, Surface.FORMAT_ARRAY_VERTEX, 0, 3)", "o:get_custom_array_format_flags(N)", "8" },
+	{ "Surface:get_custom_array_format_flags", "p_custom_index", QUIET, "o = Renderer:get_singleton():create_surface() o:create(Surface.PRIMITIVE_POINTS, Surface.FORMAT_ARRAY_VERTEX, 0, 3)", "o:get_custom_array_format_flags(N)", "8" }, // 0 for every index
 	{ "Surface:set_array", "p_type", INDEX, "o = Renderer:get_singleton():create_surface() o:create(Surface.PRIMITIVE_POINTS, Surface.FORMAT_ARRAY_VERTEX, 0, 3)", "o:set_array(N, Variant(Variant.REAL_ARRAY, 9))", "32" },
 	{ "Surface:get_array", "p_type", INDEX, "o = Renderer:get_singleton():create_surface() o:create(Surface.PRIMITIVE_POINTS, Surface.FORMAT_ARRAY_VERTEX, 0, 3)", "o:get_array(N)", "32" },
 	{ "Surface:create", "p_array_len", COUNT, "o = Renderer:get_singleton():create_surface()", "o:create(Surface.PRIMITIVE_POINTS, Surface.FORMAT_ARRAY_VERTEX, 0, N)" },
