@@ -502,6 +502,9 @@ class IndexSweep {
 public:
 	std::vector<std::string> failures;
 	int calls = 0;
+	// Run after each call at the edges, its reports not counted: what a
+	// stored value does later (a widget laid out and drawn).
+	std::string after;
 
 	explicit IndexSweep(lua_State *p_state) :
 			L(p_state) {}
@@ -584,6 +587,8 @@ public:
 				failures.push_back(name + ": " + error);
 			else if (must_refuse(p.kind, v) && ok && reports == 0)
 				failures.push_back(name + ": " + v + " is taken without a report");
+			if (!after.empty() && !run_call(after, reports, error))
+				failures.push_back(name + ": with " + v + " the widget does not draw: " + error);
 		}
 	}
 };
@@ -622,10 +627,29 @@ TEST_F(ScriptIndexTest, EveryIndexOfValuesScenesShapesAndMapsIsChecked) {
 }
 
 TEST_F(GuiScriptIndexTest, EveryIndexOfTheWidgetsIsChecked) {
+	// Each widget, once its call has run, is laid out and drawn in a window
+	// of its own, which then goes with it.
+	ASSERT_EQ(run("function probe_draw()\n"
+				  "	local f = t or o\n"
+				  "	t, o = nil, nil\n"
+				  "	if type(f) ~= 'userdata' or not f.get_minimum_size or f:get_parent() then return end\n"
+				  "	local h = GUI.Window:new(win, 0, 0)\n"
+				  "	local b = GUI.VBoxContainer:new()\n"
+				  "	h:set_root_frame(b)\n"
+				  "	b:add_frame(f)\n"
+				  "	h:set_size(GUI.Point(120, 90))\n"
+				  "	h:show()\n"
+				  "	win:check_for_updates()\n"
+				  "	h:delete()\n"
+				  "end\n"),
+			OK);
+	painter->calls.clear();
 	IndexSweep sweep(L);
+	sweep.after = "probe_draw()";
 	for (const Probe &p : gui_probes)
 		sweep.probe(p);
 	EXPECT_EQ(joined(sweep.failures), "");
+	EXPECT_FALSE(painter->calls.empty()) << "the widgets were drawn";
 	printf("%d calls at the edges of %d parameters\n", sweep.calls, int(sizeof(gui_probes) / sizeof(gui_probes[0])));
 }
 
