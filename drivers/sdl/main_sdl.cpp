@@ -132,7 +132,9 @@ void Main_SDL::resize_window(int p_width, int p_height) {
 
 void Main_SDL::process_events() {
 	SDL_Event event;
-	while (SDL_PollEvent(&event)) {
+	// A loop a script error ended gets no event more: the frame loop ends
+	// once this returns.
+	while (!(main_loop && main_loop->is_ended_by_script_error()) && SDL_PollEvent(&event)) {
 		switch (event.type) {
 			case SDL_QUIT:
 				if (main_loop)
@@ -162,14 +164,20 @@ void Main_SDL::run() {
 	Running running_now(*this);
 	main_loop->init();
 	Uint64 last = time->get_ticks_usec();
-	while (true) {
+	// A Lua error in a hook of a script loop (reported where the hook was
+	// called) ends the game in order: no call more but finish.
+	while (!main_loop->is_ended_by_script_error()) {
 		process_events();
+		if (main_loop->is_ended_by_script_error())
+			break;
 
 		Uint64 now = time->get_ticks_usec();
 		float dt = float(double(now - last) / 1000000.0);
 		last = now;
 
 		bool quit = main_loop->iteration(dt);
+		if (main_loop->is_ended_by_script_error())
+			break;
 		// A Main_SDL that could not open its window has no renderer: the
 		// loop still iterates, with nothing to draw on.
 		if (renderer && renderer->can_render()) {
