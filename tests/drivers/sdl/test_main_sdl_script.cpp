@@ -214,6 +214,12 @@ TEST_F(MainSDLScriptTest, AnErrorInALoopWrittenFromScratchEndsTheGameInOrder) {
 	EXPECT_EQ(occurrences(printed, "game.lua:6: broken draw"), 1) << printed;
 	ASSERT_NE(main->get_main_loop(), nullptr);
 	EXPECT_TRUE(main->get_main_loop()->is_ended_by_script_error());
+	// Not the scene loop the fixture frees: freed here, once the main
+	// object that holds it is gone.
+	MainLoop *loop = main->get_main_loop();
+	pool_delete(main);
+	main = nullptr;
+	pool_delete(loop);
 }
 
 // A hook of the running loop deletes the loop: the frame loop calls it
