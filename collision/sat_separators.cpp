@@ -123,7 +123,9 @@ void SphereSeparator::separate(Volume &p_A, const Matrix4 &p_A_transform, Volume
 // enough vertices for the stack; otherwise `placed` stays false.
 struct PlacedVertices {
 	enum {
-		MAX_VERTICES = 64,
+		// Every vertex of the largest volume the builders make, rounded up
+		// to the four a projection takes at a time.
+		MAX_VERTICES = (2 * ConvexPolygonVolume::MAX_PRISM_SIDES + 3) / 4 * 4,
 	};
 	// The placed vertices by coordinate, filled up to a multiple of four
 	// with copies of the first (which add no new projection).
@@ -282,7 +284,8 @@ void ConvexSeparator::separate(Volume &p_A, const Matrix4 &p_A_transform, Volume
 		return;
 
 	enum {
-		MAX_DIRECTIONS = 64,
+		// Every edge of the largest volume the builders make.
+		MAX_DIRECTIONS = 3 * ConvexPolygonVolume::MAX_PRISM_SIDES,
 	};
 	Vector3 directions_A[MAX_DIRECTIONS];
 	Vector3 directions_B[MAX_DIRECTIONS];
