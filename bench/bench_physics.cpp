@@ -394,6 +394,9 @@ void print_growth(const RatioReporter &p_reporter, std::ostream &p_out) {
 
 void print_summary(const RatioReporter &p_reporter, std::ostream &p_out) {
 	p_reporter.print_ratios(p_out, "engine / Bullet time per step (median; the mark is 2 or less at 1000 and 10000)");
+	// On a machine busy with other work the processor time shows what the
+	// step itself took.
+	p_reporter.print_ratios(p_out, "engine / Bullet processor time per step (median)", true);
 	print_growth(p_reporter, p_out);
 	char line[160];
 	auto build = p_reporter.engine.find("prism_build");
