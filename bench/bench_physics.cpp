@@ -17,10 +17,11 @@
 // Both worlds step by 1/30 s with gravity (0, -9.8, 0), 10 solver
 // iterations, friction 1, no restitution, linear and angular damping 0.1;
 // Bullet's bodies never sleep (deactivation disabled), so both do the same
-// work on every step. The engine/Bullet ratios of the times per step are
-// printed after the table, and how each side's step grows from 1,000 to
-// 10,000 bodies; the marks are a ratio of 2 or less at 1,000 and 10,000
-// and a growth of x15 or less.
+// work on every step. The repetitions of all the benchmarks run in a random
+// order, and the engine/Bullet ratios of the median times per step (real
+// and processor time) are printed after the table, with how each side's
+// step grows from 1,000 to 10,000 bodies; the marks are a ratio of 2 or
+// less at 1,000 and 10,000 and a growth of x15 or less.
 //
 // The largest prism a volume may have (ConvexPolygonVolume::MAX_PRISM_SIDES
 // sides, radius 1, half height 1) has rows of its own, marked apart:
@@ -35,6 +36,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -428,5 +430,15 @@ BENCHMARK(BM_bullet_prism_contact)->Unit(benchmark::kMillisecond);
 int main(int argc, char **argv) {
 	shared();
 	SecondThread second_thread;
-	return run_benchmarks(argc, argv, "BM_engine_", "BM_bullet_", false, print_summary);
+	// The repetitions of every benchmark run in a random order among the
+	// others', so that a stretch of load from other programs falls on both
+	// sides of a ratio rather than on one.
+	std::vector<char *> args(argv, argv + argc);
+	bool named = false;
+	for (char *arg : args)
+		named = named || strncmp(arg, "--benchmark_enable_random_interleaving", 38) == 0;
+	char interleave[] = "--benchmark_enable_random_interleaving=true";
+	if (!named)
+		args.push_back(interleave);
+	return run_benchmarks(int(args.size()), args.data(), "BM_engine_", "BM_bullet_", false, print_summary);
 }
