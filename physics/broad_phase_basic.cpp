@@ -284,7 +284,7 @@ void BroadPhaseBasic::update_pairs() {
 		// bodies as the octree from records side by side. Where a pair is to
 		// be made, the order of the results decides the order of the pairs,
 		// so the octree is asked, in order.
-		int count = grid.query(box, results, MAX_QUERY_RESULTS);
+		int count = grid.query(box, results, MAX_QUERY_RESULTS, data->grid_slot);
 		if (count < 0)
 			count = octree.cull_aabb_around_unordered(data, box, results, MAX_QUERY_RESULTS);
 		if (count < MAX_QUERY_RESULTS && confirm_known_pairs(data, results, count))

@@ -57,6 +57,7 @@ private:
 	// A slot's place in one cell's list.
 	struct Entry {
 		Uint64 key; // the cell's
+		int cell; // the cell's place in the table, kept when the table grows
 		int slot;
 		int previous, next; // in the cell's list; -1 at the ends
 		int next_of_slot; // the slot's next entry, or the next free entry
@@ -149,6 +150,8 @@ private:
 			while (cells[at].key != 0)
 				at = (at + 1) & mask;
 			cells[at] = old[i];
+			for (int entry = old[i].head; entry >= 0; entry = entries[entry].next)
+				entries[entry].cell = at;
 		}
 		return true;
 	}
@@ -189,7 +192,7 @@ private:
 						entry = entries.size() - 1;
 					}
 					int head = cells[cell].head;
-					entries[entry] = { key, p_slot, -1, head, slots[p_slot].first_entry };
+					entries[entry] = { key, cell, p_slot, -1, head, slots[p_slot].first_entry };
 					if (head >= 0)
 						entries[head].previous = entry;
 					cells[cell].head = entry;
@@ -208,7 +211,7 @@ private:
 			if (e.previous >= 0)
 				entries[e.previous].next = e.next;
 			else
-				cells[find_cell(e.key)].head = e.next;
+				cells[e.cell].head = e.next;
 			if (e.next >= 0)
 				entries[e.next].previous = e.previous;
 			e.next_of_slot = free_entry;
@@ -326,8 +329,9 @@ public:
 
 	// The values whose filed boxes touch the box, each once, up to
 	// p_capacity of them (a full array may not hold them all); -1 when the
-	// grid cannot answer.
-	int query(const Rect3 &p_box, T **r_results, int p_capacity) {
+	// grid cannot answer. p_own_slot: the asking value's slot, whose cells
+	// are read without looking them up when the box reaches just those.
+	int query(const Rect3 &p_box, T **r_results, int p_capacity, int p_own_slot = -1) {
 		if (broken || large.size() > MAX_LARGE_BOXES)
 			return -1;
 		int low[3], high[3];
@@ -344,6 +348,22 @@ public:
 		int count = 0;
 		for (int i = 0; i < large.size() && count < p_capacity; i++)
 			take(large[i], p_box, r_results, count);
+		if (p_own_slot >= 0 && slots[p_own_slot].where == WHERE_CELLS) {
+			const Slot &own = slots[p_own_slot];
+			bool same = true;
+			for (int axis = 0; axis < 3; axis++)
+				same = same && own.low[axis] == low[axis] && own.high[axis] == high[axis];
+			if (same) {
+				for (int mine = own.first_entry; mine >= 0; mine = entries[mine].next_of_slot) {
+					for (int entry = cells[entries[mine].cell].head; entry >= 0; entry = entries[entry].next) {
+						if (count >= p_capacity)
+							return count;
+						take(entries[entry].slot, p_box, r_results, count);
+					}
+				}
+				return count;
+			}
+		}
 		for (int x = low[0]; x <= high[0]; x++) {
 			for (int y = low[1]; y <= high[1]; y++) {
 				for (int z = low[2]; z <= high[2]; z++) {

@@ -54,11 +54,12 @@ struct Both {
 		grid.move(items[p_index]->slot, p_box);
 		boxes[p_index] = p_box;
 	}
-	void expect_same(const Rect3 &p_box) {
+	// p_own_slot: the asking item's, whose cells the grid may read directly.
+	void expect_same(const Rect3 &p_box, int p_own_slot = -1) {
 		enum { CAPACITY = 512 };
 		Item *from_grid[CAPACITY];
 		Item *from_octree[CAPACITY];
-		int grid_count = grid.query(p_box, from_grid, CAPACITY);
+		int grid_count = grid.query(p_box, from_grid, CAPACITY, p_own_slot);
 		int octree_count = octree.cull_aabb(p_box, from_octree, CAPACITY);
 		if (grid_count < 0)
 			return;
@@ -108,6 +109,17 @@ TEST_F(BroadPhaseGridTest, FindsWhatTheOctreeFinds) {
 			Vector3 at(numbers.next(-22, 22), numbers.next(-5, 5), numbers.next(-22, 22));
 			both.expect_same(Rect3(at, Vector3(numbers.next(0, 3), numbers.next(0, 3), numbers.next(0, 3))));
 		}
+		// Each box asks about itself, a little larger, and about a box
+		// moved a little: its own cells or others.
+		for (size_t i = 0; i < both.items.size(); i++) {
+			both.expect_same(both.boxes[i], both.items[i]->slot);
+			Rect3 grown = both.boxes[i];
+			grown.grow_by(0.01f);
+			both.expect_same(grown, both.items[i]->slot);
+			Rect3 moved = both.boxes[i];
+			moved.pos += Vector3(0.6f, 0, 0);
+			both.expect_same(moved, both.items[i]->slot);
+		}
 		// Every other box moves: a little (mostly within its cells) or far.
 		for (size_t i = 0; i < both.items.size(); i += 2) {
 			Rect3 box = both.boxes[i];
@@ -118,7 +130,7 @@ TEST_F(BroadPhaseGridTest, FindsWhatTheOctreeFinds) {
 			both.move(int(i), box);
 		}
 	}
-	EXPECT_GT(both.answered, 250);
+	EXPECT_GT(both.answered, 1000);
 }
 
 TEST_F(BroadPhaseGridTest, GivesWayToTheOctreeWhereItCannotAnswer) {
