@@ -242,20 +242,35 @@ static bool test_axes_toward(Search &p_search, ConvexPolygonVolume &p_convex, co
 
 // The axis search of a polyhedron (the A role, placed once) and a sphere
 // (the B role): the same intervals as AxisSearch::test, so the same
-// verdicts and the same best axis. The sphere is asked for its own
-// interval, as a script's subclass may answer its own way.
+// verdicts and the same best axis. The engine's own sphere's interval is
+// computed here as SphereVolume::project_range computes it; any other is
+// asked, as a script's subclass may answer its own way.
 struct SphereConvexSearch {
 	AxisSearch &search;
 	const PlacedVertices &A;
 	Volume &sphere;
 	const Matrix4 &sphere_transform;
+	bool plain_sphere;
+	Vector3 center;
+	real_t radius;
+
+	SphereConvexSearch(AxisSearch &p_search, const PlacedVertices &p_A, Volume &p_sphere, const Matrix4 &p_sphere_transform) :
+			search(p_search), A(p_A), sphere(p_sphere), sphere_transform(p_sphere_transform),
+			plain_sphere(typeid(p_sphere) == typeid(SphereVolume)), center(p_sphere_transform.get_translation()),
+			radius(plain_sphere ? static_cast<SphereVolume &>(p_sphere).get_radius() : 0) {}
 
 	bool test(const Vector3 &p_axis) {
 		if (!A.placed)
 			return search.test(p_axis);
 		real_t min_A = 0, max_A = 0, min_B = 0, max_B = 0;
 		A.project(p_axis, min_A, max_A);
-		sphere.project_range(p_axis, sphere_transform, min_B, max_B);
+		if (plain_sphere) {
+			real_t middle = p_axis.dot(center);
+			min_B = middle - radius;
+			max_B = middle + radius;
+		} else {
+			sphere.project_range(p_axis, sphere_transform, min_B, max_B);
+		}
 		return VolumeSeparator::test_axis(p_axis, min_A, max_A, min_B, max_B, search.best_depth, search.best_axis);
 	}
 };
@@ -406,7 +421,7 @@ void SphereConvexSeparator::separate(Volume &p_A, const Matrix4 &p_A_transform, 
 
 	AxisSearch search(*convex, convex_transform, pairing.other, sphere_transform, !pairing.convex_is_A);
 	PlacedVertices placed(*convex, convex_transform);
-	SphereConvexSearch sphere_search = { search, placed, pairing.other, sphere_transform };
+	SphereConvexSearch sphere_search(search, placed, pairing.other, sphere_transform);
 	if (!test_face_axes(sphere_search, *convex, convex_transform))
 		return;
 	if (!test_axes_toward(sphere_search, *convex, convex_transform, placed, sphere_transform.get_translation()))
