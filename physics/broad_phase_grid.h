@@ -33,7 +33,7 @@ public:
 	enum {
 		MAX_CELLS_PER_BOX = 64, // larger boxes go to the list every query tests
 		MAX_LARGE_BOXES = 64, // past this the grid answers nothing
-		MAX_CELL = 1 << 20, // cells from the origin on an axis
+		MAX_CELL = (1 << 20) - 1, // cells from the origin on an axis: an index fits 21 bits of a key
 	};
 	static constexpr double CELL_SIZE = 2.0; // a power of two: dividing by it is exact
 
@@ -108,8 +108,9 @@ private:
 	}
 
 	static Uint64 key_of(int p_x, int p_y, int p_z) {
-		// Each index moved to 1..2^21 + 1, so no key is 0.
-		return (Uint64(p_x + MAX_CELL + 1) << 44) | (Uint64(p_y + MAX_CELL + 1) << 22) | Uint64(p_z + MAX_CELL + 1);
+		// Each index moved to 1..2^21 - 1, so no key is 0 and none shares
+		// another's bits.
+		return (Uint64(p_x + MAX_CELL + 1) << 42) | (Uint64(p_y + MAX_CELL + 1) << 21) | Uint64(p_z + MAX_CELL + 1);
 	}
 
 	static Uint32 hash(Uint64 p_key) {
@@ -229,13 +230,21 @@ private:
 		large.pop_back();
 	}
 
+	// Takes the slot out of its cells or the large list. Once broken the
+	// tables may be half made and are never read again: nothing is unlinked.
+	void take_out(int p_slot) {
+		int where = slots[p_slot].where;
+		if (broken)
+			return;
+		if (where == WHERE_CELLS)
+			leave_cells(p_slot);
+		else if (where == WHERE_LARGE)
+			leave_large(p_slot);
+	}
+
 	// Takes the slot out of wherever it is, then files it under the box.
 	void file(int p_slot, const Rect3 &p_box) {
-		Slot &slot = slots[p_slot];
-		if (slot.where == WHERE_CELLS)
-			leave_cells(p_slot);
-		else if (slot.where == WHERE_LARGE)
-			leave_large(p_slot);
+		take_out(p_slot);
 		slots[p_slot].box = p_box;
 		slots[p_slot].where = WHERE_NOWHERE;
 		if (broken || !is_filed(p_box))
@@ -302,7 +311,7 @@ public:
 		if (p_slot < 0)
 			return;
 		Slot &slot = slots[p_slot];
-		if (slot.where == WHERE_CELLS && is_filed(p_box)) {
+		if (slot.where == WHERE_CELLS && !broken && is_filed(p_box)) {
 			int low[3], high[3];
 			if (cell_range(p_box, low, high) && low[0] == slot.low[0] && low[1] == slot.low[1] && low[2] == slot.low[2] &&
 					high[0] == slot.high[0] && high[1] == slot.high[1] && high[2] == slot.high[2]) {
@@ -316,11 +325,7 @@ public:
 	void erase(int p_slot) {
 		if (p_slot < 0)
 			return;
-		Slot &slot = slots[p_slot];
-		if (slot.where == WHERE_CELLS)
-			leave_cells(p_slot);
-		else if (slot.where == WHERE_LARGE)
-			leave_large(p_slot);
+		take_out(p_slot);
 		slots[p_slot].where = WHERE_FREE;
 		slots[p_slot].value = nullptr;
 		slots[p_slot].next_free = free_slot;

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "physics/broad_phase_grid.h"
+#include "tests/support/pool_fixture.h"
+#include "tests/support/report_recorder.h"
 #include "types/math/octree.h"
 
 namespace {
@@ -155,4 +157,42 @@ TEST_F(BroadPhaseGridTest, GivesWayToTheOctreeWhereItCannotAnswer) {
 	for (Item &item : near)
 		item.slot = grid.insert(&item, query);
 	EXPECT_EQ(grid.query(query, results, 3), 3);
+}
+
+namespace {
+
+class BroadPhaseGridRefusedTest : public WithFailingStaticPool<PhysicsTest> {};
+
+} // namespace
+
+TEST_F(BroadPhaseGridRefusedTest, ARefusedRecordLeavesEveryQueryToTheOctree) {
+	ReportRecorder recorder; // the pool's refusals
+	// Every allocation refused, or only growing a block (which leaves the
+	// cell table half made).
+	for (bool every : { true, false }) {
+		SCOPED_TRACE(every ? "every allocation" : "growing a block");
+		BroadPhaseGrid<Item> grid;
+		std::vector<Item> items(300);
+		Item *results[8];
+		const Rect3 query(Vector3(0.1f, 0.1f, 0.1f), Vector3(0.5f, 0.5f, 0.5f));
+		for (int i = 0; i < 4; i++)
+			items[i].slot = grid.insert(&items[i], Rect3(Vector3(real_t(i) * 0.2f, 0, 0), Vector3(1, 1, 1)));
+		EXPECT_EQ(grid.query(query, results, 8), 4);
+
+		// Boxes far apart need cells, entries and slots past the first
+		// blocks, which the pool now refuses.
+		failing->fail_from = every ? failing->allocations : -1;
+		failing->fail_realloc = true;
+		for (int i = 4; i < 300; i++)
+			items[i].slot = grid.insert(&items[i], Rect3(Vector3(real_t(i) * 5, 0, real_t(i % 7) * 5), Vector3(1, 1, 1)));
+		EXPECT_EQ(grid.query(query, results, 8), -1);
+		// Moving and erasing go on without reading the half-made tables.
+		for (int i = 0; i < 300; i += 3)
+			grid.move(items[i].slot, Rect3(Vector3(real_t(i), 1, 1), Vector3(1, 1, 1)));
+		for (Item &item : items)
+			grid.erase(item.slot);
+		EXPECT_EQ(grid.query(query, results, 8), -1);
+		failing->fail_from = -1;
+		failing->fail_realloc = false;
+	}
 }
