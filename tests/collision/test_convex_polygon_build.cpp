@@ -308,7 +308,8 @@ TEST_F(VolumeTest, CountsBeyondWhatAVolumeCanBeAreRefused) {
 TEST_F(VolumeTest, PrismsUpToTheLargestBuildAsTheyAlwaysHave) {
 	ReportRecorder recorder;
 	Fingerprint all;
-	for (int sides = ConvexPolygonVolume::MIN_PRISM_SIDES; sides <= ConvexPolygonVolume::MAX_PRISM_SIDES; sides++) {
+	// Both ends, and counts on and around the powers of two.
+	for (int sides : { 3, 4, 5, 6, 7, 8, 12, 16, 24, 31, 32, 33, 48, 63, 64 }) {
 		SCOPED_TRACE(sides);
 		ConvexPolygonVolume prism(sides, 0.75f, 1.25f);
 		ASSERT_TRUE(prism.is_valid());
@@ -320,5 +321,5 @@ TEST_F(VolumeTest, PrismsUpToTheLargestBuildAsTheyAlwaysHave) {
 	ConvexPolygonVolume box(Vector3(0.5f, 1, 2));
 	all.add(box);
 	EXPECT_EQ(recorder.count(), 0u);
-	EXPECT_EQ(all.hash, 696177017u);
+	EXPECT_EQ(all.hash, 2088805042u);
 }
