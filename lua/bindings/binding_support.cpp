@@ -1,10 +1,13 @@
 #include "lua/bindings/binding_support.h"
 
 #include "lua/bindings/gui_window_bridges.h"
+#include "audio/audio_server.h"
 #include "fileio/iapi_db.h"
+#include "game/map_floor.h"
 #include "gui/base/frame.h"
 #include "gui/base/window.h"
 #include "gui/widgets/range.h"
+#include "lua/lua_iapi_factory.h"
 #include "main/main.h"
 #include "os/file_access.h"
 #include "physics/physics.h"
@@ -12,6 +15,7 @@
 #include "render/renderer.h"
 #include "render/spatial_indexer.h"
 #include "scene/main/scene_main_loop.h"
+#include "types/iapi/iapi_persist.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -228,6 +232,31 @@ bool script_delete_refused(const StaticBody *p_body) {
 	return true;
 }
 
+bool script_delete_refused(const PhysicsBody *p_body) {
+	// The node frees it with itself and steps on with it until then.
+	if (!p_body->is_node_part())
+		return false;
+	REPORT("delete of the body of a node: it goes with the node");
+	return true;
+}
+
+bool script_delete_refused(const PhysicsWorldSettings *p_settings) {
+	// They are a member of the world, no block of their own.
+	if (!p_settings->is_world_part())
+		return false;
+	REPORT("delete of a physics world's own settings: they go with the world");
+	return true;
+}
+
+bool script_delete_refused(const Corvelle::Floor *p_floor) {
+	// The map walks its floors to draw, collide and save, and frees them on
+	// its next size and with itself.
+	if (!p_floor->is_map_part())
+		return false;
+	REPORT("delete of a floor of a map: it goes with the map");
+	return true;
+}
+
 bool script_delete_refused(const Main *p_main) {
 	if (p_main->is_running()) {
 		REPORT("delete of the main object in the middle of its frame loop: the main object stays");
@@ -284,6 +313,35 @@ bool script_delete_refused(const SpatialIndexer *p_indexer) {
 	// The engine's renderer hands its indexer to every node and camera, and
 	// deletes it with itself.
 	return refused_unless_scripted(p_indexer, "delete of a renderer's spatial indexer: it goes with the renderer");
+}
+
+bool script_delete_refused(const AudioServer *p_server) {
+	// Samples, streams and the mixing thread reach it through the singleton
+	// until start-up ends.
+	return refused_unless_scripted(p_server, "delete of the engine's audio server: the server stays");
+}
+
+bool script_delete_refused(const MemoryPoolStatic *p_pool) {
+	// Every block of the program lives in it.
+	return refused_unless_scripted(p_pool, "delete of the engine's static memory pool: the pool stays");
+}
+
+bool script_delete_refused(const IAPI_Persist *p_persist) {
+	// Every handle's slot is in it, and start-up frees it last. A second
+	// registry never becomes the singleton, and is the script's.
+	if (p_persist != IAPI_Persist::get_singleton())
+		return false;
+	REPORT("delete of the engine's object registry: the registry stays");
+	return true;
+}
+
+bool script_delete_refused(const LuaIAPIFactory *p_factory) {
+	// The script manager holds it as a member and makes the script types'
+	// objects through it; a second factory stands aside and is the script's.
+	if (p_factory != LuaIAPIFactory::get_singleton())
+		return false;
+	REPORT("delete of the engine's factory of script types: the factory stays");
+	return true;
 }
 
 bool script_delete_refused(const IAPI_DB *p_db) {

@@ -93,16 +93,25 @@ void script_report_bridge_delete();
 // main loop owns, the main loop the main object runs, a scene main loop in
 // the middle of its own iteration (one of its hooks asks), the body a
 // collision node made (the node frees it), and those below.
+class AudioServer;
 class FileAccess;
 class IAPI_DB;
+class IAPI_Persist;
+class LuaIAPIFactory;
 class Main;
 class MainLoop;
+class MemoryPoolStatic;
 class Physics;
+class PhysicsBody;
+class PhysicsWorldSettings;
 class Renderer;
 class SceneMainLoop;
 class SpatialIndexer;
 class SpatialObject;
 class StaticBody;
+namespace Corvelle {
+class Floor;
+} // namespace Corvelle
 namespace GUI {
 class Frame;
 class RangeBase;
@@ -113,6 +122,21 @@ inline bool script_delete_refused(const void *) {
 }
 bool script_delete_refused(const Physics *p_world);
 bool script_delete_refused(const StaticBody *p_body);
+// The body of a rigid body node or of a map's render node: the node frees
+// it.
+bool script_delete_refused(const PhysicsBody *p_body);
+// A world's own settings (get_world_settings), which live inside the world.
+bool script_delete_refused(const PhysicsWorldSettings *p_settings);
+// A floor of a map (get_floor): the map frees it.
+bool script_delete_refused(const Corvelle::Floor *p_floor);
+// The engine's audio server, static pool, object registry and script type
+// factory (get_singleton): start-up or the script manager owns them, and
+// the engine goes on using them. A server or pool of a script class is the
+// script's.
+bool script_delete_refused(const AudioServer *p_server);
+bool script_delete_refused(const MemoryPoolStatic *p_pool);
+bool script_delete_refused(const IAPI_Persist *p_persist);
+bool script_delete_refused(const LuaIAPIFactory *p_factory);
 // The main object while its frame loop runs: the loop goes on with it once
 // the hook that deleted it returns.
 bool script_delete_refused(const Main *p_main);
