@@ -22,6 +22,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 void script_forget_userdata(lua_State *p_state, void *p_object) {
@@ -42,11 +43,38 @@ struct ScriptDestruction {
 };
 static const ScriptDestruction *script_destructions = nullptr;
 
+// Bound objects belong to the main thread. Never destroyed: a value may be
+// freed after every static destructor ran.
+static std::unordered_set<const void *> &made_values() {
+	static std::unordered_set<const void *> *made = new std::unordered_set<const void *>;
+	return *made;
+}
+
+void script_note_made(const void *p_value) {
+	made_values().insert(p_value);
+}
+
+bool script_value_deletable(lua_State *p_state, const void *p_value) {
+	if (made_values().count(p_value) || script_kept_value(p_state, 1) == p_value)
+		return true;
+	if (lua_type(p_state, 1) == LUA_TUSERDATA) {
+		tolua_typename(p_state, 1);
+		bool owned = script_owned(p_state, lua_tostring(p_state, -1)) == p_value;
+		lua_pop(p_state, 1);
+		if (owned)
+			return true;
+	}
+	REPORT("delete of a value that belongs to another object: it goes with its holder");
+	return false;
+}
+
 bool script_destroy(lua_State *p_state, void *p_object, void (*p_destroy)(void *)) {
 	for (const ScriptDestruction *d = script_destructions; d; d = d->outer) {
 		if (d->object == p_object)
 			return false;
 	}
+	// A made value's address may be the engine's next, inside another object.
+	made_values().erase(p_object);
 	// A window's painter, timer or skin waits for the windows that use it,
 	// and so does its script value: a script subclass still answers the
 	// window through it.

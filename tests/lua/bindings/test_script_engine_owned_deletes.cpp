@@ -46,18 +46,21 @@ protected:
 		delete renderer;
 		SceneLoopTest::TearDown();
 	}
-};
 
-// Each case gets an object the engine owns into `x`, deletes it, then uses
-// it and its owner; the refusal is the one report.
-TEST_F(EngineOwnedDeleteTest, ADeleteOfWhatTheEngineOwnsIsRefused) {
+	// Each case gets an object that another object owns into `x`, whose
+	// delete must be refused with `report` alone; then `use` uses it and
+	// its owner, and must set `ok` to true.
 	struct Case {
 		const char *name;
 		const char *get;
 		const char *use;
 		const char *report;
 	};
-	const Case cases[] = {
+	void run_cases(std::initializer_list<Case> p_cases);
+};
+
+TEST_F(EngineOwnedDeleteTest, ADeleteOfWhatTheEngineOwnsIsRefused) {
+	run_cases({
 		{ "a world's settings", "x = world:get_world_settings()",
 				"x:set_gravity(Vector3(0, -1, 0)) world:process(0.01) ok = world:get_world_settings():get_gravity().y == -1",
 				"delete of a physics world's own settings: they go with the world" },
@@ -94,19 +97,23 @@ TEST_F(EngineOwnedDeleteTest, ADeleteOfWhatTheEngineOwnsIsRefused) {
 		{ "the engine's factory of script types", "x = LuaIAPIFactory:get_singleton()",
 				"ok = rawequal(LuaIAPIFactory:get_singleton(), x)",
 				"delete of the engine's factory of script types: the factory stays" },
-	};
-	for (const Case &c : cases) {
-		SCOPED_TRACE(c.name);
-		ASSERT_EQ(run(std::string("ok = false ") + c.get), OK);
-		ASSERT_NE(eval("x"), "nil");
-		{
-			ReportRecorder recorder;
-			ASSERT_EQ(run("x:delete()"), OK);
-			EXPECT_EQ(recorder.messages(), std::vector<std::string>{ c.report });
-		}
-		ASSERT_EQ(run(c.use), OK);
-		EXPECT_EQ(eval("ok"), "true");
-	}
+	});
+}
+
+// A value handed out by reference lives inside its holder: its delete is
+// refused, and the holder keeps it.
+TEST_F(EngineOwnedDeleteTest, ADeleteOfAValueInsideAnotherObjectIsRefused) {
+	const char *inside = "delete of a value that belongs to another object: it goes with its holder";
+	run_cases({
+		{ "a spline node's spline", "sn = SplineNode() x = sn:get_spline()",
+				"x:add_point(Vector3(1, 2, 3)) ok = sn:get_spline():get_point_count() == 1 sn:delete()", inside },
+		{ "a table's value", "t = Table_String_Variant_() t:set('a', Variant(7)) x = t:get('a')",
+				"ok = x:get_int() == 7 and t:getptr('a'):get_int() == 7 t:clear()", inside },
+		{ "a list's element", "l = List_Variant_() l:push_back(Variant(5)) x = l:begin():get()",
+				"ok = x:get_int() == 5 and l[0]:get_int() == 5 l:erase(l:begin())", inside },
+		{ "a pair's value", "p = Table_String_Variant_.Pair('a', Variant(3)) x = p.data",
+				"ok = x:get_int() == 3 and p.data:get_int() == 3", inside },
+	});
 }
 
 // What the script made of the same classes is still the script's to delete,
@@ -120,6 +127,13 @@ TEST_F(EngineOwnedDeleteTest, WhatAScriptMadeIsStillDeleted) {
 		"RigidBody(SphereVolume(1), 1)",
 		"StaticBody(SphereVolume(1))",
 		"IAPI_Persist:new()",
+		"Spline:new()",
+		"Spline()",
+		"Variant:new(4)",
+		"Variant(4)",
+		"Quat:new()",
+		"List_Variant_:new()",
+		"Table_String_Variant_()",
 	};
 	for (const char *m : made) {
 		SCOPED_TRACE(m);
@@ -130,6 +144,21 @@ TEST_F(EngineOwnedDeleteTest, WhatAScriptMadeIsStillDeleted) {
 		ASSERT_EQ(run("y:delete()"), OK);
 		EXPECT_EQ(recorder.count(), 0u) << ::testing::PrintToString(recorder.messages());
 		EXPECT_EQ(eval("tolua.type(y)"), type + " (deleted object)");
+	}
+}
+
+void EngineOwnedDeleteTest::run_cases(std::initializer_list<Case> p_cases) {
+	for (const Case &c : p_cases) {
+		SCOPED_TRACE(c.name);
+		ASSERT_EQ(run(std::string("ok = false ") + c.get), OK);
+		ASSERT_NE(eval("x"), "nil");
+		{
+			ReportRecorder recorder;
+			ASSERT_EQ(run("x:delete()"), OK);
+			EXPECT_EQ(recorder.messages(), std::vector<std::string>{ c.report });
+		}
+		ASSERT_EQ(run(c.use), OK);
+		EXPECT_EQ(eval("ok"), "true");
 	}
 }
 
