@@ -1204,6 +1204,14 @@ local function override_code(class, m)
 	local function add(s)
 		table.insert(lines, s)
 	end
+	-- What a loop hook answers once a Lua error ended its loop: the frame
+	-- loop asks the loop, not the answer.
+	local ended = { '\t\t\t\tend_by_script_error();' }
+	if r then
+		table.insert(ended, '\t\t\t\treturn {};')
+	else
+		table.insert(ended, '\t\t\t\treturn;')
+	end
 	local fallback
 	if m.pure and m.no_raise then
 		fallback = {
@@ -1239,7 +1247,7 @@ local function override_code(class, m)
 	end
 	add('\t\tif (push_lua_method("' .. m.name .. '")) {')
 	-- A reported call with nothing to push needs no state of its own.
-	if not (m.no_raise and #m.params == 0) then
+	if not ((m.no_raise or (m.loop_hook and not r)) and #m.params == 0) then
 		add('\t\t\tlua_State *tolua_S = get_tolua_state();')
 	end
 	for _, p in ipairs(m.params) do
@@ -1247,6 +1255,12 @@ local function override_code(class, m)
 	end
 	if m.no_raise then
 		add('\t\t\tcall_lua_method_reported(' .. #m.params .. ');')
+	elseif m.loop_hook then
+		add('\t\t\tif (!call_lua_method_protected(' .. #m.params .. ', ' .. (r and 1 or 0) .. ')) {')
+		for _, l in ipairs(ended) do
+			add(l)
+		end
+		add('\t\t\t}')
 	else
 		add('\t\t\tlua_call(tolua_S, ' .. (#m.params + 1) .. ', ' .. (r and 1 or 0) .. ');')
 	end
@@ -1370,6 +1384,18 @@ local function Subclass(class)
 				fail(sub .. ': ' .. name .. ' in no_raise has a result')
 			end
 			m.no_raise = true
+		end
+	end
+	-- The hooks of a main loop: a Lua error in one is caught there, reported
+	-- with its traceback, and ends the loop in order (end_by_script_error)
+	-- rather than unwinding through the frame loop.
+	for _, name in ipairs(entry.loop_hooks or {}) do
+		local overloads = by_name[name]
+		if not overloads then
+			fail(sub .. ': ' .. name .. ' in loop_hooks is not among its overrides')
+		end
+		for _, m in ipairs(overloads) do
+			m.loop_hook = true
 		end
 	end
 	-- A base call covers every overload of its name that has an

@@ -191,5 +191,7 @@ return {
 			'void set_main_loop(MainLoop *p_main_loop)',
 		},
 		base_calls = { 'set_main_loop' },
+		-- A Lua error in one of them is reported and ends the game in order.
+		loop_hooks = { 'event', 'request_quit', 'init', 'iteration', 'draw', 'finish' },
 	},
 }

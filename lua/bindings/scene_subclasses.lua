@@ -148,6 +148,8 @@ return {
 			'void finish_user()',
 		},
 		base_calls = { 'event_user', 'init_user', 'request_quit_user', 'iteration_user', 'draw_user', 'finish_user' },
+		-- A Lua error in one of them is reported and ends the game in order.
+		loop_hooks = { 'event_user', 'init_user', 'request_quit_user', 'iteration_user', 'draw_user', 'finish_user' },
 	},
 
 	-- Scripts can make none (the loader has no constructor): the override
