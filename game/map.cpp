@@ -56,6 +56,7 @@ void Map::set_map_size(int p_floors, int p_columns, int p_rows) {
 				floors[floor_count] = pool_new(Floor(p_columns, p_rows));
 				if (!floors[floor_count])
 					break;
+				floors[floor_count]->set_map_part(true);
 			}
 		}
 	}

@@ -57,6 +57,7 @@ class Floor {
 	int column_count = 0;
 	int row_count = 0;
 	Row *rows = nullptr; // row_count rows; null when there are none
+	bool map_part = false; // made and freed by a map
 
 public:
 	enum {
@@ -78,6 +79,10 @@ public:
 	Cell get_cell(int p_column, int p_row) const;
 	// True when no row holds a cell.
 	bool is_empty() const;
+	// A floor of a map: scripts reach it through get_floor, and the map
+	// frees it, so a script's delete of it is refused.
+	void set_map_part(bool p_part) { map_part = p_part; }
+	bool is_map_part() const { return map_part; }
 	// Empties every row; the size stays.
 	void clear();
 

@@ -228,6 +228,8 @@ MapRender::MapRender(IRef<Map> p_map, MapData *p_map_data) :
 	FAIL_IF(map.is_null());
 	static_volume = Rect3(Vector3(), Vector3(map->get_cell_size() * map->get_column_count(), map->get_floor_height() * map->get_floor_count(), map->get_cell_size() * map->get_row_count()));
 	collision = pool_new(MapCollision(map, map_data));
+	if (collision)
+		collision->set_node_part(true);
 	event_signal.connect(Method1<EventType>(this, &MapRender::_event));
 
 	SpatialObject *so = spatial.create();

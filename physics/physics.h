@@ -28,8 +28,25 @@
 #include "physics/scratch_array.h"
 
 class PhysicsWorldSettings {
+	bool world_part = false; // a world's own settings, which go with the world
+
 public:
 	Vector3 gravity = Vector3(0, -9.8f, 0); // world units per second squared
+
+	// A world's own settings are marked so, and a copy never is: a script
+	// reaches them through get_world_settings, and its delete of them is
+	// refused.
+	struct WorldPart {};
+	explicit PhysicsWorldSettings(WorldPart) :
+			world_part(true) {}
+	PhysicsWorldSettings() = default;
+	PhysicsWorldSettings(const PhysicsWorldSettings &p_other) :
+			gravity(p_other.gravity) {}
+	PhysicsWorldSettings &operator=(const PhysicsWorldSettings &p_other) {
+		gravity = p_other.gravity;
+		return *this;
+	}
+	bool is_world_part() const { return world_part; }
 
 	// A gravity that is not finite is refused: it would make every body's
 	// velocity NaN.
@@ -55,7 +72,7 @@ public:
 	Method3<PhysicsBody *, PhysicsBody *, const Vector3 &> collision_notify;
 
 private:
-	PhysicsWorldSettings world_settings;
+	PhysicsWorldSettings world_settings{ PhysicsWorldSettings::WorldPart() };
 	List<PhysicsBody *> body_list; // in registration order; a null entry is a body that left during a step
 	int iterations = 0; // solver passes per step
 	List<Collision> collision_list; // this step's recorded contacts; empty between steps

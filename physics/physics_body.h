@@ -37,6 +37,7 @@ class PhysicsBody {
 	List<PhysicsBody *>::Iterator *_ps_node = nullptr; // the body's entry in that world's list
 	Uint64 serial; // from a process-wide counter: a later body has a higher one
 	BodyWatch *watches = nullptr; // the watches naming the body, told when it is destroyed
+	bool node_part = false; // made and freed by a node (a collision node, a map's render node)
 
 public:
 	enum {
@@ -53,6 +54,12 @@ public:
 
 	Physics *get_world() const { return _ps; }
 	Uint64 get_serial() const { return serial; }
+
+	// The body of a node (a collision or rigid body node, a map's render
+	// node): scripts reach it through the node or a world's query, and the
+	// node frees it, so a script's delete of it is refused.
+	void set_node_part(bool p_part) { node_part = p_part; }
+	bool is_node_part() const { return node_part; }
 
 	virtual real_t get_friction() = 0;
 	virtual real_t get_bounce() = 0;

@@ -39,7 +39,6 @@ class StaticBody : public PhysicsBody {
 	Matrix4 target_transform; // where set_transform asked it to go
 	IRef<Volume> volume;
 	bool collidable = true;
-	bool node_part = false; // made and freed by a collision node
 	real_t friction = 1.0;
 	real_t bounce = 0.0;
 	int extra_flags = 0; // or-ed into get_flags
@@ -91,10 +90,6 @@ public:
 	void set_bounce(real_t p_bounce);
 	// Held weakly: once the owner is gone, get_owner gives null.
 	void set_owner(IRef<IAPI> p_owner);
-	// The body of a collision node: scripts reach it through the node, which
-	// frees it, so a script's delete of it is refused.
-	void set_node_part(bool p_part) { node_part = p_part; }
-	bool is_node_part() const { return node_part; }
 
 	// A body without a volume is reported here and refused by the world.
 	explicit StaticBody(IRef<Volume> p_volume);

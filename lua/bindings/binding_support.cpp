@@ -1,10 +1,13 @@
 #include "lua/bindings/binding_support.h"
 
 #include "lua/bindings/gui_window_bridges.h"
+#include "audio/audio_server.h"
 #include "fileio/iapi_db.h"
+#include "game/map_floor.h"
 #include "gui/base/frame.h"
 #include "gui/base/window.h"
 #include "gui/widgets/range.h"
+#include "lua/lua_iapi_factory.h"
 #include "main/main.h"
 #include "os/file_access.h"
 #include "physics/physics.h"
@@ -12,12 +15,14 @@
 #include "render/renderer.h"
 #include "render/spatial_indexer.h"
 #include "scene/main/scene_main_loop.h"
+#include "types/iapi/iapi_persist.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 void script_forget_userdata(lua_State *p_state, void *p_object) {
@@ -38,11 +43,38 @@ struct ScriptDestruction {
 };
 static const ScriptDestruction *script_destructions = nullptr;
 
+// Bound objects belong to the main thread. Never destroyed: a value may be
+// freed after every static destructor ran.
+static std::unordered_set<const void *> &made_values() {
+	static std::unordered_set<const void *> *made = new std::unordered_set<const void *>;
+	return *made;
+}
+
+void script_note_made(const void *p_value) {
+	made_values().insert(p_value);
+}
+
+bool script_value_deletable(lua_State *p_state, const void *p_value) {
+	if (made_values().count(p_value) || script_kept_value(p_state, 1) == p_value)
+		return true;
+	if (lua_type(p_state, 1) == LUA_TUSERDATA) {
+		tolua_typename(p_state, 1);
+		bool owned = script_owned(p_state, lua_tostring(p_state, -1)) == p_value;
+		lua_pop(p_state, 1);
+		if (owned)
+			return true;
+	}
+	REPORT("delete of a value that belongs to another object: it goes with its holder");
+	return false;
+}
+
 bool script_destroy(lua_State *p_state, void *p_object, void (*p_destroy)(void *)) {
 	for (const ScriptDestruction *d = script_destructions; d; d = d->outer) {
 		if (d->object == p_object)
 			return false;
 	}
+	// A made value's address may be the engine's next, inside another object.
+	made_values().erase(p_object);
 	// A window's painter, timer or skin waits for the windows that use it,
 	// and so does its script value: a script subclass still answers the
 	// window through it.
@@ -228,6 +260,31 @@ bool script_delete_refused(const StaticBody *p_body) {
 	return true;
 }
 
+bool script_delete_refused(const PhysicsBody *p_body) {
+	// The node frees it with itself and steps on with it until then.
+	if (!p_body->is_node_part())
+		return false;
+	REPORT("delete of the body of a node: it goes with the node");
+	return true;
+}
+
+bool script_delete_refused(const PhysicsWorldSettings *p_settings) {
+	// They are a member of the world, no block of their own.
+	if (!p_settings->is_world_part())
+		return false;
+	REPORT("delete of a physics world's own settings: they go with the world");
+	return true;
+}
+
+bool script_delete_refused(const Corvelle::Floor *p_floor) {
+	// The map walks its floors to draw, collide and save, and frees them on
+	// its next size and with itself.
+	if (!p_floor->is_map_part())
+		return false;
+	REPORT("delete of a floor of a map: it goes with the map");
+	return true;
+}
+
 bool script_delete_refused(const Main *p_main) {
 	if (p_main->is_running()) {
 		REPORT("delete of the main object in the middle of its frame loop: the main object stays");
@@ -284,6 +341,35 @@ bool script_delete_refused(const SpatialIndexer *p_indexer) {
 	// The engine's renderer hands its indexer to every node and camera, and
 	// deletes it with itself.
 	return refused_unless_scripted(p_indexer, "delete of a renderer's spatial indexer: it goes with the renderer");
+}
+
+bool script_delete_refused(const AudioServer *p_server) {
+	// Samples, streams and the mixing thread reach it through the singleton
+	// until start-up ends.
+	return refused_unless_scripted(p_server, "delete of the engine's audio server: the server stays");
+}
+
+bool script_delete_refused(const MemoryPoolStatic *p_pool) {
+	// Every block of the program lives in it.
+	return refused_unless_scripted(p_pool, "delete of the engine's static memory pool: the pool stays");
+}
+
+bool script_delete_refused(const IAPI_Persist *p_persist) {
+	// Every handle's slot is in it, and start-up frees it last. A second
+	// registry never becomes the singleton, and is the script's.
+	if (p_persist != IAPI_Persist::get_singleton())
+		return false;
+	REPORT("delete of the engine's object registry: the registry stays");
+	return true;
+}
+
+bool script_delete_refused(const LuaIAPIFactory *p_factory) {
+	// The script manager holds it as a member and makes the script types'
+	// objects through it; a second factory stands aside and is the script's.
+	if (p_factory != LuaIAPIFactory::get_singleton())
+		return false;
+	REPORT("delete of the engine's factory of script types: the factory stays");
+	return true;
 }
 
 bool script_delete_refused(const IAPI_DB *p_db) {

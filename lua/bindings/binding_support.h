@@ -54,8 +54,53 @@
 
 /* Allocation */
 
+// The value classes: the engine hands a script their values that live
+// inside other objects (a list's element, a table's value, an element of a
+// Variant array, a node's spline, a record's field, the list an override
+// fills) by reference, and never one for the script to free. A `delete` of
+// such a value frees only one that Lua owns or the script made (`new`);
+// any other belongs to its holder and is refused.
+struct Face3;
+struct Quat;
+class Spline;
+class Variant;
+template <class T>
+class DVector;
+template <class T>
+class List;
+template <class K, class V>
+class Table;
+template <class T>
+struct ScriptValueClass : std::false_type {};
+template <>
+struct ScriptValueClass<Face3> : std::true_type {};
+template <>
+struct ScriptValueClass<Quat> : std::true_type {};
+template <>
+struct ScriptValueClass<Spline> : std::true_type {};
+template <>
+struct ScriptValueClass<Variant> : std::true_type {};
+template <class T>
+struct ScriptValueClass<DVector<T>> : std::true_type {};
+template <class T>
+struct ScriptValueClass<List<T>> : std::true_type {};
+template <class K, class V>
+struct ScriptValueClass<Table<K, V>> : std::true_type {};
+
+// The values of those classes that the generated code made (a constructor,
+// a copy returned by value) until script_destroy frees them.
+void script_note_made(const void *p_value);
+template <class T>
+T *script_made(T *p_object) {
+	if constexpr (ScriptValueClass<T>::value) {
+		if (p_object)
+			script_note_made(p_object);
+	}
+	return p_object;
+}
+
 #undef Mtolua_new
-#define Mtolua_new(m_expr) pool_new(m_expr)
+#define Mtolua_new(m_expr) script_made(pool_new(m_expr))
 #undef Mtolua_new_dim
 #define Mtolua_new_dim(m_type, m_len) pool_new_array(m_type, m_len)
 #undef Mtolua_delete_dim
@@ -82,6 +127,10 @@ bool script_destroy(lua_State *p_state, void *p_object, void (*p_destroy)(void *
 // Reports a `delete` of an object whose destruction is under way.
 void script_report_repeated_delete();
 
+// Whether the value of a value class at index 1 is the script's to free:
+// Lua owns it or the generated code made it (script_made); else reports.
+bool script_value_deletable(lua_State *p_state, const void *p_value);
+
 // Whether a live window uses the object as its painter, timer or skin, and
 // the report of a `delete` of one (gui_window_bridges.h).
 bool script_bridge_in_use(const void *p_object);
@@ -93,16 +142,25 @@ void script_report_bridge_delete();
 // main loop owns, the main loop the main object runs, a scene main loop in
 // the middle of its own iteration (one of its hooks asks), the body a
 // collision node made (the node frees it), and those below.
+class AudioServer;
 class FileAccess;
 class IAPI_DB;
+class IAPI_Persist;
+class LuaIAPIFactory;
 class Main;
 class MainLoop;
+class MemoryPoolStatic;
 class Physics;
+class PhysicsBody;
+class PhysicsWorldSettings;
 class Renderer;
 class SceneMainLoop;
 class SpatialIndexer;
 class SpatialObject;
 class StaticBody;
+namespace Corvelle {
+class Floor;
+} // namespace Corvelle
 namespace GUI {
 class Frame;
 class RangeBase;
@@ -113,6 +171,21 @@ inline bool script_delete_refused(const void *) {
 }
 bool script_delete_refused(const Physics *p_world);
 bool script_delete_refused(const StaticBody *p_body);
+// The body of a rigid body node or of a map's render node: the node frees
+// it.
+bool script_delete_refused(const PhysicsBody *p_body);
+// A world's own settings (get_world_settings), which live inside the world.
+bool script_delete_refused(const PhysicsWorldSettings *p_settings);
+// A floor of a map (get_floor): the map frees it.
+bool script_delete_refused(const Corvelle::Floor *p_floor);
+// The engine's audio server, static pool, object registry and script type
+// factory (get_singleton): start-up or the script manager owns them, and
+// the engine goes on using them. A server or pool of a script class is the
+// script's.
+bool script_delete_refused(const AudioServer *p_server);
+bool script_delete_refused(const MemoryPoolStatic *p_pool);
+bool script_delete_refused(const IAPI_Persist *p_persist);
+bool script_delete_refused(const LuaIAPIFactory *p_factory);
 // The main object while its frame loop runs: the loop goes on with it once
 // the hook that deleted it returns.
 bool script_delete_refused(const Main *p_main);
@@ -218,6 +291,10 @@ void script_collect(lua_State *p_state, T *p_object) {
 // `delete`: the object is self, the userdata at index 1.
 template <class T>
 void script_delete(lua_State *p_state, T *p_object) {
+	if constexpr (ScriptValueClass<T>::value) {
+		if (!script_value_deletable(p_state, p_object))
+			return;
+	}
 	if constexpr (std::is_base_of<IObj, T>::value) {
 		if (script_object_has_slot(p_object)) {
 			script_report_held_delete();

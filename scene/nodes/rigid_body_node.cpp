@@ -33,6 +33,7 @@ void RigidBodyNode::set_volume(IRef<Volume> p_volume) {
 
 	RigidBody *made = pool_new(RigidBody(volume, mass));
 	FAIL_IF(!made);
+	made->set_node_part(true);
 	made->set_friction(friction);
 	made->set_bounce(bounce);
 	// The first copy back to the node must not pull it to the origin.
