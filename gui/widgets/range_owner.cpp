@@ -15,7 +15,7 @@ void RangeOwner::auto_hide_test() {
 }
 
 void RangeOwner::range_changed_handler() {
-	LifeWatch::Scope alive(life);
+	LifeWatch::Scope alive(hook_life);
 	auto_hide_test();
 	if (alive.is_dead())
 		return;
@@ -26,7 +26,7 @@ void RangeOwner::range_changed_handler() {
 }
 
 void RangeOwner::value_changed_handler(double p_value) {
-	LifeWatch::Scope alive(life);
+	LifeWatch::Scope alive(hook_life);
 	value_changed(p_value);
 	if (!alive.is_dead())
 		update();

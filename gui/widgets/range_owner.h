@@ -23,7 +23,7 @@ class RangeOwner : public Widget {
 	bool auto_hide = false;
 	// Over each run of the hooks, which may destroy the widget (a script
 	// subclass's override, what showing or hiding it sets off).
-	LifeWatch life;
+	LifeWatch hook_life;
 
 	void auto_hide_test();
 	void range_changed_handler();

@@ -191,6 +191,18 @@ TEST_F(ScriptLifetimeTest, AnObjectFreedInItsOwnEmissionIsNotTouchedAfterwards) 
 				"class('Spin', GUI.Lua__SpinBox) function Spin:value_changed(v) self:delete() end\n"
 				"x = Spin:new() box:add_frame(x) r = x:get_range()",
 				"r:set(3)", "return r:get()", range_get },
+		// A list scrolled to its end resets its range when it is cleared,
+		// or when Home is pressed.
+		{ "a list, by the range its clear resets",
+				"x = GUI.List:new() box:add_frame(x) for i = 1, 30 do x:add_string('item') end\n"
+				"w:set_size(GUI.Point(100, 60)) w:check_for_updates() r = x:get_range() r:set(r:get_max()) assert(r:get() > 0)\n"
+				"h.f = function() x:delete() end r.value_changed_signal:connect(h, h.f)",
+				"x:clear()", "return r:get()", range_get },
+		{ "a list, by the range its Home key resets",
+				"x = GUI.List:new() box:add_frame(x) for i = 1, 30 do x:add_string('item') end\n"
+				"w:set_size(GUI.Point(100, 60)) w:check_for_updates() r = x:get_range() r:set(r:get_max()) assert(r:get() > 0)\n"
+				"w:set_focus(x) h.f = function() x:delete() end r.value_changed_signal:connect(h, h.f)",
+				"w:key(0, KEY_HOME, true, false, 0)", "return r:get()", range_get },
 		{ "a tab bar, before its tab changes",
 				"x = GUI.TabBar:new() box:add_frame(x) x:add_tab('a') x:add_tab('b')\n"
 				"h.f = function() x:delete() end x.pre_tab_changed_signal:connect(h, h.f)",
@@ -201,7 +213,7 @@ TEST_F(ScriptLifetimeTest, AnObjectFreedInItsOwnEmissionIsNotTouchedAfterwards) 
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
-		ASSERT_EQ(run(std::string(window_with_box) + "h = {}\n" + c.setup), OK);
+		ASSERT_EQ(run(std::string(window_with_box) + "h = {}\n" + c.setup + "\ncollectgarbage('collect')"), OK);
 		ASSERT_EQ(run(c.trigger), OK);
 		EXPECT_EQ(raised(c.use), c.want);
 		ASSERT_EQ(run("w:check_for_updates() pcall(function() w:delete() end) x, r, h = nil collectgarbage('collect')"), OK);
