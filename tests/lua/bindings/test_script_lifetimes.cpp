@@ -203,6 +203,16 @@ TEST_F(ScriptLifetimeTest, AnObjectFreedInItsOwnEmissionIsNotTouchedAfterwards) 
 				"w:set_size(GUI.Point(100, 60)) w:check_for_updates() r = x:get_range() r:set(r:get_max()) assert(r:get() > 0)\n"
 				"w:set_focus(x) h.f = function() x:delete() end r.value_changed_signal:connect(h, h.f)",
 				"w:key(0, KEY_HOME, true, false, 0)", "return r:get()", range_get },
+		// A text area writes its range as its cursor moves past the view.
+		{ "a text area, by the range its cursor moves",
+				"x = GUI.TextEdit:new() box:add_frame(x) w:set_size(GUI.Point(100, 60)) w:check_for_updates()\n"
+				"r = x:get_range() h.f = function() x:delete() end r.range_changed_signal:connect(h, h.f)",
+				"w:set_focus(x) w:key(0, KEY_RETURN, true, false, 0)", "return r:get()", range_get },
+		{ "a text area, by the range its wheel moves",
+				"x = GUI.TextEdit:new() box:add_frame(x) w:set_size(GUI.Point(100, 60)) w:check_for_updates()\n"
+				"x:append_at_cursor(string.rep('line\\n', 20)) r = x:get_range() r:set(3) assert(r:get() > 0)\n"
+				"h.f = function() x:delete() end r.value_changed_signal:connect(h, h.f)",
+				"x:mouse_button(GUI.Point(5, 5), GUI.BUTTON_WHEEL_UP, true, 0)", "return r:get()", range_get },
 		{ "a tab bar, before its tab changes",
 				"x = GUI.TabBar:new() box:add_frame(x) x:add_tab('a') x:add_tab('b')\n"
 				"h.f = function() x:delete() end x.pre_tab_changed_signal:connect(h, h.f)",
