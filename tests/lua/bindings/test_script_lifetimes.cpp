@@ -213,6 +213,17 @@ TEST_F(ScriptLifetimeTest, AnObjectFreedInItsOwnEmissionIsNotTouchedAfterwards) 
 				"x:append_at_cursor(string.rep('line\\n', 20)) r = x:get_range() r:set(3) assert(r:get() > 0)\n"
 				"h.f = function() x:delete() end r.value_changed_signal:connect(h, h.f)",
 				"x:mouse_button(GUI.Point(5, 5), GUI.BUTTON_WHEEL_UP, true, 0)", "return r:get()", range_get },
+		// A scroll container fits its ranges to its child when asked, and
+		// moves one with the wheel.
+		{ "a scroll container, by the ranges it fits",
+				"x = GUI.ScrollContainer:new() box:add_frame(x) x:set_frame(GUI.Label:new('l')) w:check_for_updates()\n"
+				"r = x:get_v_range() h.f = function() x:delete() end r.range_changed_signal:connect(h, h.f)",
+				"x:check_minimum_size()", "return r:get()", range_get },
+		{ "a scroll container, by the range its wheel moves",
+				"x = GUI.ScrollContainer:new() box:add_frame(x) x:set_frame(GUI.Label:new('l')) w:check_for_updates()\n"
+				"r = x:get_v_range() r:set_max(100) r:set_page(10)\n"
+				"h.f = function() x:delete() end r.value_changed_signal:connect(h, h.f)",
+				"x:mouse_button(GUI.Point(1, 1), GUI.BUTTON_WHEEL_DOWN, true, 0)", "return r:get()", range_get },
 		{ "a tab bar, before its tab changes",
 				"x = GUI.TabBar:new() box:add_frame(x) x:add_tab('a') x:add_tab('b')\n"
 				"h.f = function() x:delete() end x.pre_tab_changed_signal:connect(h, h.f)",
