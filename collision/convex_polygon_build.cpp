@@ -13,9 +13,12 @@
 // non-parallel planes are the edges.
 //
 // These run when volumes are made, never in the physics step. Their cost
-// grows with the fourth power of their input.
+// grows with the third or fourth power of their input, which is why every
+// input count is bounded (MAX_BUILD_PLANES, MAX_BUILD_TRIANGLES,
+// MAX_BUILD_POINTS, the prism's side count) before the work it drives.
 #include "collision/convex_polygon_volume.h"
 
+#include <cinttypes>
 #include <cmath>
 #include <cstdio>
 
@@ -25,8 +28,25 @@
 // Distances below which a point counts as lying on a plane.
 static const real_t ON_PLANE = 0.00001f;
 
+// Reports a count outside p_least..p_most as "<p_what> refused: <count>
+// <p_unit>, at least <p_least>" (or "at most"); true when it fits.
+static bool count_fits(const char *p_file, int p_line, const char *p_what, Sint64 p_count, const char *p_unit, Sint64 p_least, Sint64 p_most) {
+	if (p_count >= p_least && p_count <= p_most)
+		return true;
+	char message[160];
+	if (p_count < p_least)
+		snprintf(message, sizeof(message), "%s refused: %" PRId64 " %s, at least %" PRId64, p_what, int64_t(p_count), p_unit, int64_t(p_least));
+	else
+		snprintf(message, sizeof(message), "%s refused: %" PRId64 " %s, at most %" PRId64, p_what, int64_t(p_count), p_unit, int64_t(p_most));
+	report_error(p_file, p_line, message);
+	return false;
+}
+
 void ConvexPolygonVolume::build_from_planes(const Plane *p_planes, int p_plane_count) {
 	clear();
+	// Too few planes bound nothing, which the search below reports.
+	if (!count_fits(__FILE__, __LINE__, "convex volume", p_plane_count, "planes", INT32_MIN, MAX_BUILD_PLANES))
+		return;
 
 	// Every point where three planes meet, in triple order, pushed onto the
 	// planes it lies just over and dropped when it lies clearly over one.
@@ -131,32 +151,53 @@ void ConvexPolygonVolume::build_from_planes(const Plane *p_planes, int p_plane_c
 			faces[i].indices[k] = indices[k];
 	}
 
-	// Which vertex lies on which plane, in the edge test's own tolerance.
+	// The planes each vertex lies on, in plane order and in the edge test's
+	// own tolerance: vertex v's are on_planes[plane_starts[v]] up to
+	// plane_starts[v + 1]. A vertex lies on a few planes: comparing two
+	// vertices' short lists keeps the pair test from walking every pair of
+	// planes for every pair of vertices.
 	int plane_count = valid_planes.size();
-	Vector<Uint8> on_plane;
-	if (on_plane.resize(vertex_count * plane_count) != OK) {
+	Vector<int> plane_starts;
+	Vector<int> on_planes;
+	if (plane_starts.resize(vertex_count + 1) != OK) {
 		clear();
 		return;
 	}
 	for (int v = 0; v < vertex_count; v++) {
-		for (int p = 0; p < plane_count; p++)
-			on_plane[v * plane_count + p] = valid_planes[p].has_point(vertices[v], ON_PLANE);
+		plane_starts[v] = on_planes.size();
+		for (int p = 0; p < plane_count; p++) {
+			if (valid_planes[p].has_point(vertices[v], ON_PLANE) && on_planes.push_back(p)) {
+				clear();
+				return;
+			}
+		}
 	}
+	plane_starts[vertex_count] = on_planes.size();
 
 	// A vertex pair is an edge when both lie on two planes that are not
 	// (nearly) parallel.
 	Vector<Edge> tmpedges;
+	int shared[MAX_BUILD_PLANES];
 	for (int a = 0; a < vertex_count; a++) {
 		for (int b = a + 1; b < vertex_count; b++) {
-			bool is_edge = false;
-			for (int k = 0; k < plane_count && !is_edge; k++) {
-				if (!on_plane[a * plane_count + k] || !on_plane[b * plane_count + k])
-					continue;
-				for (int l = k + 1; l < plane_count && !is_edge; l++) {
-					if (valid_planes[k].normal.dot(valid_planes[l].normal) > 0.999f)
-						continue;
-					is_edge = on_plane[a * plane_count + l] && on_plane[b * plane_count + l];
+			// The planes both lie on, in plane order.
+			int shared_count = 0;
+			int i = plane_starts[a], j = plane_starts[b];
+			while (i < plane_starts[a + 1] && j < plane_starts[b + 1]) {
+				if (on_planes[i] < on_planes[j]) {
+					i++;
+				} else if (on_planes[j] < on_planes[i]) {
+					j++;
+				} else {
+					shared[shared_count++] = on_planes[i];
+					i++;
+					j++;
 				}
+			}
+			bool is_edge = false;
+			for (int k = 0; k < shared_count && !is_edge; k++) {
+				for (int l = k + 1; l < shared_count && !is_edge; l++)
+					is_edge = valid_planes[shared[k]].normal.dot(valid_planes[shared[l]].normal) <= 0.999f;
 			}
 			if (!is_edge)
 				continue;
@@ -241,6 +282,8 @@ bool ConvexPolygonVolume::is_geometry_closed(const DVector<Face3> &p_faces) {
 void ConvexPolygonVolume::build_from_faces(const DVector<Face3> &p_faces) {
 	DVector<Face3> snapped;
 	int count = p_faces.size();
+	if (!count_fits(__FILE__, __LINE__, "convex volume", count, "triangles", 0, MAX_BUILD_TRIANGLES))
+		return;
 	if (snapped.resize(count) != OK)
 		return; // reported
 	p_faces.lock();
@@ -295,25 +338,41 @@ void ConvexPolygonVolume::build_from_points(const DVector<Face3> &p_faces) {
 	}
 	p_faces.unlock();
 	printf("found %i unique vertices\n", points.size());
+	if (!count_fits(__FILE__, __LINE__, "convex volume", points.size(), "points", 0, MAX_BUILD_POINTS))
+		return;
 
 	// Each plane through three points with every other point on one side is
 	// a face plane of the hull, turned to face away from the points.
+	//
+	// Only whether some point lies over and some under matters, not how
+	// many: points on both sides end the count, and the two that last did
+	// are tried first, as most planes through three points cut the set.
 	Vector<Plane> valid_planes;
 	int point_count = points.size();
+	int last_over = -1, last_under = -1;
 	for (int i = 0; i < point_count; i++) {
 		for (int j = i + 1; j < point_count; j++) {
 			for (int k = j + 1; k < point_count; k++) {
 				Plane plane(points[i], points[j], points[k]);
 				if (plane.normal.length() < 0.8f)
 					continue; // the three points are on one line
+				if (last_over >= 0 && last_under >= 0) {
+					real_t d_over = plane.distance_to_point(points[last_over]);
+					real_t d_under = plane.distance_to_point(points[last_under]);
+					if ((d_over > ON_PLANE && d_under < -ON_PLANE) || (d_over < -ON_PLANE && d_under > ON_PLANE))
+						continue;
+				}
 				int over = 0;
 				int under = 0;
-				for (int p = 0; p < point_count; p++) {
+				for (int p = 0; p < point_count && !(over > 0 && under > 0); p++) {
 					real_t d = plane.distance_to_point(points[p]);
-					if (d > ON_PLANE)
+					if (d > ON_PLANE) {
 						over++;
-					else if (d < -ON_PLANE)
+						last_over = p;
+					} else if (d < -ON_PLANE) {
 						under++;
+						last_under = p;
+					}
 				}
 				if (over > 0 && under > 0)
 					continue;
@@ -357,6 +416,8 @@ ConvexPolygonVolume::ConvexPolygonVolume(const Vector3 &p_half_widths) {
 }
 
 ConvexPolygonVolume::ConvexPolygonVolume(int p_lons, real_t p_radius, real_t p_height) {
+	if (!count_fits(__FILE__, __LINE__, "prism", p_lons, "sides", MIN_PRISM_SIDES, MAX_PRISM_SIDES))
+		return;
 	Vector<Plane> planes;
 	for (int i = 0; i < p_lons; i++) {
 		double angle = i * 2 * Math_PI / p_lons;
@@ -367,4 +428,10 @@ ConvexPolygonVolume::ConvexPolygonVolume(int p_lons, real_t p_radius, real_t p_h
 	build_from_planes(&planes[0], planes.size());
 	planes_dirty = true;
 	edges_dirty = true;
+}
+
+ConvexPolygonVolume::ConvexPolygonVolume(LatLonTag, int p_lats, int p_lons, real_t p_radius) {
+	if (!count_fits(__FILE__, __LINE__, "sphere", p_lats, "latitudes", MIN_SPHERE_LATITUDES, MAX_SPHERE_LATITUDES))
+		return;
+	count_fits(__FILE__, __LINE__, "sphere", p_lons, "longitudes", MIN_PRISM_SIDES, MAX_PRISM_SIDES);
 }

@@ -555,9 +555,6 @@ ConvexPolygonVolume::ConvexPolygonVolume(int p_face_count, const DVector<int> &p
 	p_face_indices_count.unlock();
 }
 
-ConvexPolygonVolume::ConvexPolygonVolume(LatLonTag, int p_lats, int p_lons, real_t p_radius) {
-}
-
 IAPIRef ConvexPolygonVolume::instance_func(const String &p_type, const Table<String, Variant> &p_params) {
 	FAIL_IF_V(!p_params.has("face_count"), IRef<IAPI>());
 	FAIL_IF_V(!p_params.has("face_indices"), IRef<IAPI>());

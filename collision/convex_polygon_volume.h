@@ -38,7 +38,25 @@ public:
 		// volume is made with. Counts arrive from stored objects, so a bigger
 		// one is refused before anything is allocated. The builders cost the
 		// fourth power of their input, so no real volume comes near it.
-		MAX_CONVEX_ELEMENTS = 65536
+		MAX_CONVEX_ELEMENTS = 65536,
+		// The side counts a prism (and the longitudes of the latitude and
+		// longitude form) may have: fewer sides bound nothing, and two
+		// prisms of more would take the separators past a step's time.
+		MIN_PRISM_SIDES = 3,
+		MAX_PRISM_SIDES = 64,
+		// The latitudes of the latitude and longitude form.
+		MIN_SPHERE_LATITUDES = 1,
+		MAX_SPHERE_LATITUDES = 32,
+		// What the builders take, so that building stays within a few tens
+		// of milliseconds and the volume built within what the separators
+		// step: the planes of the largest prism, about twice the triangles
+		// of its surface, and for a hull of loose points (whose search
+		// costs the fourth power of their count) the corners of a prism of
+		// 48 sides. Larger inputs are refused with a report naming the
+		// count and the limit.
+		MAX_BUILD_PLANES = MAX_PRISM_SIDES + 2,
+		MAX_BUILD_TRIANGLES = 512,
+		MAX_BUILD_POINTS = 96,
 	};
 
 	struct Face {
@@ -72,9 +90,10 @@ private:
 	// The edges whose direction (bit for bit) no earlier edge has, in edge
 	// order, found from the up-to-date directions; made again after each
 	// update of the directions. distinct_count is -1 until found, -2 when
-	// there are more than MAX_DISTINCT_EDGES.
+	// there are more than MAX_DISTINCT_EDGES (room for every edge of the
+	// largest volume the builders make).
 	enum {
-		MAX_DISTINCT_EDGES = 64,
+		MAX_DISTINCT_EDGES = 3 * MAX_PRISM_SIDES,
 	};
 	int distinct_edges[MAX_DISTINCT_EDGES];
 	int distinct_count = -1;
@@ -175,9 +194,13 @@ public:
 	// The box from -p_half_widths to p_half_widths.
 	explicit ConvexPolygonVolume(const Vector3 &p_half_widths);
 	// The prism of p_lons sides at distance p_radius from the Y axis,
-	// reaching from -p_height to p_height along Y.
+	// reaching from -p_height to p_height along Y. A side count outside
+	// MIN_PRISM_SIDES..MAX_PRISM_SIDES is refused with a report and builds
+	// nothing.
 	ConvexPolygonVolume(int p_lons, real_t p_radius, real_t p_height);
-	// Builds nothing: the volume stays empty and not valid.
+	// Builds nothing: the volume stays empty and not valid. Counts outside
+	// MIN_SPHERE_LATITUDES..MAX_SPHERE_LATITUDES and
+	// MIN_PRISM_SIDES..MAX_PRISM_SIDES are reported.
 	ConvexPolygonVolume(LatLonTag, int p_lats, int p_lons, real_t p_radius);
 	~ConvexPolygonVolume() override;
 };

@@ -40,25 +40,6 @@ static bool test_face_axes(Search &p_search, ConvexPolygonVolume &p_convex, cons
 	return true;
 }
 
-// For each polyhedron edge, the direction from the edge's line toward
-// p_point, across the edge; then for each vertex, from the vertex toward
-// p_point. Together with the faces these find a separating direction
-// between the polyhedron and anything round about p_point.
-static bool test_axes_toward(AxisSearch &p_search, ConvexPolygonVolume &p_convex, const Matrix4 &p_transform, const Vector3 &p_point) {
-	for (int i = 0; i < p_convex.get_edge_count(); i++) {
-		Vector3 from = p_transform.transform_copy(p_convex.get_vertex(p_convex.get_edge_v1(i)));
-		Vector3 to = p_transform.transform_copy(p_convex.get_vertex(p_convex.get_edge_v2(i)));
-		Vector3 edge = to - from;
-		if (!test_built_axis(p_search, edge.cross(to - p_point).cross(edge)))
-			return false;
-	}
-	for (int i = 0; i < p_convex.get_vertex_count(); i++) {
-		if (!test_built_axis(p_search, p_point - p_transform.transform_copy(p_convex.get_vertex(i))))
-			return false;
-	}
-	return true;
-}
-
 // A polyhedron and a volume of p_other_type, in either order. The
 // polyhedron takes the A role of the axis search whichever of the caller's
 // volumes it is.
@@ -123,7 +104,9 @@ void SphereSeparator::separate(Volume &p_A, const Matrix4 &p_A_transform, Volume
 // enough vertices for the stack; otherwise `placed` stays false.
 struct PlacedVertices {
 	enum {
-		MAX_VERTICES = 64,
+		// Every vertex of the largest volume the builders make, rounded up
+		// to the four a projection takes at a time.
+		MAX_VERTICES = (2 * ConvexPolygonVolume::MAX_PRISM_SIDES + 3) / 4 * 4,
 	};
 	// The placed vertices by coordinate, filled up to a multiple of four
 	// with copies of the first (which add no new projection).
@@ -133,6 +116,8 @@ struct PlacedVertices {
 	int count = 0;
 	bool placed = false;
 
+	// Holds nothing: every reader places the vertices itself.
+	PlacedVertices() {}
 	PlacedVertices(ConvexPolygonVolume &p_convex, const Matrix4 &p_transform) {
 		if (typeid(p_convex) != typeid(ConvexPolygonVolume) || p_convex.get_vertex_count() > MAX_VERTICES)
 			return;
@@ -226,6 +211,70 @@ struct ConvexPairSearch {
 	}
 };
 
+// The placed vertex p_index of the polyhedron: from p_placed when it
+// holds them (transform_copy gave them, so the same numbers), else placed
+// now.
+static inline Vector3 placed_vertex(const PlacedVertices &p_placed, ConvexPolygonVolume &p_convex, const Matrix4 &p_transform, int p_index) {
+	if (p_placed.placed)
+		return Vector3(p_placed.xs[p_index], p_placed.ys[p_index], p_placed.zs[p_index]);
+	return p_transform.transform_copy(p_convex.get_vertex(p_index));
+}
+
+// For each polyhedron edge, the direction from the edge's line toward
+// p_point, across the edge; then for each vertex, from the vertex toward
+// p_point. Together with the faces these find a separating direction
+// between the polyhedron and anything round about p_point.
+template <class Search>
+static bool test_axes_toward(Search &p_search, ConvexPolygonVolume &p_convex, const Matrix4 &p_transform, const PlacedVertices &p_placed, const Vector3 &p_point) {
+	for (int i = 0; i < p_convex.get_edge_count(); i++) {
+		Vector3 from = placed_vertex(p_placed, p_convex, p_transform, p_convex.get_edge_v1(i));
+		Vector3 to = placed_vertex(p_placed, p_convex, p_transform, p_convex.get_edge_v2(i));
+		Vector3 edge = to - from;
+		if (!test_built_axis(p_search, edge.cross(to - p_point).cross(edge)))
+			return false;
+	}
+	for (int i = 0; i < p_convex.get_vertex_count(); i++) {
+		if (!test_built_axis(p_search, p_point - placed_vertex(p_placed, p_convex, p_transform, i)))
+			return false;
+	}
+	return true;
+}
+
+// The axis search of a polyhedron (the A role, placed once) and a sphere
+// (the B role): the same intervals as AxisSearch::test, so the same
+// verdicts and the same best axis. The engine's own sphere's interval is
+// computed here as SphereVolume::project_range computes it; any other is
+// asked, as a script's subclass may answer its own way.
+struct SphereConvexSearch {
+	AxisSearch &search;
+	const PlacedVertices &A;
+	Volume &sphere;
+	const Matrix4 &sphere_transform;
+	bool plain_sphere;
+	Vector3 center;
+	real_t radius;
+
+	SphereConvexSearch(AxisSearch &p_search, const PlacedVertices &p_A, Volume &p_sphere, const Matrix4 &p_sphere_transform) :
+			search(p_search), A(p_A), sphere(p_sphere), sphere_transform(p_sphere_transform),
+			plain_sphere(typeid(p_sphere) == typeid(SphereVolume)), center(p_sphere_transform.get_translation()),
+			radius(plain_sphere ? static_cast<SphereVolume &>(p_sphere).get_radius() : 0) {}
+
+	bool test(const Vector3 &p_axis) {
+		if (!A.placed)
+			return search.test(p_axis);
+		real_t min_A = 0, max_A = 0, min_B = 0, max_B = 0;
+		A.project(p_axis, min_A, max_A);
+		if (plain_sphere) {
+			real_t middle = p_axis.dot(center);
+			min_B = middle - radius;
+			max_B = middle + radius;
+		} else {
+			sphere.project_range(p_axis, sphere_transform, min_B, max_B);
+		}
+		return VolumeSeparator::test_axis(p_axis, min_A, max_A, min_B, max_B, search.best_depth, search.best_axis);
+	}
+};
+
 // The directions of the polyhedron's edges, each once, in the order they
 // first come: a box has twelve edges in three directions. An axis built
 // from a direction seen before is the axis built before, and testing it
@@ -282,7 +331,8 @@ void ConvexSeparator::separate(Volume &p_A, const Matrix4 &p_A_transform, Volume
 		return;
 
 	enum {
-		MAX_DIRECTIONS = 64,
+		// Every edge of the largest volume the builders make.
+		MAX_DIRECTIONS = 3 * ConvexPolygonVolume::MAX_PRISM_SIDES,
 	};
 	Vector3 directions_A[MAX_DIRECTIONS];
 	Vector3 directions_B[MAX_DIRECTIONS];
@@ -345,8 +395,9 @@ void PillConvexSeparator::separate(Volume &p_A, const Matrix4 &p_A_transform, Vo
 			return;
 	}
 	const Vector3 ends[2] = { pill_transform.get_translation() + half, pill_transform.get_translation() - half };
+	const PlacedVertices unplaced;
 	for (const Vector3 &end : ends) {
-		if (!test_axes_toward(search, *convex, convex_transform, end))
+		if (!test_axes_toward(search, *convex, convex_transform, unplaced, end))
 			return;
 	}
 	search.finish(p_handler);
@@ -369,9 +420,11 @@ void SphereConvexSeparator::separate(Volume &p_A, const Matrix4 &p_A_transform, 
 		return;
 
 	AxisSearch search(*convex, convex_transform, pairing.other, sphere_transform, !pairing.convex_is_A);
-	if (!test_face_axes(search, *convex, convex_transform))
+	PlacedVertices placed(*convex, convex_transform);
+	SphereConvexSearch sphere_search(search, placed, pairing.other, sphere_transform);
+	if (!test_face_axes(sphere_search, *convex, convex_transform))
 		return;
-	if (!test_axes_toward(search, *convex, convex_transform, sphere_transform.get_translation()))
+	if (!test_axes_toward(sphere_search, *convex, convex_transform, placed, sphere_transform.get_translation()))
 		return;
 	search.finish(p_handler);
 }

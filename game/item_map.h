@@ -36,6 +36,11 @@ class ItemMap {
 public:
 	// The key of a position: the low 8 bits of each number.
 	static ItemMapPosition make_key(int p_floor, int p_col, int p_row);
+	// Whether a key holds the position: each of the three in 0..255. Any
+	// other would share the key of a position inside that range.
+	static bool is_key_position(int p_floor, int p_col, int p_row) {
+		return Uint32(p_floor) <= 0xff && Uint32(p_col) <= 0xff && Uint32(p_row) <= 0xff;
+	}
 	static void get_location(ItemMapPosition p_key, int &r_floor, int &r_col, int &r_row);
 
 	int size() const { return items.size(); }

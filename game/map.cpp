@@ -41,6 +41,9 @@ void Map::free_floors() {
 }
 
 void Map::set_map_size(int p_floors, int p_columns, int p_rows) {
+	// The floors a map may have, as at construction; checked before the
+	// old floors go, so a refused size leaves the map as it was.
+	FAIL_IF(p_floors<0 || p_floors>0xFF);
 	free_floors();
 	if (p_floors > 0) {
 		floors = pool_new_array(Floor *, p_floors);
@@ -92,6 +95,7 @@ ItemMapPosition Map::make_location(int p_floor, int p_col, int p_row) {
 }
 
 void Map::add_item(int p_floor, int p_col, int p_row, const Item &p_item, const Variant &p_param_names, const Variant &p_param_values) {
+	FAIL_IF(!ItemMap::is_key_position(p_floor, p_col, p_row));
 	// A copy: p_item may be the very item the removal below lets go.
 	Item item = p_item;
 	ItemMapPosition key = make_location(p_floor, p_col, p_row);
@@ -126,6 +130,7 @@ void Map::add_item(int p_floor, int p_col, int p_row, const Item &p_item, const 
 }
 
 void Map::remove_item(int p_floor, int p_col, int p_row) {
+	FAIL_IF(!ItemMap::is_key_position(p_floor, p_col, p_row));
 	ItemMapPosition key = make_location(p_floor, p_col, p_row);
 	const Item *found = item_map.find(key);
 	if (!found)
@@ -147,10 +152,12 @@ void Map::remove_item(int p_floor, int p_col, int p_row) {
 }
 
 bool Map::has_item(int p_floor, int p_col, int p_row) const {
-	return item_map.has(make_location(p_floor, p_col, p_row));
+	// A question, answered without a report: nothing stands outside.
+	return ItemMap::is_key_position(p_floor, p_col, p_row) && item_map.has(make_location(p_floor, p_col, p_row));
 }
 
 Item Map::get_item(int p_floor, int p_col, int p_row) const {
+	FAIL_IF_V(!ItemMap::is_key_position(p_floor, p_col, p_row), Item());
 	const Item *found = item_map.find(make_location(p_floor, p_col, p_row));
 	return found ? *found : Item();
 }

@@ -89,6 +89,10 @@ bool Map::is_face_hidden(int p_neighbour_type, int p_own_type, int p_dy) {
 }
 
 int Map::get_bundle_idx(int p_floor, int p_row, int p_column) const {
+	// Checked first: the sum below would overflow far outside the map.
+	FAIL_INDEX_V(p_floor, get_floor_count(), -1);
+	FAIL_INDEX_V(p_row, get_row_count(), -1);
+	FAIL_INDEX_V(p_column, get_column_count(), -1);
 	int row_blocks = get_row_count() / BLOCK + 1;
 	int column_blocks = get_column_count() / BLOCK + 1;
 	return (row_blocks * (p_floor / BLOCK) + p_row / BLOCK) * column_blocks + p_column / BLOCK;

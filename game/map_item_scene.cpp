@@ -109,7 +109,7 @@ void MapItemScene::update_edit_look() {
 		return;
 	}
 	edit_look = true;
-	int offset = floor - edit.active_level;
+	const Sint64 offset = Sint64(floor) - edit.active_level;
 	if (offset == last_level_offset && edit.floors_above_count == last_floors_above && edit.floors_below_count == last_floors_below)
 		return;
 	last_level_offset = offset;
@@ -118,7 +118,7 @@ void MapItemScene::update_edit_look() {
 
 	if (offset == 0)
 		set_nodes_state(true, edit.current_floor_material);
-	else if (offset < 0 && offset >= -edit.floors_below_count)
+	else if (offset < 0 && offset >= -Sint64(edit.floors_below_count))
 		set_nodes_state(true, edit.material_floor_below);
 	else if (offset > 0 && offset <= edit.floors_above_count)
 		set_nodes_state(true, edit.material_floor_above);

@@ -45,7 +45,7 @@ class MapItemScene : public SceneNode {
 	Vector<WeakRef<Node>> collision_nodes; // CollisionNodes of the subtree, depth first
 	// The edit look last applied: floor - active level, and the map's two
 	// visible counts (-1 before any).
-	int last_level_offset = 0;
+	Sint64 last_level_offset = 0; // 64 bits: a script's level may lie anywhere in an int
 	int last_floors_above = -1;
 	int last_floors_below = -1;
 	bool edit_look = false; // an edit-mode look is applied

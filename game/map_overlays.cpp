@@ -46,8 +46,9 @@ void draw_cursor(const Map &p_map) {
 	// placement is kept as the editor has always shown it.
 	const real_t cell = p_map.get_cell_size();
 	const int step = (int)cell;
-	real_t x0 = (edit.current_col - edit.cursor_width / 2) * step;
-	real_t z0 = (edit.current_row - edit.cursor_height / 2) * step;
+	// In 64 bits: the cell and cursor are a script's, anywhere in an int.
+	real_t x0 = real_t((Sint64(edit.current_col) - edit.cursor_width / 2) * step);
+	real_t z0 = real_t((Sint64(edit.current_row) - edit.cursor_height / 2) * step);
 	renderer->render_primitive_set_material(edit.cursor_material);
 	draw_flat_quad(renderer, x0, z0, x0 + cell * edit.cursor_width, z0 + cell * edit.cursor_height, edit.cursor_color);
 }
@@ -83,7 +84,7 @@ void draw_grid(const Map &p_map, const Matrix4 &p_global, int p_floor) {
 	if (!edit.cursor_material.is_null())
 		renderer->render_primitive_set_material(edit.cursor_material);
 	draw_flat_quad(renderer, cell * edit.selection_start_col, cell * edit.selection_start_row,
-			cell * (edit.selection_end_col + 1), cell * (edit.selection_end_row + 1), edit.selection_color);
+			cell * (Sint64(edit.selection_end_col) + 1), cell * (Sint64(edit.selection_end_row) + 1), edit.selection_color);
 }
 
 void draw_clip_outline(const Matrix4 &p_global, const Vector3 *p_points, int p_count) {

@@ -7,6 +7,8 @@
 #include "render/renderer.h"
 #include "scene/main/scene_main_loop.h"
 
+#include <algorithm>
+
 namespace Corvelle {
 
 String MapRender::get_type_static() {
@@ -90,12 +92,16 @@ void MapRender::draw_map(const SpatialRenderData &p_data) {
 
 	const int floor_count = map->get_floor_count();
 	if (edit.edit_mode) {
-		int active = edit.active_level;
-		for (int f = active - 1; f >= active - edit.floors_below_count && f >= 0; f--)
-			draw_floor(f, planes, false);
-		draw_floor(active, planes, edit.grid_visible);
-		for (int f = active + 1; f <= active + edit.floors_above_count && f < floor_count; f++)
-			draw_floor(f, planes, false);
+		// Only floors that exist are walked, in 64 bits: a script may give a
+		// level and counts far beyond them, or at the int limits.
+		const Sint64 active = edit.active_level;
+		const Sint64 lowest = std::max(active - edit.floors_below_count, Sint64(0));
+		for (Sint64 f = std::min(active - 1, Sint64(floor_count) - 1); f >= lowest; f--)
+			draw_floor(int(f), planes, false);
+		draw_floor(int(active), planes, edit.grid_visible); // reports an active level outside the floors
+		const Sint64 highest = std::min(active + edit.floors_above_count, Sint64(floor_count) - 1);
+		for (Sint64 f = std::max(active + 1, Sint64(0)); f <= highest; f++)
+			draw_floor(int(f), planes, false);
 		return;
 	}
 

@@ -257,7 +257,9 @@ String script_require_name(const String &p_name) {
 	return String("res://") + p_name;
 }
 
-Error LuaManager::require(const String &p_path, String *r_error) {
+Error LuaManager::require(const String &p_path, String *r_error, bool *r_ran_to_end) {
+	if (r_ran_to_end)
+		*r_ran_to_end = false;
 	FAIL_IF_V(!get_lua_state(), ERR_OUT_OF_MEMORY);
 	retop saved(lua_state);
 
@@ -276,24 +278,25 @@ Error LuaManager::require(const String &p_path, String *r_error) {
 		return FAILED;
 	}
 
-	// The script `require` answers a script that could not be loaded with
-	// the reason, as a string that it does not cache; a script that ran and
-	// returned a string has it cached. An empty string is a run-time error
-	// whose traceback is printed already.
+	// The script `require` caches a script exactly when it ran to its end.
+	// It answers one that could not be loaded with the reason, as a string
+	// it does not cache; one that raised at run time (its traceback printed
+	// already) with an empty string; one the database does not hold with
+	// nothing.
 	int first = lua_gettop(lua_state) - 1;
-	if (lua_type(lua_state, first) == LUA_TSTRING && lua_objlen(lua_state, first) > 0) {
-		String::Shared cache_name = script_require_name(String(name.get_data())).ascii();
-		lua_getglobal(lua_state, "_global_scripts");
-		bool cached = false;
-		if (lua_istable(lua_state, -1)) {
-			lua_getfield(lua_state, -1, cache_name.get_data());
-			cached = !lua_isnil(lua_state, -1);
-		}
-		if (!cached) {
-			if (r_error)
-				*r_error = lua_to_string(lua_state, first);
-			return FAILED;
-		}
+	String::Shared cache_name = script_require_name(String(name.get_data())).ascii();
+	lua_getglobal(lua_state, "_global_scripts");
+	bool cached = false;
+	if (lua_istable(lua_state, -1)) {
+		lua_getfield(lua_state, -1, cache_name.get_data());
+		cached = !lua_isnil(lua_state, -1);
+	}
+	if (r_ran_to_end)
+		*r_ran_to_end = cached;
+	if (!cached && lua_type(lua_state, first) == LUA_TSTRING && lua_objlen(lua_state, first) > 0) {
+		if (r_error)
+			*r_error = lua_to_string(lua_state, first);
+		return FAILED;
 	}
 	return OK;
 }

@@ -137,8 +137,10 @@ public:
 	// compiled and ran, and also when it raised at run time (its traceback
 	// has been printed by then). Returns FAILED with the reason in
 	// *r_error when it could not be loaded, or when the call itself failed;
-	// ERR_BUG when no `require` exists.
-	Error require(const String &p_path, String *r_error);
+	// ERR_BUG when no `require` exists. *r_ran_to_end, when given, tells
+	// whether the script ran to its end: false after a run-time error, and
+	// whenever the script was not run.
+	Error require(const String &p_path, String *r_error, bool *r_ran_to_end = nullptr);
 
 	// Calls the script function class.finalize on the value at p_index,
 	// unprotected.

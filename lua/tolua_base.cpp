@@ -140,6 +140,14 @@ void ToluaBase::call_lua_method_reported(int p_args) const {
 	lua_settop(tolua_state, top);
 }
 
+bool ToluaBase::call_lua_method_protected(int p_args, int p_results) const {
+	int top = lua_gettop(tolua_state) - p_args - 2;
+	if (lua_dbcall(tolua_state, p_args + 1, p_results) == 0)
+		return true;
+	lua_settop(tolua_state, top);
+	return false;
+}
+
 void ToluaBase::pure_virtual_reported(const char *p_name) const {
 	char message[256];
 	snprintf(message, sizeof(message), "pure-virtual method %s not implemented.", p_name);

@@ -14,6 +14,8 @@
 // The lookup runs on every call and caches nothing, so a method added to the
 // Lua class later takes effect at the next call. A Lua error in an override is
 // not caught here: it unwinds to the innermost protected call on the state.
+// The hooks of a main loop are the exception: their overrides call
+// protected (call_lua_method_protected), report the error and end the loop.
 //
 // Each object also owns a LuaSignalHandler, through which connections made
 // for the object's instance run; destroying the object finalizes its instance
@@ -79,6 +81,13 @@ public:
 	// prints its traceback and goes no further. The stack is left as it was
 	// before push_lua_method.
 	void call_lua_method_reported(int p_args) const;
+	// For the hooks of a main loop, whose errors end the game in order
+	// rather than unwind through the frame loop. Calls the method
+	// push_lua_method left, with the p_args values pushed above it,
+	// protected, keeping p_results results. True on success, the results
+	// where the method stood; false when it raised: its traceback printed,
+	// the stack as it was before push_lua_method.
+	bool call_lua_method_protected(int p_args, int p_results) const;
 	// pure_virtual_called's report, without the raise.
 	void pure_virtual_reported(const char *p_name) const;
 

@@ -83,6 +83,7 @@ BroadPhaseBasic::~BroadPhaseBasic() {
 	while (List<BodyData *>::Iterator *node = bodies.begin()) {
 		BodyData *data = node->get();
 		bodies.erase(node);
+		grid.erase(data->grid_slot);
 		octree.erase(data);
 	}
 	body_index.clear();
@@ -120,11 +121,13 @@ void BroadPhaseBasic::add_body(PhysicsBody *p_body) {
 	Rect3 box = p_body->get_aabb();
 	// A box that is not a finite number is reported by the octree and filed
 	// nowhere: no query finds the body until it moves to a finite one.
-	BodyData *data = octree.create(filed_box(box));
+	Rect3 filed = filed_box(box);
+	BodyData *data = octree.create(filed);
 	FAIL_IF(!data);
 	data->broad_phase = this;
 	data->body = p_body;
 	data->serial = p_body->get_serial();
+	data->grid_slot = grid.insert(data, filed);
 	data->bodies_node = bodies.push_back(data);
 	body_index.set(p_body, data);
 	if (!data->bodies_node || !body_index.has(p_body)) {
@@ -132,6 +135,7 @@ void BroadPhaseBasic::add_body(PhysicsBody *p_body) {
 		if (data->bodies_node)
 			bodies.erase(data->bodies_node);
 		body_index.erase(p_body);
+		grid.erase(data->grid_slot);
 		octree.erase(data);
 		FAIL_ALWAYS();
 	}
@@ -148,8 +152,11 @@ void BroadPhaseBasic::_body_moved(BodyData *p_data) {
 	// get_aabb may run a script that removes this very body.
 	Walk walk(*this);
 	Rect3 box = p_data->body->get_aabb();
-	if (p_data->body)
-		octree.move(p_data, filed_box(box));
+	if (p_data->body) {
+		Rect3 filed = filed_box(box);
+		octree.move(p_data, filed);
+		grid.move(p_data->grid_slot, filed);
+	}
 }
 
 void BroadPhaseBasic::destroy_pair(PairData *p_entry) {
@@ -219,6 +226,7 @@ void BroadPhaseBasic::remove_body(PhysicsBody *p_body) {
 			dead_bodies++;
 		} else {
 			bodies.erase(data->bodies_node);
+			grid.erase(data->grid_slot);
 			octree.erase(data);
 		}
 	}
@@ -232,6 +240,7 @@ void BroadPhaseBasic::bury_dead_bodies() {
 		BodyData *data = node->get();
 		if (!data->body) {
 			bodies.erase(node);
+			grid.erase(data->grid_slot);
 			octree.erase(data);
 		}
 		node = next;
@@ -244,17 +253,15 @@ void BroadPhaseBasic::update_pairs() {
 	pass_stamp++;
 	confirmed = 0;
 	BodyData *results[MAX_QUERY_RESULTS];
-	// The queries read records and cells all over memory: each body's
-	// memo is asked for two bodies ahead, and what it names one ahead.
+	// The bodies lie all over memory: the body and its grid slot two ahead
+	// are asked for while this one queries.
 	List<BodyData *>::Iterator *ahead = bodies.begin();
 	for (int i = 0; i < 2 && ahead; i++, ahead = ahead->next())
-		octree.prefetch_around(ahead->get(), false);
+		prefetch_query(ahead->get());
 	for (List<BodyData *>::Iterator *node = bodies.begin(); node; node = node->next()) {
 		BodyData *data = node->get();
-		if (List<BodyData *>::Iterator *next = node->next())
-			octree.prefetch_around(next->get(), true);
 		if (ahead) {
-			octree.prefetch_around(ahead->get(), false);
+			prefetch_query(ahead->get());
 			ahead = ahead->next();
 		}
 		// Only bodies that can move look for partners: immovable bodies never
@@ -273,10 +280,13 @@ void BroadPhaseBasic::update_pairs() {
 		if (!data->body || !is_finite(box))
 			continue;
 		// Most steps find only the pairs the body has, in whatever order:
-		// confirming them is all the pass does, and needs no cell in order.
-		// Where a pair is to be made, the order of the results decides the
-		// order of the pairs, so the query is asked again in order.
-		int count = octree.cull_aabb_around_unordered(data, box, results, MAX_QUERY_RESULTS);
+		// confirming them is all the pass does, and the grid gives the same
+		// bodies as the octree from records side by side. Where a pair is to
+		// be made, the order of the results decides the order of the pairs,
+		// so the octree is asked, in order.
+		int count = grid.query(box, results, MAX_QUERY_RESULTS, data->grid_slot);
+		if (count < 0)
+			count = octree.cull_aabb_around_unordered(data, box, results, MAX_QUERY_RESULTS);
 		if (count < MAX_QUERY_RESULTS && confirm_known_pairs(data, results, count))
 			continue;
 		count = octree.cull_aabb_around(data, box, results, MAX_QUERY_RESULTS);
@@ -287,6 +297,14 @@ void BroadPhaseBasic::update_pairs() {
 		}
 	}
 	prune();
+}
+
+void BroadPhaseBasic::prefetch_query(BodyData *p_data) {
+	if (p_data->body) {
+		for (int line = 0; line < PREFETCH_BODY_LINES; line++)
+			__builtin_prefetch(reinterpret_cast<const char *>(p_data->body) + line * 64);
+	}
+	grid.prefetch(p_data->grid_slot);
 }
 
 void BroadPhaseBasic::confirm(PairData *p_entry) {

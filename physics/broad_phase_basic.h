@@ -6,7 +6,9 @@
 //                  axis, such as a floor of triangles lying in one plane,
 //                  is filed a little thick: the octree keeps no flat box);
 //   update_pairs   each body that can move (inverse mass not 0, not pure
-//                  collision) asks the octree what touches its box; every
+//                  collision) asks what touches its box (the grid, which
+//                  answers as the octree does, when all it finds are the
+//                  body's pairs; else the octree, in its order); every
 //                  touching body it has a separator for, or that is pure
 //                  collision, gets a pair (one per two bodies, announced
 //                  through new_pair); pairs neither confirmed by this pass
@@ -42,6 +44,7 @@
 #include "collision/gjk_separator.h"
 #include "collision/sat_separators.h"
 #include "physics/broad_phase.h"
+#include "physics/broad_phase_grid.h"
 #include "physics/scratch_array.h"
 #include "types/math/octree.h"
 #include "types/table.h"
@@ -66,6 +69,7 @@ public:
 		BroadPhaseBasic *broad_phase = nullptr;
 		PhysicsBody *body = nullptr; // null once removed while a walk ran
 		Uint64 serial = 0; // the body's, kept here where the octree's walks already look
+		int grid_slot = -1; // its box's slot in `grid`; -1 when the grid refused one
 		List<BodyData *>::Iterator *bodies_node = nullptr; // its entry in `bodies`
 		List<PairData *> pairs; // every pair that holds the body
 		// While `pairs` holds at most PARTNERS_KEPT, the first pairs.size()
@@ -110,6 +114,9 @@ private:
 	class Walk;
 
 	Octree<BodyData> octree;
+	// The same filed boxes, for the query that only confirms a body's
+	// pairs; kept beside the octree wherever it files, moves or erases.
+	BroadPhaseGrid<BodyData> grid;
 	List<BodyData *> bodies; // in the order they were added
 	Table<PairKey, PairData *> pair_table;
 	List<NarrowPair *> pair_list; // in creation order
@@ -164,6 +171,8 @@ private:
 	// nothing confirmed, when a result is new to it.
 	bool confirm_known_pairs(BodyData *p_data, BodyData *const *p_results, int p_count);
 	void confirm(PairData *p_entry);
+	// Asks the processor for what the body's query reads first.
+	void prefetch_query(BodyData *p_data);
 	// Keep `partners` with `pairs`, called once the entry is in (or out of)
 	// the body's `pairs`.
 	static void add_partner(BodyData *p_data, BodyData *p_other, PairData *p_entry);

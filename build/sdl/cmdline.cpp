@@ -1,8 +1,12 @@
 #include "build/sdl/cmdline.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+
+#include <sys/stat.h>
 
 // The vector read last, kept for the whole run like the arguments of the
 // process itself.
@@ -80,4 +84,18 @@ String get_main_script(const String &p_first_arg) {
 	if (at >= 0 && at == p_first_arg.length() - 4)
 		return p_first_arg;
 	return "res://main.lua";
+}
+
+std::string get_missing_game_folder(const char *p_first_arg) {
+	struct stat info;
+	// Anything else that keeps stat from answering (a folder on the way
+	// that may not be read, say) is left to the loading to report.
+	if (!p_first_arg || !*p_first_arg || stat(p_first_arg, &info) == 0 || (errno != ENOENT && errno != ENOTDIR))
+		return "";
+	std::error_code error;
+	std::filesystem::path absolute = std::filesystem::absolute(p_first_arg, error);
+	std::string text = error ? std::string(p_first_arg) : absolute.lexically_normal().string();
+	if (text.size() > 1 && text.back() == '/')
+		text.pop_back();
+	return text;
 }

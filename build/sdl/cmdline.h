@@ -3,6 +3,8 @@
 // main script.
 #pragma once
 
+#include <string>
+
 #include "types/string/rstring.h"
 
 // Replaces *r_argv and *r_argc with the program name followed by the lines
@@ -21,3 +23,9 @@ String arg_text(const char *p_arg);
 // The main script for a first argument (empty text when there is none): the
 // argument itself when its first ".lua" ends it, else "res://main.lua".
 String get_main_script(const String &p_first_arg);
+
+// The first argument names the game folder. When nothing is there (no
+// folder, no file), its absolute path, for the refusal "game folder <path>
+// does not exist"; else "". It runs before any memory pool exists, so it
+// answers in the C++ library's string.
+std::string get_missing_game_folder(const char *p_first_arg);

@@ -1,18 +1,41 @@
 // The runtime program's entry: finds the arguments, builds the platform,
 // chooses the main script and runs it. The whole game, frame loop included,
 // runs inside the script host's require; when the main script returns, so
-// does the program, with 0 whether the script ran or not.
+// does the program.
+//
+// Exit status: 0 when the main script ran to its end and no error of a
+// script ended the main loop; 1 when there was no argument and no
+// "cmdline", when the game folder does not exist (refused before anything
+// is made), when the main script cannot be opened or does not compile, when
+// it ends with an error it did not catch, and when a Lua error in one of
+// the main loop's hooks ended the game.
 #include <cstdio>
 
 #include "build/sdl/cmdline.h"
 #include "build/sdl/setup_sdl.h"
 #include "fileio/iapi_data.h"
 #include "lua/lua_manager.h"
+#include "scene/main/main_loop.h"
 #include "types/iapi/iapi_persist.h"
 
 int main(int argc, char **argv) {
+	// Every line a game prints reaches a pipe or a log file as it is
+	// printed, not when a buffer fills or the program ends.
+	setvbuf(stdout, nullptr, _IOLBF, 0);
+
 	if (argc < 2 && read_cmdline_file(&argv, &argc))
 		return 1;
+
+	// Before anything is built: a run in a folder that is not there would
+	// fall back to the current one and make its database file there.
+	std::string missing = argc > 1 ? get_missing_game_folder(argv[1]) : std::string();
+	if (!missing.empty()) {
+		error_sink = print_error;
+		std::string text = "game folder " + missing + " does not exist";
+		REPORT(text.c_str());
+		return 1;
+	}
+
 	setup(argc, argv);
 
 	// The one persistent type known before the script runtime starts; the
@@ -30,7 +53,9 @@ int main(int argc, char **argv) {
 	lua_manager.load_args(argc, argv);
 
 	String error;
-	if (lua_manager.require(main_script, &error) != OK)
+	bool ran_to_end = false;
+	Error err = lua_manager.require(main_script, &error, &ran_to_end);
+	if (err != OK)
 		printf("error loading script: %s\n", error.ascii().get_data());
-	return 0;
+	return err == OK && ran_to_end && !MainLoop::was_any_ended_by_script_error() ? 0 : 1;
 }

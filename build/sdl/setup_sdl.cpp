@@ -34,6 +34,10 @@
 
 #include <SDL.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
+
 IRef<GlobalVars> global_variables;
 
 void print_error(const char *p_file, int p_line, const char *p_text) {
@@ -44,13 +48,24 @@ void print_line(String p_text) {
 	printf("%s\n", p_text.utf8().get_data());
 }
 
+// True when nothing is at p_path: no file, no folder, not even one that
+// cannot be read.
+static bool is_missing(const String &p_path) {
+	struct stat info;
+	return stat(p_path.utf8().get_data(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
 void load_game_settings(const String &p_game_dir) {
 	GlobalVars *vars = GlobalVars::get_singleton();
 	FAIL_IF(!vars);
-	// A file that is missing or cannot be read leaves the settings as they
-	// were: both are optional.
+	// A file that cannot be read leaves the settings as they were: both are
+	// optional. Most games have no game_override.cfg, which is a user's
+	// local changes: a missing one is no news, and only one that is there
+	// and cannot be read (or has a broken line) is reported.
 	vars->load_from_file(p_game_dir + "/game.cfg");
-	vars->load_from_file(p_game_dir + "/game_override.cfg");
+	String override_path = p_game_dir + "/game_override.cfg";
+	if (!is_missing(override_path))
+		vars->load_from_file(override_path);
 
 	// Straight through the hook: the directory object of this platform. It
 	// keeps a current directory of its own, starting at the process's, so

@@ -38,7 +38,8 @@ void install_engine_hooks();
 // The settings steps of setup, over the GlobalVars singleton: loads
 // p_game_dir + "/game.cfg" and then p_game_dir + "/game_override.cfg" (a
 // later file overrides an earlier one key by key; a file that cannot be
-// read changes nothing), then resolves the resource folder: p_game_dir +
+// read changes nothing and is reported, but for a game_override.cfg that
+// is not there at all), then resolves the resource folder: p_game_dir +
 // "/" + the setting "path/resources", taken from the process's current
 // directory. It prints "current dir is <folder>" and stores the folder's
 // absolute path into "path/resources"; when that folder cannot be entered,

@@ -46,6 +46,11 @@ static bool choose_formats(Image::Format p_format, int p_flags, GLint &r_interna
 
 Error Texture_GL::create(int p_width, int p_height, Image::Format p_format, int p_flags) {
 	FAIL_IF_V(p_width<0 || p_height<0, ERR_INVALID_PARAMETER);
+	// A side beyond the driver's limit is refused here: drivers are not
+	// all as careful with it as GL says they must be.
+	GLint max_size = 0;
+	glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
+	FAIL_IF_V(p_width>max_size || p_height>max_size, ERR_INVALID_PARAMETER);
 	GLint internal_format;
 	GLenum pixel_format;
 	bool has_alpha;

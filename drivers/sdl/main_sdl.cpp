@@ -9,6 +9,7 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <cstring>
 
 // A report that carries SDL's own reason for what failed, and what the user
 // set for it.
@@ -25,6 +26,29 @@ static void report_sdl_failure(const char *p_file, int p_line, const String &p_w
 // without simply fails.
 static const char *const window_drivers[] = { "x11", "dga", "nanox", "wscons", "fbcon", "directfb", "ps3", "ggi", "svgalib" };
 
+// SDL's X11 driver opens the display to see that it is there, closes it
+// and opens it again. Xvfb, in its default configuration (as xvfb-run -a
+// starts it), starts over whenever its last client leaves and refuses the
+// connections that come meanwhile: on a fresh Xvfb the second opening can
+// be refused. A display that refuses is asked again for a short while.
+static const int DISPLAY_RETRY_MSEC = 2000;
+static const int DISPLAY_RETRY_PAUSE_MSEC = 20;
+
+// SDL_InitSubSystem(SDL_INIT_VIDEO) with the driver SDL_VIDEODRIVER names,
+// tried again while the X11 driver fails on a display that is set, for at
+// most DISPLAY_RETRY_MSEC.
+static int init_video(bool p_x11) {
+	int err = SDL_InitSubSystem(SDL_INIT_VIDEO);
+	const char *display = getenv("DISPLAY");
+	if (err == 0 || !p_x11 || !display || !*display)
+		return err;
+	for (int waited = 0; err != 0 && waited < DISPLAY_RETRY_MSEC; waited += DISPLAY_RETRY_PAUSE_MSEC) {
+		SDL_Delay(DISPLAY_RETRY_PAUSE_MSEC);
+		err = SDL_InitSubSystem(SDL_INIT_VIDEO);
+	}
+	return err;
+}
+
 // Starts SDL's video: 0, or -1 reported with SDL's reason. A driver the
 // user names in SDL_VIDEODRIVER is used as SDL would use it, whatever it is. Left to
 // itself, SDL takes the first driver that is available, and with no display
@@ -37,8 +61,8 @@ static const char *const window_drivers[] = { "x11", "dga", "nanox", "wscons", "
 // while no other thread of the engine reads the environment, and taken
 // away again before this returns.
 static int start_video() {
-	if (getenv("SDL_VIDEODRIVER")) {
-		int err = SDL_InitSubSystem(SDL_INIT_VIDEO);
+	if (const char *named = getenv("SDL_VIDEODRIVER")) {
+		int err = init_video(strcmp(named, "x11") == 0);
 		if (err != 0)
 			report_sdl_failure(__FILE__, __LINE__, "the window cannot be opened");
 		return err;
@@ -47,7 +71,7 @@ static int start_video() {
 	String first_reason; // the X11 driver's, which is what a display was meant for
 	for (const char *driver : window_drivers) {
 		setenv("SDL_VIDEODRIVER", driver, 1);
-		err = SDL_InitSubSystem(SDL_INIT_VIDEO);
+		err = init_video(strcmp(driver, "x11") == 0);
 		if (err == 0)
 			break;
 		if (first_reason.empty())
@@ -132,7 +156,9 @@ void Main_SDL::resize_window(int p_width, int p_height) {
 
 void Main_SDL::process_events() {
 	SDL_Event event;
-	while (SDL_PollEvent(&event)) {
+	// A loop a script error ended gets no event more: the frame loop ends
+	// once this returns.
+	while (!(main_loop && main_loop->is_ended_by_script_error()) && SDL_PollEvent(&event)) {
 		switch (event.type) {
 			case SDL_QUIT:
 				if (main_loop)
@@ -162,14 +188,20 @@ void Main_SDL::run() {
 	Running running_now(*this);
 	main_loop->init();
 	Uint64 last = time->get_ticks_usec();
-	while (true) {
+	// A Lua error in a hook of a script loop (reported where the hook was
+	// called) ends the game in order: no call more but finish.
+	while (!main_loop->is_ended_by_script_error()) {
 		process_events();
+		if (main_loop->is_ended_by_script_error())
+			break;
 
 		Uint64 now = time->get_ticks_usec();
 		float dt = float(double(now - last) / 1000000.0);
 		last = now;
 
 		bool quit = main_loop->iteration(dt);
+		if (main_loop->is_ended_by_script_error())
+			break;
 		// A Main_SDL that could not open its window has no renderer: the
 		// loop still iterates, with nothing to draw on.
 		if (renderer && renderer->can_render()) {

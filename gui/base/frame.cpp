@@ -13,6 +13,9 @@ static const StyleBox no_stylebox;
 static const Color black;
 
 void Frame::add_override(OverrideKind p_kind, int p_style, int p_with_style) {
+	// An entry beyond the skin reads as the skin's fallback (the frame may
+	// meet a larger skin later); a negative one is no entry of any skin.
+	FAIL_IF(p_style<0 || p_with_style<0);
 	StyleOverride *node = pool_new(StyleOverride);
 	if (!node)
 		return; // the earlier remappings stay
@@ -37,31 +40,46 @@ Painter *Frame::get_painter() const {
 const StyleBox &Frame::stylebox(int p_index) {
 	if (!skin)
 		return no_stylebox;
-	return skin->get_stylebox(remap(OVERRIDE_STYLEBOX, p_index));
+	int index = remap(OVERRIDE_STYLEBOX, p_index);
+	if (index < 0 || index >= skin->get_stylebox_count())
+		return Skin::get_empty_stylebox(); // quietly: lookups run every draw, and a translation may ask for no entry
+	return skin->get_stylebox(index);
 }
 
 FontID Frame::font(int p_index) {
 	if (!skin)
 		return INVALID_FONT_ID;
-	return skin->get_font(remap(OVERRIDE_FONT, p_index));
+	int index = remap(OVERRIDE_FONT, p_index);
+	if (index < 0 || index >= skin->get_font_count())
+		return 0; // quietly (as above)
+	return skin->get_font(index);
 }
 
 BitmapID Frame::bitmap(int p_index) {
 	if (!skin)
 		return INVALID_BITMAP_ID;
-	return skin->get_bitmap(remap(OVERRIDE_BITMAP, p_index));
+	int index = remap(OVERRIDE_BITMAP, p_index);
+	if (index < 0 || index >= skin->get_bitmap_count())
+		return INVALID_BITMAP_ID; // quietly (as above)
+	return skin->get_bitmap(index);
 }
 
 int Frame::constant(int p_index) {
 	if (!skin)
 		return 0;
-	return skin->get_constant(remap(OVERRIDE_CONSTANT, p_index));
+	int index = remap(OVERRIDE_CONSTANT, p_index);
+	if (index < 0 || index >= skin->get_constant_count())
+		return 0; // quietly (as above)
+	return skin->get_constant(index);
 }
 
 const Color &Frame::color(int p_index) {
 	if (!skin)
 		return black;
-	return skin->get_color(remap(OVERRIDE_COLOR, p_index));
+	int index = remap(OVERRIDE_COLOR, p_index);
+	if (index < 0 || index >= skin->get_color_count())
+		return Skin::get_black(); // quietly (as above)
+	return skin->get_color(index);
 }
 
 void Frame::set_in_window() {

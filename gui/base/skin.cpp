@@ -32,14 +32,14 @@ void Skin::Table<T>::destroy() {
 
 template <class T>
 void Skin::Table<T>::set(int p_index, const T &p_value) {
-	if (has(p_index))
-		values[p_index] = p_value;
+	FAIL_INDEX(p_index, count);
+	values[p_index] = p_value;
 }
 
 template <class T>
 void Skin::Table<T>::set_name(int p_index, const String &p_name) {
-	if (has(p_index))
-		names[p_index] = p_name;
+	FAIL_INDEX(p_index, count);
+	names[p_index] = p_name;
 }
 
 template <class T>
@@ -75,26 +75,39 @@ Skin::~Skin() {
 void Skin::set_default_extra() {
 }
 
-const StyleBox &Skin::get_stylebox(int p_index) const {
+const StyleBox &Skin::get_empty_stylebox() {
 	static const StyleBox empty;
-	return styleboxes.has(p_index) ? styleboxes.values[p_index] : empty;
+	return empty;
+}
+
+const Color &Skin::get_black() {
+	static const Color black;
+	return black;
+}
+
+const StyleBox &Skin::get_stylebox(int p_index) const {
+	FAIL_INDEX_V(p_index, styleboxes.count, get_empty_stylebox());
+	return styleboxes.values[p_index];
 }
 
 int Skin::get_constant(int p_index) const {
-	return constants.has(p_index) ? constants.values[p_index] : 0;
+	FAIL_INDEX_V(p_index, constants.count, 0);
+	return constants.values[p_index];
 }
 
 BitmapID Skin::get_bitmap(int p_index) const {
-	return bitmaps.has(p_index) ? bitmaps.values[p_index] : INVALID_BITMAP_ID;
+	FAIL_INDEX_V(p_index, bitmaps.count, INVALID_BITMAP_ID);
+	return bitmaps.values[p_index];
 }
 
 FontID Skin::get_font(int p_index) const {
-	return fonts.has(p_index) ? fonts.values[p_index] : 0;
+	FAIL_INDEX_V(p_index, fonts.count, 0);
+	return fonts.values[p_index];
 }
 
 const Color &Skin::get_color(int p_index) const {
-	static const Color black;
-	return colors.has(p_index) ? colors.values[p_index] : black;
+	FAIL_INDEX_V(p_index, colors.count, get_black());
+	return colors.values[p_index];
 }
 
 void Skin::set_stylebox(int p_index, const StyleBox &p_style) {

@@ -60,11 +60,16 @@ public:
 
 	// Outside the table: an empty MODE_NONE style box, 0, -1, 0 (font 0, the
 	// default font, not -1) and black.
+	// An index outside a table is reported, and answers the fallback: the
+	// empty style box, constant and font 0, no bitmap, black.
 	const StyleBox &get_stylebox(int p_index) const;
 	int get_constant(int p_index) const;
 	BitmapID get_bitmap(int p_index) const;
 	FontID get_font(int p_index) const;
 	const Color &get_color(int p_index) const;
+	// The fallbacks themselves, for readers that check the index first.
+	static const StyleBox &get_empty_stylebox();
+	static const Color &get_black();
 
 	// A style box is copied whole, its custom method cloned.
 	void set_stylebox(int p_index, const StyleBox &p_style);

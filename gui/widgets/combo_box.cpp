@@ -125,7 +125,9 @@ void ComboBox::text_entered(String p_text) {
 	if (!list)
 		return;
 	if (mode == MODE_EDIT) {
-		list->set_string(list->get_selected(), p_text);
+		// With nothing selected there is no entry to edit.
+		if (list->get_selected() >= 0)
+			list->set_string(list->get_selected(), p_text);
 	} else if (mode == MODE_ADD) {
 		list->add_string(p_text, -1);
 		if (line_edit)

@@ -11,7 +11,7 @@ FontID CustomLabel::font(int p_index) {
 			return font_id;
 		Skin *skin = skin_font != -1 && get_window() ? get_window()->get_skin() : nullptr;
 		if (skin)
-			return skin->get_font(skin_font); // font 0 outside the table
+			return skin_font >= 0 && skin_font < skin->get_font_count() ? skin->get_font(skin_font) : 0; // font 0 outside the table
 	}
 	return Label::font(p_index);
 }

@@ -178,10 +178,12 @@ void List::add_sorted_string(const String &p_string) {
 }
 
 String List::get_string(int p_index) const {
+	FAIL_INDEX_V(p_index, items.size(), String());
 	return items.get_text(p_index);
 }
 
 void List::set_string(int p_index, const String &p_string) {
+	FAIL_INDEX(p_index, items.size());
 	items.set_text(p_index, p_string);
 	update();
 }
@@ -191,8 +193,7 @@ int List::find_string_index(const String &p_string) const {
 }
 
 void List::erase(int p_index) {
-	if (p_index < 0 || p_index >= items.size())
-		return;
+	FAIL_INDEX(p_index, items.size());
 	items.remove(p_index);
 	if (p_index <= cursor && cursor > 0)
 		cursor--;
@@ -249,10 +250,12 @@ void List::select(int p_index, bool p_clear) {
 }
 
 void List::unselect(int p_index) {
+	FAIL_INDEX(p_index, items.size());
 	set_selected(p_index, false, false);
 }
 
 bool List::is_selected(int p_index) const {
+	FAIL_INDEX_V(p_index, items.size(), false);
 	return items.is_selected(p_index);
 }
 

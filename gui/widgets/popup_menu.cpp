@@ -14,7 +14,9 @@ enum {
 // ---- Filling ----
 
 int PopUpMenu::take_id(int p_id) {
-	next_id = p_id + 1;
+	// Counted in 32 bits unsigned: after the largest id the next one wraps
+	// to the smallest, never into undefined behaviour.
+	next_id = int(Uint32(p_id) + 1u);
 	return p_id;
 }
 

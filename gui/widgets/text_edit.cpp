@@ -297,6 +297,7 @@ String TextEdit::get_text() {
 
 String TextEdit::get_line(int p_line) {
 	restore_paste_tail();
+	FAIL_INDEX_V(p_line, lines.size(), String());
 	return lines.get(p_line);
 }
 

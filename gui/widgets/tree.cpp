@@ -98,22 +98,21 @@ Point Tree::get_minimum_size_internal() {
 // ---- Columns ----
 
 void Tree::set_column_min_width(int p_column, int p_min_width) {
-	if (p_column < 0 || p_column >= columns || p_min_width < 1)
+	FAIL_INDEX(p_column, columns);
+	if (p_min_width < 1)
 		return;
 	column_info[p_column].min_width = p_min_width;
 	update();
 }
 
 void Tree::set_column_expand(int p_column, bool p_expand) {
-	if (p_column < 0 || p_column >= columns)
-		return;
+	FAIL_INDEX(p_column, columns);
 	column_info[p_column].expand = p_expand;
 	update();
 }
 
 int Tree::get_column_width(int p_column) const {
-	if (p_column < 0 || p_column >= columns)
-		return -1;
+	FAIL_INDEX_V(p_column, columns, -1);
 	return column_info[p_column].width;
 }
 

@@ -12,8 +12,9 @@ namespace GUI {
 // ---- TreeItem: links ----
 
 TreeItem::Cell *TreeItem::get_cell(int p_column) const {
-	if (!cells || p_column < 0 || p_column >= get_column_count())
+	if (!cells)
 		return nullptr;
+	FAIL_INDEX_V(p_column, get_column_count(), nullptr);
 	return &cells[p_column];
 }
 

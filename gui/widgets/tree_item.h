@@ -17,6 +17,7 @@
 #pragma once
 
 #include "gui/base/types.h"
+#include "types/gone_notice.h"
 #include "types/signals/signals.h"
 #include "types/string/rstring.h"
 

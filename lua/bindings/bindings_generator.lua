@@ -911,13 +911,28 @@ end
 function iobj_overrides(p_pure)
 	local p = pure_marker(p_pure)
 	return {
+		--- Answers the object's type name wherever the engine asks it (`get_type`, reports, the
+		--- object database); the Lua class's own name is the usual answer.
 		'String get_type() const',
+		--- Answers whether the object is of the named type; the engine asks it before it treats
+		--- the object as that type, so a Lua class answers true for its own name and asks the
+		--- engine's (`<Class>__is_type`) for the rest.
 		'bool is_type(const String &p_type) const',
+		--- Answers the type name the object is stored and re-created under when it is saved.
 		'String persist_as() const',
+		--- Called when the object is written to a byte stream (a save): writes what `deserialize`
+		--- reads back. Answer `OK`; another Error makes the save fail with it.
 		p('serialize') .. 'Error serialize(Serializer *p_serializer, unsigned int p_usage)',
+		--- Called when the object is read back from a byte stream (a load): reads what
+		--- `serialize` wrote. Answer `OK`; another Error makes the load fail with it.
 		p('deserialize') .. 'Error deserialize(Deserializer *p_deserializer)',
+		--- Called once, right after the first handle took the object (it became managed).
 		'void init()',
+		--- Called when the object's last handle goes, just before the object is freed; an error
+		--- raised in it is printed and the engine goes on.
 		'void predelete()',
+		--- Answers the object's ID in the object database (`OBJ_INVALID_ID`, -1, when not
+		--- stored).
 		p('get_ID') .. 'ObjID get_ID() const',
 	}
 end
@@ -944,12 +959,24 @@ end
 function iapi_overrides(p_pure)
 	local p = pure_marker(p_pure)
 	return join_lists(iobj_overrides({}), {
+		--- Called for every property write (a script's `set`, a load handing each stored value
+		--- back): stores p_value under p_path.
 		p('set') .. 'void set(String p_path, const Variant &p_value)',
+		--- Called for every property read (a script's `get`, a save, an editor): answers the
+		--- value at p_path as a Variant (NIL for a path the object does not know).
 		p('get') .. 'Variant get(String p_path)',
+		--- Called when the engine lists the properties (a save walks them): appends one
+		--- `IAPI.PropertyInfo` per property to p_list.
 		p('get_property_list') .. 'void get_property_list(List<IAPI::PropertyInfo> *p_list)',
+		--- Answers how an editor should present the property at p_path (an `IAPI.PropertyHint`).
 		'IAPI::PropertyHint get_property_hint(String p_path)',
+		--- Called for a method called by name (`call`): answers its result as a Variant.
 		'Variant call(String p_method, const List<Variant> &p_params)',
+		--- Called when the engine lists the methods: appends one `IAPI.MethodInfo` per method
+		--- the object answers to p_list.
 		'void get_method_list(List<IAPI::MethodInfo> *p_list)',
+		--- Called when the object is saved: appends the IDs of the stored objects it refers to,
+		--- so that they are stored and loaded with it.
 		'void get_dependency_list(List<ObjID> *p_list)',
 	})
 end
@@ -961,45 +988,85 @@ end
 function gui_frame_methods(p_pure)
 	local p = pure_marker(p_pure or {})
 	return {
+		--- Called whenever the frame reads skin style box p_index (a `GUI.SB_...` index) to draw or measure itself; the box returned is used in its place. The base reads the skin, through the frame's overrides.
 		stylebox = 'const StyleBox &stylebox(int p_index)',
+		--- Called whenever the frame reads skin font p_index (`GUI.FONT_...`); the font id returned is used in its place.
 		font = 'FontID font(int p_index)',
+		--- Called whenever the frame reads skin bitmap p_index (`GUI.BITMAP_...`); the bitmap id returned is used in its place.
 		bitmap = 'BitmapID bitmap(int p_index)',
+		--- Called whenever the frame reads skin constant p_index (`GUI.C_...`, mostly pixels); the number returned is used in its place.
 		constant = 'int constant(int p_index)',
+		--- Called whenever the frame reads skin colour p_index (`GUI.COLOR_...`); the `GUI.Color` returned is used in its place.
 		color = 'const Color &color(int p_index)',
+		--- Called each time the frame is put in a window or taken out of one (`get_window()` tells which); nothing is expected back.
 		set_in_window = 'void set_in_window()',
+		--- Called when the frame's minimum size may have changed (its text, a child); the base asks the window for a layout pass through the parents.
 		check_minimum_size = 'void check_minimum_size()',
+		--- Called as the mouse moves over the frame, p_pos in local pixels: return the cursor bitmap (-1 for the default) and fill r_hotspot, a `GUI.Point` (nil when the caller wants no hot spot).
 		get_cursor = 'BitmapID get_cursor(const Point &p_pos, Point *r_hotspot)',
+		--- Runs for `set_cursor`: the base stores the cursor and hot spot that `get_cursor` answers.
 		set_cursor = 'void set_cursor(BitmapID p_bitmap, const Point &p_hotspot)',
+		--- Called when the mouse rests over the frame, p_pos local to the frame under it: return the tooltip text; an empty text asks the parent.
 		get_tooltip = 'String get_tooltip(const Point &p_pos)',
+		--- Called on a container when a child is shown or hidden; the base asks the window for a layout pass.
 		adjust_minimum_size = 'void adjust_minimum_size()',
+		--- Runs for `update()` without arguments (the widgets call it when their look changes); the base marks the whole frame to be redrawn.
 		update = 'void update()',
+		--- Runs for `set_minimum_size`: the least size in pixels the script asks for the frame.
 		set_minimum_size = p('set_minimum_size') .. 'void set_minimum_size(const Point &p_size)',
+		--- Called by the layout: return the least size in pixels the frame needs, a `GUI.Point`; the container never gives it less.
 		get_minimum_size = p('get_minimum_size') .. 'Point get_minimum_size()',
+		--- Called by the layout with the frame's new size in pixels (after `get_size_cache` holds it); a container places its children again here.
 		resize = 'void resize(const Point &p_new_size)',
+		--- Called while the window looks for the frame under the mouse: p_pos in local pixels, p_size the frame's size; return the frame hit (itself, a child, or nil) and fill r_local (a `GUI.Point`, or nil) with the position local to it. A frame of another window is reported and taken as none.
 		get_child_at_pos = 'Frame *get_child_at_pos(const Point &p_pos, const Point &p_size, Point *r_local)',
+		--- Called while the window draws: draw the frame and what it holds at p_global_pos (pixels in the window), of size p_size; p_exposed is the part to draw. A delete of a frame of the window from here is refused.
 		draw_tree = p('draw_tree') .. 'void draw_tree(const Point &p_global_pos, const Point &p_size, const Rect &p_exposed)',
+		--- Called by the layout with the frame's new size in pixels; the base stores it (`get_size_cache`) and calls `resize`.
 		resize_tree = 'void resize_tree(const Point &p_new_size)',
+		--- Called while the window draws: draw the frame with its window's painter (`get_window():get_painter()`) in local pixels, (0, 0) at its corner, p_size large; p_pos is its place in the window, p_exposed the part to draw. A delete of a frame of the window from here is refused.
 		draw = p('draw') .. 'void draw(const Point &p_pos, const Point &p_size, const Rect &p_exposed)',
+		--- Called for a mouse button pressed or released on the frame: p_pos in local pixels, p_button a `GUI.BUTTON_...` number, p_modifier_mask the keyboard modifiers. The event then goes to the parents unless the handler calls the window's `stop_event`.
 		mouse_button = p('mouse_button') .. 'void mouse_button(const Point &p_pos, int p_button, bool p_pressed, int p_modifier_mask)',
+		--- Called for a double click on the frame, p_pos in local pixels.
 		mouse_doubleclick = p('mouse_doubleclick') .. 'void mouse_doubleclick(const Point &p_pos, int p_modifier_mask)',
+		--- Called as the mouse moves over the frame (or while a button pressed on it is held): the position in local pixels, the motion in pixels, the buttons held (`GUI.BUTTON_MASK_...` bits).
 		mouse_motion = p('mouse_motion') .. 'void mouse_motion(const Point &p_pos, const Point &p_motion, int p_button_mask)',
+		--- Called for a key while the frame has the focus (character, engine key code, pressed, repeat, modifiers): return true when the frame used the key; false lets the window use it (Tab, the arrows, Escape) and announce it.
 		key = p('key') .. 'bool key(unsigned long p_unicode, unsigned long p_scancode, bool p_pressed, bool p_repeat, int p_modifier_mask)',
+		--- Called when the mouse comes over the frame.
 		mouse_enter = 'void mouse_enter()',
+		--- Called when the mouse leaves the frame.
 		mouse_leave = 'void mouse_leave()',
+		--- Called when the frame gets the keyboard focus; the frame is redrawn after it.
 		focus_enter = 'void focus_enter()',
+		--- Called when the frame loses the keyboard focus; the frame is redrawn after it.
 		focus_leave = 'void focus_leave()',
+		--- Called on the focused frame when its window is hidden.
 		window_hid = 'void window_hid()',
+		--- Called when the window's skin entries changed (`Window:skin_changed`); a container passes it on to its children.
 		skin_changed = 'void skin_changed()',
+		--- Called for the frame's place in its window in pixels, which places its redraws, tooltips and pop-ups; the base adds up the containers' positions.
 		get_global_pos = 'Point get_global_pos()',
+		--- Called as Tab moves the focus: return the next frame to take it after p_from (the first with nil), or nil for none here. The base answers the frame itself when its focus mode is `GUI.FOCUS_ALL`.
 		next_in_focus = 'Frame *next_in_focus(Frame *p_from)',
+		--- The same for Shift+Tab.
 		prev_in_focus = 'Frame *prev_in_focus(Frame *p_from)',
+		--- Called when the frame's container puts it in a window (and with nil as the window ends); the base records it and runs `set_in_window`.
 		set_window = 'void set_window(Window *p_window)',
+		--- Called by the container that adds the frame, with that container; the base records it (any other parent is reported and refused).
 		set_parent = 'void set_parent(Container *p_parent)',
+		--- Called for the frame's container as the engine walks up the tree; return it (the base does).
 		get_parent = 'Container *get_parent()',
+		--- Called for the frame's type name, which `get_type()` answers ("Frame", "Label", ...).
 		get_type = 'String get_type()',
+		--- Called in the arrow-key search for the next focus: return the frame that can take the focus nearest p_pos towards p_direction (`GUI.UP`...`GUI.RIGHT`) closer than r_best (a squared distance in pixels), or nil. A Lua override cannot lower r_best for the rest of the search.
 		find_closest_focusable_to = p('find_closest_focusable_to') .. 'Frame *find_closest_focusable_to(const Point &p_pos, int p_direction, int &r_best)',
+		--- Called for the least size in pixels the content needs: a widget's minimum size is at least this while in a window; a container's is this plus its style box's margins.
 		get_minimum_size_internal = p('get_minimum_size_internal') .. 'Point get_minimum_size_internal()',
+		--- A container's layout, called with the content's size in pixels: give every child its rectangle inside (0, 0)-p_size (`Element:set_rect`) and lay it out at that size (`resize_tree`).
 		resize_internal = p('resize_internal') .. 'void resize_internal(const Point &p_size)',
+		--- Called by `add_frame` for the record of the new child: return a new `GUI.Container.Element` no container lists (the container then keeps and frees it), or the base's.
 		create_new_element = 'Element *create_new_element()',
 	}
 end
@@ -1181,6 +1248,14 @@ local function override_code(class, m)
 	local function add(s)
 		table.insert(lines, s)
 	end
+	-- What a loop hook answers once a Lua error ended its loop: the frame
+	-- loop asks the loop, not the answer.
+	local ended = { '\t\t\t\tend_by_script_error();' }
+	if r then
+		table.insert(ended, '\t\t\t\treturn {};')
+	else
+		table.insert(ended, '\t\t\t\treturn;')
+	end
 	local fallback
 	if m.pure and m.no_raise then
 		fallback = {
@@ -1216,7 +1291,7 @@ local function override_code(class, m)
 	end
 	add('\t\tif (push_lua_method("' .. m.name .. '")) {')
 	-- A reported call with nothing to push needs no state of its own.
-	if not (m.no_raise and #m.params == 0) then
+	if not ((m.no_raise or (m.loop_hook and not r)) and #m.params == 0) then
 		add('\t\t\tlua_State *tolua_S = get_tolua_state();')
 	end
 	for _, p in ipairs(m.params) do
@@ -1224,6 +1299,12 @@ local function override_code(class, m)
 	end
 	if m.no_raise then
 		add('\t\t\tcall_lua_method_reported(' .. #m.params .. ');')
+	elseif m.loop_hook then
+		add('\t\t\tif (!call_lua_method_protected(' .. #m.params .. ', ' .. (r and 1 or 0) .. ')) {')
+		for _, l in ipairs(ended) do
+			add(l)
+		end
+		add('\t\t\t}')
 	else
 		add('\t\t\tlua_call(tolua_S, ' .. (#m.params + 1) .. ', ' .. (r and 1 or 0) .. ');')
 	end
@@ -1347,6 +1428,18 @@ local function Subclass(class)
 				fail(sub .. ': ' .. name .. ' in no_raise has a result')
 			end
 			m.no_raise = true
+		end
+	end
+	-- The hooks of a main loop: a Lua error in one is caught there, reported
+	-- with its traceback, and ends the loop in order (end_by_script_error)
+	-- rather than unwinding through the frame loop.
+	for _, name in ipairs(entry.loop_hooks or {}) do
+		local overloads = by_name[name]
+		if not overloads then
+			fail(sub .. ': ' .. name .. ' in loop_hooks is not among its overrides')
+		end
+		for _, m in ipairs(overloads) do
+			m.loop_hook = true
 		end
 	end
 	-- A base call covers every overload of its name that has an

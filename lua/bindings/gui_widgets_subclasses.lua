@@ -5,14 +5,21 @@
 -- the frame's (from the generator), then those of the widget classes.
 local signatures = gui_frame_methods()
 -- a button's
+--- Called on every completed click of the button, before `pressed_signal`; nothing is expected back. (A window button's closes its window, a menu item's chooses it.)
 signatures.pressed = 'void pressed()'
+--- Called in toggle mode after each click with the new state (true: on), before `toggled_signal`.
 signatures.toggled = 'void toggled(bool p_pressed)'
 -- a range owner's and a spin box's
+--- Called when the widget's range changed its minimum, maximum, step or page (the widget hears the range's `range_changed_signal`); a range owner is redrawn afterwards.
 signatures.range_changed = 'void range_changed()'
+--- Called when the widget's range moved its value, with the new value (the widget hears the range's `value_changed_signal`); a range owner is redrawn afterwards, a spin box has already rewritten its text.
 signatures.value_changed = 'void value_changed(double p_value)'
+--- Called when `set_range` installed another range while the widget sits in a container.
 signatures.range_ptr_changed = 'void range_ptr_changed()'
 -- a file dialog's
+--- Called by the file dialog as it fills its list: return true to keep every file whatever the filters say, false (the base) to apply them.
 signatures.ignore_filter = 'bool ignore_filter()'
+--- Called when the list's cursor or selection comes to a file, with its name, once the name is in the file-name field; the base does nothing.
 signatures.file_selected = 'void file_selected(String p_name)'
 
 -- Lists most widgets share: the frame's sizing, cursor and tooltip

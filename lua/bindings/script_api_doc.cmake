@@ -5,11 +5,16 @@
 #
 #   cmake -DSOURCE_DIR=<source root> -DTOLUA=<tolua++5.1> -DWORK_DIR=<folder>
 #         [-DMODE=generate|check|update] [-DBUILD_DIR=<build folder>]
+#         [-DREQUIRE_DESCRIPTIONS=ON]
 #         -P lua/bindings/script_api_doc.cmake
 #
-# generate (the default) leaves <folder>/script-api.md; check compares it
-# with the committed docs/script-api.md and fails, saying how to regenerate,
-# when they differ; update copies it over the committed one.
+# generate (the default) leaves <folder>/script-api.md, and in
+# <folder>/undescribed.txt the entries that have no description (marked
+# "Not described." in the reference); check compares the reference with
+# the committed docs/script-api.md and fails, saying how to regenerate, when
+# they differ, and with REQUIRE_DESCRIPTIONS also while any entry lacks a
+# description, naming the first ones; update copies it over the committed
+# one.
 
 foreach(variable SOURCE_DIR TOLUA WORK_DIR)
 	if(NOT ${variable})
@@ -25,6 +30,7 @@ set(master lua/bindings/bindings_tolvane.pkg)
 set(signal_adapters lua/bindings/lua_signal_handler_kestrin.cpp)
 set(parts_dir ${WORK_DIR}/parts)
 set(generated ${WORK_DIR}/script-api.md)
+set(undescribed ${WORK_DIR}/undescribed.txt)
 set(committed ${SOURCE_DIR}/docs/script-api.md)
 file(MAKE_DIRECTORY ${parts_dir})
 
@@ -54,7 +60,8 @@ foreach(line IN LISTS parts)
 	endif()
 	run_tolua(${parts_dir}/${name}.lua ${options} ${package})
 endforeach()
-run_tolua(${generated} -E master -E parts=${parts_dir} -E signals=${signal_adapters} -n bindings_tolvane ${master})
+run_tolua(${generated} -E master -E parts=${parts_dir} -E signals=${signal_adapters} -E missing=${undescribed}
+	-n bindings_tolvane ${master})
 
 if(NOT BUILD_DIR)
 	set(BUILD_DIR out)
@@ -78,6 +85,18 @@ if(MODE STREQUAL "check")
 			"  ninja -C ${BUILD_DIR} update_script_api_doc\n"
 			"and commit it.")
 		message(FATAL_ERROR "docs/script-api.md is out of date")
+	endif()
+	if(REQUIRE_DESCRIPTIONS)
+		file(STRINGS ${undescribed} missing)
+		list(LENGTH missing count)
+		if(count GREATER 0)
+			list(SUBLIST missing 0 8 first)
+			list(JOIN first "\n  " first)
+			message(NOTICE "${count} entries of the script reference have no description (a `///` comment above the\n"
+				"declaration in its package, or `---` above an overridable method in its table of script subclasses).\n"
+				"The first:\n  ${first}")
+			message(FATAL_ERROR "docs/script-api.md has entries without a description")
+		endif()
 	endif()
 elseif(MODE STREQUAL "update")
 	file(COPY_FILE ${generated} ${committed} ONLY_IF_DIFFERENT)

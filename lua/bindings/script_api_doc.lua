@@ -19,6 +19,16 @@
 --       handler's table of signal types connects them with; then the
 --       Markdown
 --
+-- Each entry carries the description written above its declaration: `///`
+-- lines in the packages (`///<` after an enumeration value), `---` lines
+-- above an overridable method's signature in the tables of script
+-- subclasses or the generator's shared lists. An entry without one is
+-- marked "Not described." and listed in the file -E missing=<file> names,
+-- which script_api_doc.cmake's check reads when descriptions are required.
+-- The members the generator writes for every script subclass (its
+-- constructors, delete, tolua__set_instance, the base calls and
+-- _signal_handler), and every delete, are described here.
+--
 -- Everything written depends on the inputs alone (no date; classes sorted
 -- by name, members in registration order), so the committed reference can
 -- be compared with a fresh one.
@@ -65,6 +75,150 @@ local handwritten_notes = {
 	take_ref = { '(p_value: any = nil)', nil, 'keeps a registry reference to the value, releasing the one kept before' },
 	use_ref = { '()', 'any', 'the value take_ref kept, or nil' },
 }
+
+---------------------------------------------------------------------------
+-- Descriptions. tolua++ drops comments before it parses, so the package's
+-- text is read here first: a run of `///` lines becomes a marker
+-- (`tolua_doc <n>;`) on the line of the declaration it stands above, and a
+-- `///<` comment one (`tolua_docprev <n>;`) that describes what came just
+-- before it (an enumeration value). The parser hook takes a marker as the
+-- description of the next feature the declaration appends (a class, each
+-- overload, a variable, an enumeration); inside an enumeration's body
+-- Enumerate takes them for its values. Embedded C and Lua are left as they
+-- are.
+
+local docs = {}
+local pending_doc -- the description of the declaration that comes next
+local declaration_doc -- the one the current declaration took (its other overloads share it)
+local last_appended -- the feature appended last, for `///<`
+local class_docs = {} -- a class's description by its name without template arguments
+
+local function doc_text(p_lines)
+	local text = trim(table.concat(p_lines, ' '))
+	return (string.gsub(text, '%s+', ' '))
+end
+
+local function doc_marker(p_kind, p_lines)
+	table.insert(docs, doc_text(p_lines))
+	return 'tolua_' .. p_kind .. ' ' .. #docs .. ';'
+end
+
+function preprocess_hook(p_package)
+	local out = {}
+	local run -- the `///` lines waiting for their declaration
+	local embedded -- inside $< $> or $[ $]
+	for line in string.gmatch(p_package.code .. '\n', '([^\n]*)\n') do
+		local doc = string.match(line, '^%s*///%s?(.*)$')
+		if embedded then
+			if string.find(line, '^%s*%$[>%]]') then
+				embedded = false
+			end
+			table.insert(out, line)
+		elseif string.find(line, '^%s*%$[<%[]') then
+			embedded = true
+			table.insert(out, line)
+		elseif doc and string.sub(doc, 1, 1) == '<' then
+			table.insert(out, doc_marker('docprev', { string.sub(doc, 2) }))
+		elseif doc and string.sub(doc, 1, 1) ~= '/' then
+			run = run or {}
+			table.insert(run, doc)
+		else
+			local code, after = string.match(line, '^(.-)%s*///<%s?(.*)$')
+			if code then
+				line = code .. ' ' .. doc_marker('docprev', { after })
+			end
+			if run then
+				if string.find(line, '^%s*$') or string.find(line, '^%s*//') then
+					fail(p_package.name .. '.pkg: a `///` description must stand directly above its declaration: "' .. doc_text(run) .. '"')
+				end
+				table.insert(out, doc_marker('doc', run))
+				run = nil
+			end
+			table.insert(out, line)
+		end
+	end
+	if run then
+		fail(p_package.name .. '.pkg: a `///` description at the end of the package describes nothing: "' .. doc_text(run) .. '"')
+	end
+	p_package.code = table.concat(out, '\n')
+end
+
+local generator_parser_hook = parser_hook
+function parser_hook(s)
+	local b, e, n = string.find(s, '^%s*tolua_doc%s+(%d+)%s*;')
+	if b then
+		pending_doc = docs[tonumber(n)]
+		return string.sub(s, e + 1)
+	end
+	b, e, n = string.find(s, '^%s*tolua_docprev%s+(%d+)%s*;')
+	if b then
+		if last_appended and not last_appended.script_doc then
+			last_appended.script_doc = docs[tonumber(n)]
+		end
+		return string.sub(s, e + 1)
+	end
+	declaration_doc = nil
+	return generator_parser_hook(s)
+end
+
+local function template_name(p_name)
+	return (string.gsub(p_name or '', '%s*<.*$', ''))
+end
+
+local tolua_append = classContainer.append
+function classContainer:append(t)
+	local kind = getmetatable(t)
+	if kind ~= classVerbatim and kind ~= classCode then
+		if pending_doc then
+			t.script_doc = pending_doc
+			declaration_doc = pending_doc
+			pending_doc = nil
+		elseif declaration_doc and (kind == classFunction or kind == classOperator) then
+			t.script_doc = declaration_doc
+		end
+		if kind == classClass and t.script_doc then
+			class_docs[template_name(t.name)] = class_docs[template_name(t.name)] or t.script_doc
+		end
+		last_appended = t
+	end
+	return tolua_append(self, t)
+end
+
+-- An enumeration's body with its markers taken out, and the description of
+-- each value that has one, by name (both spellings of "NAME @ lua_name").
+local function enum_value_docs(p_body)
+	local value_docs = {}
+	local waiting -- a `tolua_doc` for the next value
+	local last -- the names of the value before
+	local body = string.gsub(p_body, '%s*tolua_(%w+)%s+(%d+)%s*;', '\0%1 %2\0')
+	local clean = {}
+	for text, kind, n in string.gmatch(body .. '\0end 0\0', '([^%z]*)%z(%w+) (%d+)%z') do
+		table.insert(clean, text)
+		for item in string.gmatch(text, '[^,{}]+') do
+			local name = trim(string.match(item, '^([^=]*)') or '')
+			if name ~= '' then
+				last = {}
+				for part in string.gmatch(name, '[^@]+') do
+					table.insert(last, trim(part))
+				end
+				if waiting then
+					for _, part in ipairs(last) do
+						value_docs[part] = waiting
+					end
+					waiting = nil
+				end
+			end
+		end
+		if kind == 'doc' then
+			waiting = docs[tonumber(n)]
+		elseif kind == 'docprev' and last then
+			for _, part in ipairs(last) do
+				value_docs[part] = docs[tonumber(n)]
+			end
+		end
+	end
+	return table.concat(clean), value_docs
+end
 
 ---------------------------------------------------------------------------
 -- Constant values. tolua++ registers a constant by its C++ name and keeps
@@ -116,8 +270,10 @@ local enum_types = {}
 
 local tolua_Enumerate = Enumerate
 function Enumerate(p_name, p_body, p_varname)
-	local e = tolua_Enumerate(p_name, p_body, p_varname)
-	e.values = enum_values(p_body)
+	local body, value_docs = enum_value_docs(p_body)
+	local e = tolua_Enumerate(p_name, body, p_varname)
+	e.values = enum_values(body)
+	e.value_docs = value_docs
 	if p_name and p_name ~= '' then
 		enum_types[getnamespace(classContainer.curr) .. p_name] = true
 	end
@@ -251,7 +407,68 @@ local function subclass_entry(p_engine_class)
 	return subclass_table[p_engine_class] or subclass_table[string.match(p_engine_class, '([%w_]+)$')]
 end
 
-local function overridable(p_entry)
+-- The descriptions of overridable methods: a run of `---` lines directly
+-- above a line whose last quoted text is a signature ('void init()'), in a
+-- table of script subclasses or in the generator's shared lists. Read from
+-- the raw text, by the signature without "pure", under the class entry of
+-- the table it stands in (a one-tab `Name = {` after `return {`) and for
+-- the whole file.
+local function normal_signature(p_signature)
+	local s = trim(string.gsub(p_signature, '%s+', ' '))
+	return (string.gsub(s, '^pure ', ''))
+end
+
+local function read_override_docs(p_file)
+	local found = { by_class = {}, any = {} }
+	local f = p_file and io.open(p_file, 'r')
+	if not f then
+		return found
+	end
+	local run, class, returned
+	for line in f:lines() do
+		local doc = string.match(line, '^%s*%-%-%-$') and '' or string.match(line, '^%s*%-%-%- (.*)$')
+		if doc then
+			run = run or {}
+			table.insert(run, doc)
+		else
+			if string.find(line, '^return%s*{') then
+				returned = true
+			end
+			local name = returned and string.match(line, '^\t([%w_]+)%s*=%s*{')
+			if name then
+				class = name
+			end
+			if run then
+				local signature
+				for text in string.gmatch(line, "'([^']*%([^']*)'") do
+					signature = text
+				end
+				if signature then
+					local key, text = normal_signature(signature), doc_text(run)
+					if class then
+						found.by_class[class] = found.by_class[class] or {}
+						found.by_class[class][key] = text
+					end
+					found.any[key] = found.any[key] or text
+				end
+				run = nil
+			end
+		end
+	end
+	f:close()
+	return found
+end
+
+local table_docs = read_override_docs(_extra_parameters.subclasses)
+local shared_docs = read_override_docs(here .. 'bindings_generator.lua')
+
+local function override_doc(p_class, p_signature)
+	local key = normal_signature(p_signature)
+	local own = table_docs.by_class[p_class] or table_docs.by_class[string.match(p_class, '([%w_]+)$')]
+	return own and own[key] or table_docs.any[key] or shared_docs.any[key]
+end
+
+local function overridable(p_entry, p_class)
 	local list = {}
 	local no_raise = {}
 	for _, name in ipairs(no_raise_names(p_entry)) do
@@ -264,7 +481,7 @@ local function overridable(p_entry)
 			s = trim(string.sub(s, 5))
 		end
 		local name = string.match(s, '([%w_]+)%s*%(')
-		table.insert(list, { signature = s, pure = pure or nil, no_raise = no_raise[name] })
+		table.insert(list, { signature = s, pure = pure or nil, no_raise = no_raise[name], doc = override_doc(p_class, s) })
 	end
 	return list
 end
@@ -290,6 +507,7 @@ local function catch_registration(p_package)
 	local stack = {} -- the open modules: { name, class }
 	local pending -- the class whose module opens next
 	local skipping = false -- in the C branch of an #ifdef __cplusplus
+	local enum_groups, enum_count = {}, 0
 
 	local function path()
 		local names = {}
@@ -343,11 +561,12 @@ local function catch_registration(p_package)
 				type = type,
 				base = base ~= '' and base or nil,
 				collector = collector ~= 'NULL' or nil,
+				doc = feature.script_doc or class_docs[template_name(feature.name)],
 			}
 			local entry = string.find(type, 'Lua__') and subclass_entry(base)
 			if entry then
 				class.subclass_of = base
-				class.overridable = overridable(entry)
+				class.overridable = overridable(entry, base)
 			end
 			table.insert(unit.classes, class)
 			pending = class
@@ -370,25 +589,26 @@ local function catch_registration(p_package)
 				if not note then
 					fail('the hand-written ' .. feature.cfunction .. ' has no note in script_api_doc.lua')
 				end
-				table.insert(list(h, 'functions'), { name = lname, written = note[1], returns = note[2], note = note[3] })
+				table.insert(list(h, 'functions'), { name = lname, written = note[1], returns = note[2], note = note[3], doc = feature.script_doc })
 			elseif feature.name == 'new' then
 				if lname == 'new' then
-					table.insert(list(h, 'constructors'), { params = parameters(feature.args) })
+					table.insert(list(h, 'constructors'), { params = parameters(feature.args), doc = feature.script_doc })
 				end
 			elseif lname == 'delete' then
-				table.insert(list(h, 'functions'), { name = lname, params = {} })
+				table.insert(list(h, 'functions'), { name = lname, params = {}, doc = feature.script_doc })
 			else
 				table.insert(list(h, 'functions'), {
 					name = lname,
 					static = feature.script_static or nil,
 					params = parameters(feature.args),
 					result = result(feature),
+					doc = feature.script_doc,
 				})
 			end
 		elseif call == 'variable' or call == 'array' then
 			local lname, setter = string.match(args, '^tolua_S,"([^"]*)",[^,]*,(.*)$')
 			local t = script_type(feature.mod, feature.type)
-			local item = { name = lname, kind = t.kind, type = t.type, read_only = setter == 'NULL' or nil }
+			local item = { name = lname, kind = t.kind, type = t.type, read_only = setter == 'NULL' or nil, doc = feature.script_doc }
 			if call == 'array' then
 				item.dim = feature.dim
 				table.insert(list(holder(), 'arrays'), item)
@@ -401,7 +621,20 @@ local function catch_registration(p_package)
 			if not value then
 				fail('no value for the constant ' .. lname)
 			end
-			table.insert(list(holder(), 'constants'), { name = lname, value = value })
+			-- The enumeration's own description heads its values: the
+			-- group is the enumeration, numbered in registration order.
+			if not enum_groups[feature] then
+				enum_count = enum_count + 1
+				enum_groups[feature] = enum_count
+			end
+			table.insert(list(holder(), 'constants'), {
+				name = lname,
+				value = value,
+				doc = feature.value_docs and feature.value_docs[lname],
+				group = enum_groups[feature],
+				group_doc = feature.script_doc,
+				group_name = feature.name ~= '' and feature.name or nil,
+			})
 		end
 	end
 
@@ -571,6 +804,10 @@ end
 local legend = [[
 ## Reading this reference
 
+- **Descriptions.** Under each entry, what it does: the units of its
+  numbers, which value of a `bool` or `Error` result means refusal, who
+  owns what it returns and what it reports when it refuses. An entry
+  marked *Not described.* has no description yet.
 - **Modules.** Classes, functions and constants live in the global table,
   in the table `GUI` (the widget toolkit) or in `Corvelle` (the game module).
   A nested class is reached through its class: `IAPI.PropertyInfo`.
@@ -625,6 +862,26 @@ local legend = [[
   `Error` answers `ERR_UNCONFIGURED`, an object ID -1); the object reports
   this at its first such call.
 ]]
+
+-- The mark of an entry without a description (the check counts them).
+local not_described = '*Not described.*'
+
+-- Every `delete`: what script_destroy and the refusals around it do.
+local delete_doc = 'Frees the object now; every script value of it becomes a dead reference, on which a call raises an error. Refused with a report, the object staying as it was, while handles hold it (the last handle frees it) or while the engine is using it (see the class).'
+
+-- The classes a first game meets, in the order it meets them, for the
+-- "Start here" list at the top.
+local start_here = {
+	'Main', 'VideoMode', 'SceneMainLoop', 'Lua__SceneMainLoop', 'InputEvent', 'Node', 'SceneNode', 'MeshNode',
+	'CameraNode', 'Light', 'RigidBodyNode', 'SphereVolume', 'Vector3', 'Matrix4', 'Color', 'Variant',
+	'AudioServer', 'GUI.Window', 'GUI.Button', 'IAPI_Persist',
+}
+
+-- The first sentence of a description.
+local function first_sentence(p_text)
+	local at = string.find(p_text, '%.%s')
+	return at and string.sub(p_text, 1, at) or p_text
+end
 
 local function render(p_units, p_adapters, p_signal_names)
 	-- Everything, merged: classes by path, modules by path.
@@ -698,6 +955,7 @@ local function render(p_units, p_adapters, p_signal_names)
 	-- The anchors, in the order the headings come.
 	local class_anchor, module_anchor, signal_anchor = {}, {}, {}
 	anchor('Script interface reference')
+	anchor('Start here')
 	anchor('Reading this reference')
 	anchor('Contents')
 	for _, m in ipairs(module_order) do
@@ -819,6 +1077,7 @@ local function render(p_units, p_adapters, p_signal_names)
 	add(string.format('**Totals:** %d classes (%d of them script subclasses), %d functions, %d variables (%d read-only), %d arrays, %d constants and %d signal types.',
 			totals.classes, totals.subclasses, totals.functions, totals.variables, totals.read_only, totals.arrays, totals.constants, totals.signals))
 	add('')
+	add('\1start here\1')
 	add((string.gsub(without_vararg_shim(legend), '\n$', '')))
 	add('')
 	add('## Contents')
@@ -835,7 +1094,56 @@ local function render(p_units, p_adapters, p_signal_names)
 	add('- [Signal types](#signal-types)')
 	add('')
 
+	-- Each entry's description, on the line under it (a list item's
+	-- continuation); an entry without one is marked and counted. Per-value
+	-- descriptions of constants are optional: their enumeration's is not.
+	local missing = {}
+	local function describe(p_doc, p_what)
+		if p_doc and p_doc ~= '' then
+			add('  ' .. p_doc)
+		else
+			add('  ' .. not_described)
+			table.insert(missing, p_what)
+		end
+	end
+
+	-- What the engine writes for the members of a script subclass, which
+	-- its table generates: described once here for all of them.
+	local function base_call(p_class, p_name)
+		local engine, method = string.match(p_name, '^(.-)__([%w_]+)$')
+		local of = p_class.subclass_of and by_type[p_class.subclass_of]
+		local doc
+		for _, f in ipairs(of and of.functions or {}) do
+			if f.name == method and f.doc then
+				doc = f.doc
+				break
+			end
+		end
+		local s = '`' .. engine .. '`\'s own `' .. method .. '`, past an override of the Lua class'
+		return doc and s .. ': ' .. doc or s .. '.'
+	end
+	local function generated_doc(p_class, p_kind, p_name)
+		if not (p_class and p_class.subclass_of) then
+			if p_kind == 'functions' and p_name == 'delete' then
+				return delete_doc
+			end
+			return nil
+		end
+		if p_kind == 'constructors' then
+			return 'Makes an object of the script subclass (of the Lua class when called through it), passing the arguments to the constructor of `' .. p_class.subclass_of .. '` with the same parameters.'
+		elseif p_name == 'delete' then
+			return delete_doc
+		elseif p_name == 'tolua__set_instance' then
+			return 'Ties the engine object to the Lua object of its class; the class model (`class`) calls it, scripts do not.'
+		elseif p_name == '_signal_handler' then
+			return 'The object\'s own signal handler, made with it: the connections of its signals to Lua methods live in it.'
+		elseif p_kind == 'functions' and string.find(p_name, '__') then
+			return base_call(p_class, p_name)
+		end
+	end
+
 	local function members(p_holder, p_class)
+		local where = p_class and p_class.path .. '.' or ''
 		local function label(p_text)
 			add('')
 			add('**' .. p_text .. '**')
@@ -845,12 +1153,20 @@ local function render(p_units, p_adapters, p_signal_names)
 			label('Constructors')
 			for _, ctor in ipairs(p_holder.constructors) do
 				add('- `new' .. param_list(ctor.params) .. '`')
+				describe(ctor.doc or generated_doc(p_class, 'constructors', 'new'), where .. 'new' .. param_list(ctor.params))
 			end
 		end
 		if p_holder.functions then
 			label('Functions')
 			for _, f in ipairs(p_holder.functions) do
 				add(function_line(f))
+				if f.written then
+					if f.doc then
+						add('  ' .. f.doc)
+					end
+				else
+					describe(f.doc or generated_doc(p_class, 'functions', f.name), where .. f.name)
+				end
 			end
 		end
 		if p_holder.variables then
@@ -863,18 +1179,39 @@ local function render(p_units, p_adapters, p_signal_names)
 					s = s .. '`' .. type_name(v) .. '`'
 				end
 				add(s .. (v.read_only and ', read-only' or ''))
+				describe(v.doc or generated_doc(p_class, 'variables', v.name), where .. v.name)
 			end
 		end
 		if p_holder.arrays then
 			label('Arrays')
 			for _, a in ipairs(p_holder.arrays) do
 				add('- `' .. a.name .. '[' .. a.dim .. ']`: `' .. type_name(a) .. '`' .. (a.read_only and ', read-only' or ''))
+				describe(a.doc, where .. a.name)
 			end
 		end
 		if p_holder.constants then
 			label('Constants')
+			local group
 			for _, k in ipairs(p_holder.constants) do
+				if k.group ~= group then
+					group = k.group
+					-- A paragraph, not an item: what the enumeration selects.
+					if group ~= nil and k ~= p_holder.constants[1] then
+						add('')
+					end
+					local title = k.group_name and '`' .. k.group_name .. '`' or 'Unnamed enumeration'
+					if k.group_doc then
+						add('*' .. title .. ':* ' .. k.group_doc)
+					else
+						add('*' .. title .. ':* ' .. not_described)
+						table.insert(missing, where .. (k.group_name or k.name) .. ' (enumeration)')
+					end
+					add('')
+				end
 				add('- `' .. k.name .. '` = ' .. value_text(k.value))
+				if k.doc then
+					add('  ' .. k.doc)
+				end
 			end
 		end
 		if p_class and p_class.overridable then
@@ -891,7 +1228,17 @@ local function render(p_units, p_adapters, p_signal_names)
 					table.insert(marks, 'errors printed')
 				end
 				add('- `' .. o.signature .. '`' .. (#marks > 0 and ' (' .. table.concat(marks, ', ') .. ')' or ''))
+				describe(o.doc, where .. o.signature .. ' (overridable)')
 			end
+		end
+	end
+
+	local function class_doc(c)
+		if c.doc then
+			return c.doc
+		end
+		if c.subclass_of then
+			return 'The script subclass of ' .. class_link(c.subclass_of) .. ': `class("MyClass", ' .. c.path .. ')` makes a Lua class whose objects are engine objects of that class, and a method the Lua class defines under the name of one of the overridable methods below replaces the engine\'s.'
 		end
 	end
 
@@ -917,13 +1264,22 @@ local function render(p_units, p_adapters, p_signal_names)
 					about = about .. ', based on ' .. class_link(c.base)
 				end
 				about = about .. '.'
-				local sub = by_type[string.gsub(c.type, '([%w_]+)$', 'Lua__%1')]
+				-- (a template's type, DVector<int>, ends in no name and has none)
+				local sub = string.find(c.type, '[%w_]$') and by_type[string.gsub(c.type, '([%w_]+)$', 'Lua__%1')]
 				if sub then
 					about = about .. ' A Lua class can extend it through ' .. class_link(sub.type) .. '.'
 				end
 				if not c.constructors then
 					about = about .. ' Scripts cannot make one: the engine hands them out.'
 				end
+				local doc = class_doc(c)
+				if doc then
+					add(doc)
+				else
+					add(not_described)
+					table.insert(missing, c.path .. ' (class)')
+				end
+				add('')
 				add(about)
 				members(c, c)
 			end
@@ -975,7 +1331,23 @@ local function render(p_units, p_adapters, p_signal_names)
 		end
 	end
 	add('')
-	return table.concat(out, '\n'), totals
+	-- The list at the top, now that every class has its description.
+	local start = { '## Start here', '', 'The classes a first game uses, in the order it meets them.', '' }
+	for _, path in ipairs(start_here) do
+		local c = by_path[path]
+		if not c then
+			fail('the "Start here" class ' .. path .. ' is not registered')
+		end
+		local doc = class_doc(c)
+		table.insert(start, '- [`' .. path .. '`](#' .. class_anchor[path] .. '): ' .. (doc and first_sentence(doc) or not_described))
+	end
+	table.insert(start, '')
+	for i, line in ipairs(out) do
+		if line == '\1start here\1' then
+			out[i] = table.concat(start, '\n')
+		end
+	end
+	return table.concat(out, '\n'), totals, missing
 end
 
 ---------------------------------------------------------------------------
@@ -1035,8 +1407,19 @@ local function register_package(self)
 			signal_names[name] = true
 		end
 	end
-	local text = render(units, read_adapters(_extra_parameters.signals), signal_names)
+	local text, _, missing = render(units, read_adapters(_extra_parameters.signals), signal_names)
 	write(text)
+	-- The entries without a description, one a line, for the check.
+	if _extra_parameters.missing then
+		local f = io.open(_extra_parameters.missing, 'w')
+		if not f then
+			fail('cannot write ' .. _extra_parameters.missing)
+		end
+		for _, what in ipairs(missing) do
+			f:write(what, '\n')
+		end
+		f:close()
+	end
 end
 
 function classPackage:register()

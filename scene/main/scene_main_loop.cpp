@@ -19,7 +19,8 @@ void SceneMainLoop::event(const InputEvent &p_event) {
 }
 
 void SceneMainLoop::request_quit() {
-	request_quit_user();
+	if (!is_ended_by_script_error())
+		request_quit_user();
 }
 
 void SceneMainLoop::init() {
@@ -31,6 +32,10 @@ void SceneMainLoop::finish() {
 }
 
 bool SceneMainLoop::iteration(float p_time) {
+	// A hook's script error ended the game: no step, no signal, no hook
+	// more, and the frame loop ends.
+	if (is_ended_by_script_error())
+		return true;
 	// Written so that NaN fails the test: it would otherwise reach the
 	// step count below as a float-to-int conversion of no number.
 	if (!(p_time > 0.0f))
@@ -53,8 +58,13 @@ bool SceneMainLoop::iteration(float p_time) {
 	} iterating_now(iterating);
 
 	// Read the count again before every delivery: a hook may queue more.
-	for (int i = 0; i < event_count; i++)
+	for (int i = 0; i < event_count; i++) {
 		event_user(event_queue[i]);
+		if (is_ended_by_script_error()) {
+			event_count = 0;
+			return true;
+		}
+	}
 	event_count = 0;
 
 	PerformanceMetrics::begin_section_frame(PerformanceMetrics::SECTION_PROCESS);
@@ -96,10 +106,12 @@ bool SceneMainLoop::iteration(float p_time) {
 
 	bool quit = iteration_user(processed);
 	PerformanceMetrics::end_section_frame(PerformanceMetrics::SECTION_PROCESS);
-	return quit;
+	return quit || is_ended_by_script_error();
 }
 
 void SceneMainLoop::draw() {
+	if (is_ended_by_script_error())
+		return;
 	PerformanceMetrics::begin_area(PerformanceMetrics::SECTION_PROCESS, "render");
 	// A loop can run without a renderer (a script driving it by hand, a
 	// window that could not open): then there is nothing to clear.

@@ -15,6 +15,10 @@
 //       when the mode word has MODE_FLAG_GAME and not MODE_FLAG_PAUSE;
 //     post_frame_process_signal(n * step)
 //     iteration_user(n * step) answers for the frame loop.
+// Once a script error in one of its hooks ended the loop (MainLoop), it
+// steps, emits and calls no hook more: iteration answers true at once, draw
+// and request_quit do nothing, and only finish still calls finish_user.
+//
 // Every value is a single-precision float, as nodes see them; the step is
 // the float nearest 1/30, a little above it, so an elapsed time that is a
 // multiple of 1/30 often runs one step fewer and keeps just under a step.

@@ -95,7 +95,7 @@ TEST_F(VolumeTest, Prisms) {
 
 	ReportRecorder recorder;
 	ConvexPolygonVolume none(0, 1, 1);
-	EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "Condition ' valid_vertices.size()==0 ' failed." });
+	EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "prism refused: 0 sides, at least 3" });
 	EXPECT_FALSE(none.is_valid());
 	EXPECT_EQ(none.get_vertex_count(), 0);
 }
@@ -217,4 +217,109 @@ TEST_F(VolumeTest, ATetrahedronFromItsPoints) {
 	EXPECT_EQ(tetrahedron.get_face_count(), 4);
 	EXPECT_EQ(tetrahedron.get_edge_count(), 6);
 	expect_faces_outward(tetrahedron);
+}
+
+namespace {
+
+// p_count triangles from the origin to two points of their own, one over
+// the other: 1 + 2 x p_count points, never closed, so built from its points.
+DVector<Face3> open_fan(int p_count) {
+	DVector<Face3> faces;
+	for (int i = 0; i < p_count; i++) {
+		real_t a = real_t(i) * 0.05f;
+		faces.push_back(Face3(Vector3(0, 0, 0), Vector3(std::cos(a), 1, std::sin(a)), Vector3(std::cos(a), -1, std::sin(a))));
+	}
+	return faces;
+}
+
+// An FNV-1a hash of everything a built volume holds: its vertices' bits,
+// its faces' indices and recomputed planes, its edges' ends and directions.
+struct Fingerprint {
+	uint32_t hash = 2166136261u;
+	void add(const void *p_bytes, size_t p_size) {
+		const unsigned char *bytes = static_cast<const unsigned char *>(p_bytes);
+		for (size_t i = 0; i < p_size; i++)
+			hash = (hash ^ bytes[i]) * 16777619u;
+	}
+	void add(int p_value) { add(&p_value, sizeof(p_value)); }
+	void add(const Vector3 &p_value) { add(&p_value, sizeof(p_value)); }
+	void add(ConvexPolygonVolume &p_volume) {
+		add(p_volume.get_vertex_count());
+		for (int v = 0; v < p_volume.get_vertex_count(); v++)
+			add(p_volume.get_vertex(v));
+		add(p_volume.get_face_count());
+		for (int f = 0; f < p_volume.get_face_count(); f++) {
+			for (int k = 0; k < p_volume.get_face_index_count(f); k++)
+				add(p_volume.get_face_index(f, k));
+			Plane plane = p_volume.get_face_plane(f);
+			add(plane.normal);
+			add(&plane.d, sizeof(plane.d));
+		}
+		add(p_volume.get_edge_count());
+		for (int e = 0; e < p_volume.get_edge_count(); e++) {
+			add(p_volume.get_edge_v1(e));
+			add(p_volume.get_edge_v2(e));
+			add(p_volume.get_edge_normal(e));
+		}
+	}
+};
+
+} // namespace
+
+TEST_F(VolumeTest, CountsBeyondWhatAVolumeCanBeAreRefused) {
+	struct Case {
+		const char *name;
+		std::function<ConvexPolygonVolume *()> make;
+		std::string report;
+	};
+	std::vector<Plane> too_many_planes;
+	for (int i = 0; i < ConvexPolygonVolume::MAX_BUILD_PLANES + 1; i++)
+		too_many_planes.push_back(Plane(Vector3(std::sin(real_t(i)), 0, std::cos(real_t(i))), 1));
+	const Case cases[] = {
+		{ "prism of no side", [] { return pool_new(ConvexPolygonVolume(0, 1, 1)); }, "prism refused: 0 sides, at least 3" },
+		{ "prism of two sides", [] { return pool_new(ConvexPolygonVolume(2, 1, 1)); }, "prism refused: 2 sides, at least 3" },
+		{ "prism of the least int", [] { return pool_new(ConvexPolygonVolume(-2147483647 - 1, 1, 1)); }, "prism refused: -2147483648 sides, at least 3" },
+		{ "prism of 65 sides", [] { return pool_new(ConvexPolygonVolume(65, 1, 1)); }, "prism refused: 65 sides, at most 64" },
+		{ "prism of 1000 sides", [] { return pool_new(ConvexPolygonVolume(1000, 1, 1)); }, "prism refused: 1000 sides, at most 64" },
+		{ "prism of the largest int", [] { return pool_new(ConvexPolygonVolume(2147483647, 1, 1)); }, "prism refused: 2147483647 sides, at most 64" },
+		{ "sphere of the least latitudes", [] { return pool_new(ConvexPolygonVolume(ConvexPolygonVolume::LatLonTag(), -2147483647 - 1, -2147483647 - 1, 1)); },
+				"sphere refused: -2147483648 latitudes, at least 1" },
+		{ "sphere of 33 latitudes", [] { return pool_new(ConvexPolygonVolume(ConvexPolygonVolume::LatLonTag(), 33, 8, 1)); }, "sphere refused: 33 latitudes, at most 32" },
+		{ "sphere of 2 longitudes", [] { return pool_new(ConvexPolygonVolume(ConvexPolygonVolume::LatLonTag(), 8, 2, 1)); }, "sphere refused: 2 longitudes, at least 3" },
+		{ "sphere of 1000 longitudes", [] { return pool_new(ConvexPolygonVolume(ConvexPolygonVolume::LatLonTag(), 8, 1000, 1)); }, "sphere refused: 1000 longitudes, at most 64" },
+		{ "67 planes", [&] { return pool_new(ConvexPolygonVolume(too_many_planes.data(), int(too_many_planes.size()))); }, "convex volume refused: 67 planes, at most 66" },
+		{ "513 triangles", [] { return pool_new(ConvexPolygonVolume(open_fan(513))); }, "convex volume refused: 513 triangles, at most 512" },
+		{ "97 points", [] { return pool_new(ConvexPolygonVolume(open_fan(48))); }, "convex volume refused: 97 points, at most 96" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		ReportRecorder recorder;
+		testing::internal::CaptureStdout();
+		ConvexPolygonVolume *volume = c.make();
+		testing::internal::GetCapturedStdout();
+		ASSERT_TRUE(volume);
+		EXPECT_EQ(recorder.messages(), std::vector<std::string>{ c.report });
+		EXPECT_FALSE(volume->is_valid());
+		EXPECT_EQ(volume->get_vertex_count() + volume->get_face_count() + volume->get_edge_count(), 0);
+		pool_delete(volume);
+	}
+}
+
+TEST_F(VolumeTest, PrismsUpToTheLargestBuildAsTheyAlwaysHave) {
+	ReportRecorder recorder;
+	Fingerprint all;
+	// Both ends, and counts on and around the powers of two.
+	for (int sides : { 3, 4, 5, 6, 7, 8, 12, 16, 24, 31, 32, 33, 48, 63, 64 }) {
+		SCOPED_TRACE(sides);
+		ConvexPolygonVolume prism(sides, 0.75f, 1.25f);
+		ASSERT_TRUE(prism.is_valid());
+		EXPECT_EQ(prism.get_vertex_count(), 2 * sides);
+		EXPECT_EQ(prism.get_face_count(), sides + 2);
+		EXPECT_EQ(prism.get_edge_count(), 3 * sides);
+		all.add(prism);
+	}
+	ConvexPolygonVolume box(Vector3(0.5f, 1, 2));
+	all.add(box);
+	EXPECT_EQ(recorder.count(), 0u);
+	EXPECT_EQ(all.hash, 2088805042u);
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -86,14 +87,24 @@ public:
 		}
 	}
 
-	Run run() const {
+	// p_wrapper, when given, is the command quindle runs under (its
+	// program by absolute path, then its arguments).
+	Run run(const std::vector<std::string> &p_wrapper = {}) const {
 		ScopedEnv ci("CI", "1");
 		ScopedEnv leaks("ASAN_OPTIONS", asan_options_without_leak_check());
 		ScopedEnv tmpdir("TMPDIR", root + "/tmp");
 		ScopedEnv driver("SDL_AUDIODRIVER", "disk");
 		ScopedEnv audio_file("SDL_DISKAUDIOFILE", root + "/audio.raw");
 		Run run;
-		run.outcome = run_program(QUINDLE_PATH, root, { "demo", assets }, 120);
+		std::vector<std::string> args = { "demo", assets };
+		if (p_wrapper.empty()) {
+			run.outcome = run_program(QUINDLE_PATH, root, args, 120);
+		} else {
+			std::vector<std::string> wrapped(p_wrapper.begin() + 1, p_wrapper.end());
+			wrapped.push_back(QUINDLE_PATH);
+			wrapped.insert(wrapped.end(), args.begin(), args.end());
+			run.outcome = run_program(p_wrapper[0], root, wrapped, 120);
+		}
 		std::string shot = line_after(run.outcome.out, "demo: screenshot ");
 		run.screenshot = shot.substr(0, shot.find(' '));
 		run.audio = read_bytes(root + "/audio.raw");
@@ -267,4 +278,26 @@ TEST(DemoRunBadAssets, ReportsAndGoesOn) {
 	Picture picture;
 	EXPECT_TRUE(read_png(run.screenshot, picture)) << run.outcome.out;
 	EXPECT_NE(line_after(run.outcome.out, "demo: ball rests at "), "") << run.outcome.out;
+}
+
+// The README's way to play without a display: xvfb-run -a with Xvfb's
+// default options, under which the server starts over when its first client
+// (SDL's look at the display) leaves, and refuses connections meanwhile.
+// The window still opens and the demo plays to its end. On one core, as
+// here, the refusal came in about one run of three before quindle asked the
+// display again; the suite's own Xvfb (-noreset) never shows it.
+TEST(DemoHeadless, PlaysUnderXvfbsDefaultOptions) {
+	cpu_set_t cpus;
+	ASSERT_EQ(sched_getaffinity(0, sizeof(cpus), &cpus), 0);
+	int cpu = 0;
+	while (cpu < CPU_SETSIZE && !CPU_ISSET(cpu, &cpus))
+		cpu++;
+	DemoFolder folder(QUINDLE_DEMO_ASSETS);
+	DemoFolder::Run run = folder.run({ "/usr/bin/taskset", "-c", std::to_string(cpu), "/usr/bin/xvfb-run", "-a" });
+	EXPECT_EQ(run.outcome.status, 0) << run.outcome.out;
+	EXPECT_TRUE(has_line(run.outcome.out, "running on SDL+OpenGL")) << run.outcome.out;
+	EXPECT_EQ(run.outcome.out.find("no display"), std::string::npos) << run.outcome.out;
+	Picture picture;
+	EXPECT_TRUE(read_png(run.screenshot, picture)) << run.outcome.out;
+	EXPECT_EQ(picture.width, 400);
 }

@@ -9,12 +9,17 @@
 #include <lua.hpp>
 
 // Numbers where conversions break: NaN, the infinities, values beyond 32
-// and 64 bits, fractions and a negative zero.
+// and 64 bits, fractions and a negative zero; and, for the top picks, the
+// integers at the edges of an index, count or size.
 inline double edge_number(Uint8 p_pick) {
 	static const double numbers[] = {
 		NAN, INFINITY, -INFINITY, 9223372036854775808.0, -9223372036854775808.0, 1e300, -0.5, 0.5, -0.0,
 		4294967301.0, 4294967296.0, -1.7, 2147483648.0, 67108864.0
 	};
+	static const double boundaries[] = { -1.0, 0.0, 2147483647.0, -2147483648.0, 2147483648.0, -2147483649.0 };
+	const int first_boundary = 256 - int(sizeof(boundaries) / sizeof(boundaries[0]));
+	if (p_pick >= first_boundary)
+		return boundaries[p_pick - first_boundary];
 	return numbers[p_pick % (sizeof(numbers) / sizeof(numbers[0]))];
 }
 

@@ -1,7 +1,8 @@
 // The hand-written script functions as readers of script values: each input
-// picks one function and the values it is called with (numbers NaN, infinite
-// and beyond 64 bits included, text, tables, functions, threads, full and
-// light userdata of engine and foreign types, a buffer of Lua source to load
+// picks one function and the values it is called with (numbers NaN,
+// infinite, beyond 64 bits and at the edges of 32 bits included, text,
+// tables, functions, threads, full and light userdata of engine and foreign
+// types, a buffer of Lua source to load
 // and run).
 //
 // Whatever the values, a call answers or raises a Lua error into its

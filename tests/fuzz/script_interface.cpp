@@ -2,10 +2,10 @@
 // picks a bound class and one of its functions or variables (or an element
 // of an array member), and uses it the way a script can, on the class
 // table, on a fresh object of the class or on one of the values, with values
-// built from the input: numbers (NaN, infinities and numbers no integer
-// holds among them), any bytes as text, tables, functions, fresh objects of
-// any bound class, script subclasses bound to an instance, and a deleted
-// object.
+// built from the input: numbers (NaN, infinities, numbers no integer
+// holds and the integers either side of the 32-bit limits among them), any
+// bytes as text, tables, functions, fresh objects of any bound class,
+// script subclasses bound to an instance, and a deleted object.
 //
 // Whatever the values, the call answers or raises a Lua error into its
 // protected call, without a crash or undefined behaviour; once the state is
@@ -77,8 +77,17 @@ enum { MAX_ARGUMENTS = 6 };
 
 // Numbers an integer parameter cannot hold, and the limits of 32 bits. Other
 // numbers are small (below 1000), so that no size a value asks for (an
-// image, a vector) makes the input slow.
+// image, a vector) makes the input slow. The top picks give the integers at
+// the edges of an index, count or size, each side of the 32-bit limits.
 const double edge_numbers[] = { NAN, INFINITY, -INFINITY, -0.0, 0.5, -1.5, 1e300, 4294967296.0, -2147483648.0, 2147483647.0 };
+const double boundary_integers[] = { -1.0, 0.0, 2147483647.0, -2147483648.0, 2147483648.0, -2147483649.0 };
+
+double edge_number(Uint8 p_pick) {
+	const int first_boundary = 256 - int(sizeof(boundary_integers) / sizeof(boundary_integers[0]));
+	if (p_pick >= first_boundary)
+		return boundary_integers[p_pick - first_boundary];
+	return edge_numbers[p_pick % (sizeof(edge_numbers) / sizeof(edge_numbers[0]))];
+}
 
 const std::set<std::string> left_out_classes = {
 	"PerformanceMetrics", "LuaManager", "LuaManager.retop", "LuaManager.ptop", "Lua__Main", "LuaIAPIFactory",
@@ -428,7 +437,7 @@ void push_value(lua_State *p_state, InputReader &p_input) {
 			lua_pushnumber(p_state, double(int(p_input.get_u32() % 2001) - 1000));
 			break;
 		case 3:
-			lua_pushnumber(p_state, edge_numbers[p_input.get_u8() % (sizeof(edge_numbers) / sizeof(edge_numbers[0]))]);
+			lua_pushnumber(p_state, edge_number(p_input.get_u8()));
 			break;
 		case 4: {
 			std::string text = p_input.get_bytes(p_input.get_u8() % 24);

@@ -274,12 +274,20 @@ TEST_F(MapItemsTest, ItemsRunByRowColumnAndFloorWithEightBitPositions) {
 	map->add_item(9, 0, 0, item_of(make_item("row 0")));
 	EXPECT_EQ(positions(*map.ptr()), (std::vector<std::string>{ "9 0 0", "0 0 1", "5 0 1" }));
 
-	// Positions are not checked: each number keeps its low 8 bits.
+	// A key holds 8 bits of each: a position beyond them is refused, and
+	// never names the item whose key its low bits would share.
 	IRef<LoggedItem> far = make_item("far");
-	map->add_item(256, 2, 258, item_of(far, 1));
-	EXPECT_TRUE(map->has_item(0, 2, 2));
-	EXPECT_TRUE(near(far->get_position(), Vector3(2, 256, 258))) << "the scene keeps what it was given";
-	EXPECT_TRUE(near(far->get_local_matrix().get_translation(), Vector3(5, 512, 517)));
+	ReportRecorder recorder;
+	map->add_item(256, 0, 257, item_of(far, 1));
+	EXPECT_FALSE(map->has_item(256, 0, 257));
+	EXPECT_TRUE(map->get_item(256, 0, 1).node.is_null());
+	map->remove_item(9, 0, 256);
+	EXPECT_EQ(positions(*map.ptr()), (std::vector<std::string>{ "9 0 0", "0 0 1", "5 0 1" }));
+	EXPECT_TRUE(far->get_parent().is_null());
+	EXPECT_EQ(recorder.messages(), (std::vector<std::string>{
+			"Condition ' !ItemMap::is_key_position(p_floor, p_col, p_row) ' failed.",
+			"Condition ' !ItemMap::is_key_position(p_floor, p_col, p_row) ' failed. returned: Item()",
+			"Condition ' !ItemMap::is_key_position(p_floor, p_col, p_row) ' failed." }));
 }
 
 TEST_F(MapItemsTest, ItemsAreFoundByTheirSceneObjectID) {

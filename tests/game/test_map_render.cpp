@@ -200,6 +200,43 @@ TEST_F(MapRenderTest, EditModeDrawsTheFloorsAroundTheActiveLevelWithItsAidsOnIt)
 	}
 }
 
+// A script may give the editor any int: the walk visits only the floors
+// there are, each once (never two thousand million that are not), and the
+// cursor and selection draw without overflowing (run under the sanitizer
+// build as well).
+TEST_F(MapRenderTest, EditValuesAtTheIntLimitsDrawOnlyTheFloorsThereAre) {
+	const int largest = 2147483647, smallest = -2147483647 - 1;
+	make_map(5);
+	mark_floors();
+	map->edit_set_grid_material(named_material("grid"));
+	map->edit_set_cursor_material(named_material("cursor"));
+	map->set_edit_mode(true);
+	struct Case {
+		int active, below, above;
+		Lines floors;
+	};
+	const Case cases[] = {
+		{ largest, largest, largest, { "f4", "f3", "f2", "f1", "f0" } },
+		{ smallest, largest, largest, {} },
+		{ 2, largest, largest, { "f1", "f0", "f2", "f3", "f4" } },
+		{ 2, smallest, smallest, { "f2" } },
+		{ 7, 3, 0, { "f4" } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(std::to_string(c.active) + " " + std::to_string(c.below) + " " + std::to_string(c.above));
+		map->edit_set_active_level(c.active);
+		map->edit_set_floors_visible(c.below, c.above);
+		map->edit_set_grid_visible(true);
+		map->edit_set_current_cell(2, smallest, largest, largest, smallest);
+		map->edit_set_selection(2, smallest, smallest, largest, largest);
+		ReportRecorder recorder;
+		draw();
+		EXPECT_EQ(drawn(), c.floors);
+		// An active level outside the floors is reported, as always.
+		EXPECT_EQ(recorder.count(), c.active >= 0 && c.active < 5 ? 0u : 1u);
+	}
+}
+
 TEST_F(MapRenderTest, TheEditorsMaterialsAndModelsMarkTheCurrentFloorAndCell) {
 	make_map(2);
 	int plain = add_model("plain");

@@ -18,16 +18,17 @@ TEST_F(LuaTest, RequireTellsLoadFailuresFromRunTimeErrors) {
 		const char *error_prefix; // of the error text
 		int tracebacks;
 		const char *printed; // a part of what the run prints
+		bool ran_to_end;
 	};
 	const Case cases[] = {
-		{ "missing", nullptr, FAILED, "Unable to open file res://main.lua", 0, "opening res://main.lua\n" },
-		{ "syntax error", "x = = 1\n", FAILED, "[string \"res://main.lua\"]:1:", 0, "" },
-		{ "run-time error", "error('boom')\n", OK, "", 1, "boom" },
+		{ "missing", nullptr, FAILED, "Unable to open file res://main.lua", 0, "opening res://main.lua\n", false },
+		{ "syntax error", "x = = 1\n", FAILED, "[string \"res://main.lua\"]:1:", 0, "", false },
+		{ "run-time error", "error('boom')\n", OK, "", 1, "boom", false },
 		// debug.traceback gives a non-string error back as it is
-		{ "raises a table", "error({})\n", OK, "", 0, "table: " },
-		{ "returns nothing", "print('ran')\n", OK, "", 0, "ran\n" },
-		{ "returns a string", "return 'a result'\n", OK, "", 0, "" },
-		{ "returns an empty string", "return ''\n", OK, "", 0, "" },
+		{ "raises a table", "error({})\n", OK, "", 0, "table: ", false },
+		{ "returns nothing", "print('ran')\n", OK, "", 0, "ran\n", true },
+		{ "returns a string", "return 'a result'\n", OK, "", 0, "", true },
+		{ "returns an empty string", "return ''\n", OK, "", 0, "", true },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
@@ -42,9 +43,11 @@ TEST_F(LuaTest, RequireTellsLoadFailuresFromRunTimeErrors) {
 		ReportRecorder recorder;
 		String error;
 		testing::internal::CaptureStdout();
-		Error code = manager->require("res://main.lua", &error);
+		bool ran_to_end = !c.ran_to_end;
+		Error code = manager->require("res://main.lua", &error, &ran_to_end);
 		std::string output = testing::internal::GetCapturedStdout();
 		EXPECT_EQ(code, c.want);
+		EXPECT_EQ(ran_to_end, c.ran_to_end);
 		EXPECT_EQ(utf8_of(error).rfind(c.error_prefix, 0), 0u) << utf8_of(error);
 		if (c.want == OK) {
 			EXPECT_EQ(utf8_of(error), "");

@@ -9,7 +9,8 @@
 #include <chrono>
 #include <cstdlib>
 
-Outcome run_program(const std::string &p_program, const std::string &p_dir, const std::vector<std::string> &p_args, int p_timeout_seconds) {
+Outcome run_program(const std::string &p_program, const std::string &p_dir, const std::vector<std::string> &p_args, int p_timeout_seconds,
+		const std::function<void(const std::string &)> &p_watch) {
 	int pipe_fds[2];
 	if (pipe(pipe_fds) != 0)
 		return {};
@@ -47,6 +48,8 @@ Outcome run_program(const std::string &p_program, const std::string &p_dir, cons
 		if (n <= 0)
 			break;
 		outcome.out.append(buffer, size_t(n));
+		if (p_watch)
+			p_watch(outcome.out);
 	}
 	close(pipe_fds[0]);
 	int status = 0;

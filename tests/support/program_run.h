@@ -3,6 +3,7 @@
 // output and its exit status.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,11 @@ struct Outcome {
 };
 
 // Runs p_program with p_args in p_dir, PWD set to p_dir and the rest of the
-// environment this process's; kills it after p_timeout_seconds.
-Outcome run_program(const std::string &p_program, const std::string &p_dir, const std::vector<std::string> &p_args, int p_timeout_seconds = 20);
+// environment this process's; kills it after p_timeout_seconds. p_watch,
+// when given, sees the output so far each time more arrives, while the
+// program runs.
+Outcome run_program(const std::string &p_program, const std::string &p_dir, const std::vector<std::string> &p_args, int p_timeout_seconds = 20,
+		const std::function<void(const std::string &)> &p_watch = nullptr);
 
 // True when p_out holds p_line as a whole line.
 bool has_line(const std::string &p_out, const std::string &p_line);

@@ -54,15 +54,19 @@ Error Image::allocate(int p_width, int p_height, Format p_format) {
 	return OK;
 }
 
-void Image::create(int p_width, int p_height, Format p_format, const DVector<Uint8> &p_data) {
+void Image::create(int p_width_given, int p_height_given, Format p_format, const DVector<Uint8> &p_data) {
+	// Widened before the checks subtract one (the smallest int has no int
+	// below it), under the names their reports spell.
+	const Sint64 p_width = p_width_given;
+	const Sint64 p_height = p_height_given;
 	format = FORMAT_GRAYSCALE;
 	width = 0;
 	height = 0;
 	FAIL_INDEX(p_width-1, MAX_WIDTH);
 	FAIL_INDEX(p_height-1, MAX_HEIGHT);
 	format = p_format;
-	width = p_width;
-	height = p_height;
+	width = p_width_given;
+	height = p_height_given;
 	data = p_data;
 }
 

@@ -28,6 +28,18 @@ void Matrix4::set(real_t p_11, real_t p_12, real_t p_13, real_t p_14,
 		elements[i / 4][i % 4] = values[i];
 }
 
+real_t Matrix4::get(int p_column, int p_row) const {
+	FAIL_INDEX_V(p_column, 4, 0);
+	FAIL_INDEX_V(p_row, 4, 0);
+	return elements[p_column][p_row];
+}
+
+void Matrix4::set(int p_column, int p_row, real_t p_value) {
+	FAIL_INDEX(p_column, 4);
+	FAIL_INDEX(p_row, 4);
+	elements[p_column][p_row] = p_value;
+}
+
 void Matrix4::set_col(int col, real_t p_a, real_t p_b, real_t p_c, real_t p_d) {
 	FAIL_INDEX(col, 4);
 	elements[col][0] = p_a;

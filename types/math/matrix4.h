@@ -31,8 +31,10 @@ struct Matrix4 {
 	// The rotation of the quaternion, as load_rotate(q).
 	explicit Matrix4(const Quat &p_quat);
 
-	real_t get(int p_column, int p_row) const { return elements[p_column][p_row]; }
-	void set(int p_column, int p_row, real_t p_value) { elements[p_column][p_row] = p_value; }
+	// One element; a column or row outside 0..3 is reported, get answers 0
+	// and set changes nothing.
+	real_t get(int p_column, int p_row) const;
+	void set(int p_column, int p_row, real_t p_value);
 	void set(real_t p_11, real_t p_12, real_t p_13, real_t p_14,
 			real_t p_21, real_t p_22, real_t p_23, real_t p_24,
 			real_t p_31, real_t p_32, real_t p_33, real_t p_34,

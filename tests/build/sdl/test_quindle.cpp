@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
@@ -91,13 +92,15 @@ TEST_F(Quindle, ScriptOutcomes) {
 		const char *main_lua; // null: none
 		std::string line; // printed
 		bool traceback;
+		int status;
 	};
 	const Case cases[] = {
-		{ "no main.lua", nullptr, "error loading script: Unable to open file res://main.lua", false },
-		{ "syntax error", "local a = 1\nx = = 2\n", "error loading script: [string \"res://main.lua\"]:2: unexpected symbol near '='", false },
-		{ "run-time error", "error('stopped here')\n", "", true },
-		{ "raises a table", "error({})\n", "", false },
-		{ "runs to its end", "print('done')\n", "done", false },
+		{ "no main.lua", nullptr, "error loading script: Unable to open file res://main.lua", false, 1 },
+		{ "syntax error", "local a = 1\nx = = 2\n", "error loading script: [string \"res://main.lua\"]:2: unexpected symbol near '='", false, 1 },
+		{ "run-time error", "error('stopped here')\n", "", true, 1 },
+		{ "raises a table", "error({})\n", "", false, 1 },
+		{ "an error it catches", "print(pcall(error, 'caught'))\n", "false\tcaught", false, 0 },
+		{ "runs to its end", "print('done')\n", "done", false, 0 },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
@@ -107,7 +110,7 @@ TEST_F(Quindle, ScriptOutcomes) {
 		if (c.main_lua)
 			case_dir.write_file("game/main.lua", c.main_lua);
 		Outcome outcome = run_quindle(here, { "game" });
-		EXPECT_EQ(outcome.status, 0) << outcome.out;
+		EXPECT_EQ(outcome.status, c.status) << outcome.out;
 		if (!c.line.empty()) {
 			EXPECT_TRUE(has_line(outcome.out, c.line)) << outcome.out;
 		}
@@ -234,7 +237,10 @@ TEST_F(Quindle, SettingsOfTheGameFolder) {
 		std::set<std::string> before = files_below(here);
 
 		Outcome outcome = run_quindle(here, { "game" });
-		EXPECT_EQ(outcome.status, 0) << outcome.out;
+		bool script_missing = false;
+		for (const std::string &line : c.lines)
+			script_missing = script_missing || line.rfind("error loading script", 0) == 0;
+		EXPECT_EQ(outcome.status, script_missing ? 1 : 0) << outcome.out;
 		for (std::string line : c.lines) {
 			if (line.find('~') != std::string::npos)
 				line.replace(line.find('~'), 1, game);
@@ -319,7 +325,10 @@ TEST_F(Quindle, SetUpReportsNameTheUsersFileOrSDLsReason) {
 				env.emplace_back(var.second ? new ScopedEnv(var.first, var.second) : new ScopedEnv(var.first));
 			outcome = run_quindle(here, { "game" });
 		}
-		EXPECT_EQ(outcome.status, 0) << outcome.out;
+		bool has_script = false;
+		for (const auto &file : c.files)
+			has_script = has_script || file.first == "main.lua";
+		EXPECT_EQ(outcome.status, has_script ? 0 : 1) << outcome.out;
 		for (std::string text : c.once) {
 			if (text.find('~') != std::string::npos)
 				text.replace(text.find('~'), 1, here + "/game");
@@ -341,29 +350,57 @@ TEST_F(Quindle, WithoutArgumentsOrCmdlineEndsWithOne) {
 	EXPECT_EQ(outcome.out, "reading from cmdline " + root + "\n");
 }
 
-TEST_F(Quindle, MissingGameDirectoryKeepsTheCurrentOne) {
-	dir.write_file("main.lua", "print('found below the current directory')\n");
-	Outcome outcome = run({ "no_such_dir" });
-	EXPECT_EQ(outcome.status, 0);
-	EXPECT_TRUE(has_line(outcome.out, "current dir is " + root)) << outcome.out;
-	EXPECT_TRUE(has_line(outcome.out, "found below the current directory")) << outcome.out;
+// A game folder that is not there is refused before anything is made: no
+// database file or anything else appears, here or anywhere below.
+TEST_F(Quindle, MissingGameFolderIsRefused) {
+	struct Case {
+		const char *name;
+		std::string cmdline; // empty: none
+		std::vector<std::string> args;
+		std::string reported; // below the folder it is started in
+	};
+	const Case cases[] = {
+		{ "an argument", "", { "no_such_dir" }, "no_such_dir" },
+		{ "a path through a folder that is there", "", { "game/../game/nope/" }, "game/nope" },
+		{ "a script that is not there", "", { "levels/start.lua" }, "levels/start.lua" },
+		{ "the first line of cmdline", "nowhere\n", {}, "nowhere" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		TempDir case_dir;
+		std::string here = fs::canonical(case_dir.get_path()).string();
+		fs::create_directories(case_dir / "game");
+		case_dir.write_file("main.lua", "print('ran')\n");
+		case_dir.write_file("game/main.lua", "print('ran')\n");
+		if (!c.cmdline.empty())
+			case_dir.write_file("cmdline", c.cmdline);
+		std::set<std::string> before = files_below(here);
+		Outcome outcome = run_quindle(here, c.args);
+		EXPECT_EQ(outcome.status, 1) << outcome.out;
+		std::string report = " - game folder " + here + "/" + c.reported + " does not exist";
+		EXPECT_EQ(count_of(outcome.out, report + "\n"), 1) << outcome.out;
+		EXPECT_FALSE(has_line(outcome.out, "ran")) << outcome.out;
+		EXPECT_EQ(files_below(here), before);
+	}
 }
 
+// Each ends with status 1: the script cannot be found.
 TEST_F(Quindle, BadInputEndsInAClearResult) {
 	struct Case {
 		const char *name;
 		std::string cmdline; // empty: none
 		std::vector<std::string> args;
 		std::string game_dir; // made below the folder when not empty
+		std::string file; // made below the folder when not empty
 		std::vector<std::string> lines; // printed
 	};
 	const Case cases[] = {
-		{ "cmdline starting with NUL", std::string("\0gamedir\n", 9), {}, "", { "error loading script: Unable to open file res://main.lua" } },
-		{ "cmdline of binary bytes", "\xff\xfe\x80\x01\x7f\r\n\x90\x91\n", {}, "", { "error loading script: Unable to open file res://main.lua" } },
+		{ "cmdline starting with NUL", std::string("\0gamedir\n", 9), {}, "", "", { "error loading script: Unable to open file res://main.lua" } },
+		{ "cmdline of binary bytes", "\xff\xfe\x80\x01\x7f\r\n\x90\x91\n", {}, "", "", { "game folder ~/\xff\xfe\x80\x01\x7f does not exist" } },
 		// Script names reach the interpreter as 8-bit text: "?" for each
 		// character beyond ASCII.
-		{ "non-ASCII script name", "", { "sc\xc3\xa8ne.lua" }, "", { "error loading script: Unable to open file res://sc?ne.lua" } },
-		{ "non-ASCII game folder", "", { "jeu-\xc3\xa9t\xc3\xa9" }, "jeu-\xc3\xa9t\xc3\xa9", { "current dir is ~/jeu-?t?", "error loading script: Unable to open file res://main.lua" } },
+		{ "non-ASCII script name", "", { "sc\xc3\xa8ne.lua" }, "", "sc\xc3\xa8ne.lua", { "error loading script: Unable to open file res://sc?ne.lua" } },
+		{ "non-ASCII game folder", "", { "jeu-\xc3\xa9t\xc3\xa9" }, "jeu-\xc3\xa9t\xc3\xa9", "", { "current dir is ~/jeu-?t?", "error loading script: Unable to open file res://main.lua" } },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
@@ -373,12 +410,105 @@ TEST_F(Quindle, BadInputEndsInAClearResult) {
 			case_dir.write_file("cmdline", c.cmdline);
 		if (!c.game_dir.empty())
 			fs::create_directories(case_dir / c.game_dir);
+		if (!c.file.empty())
+			case_dir.write_file(c.file, "print('ran')\n");
 		Outcome outcome = run_quindle(here, c.args);
-		EXPECT_EQ(outcome.status, 0) << outcome.out;
+		EXPECT_EQ(outcome.status, 1) << outcome.out;
 		for (std::string line : c.lines) {
 			if (line.find('~') != std::string::npos)
 				line.replace(line.find('~'), 1, here);
-			EXPECT_TRUE(has_line(outcome.out, line)) << line << "\n" << outcome.out;
+			EXPECT_NE(outcome.out.find(line + "\n"), std::string::npos) << line << "\n" << outcome.out;
 		}
 	}
+}
+
+// A game without a game_override.cfg (most games: it holds a user's local
+// changes) starts without a report; one that is there is read, and one that
+// cannot be read is still reported with its path.
+TEST_F(Quindle, GameOverrideIsOptional) {
+	struct Case {
+		const char *name;
+		std::string override_file; // "" for none, "/" for a folder in its place
+		std::vector<std::string> lines; // printed; "~" stands for the game folder
+		bool reports;
+	};
+	const Case cases[] = {
+		{ "none", "", { "db type is sqlite", "ran" }, false },
+		{ "one that overrides", "iapi_db_type = \"none\"\n", { "db type is none", "ran" }, false },
+		{ "a folder in its place", "/", { "db type is sqlite", "ran" }, true },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		TempDir case_dir;
+		std::string here = fs::canonical(case_dir.get_path()).string();
+		fs::create_directories(case_dir / "game");
+		case_dir.write_file("game/game.cfg", "iapi_db_type = \"sqlite\"\nsqlite_db_file = \"game.db\"\n");
+		case_dir.write_file("game/main.lua", "print('ran')\n");
+		if (c.override_file == "/")
+			fs::create_directories(case_dir / "game/game_override.cfg");
+		else if (!c.override_file.empty())
+			case_dir.write_file("game/game_override.cfg", c.override_file);
+		Outcome outcome = run_quindle(here, { "game" });
+		EXPECT_EQ(outcome.status, 0) << outcome.out;
+		for (const std::string &line : c.lines)
+			EXPECT_TRUE(has_line(outcome.out, line)) << line << "\n" << outcome.out;
+		EXPECT_EQ(outcome.out.find("***ERROR***") != std::string::npos, c.reports) << outcome.out;
+		if (c.reports) {
+			EXPECT_NE(outcome.out.find(" - configuration file cannot be opened for reading: game/game_override.cfg\n"), std::string::npos) << outcome.out;
+		}
+	}
+}
+
+// Standard output is line-buffered: a game's print reaches a pipe (or a log
+// file) as it is printed. The script waits, up to 10 s, for the test to
+// answer the line it printed.
+TEST_F(Quindle, PrintReachesAPipeAtOnce) {
+	make_dir("game");
+	dir.write_file("game/main.lua",
+			"print('waiting for the test')\n"
+			"local deadline = os.time() + 10\n"
+			"while os.time() < deadline do\n"
+			"	local answer = io.open('answer', 'r')\n"
+			"	if answer then answer:close() print('the test saw the line') return end\n"
+			"end\n"
+			"print('the test did not see the line')\n");
+	std::string answer = root + "/answer";
+	Outcome outcome = run_program(QUINDLE_PATH, root, { "game" }, 20, [&](const std::string &p_out) {
+		if (has_line(p_out, "waiting for the test") && !fs::exists(answer))
+			std::ofstream(answer) << "seen\n";
+	});
+	EXPECT_EQ(outcome.status, 0) << outcome.out;
+	EXPECT_TRUE(has_line(outcome.out, "the test saw the line")) << outcome.out;
+}
+
+// A Lua error in a hook of the main loop ends the game in order (the loop's
+// finish_user runs, main:run() returns and the script goes on) and the
+// program with status 1. The loop runs without a window: its iteration is
+// all it needs.
+TEST_F(Quindle, AMainLoopHookErrorEndsTheProgramWithOne) {
+	make_dir("game");
+	dir.write_file("game/main.lua",
+			"class('BadLoop', Lua__SceneMainLoop)\n"
+			"function BadLoop:iteration_user(t) print('iteration_user') local missing = nil; missing.x = 1 end\n"
+			"function BadLoop:finish_user() print('finish_user ran') end\n"
+			"local main = Main:create(VideoMode(64, 64, false, false))\n"
+			"main:set_main_loop(BadLoop:new())\n"
+			"main:run()\n"
+			"print('main:run() returned')\n");
+	Outcome outcome;
+	{
+		ScopedEnv display("DISPLAY");
+		ScopedEnv driver("SDL_VIDEODRIVER");
+		outcome = run({ "game" });
+	}
+	EXPECT_EQ(outcome.status, 1) << outcome.out;
+	size_t hook = outcome.out.find("\niteration_user\n");
+	size_t error = outcome.out.find("res://main.lua\"]:2: attempt to index local 'missing' (a nil value)");
+	size_t finish = outcome.out.find("\nfinish_user ran\n");
+	size_t returned = outcome.out.find("\nmain:run() returned\n");
+	ASSERT_NE(returned, std::string::npos) << outcome.out;
+	EXPECT_LT(hook, error) << outcome.out;
+	EXPECT_LT(error, finish) << outcome.out;
+	EXPECT_LT(finish, returned) << outcome.out;
+	EXPECT_EQ(count_of(outcome.out, "stack traceback:"), 1) << outcome.out;
 }

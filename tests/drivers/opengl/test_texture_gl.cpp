@@ -271,7 +271,11 @@ TEST_F(TextureGLTest, RefusedCreatesChangeNothing) {
 		{ "indexed", 2, 2, Image::FORMAT_INDEXED, ERR_INVALID_PARAMETER, "Method/Function Failed.", false },
 		{ "indexed with alpha", 2, 2, Image::FORMAT_INDEXED_ALPHA, ERR_INVALID_PARAMETER, "Method/Function Failed.", false },
 		{ "no such format", 2, 2, Image::Format(9), ERR_INVALID_PARAMETER, "Method/Function Failed.", false },
-		{ "beyond GL's largest texture", 1 << 20, 1, Image::FORMAT_RGBA, ERR_OUT_OF_MEMORY, "OpenGL gave no texture storage of 1048576 x 1", true },
+		// Refused before GL sees them: some drivers overrun their own stack
+		// on a side this large.
+		{ "beyond GL's largest texture", 1 << 20, 1, Image::FORMAT_RGBA, ERR_INVALID_PARAMETER, "Condition ' p_width>max_size || p_height>max_size ' failed. returned: ERR_INVALID_PARAMETER", false },
+		{ "largest int sides", 2147483647, 2147483647, Image::FORMAT_RGBA, ERR_INVALID_PARAMETER, "Condition ' p_width>max_size || p_height>max_size ' failed. returned: ERR_INVALID_PARAMETER", false },
+		{ "tall", 1, 2147483647, Image::FORMAT_RGB, ERR_INVALID_PARAMETER, "Condition ' p_width>max_size || p_height>max_size ' failed. returned: ERR_INVALID_PARAMETER", false },
 	};
 	for (const Case &c : cases) {
 		ReportRecorder recorder;
@@ -290,6 +294,13 @@ TEST_F(TextureGLTest, RefusedCreatesChangeNothing) {
 
 TEST_F(TextureGLTest, SizesPassToGLUnchanged) {
 	IRef<Texture_GL> texture = make();
+	GLint max_size = 0;
+	glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
+	ReportRecorder recorder;
+	EXPECT_EQ(texture->create(max_size, 1, Image::FORMAT_GRAYSCALE, 0), OK) << "the driver's own limit is taken";
+	EXPECT_EQ(texture->create(1, max_size + 1, Image::FORMAT_GRAYSCALE, 0), ERR_INVALID_PARAMETER) << "one past it is not";
+	EXPECT_EQ(texture->get_height(), 1);
+	EXPECT_EQ(recorder.count(), 1u);
 	EXPECT_EQ(texture->create(3000, 3, Image::FORMAT_GRAYSCALE, 0), OK) << "the 2048 of the hint is advice";
 	EXPECT_EQ(texture->get_width(), 3000);
 	EXPECT_EQ(texture->create(0, 0, Image::FORMAT_RGB, 0), OK);

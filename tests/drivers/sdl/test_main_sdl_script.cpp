@@ -19,8 +19,11 @@
 #include <SDL.h>
 #include <lua.hpp>
 
+#include <map>
+#include <string>
+
 class MainSDLScriptTest : public MainSDLTest {
-protected:
+public:
 	LuaManager *manager = nullptr;
 	lua_State *L = nullptr;
 
@@ -62,6 +65,26 @@ protected:
 		}
 		return lua_dbcall(L, 0, 0) == 0;
 	}
+	// The same for a script named p_name in Lua's messages, as a file is.
+	bool run_file(const std::string &p_code, const std::string &p_name) {
+		if (luaL_loadbuffer(L, p_code.data(), p_code.size(), ("@" + p_name).c_str()) != 0) {
+			ADD_FAILURE() << lua_tostring(L, -1);
+			lua_pop(L, 1);
+			return false;
+		}
+		return lua_dbcall(L, 0, 0) == 0;
+	}
+	// The value of the Lua expression p_expression as text ("" when it fails).
+	std::string eval_text(const std::string &p_expression) {
+		std::string code = "return tostring(" + p_expression + ")";
+		if (luaL_loadstring(L, code.c_str()) != 0 || lua_dbcall(L, 0, 1) != 0) {
+			lua_settop(L, 0);
+			return "";
+		}
+		std::string text = lua_tostring(L, -1);
+		lua_settop(L, 0);
+		return text;
+	}
 	std::string global_text(const char *p_name) {
 		lua_getglobal(L, p_name);
 		std::string text = lua_isstring(L, -1) ? lua_tostring(L, -1) : (lua_isnil(L, -1) ? "nil" : lua_typename(L, lua_type(L, -1)));
@@ -95,20 +118,108 @@ TEST_F(MainSDLScriptTest, ALuaMainLoopRunsUntilItsIterationEndsIt) {
 	EXPECT_EQ(global_text("platform"), "SDL+OpenGL");
 }
 
-TEST_F(MainSDLScriptTest, AnErrorInAHookEndsTheScriptNotTheProgram) {
-	// The hooks are called unprotected: the error unwinds through the
-	// frame loop to the main script's own protected call.
+// How many times p_text occurs in p_out.
+static int occurrences(const std::string &p_out, const std::string &p_text) {
+	int count = 0;
+	for (size_t at = p_out.find(p_text); at != std::string::npos; at = p_out.find(p_text, at + 1))
+		count++;
+	return count;
+}
+
+// The hooks called, in order, as a Lua loop logs them (joined by spaces;
+// "!" marks the one that raised).
+static std::string hook_log(MainSDLScriptTest &p_test) {
+	return p_test.eval_text("table.concat(log, ' ')");
+}
+
+// A Lua error in a hook of the loop (a typo in per-frame code) is reported
+// once, with its traceback naming the script's line, and ends the game in
+// order: no other hook runs after it but finish_user, main:run() returns,
+// the script goes on after it, and the loop is marked as ended by the
+// error, which makes the program's exit status 1. Each case fails its hook
+// at the hook's first call; the log keeps the first call of each hook (the
+// first frames only draw, until a step is due).
+class MainLoopHookErrorTest : public MainSDLScriptTest, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(MainLoopHookErrorTest, EndsTheGameInOrder) {
+	const std::string hook = GetParam();
+	const std::map<std::string, std::string> logs = {
+		{ "init_user", "init_user! finish_user after" },
+		{ "request_quit_user", "init_user request_quit_user! finish_user after" },
+		{ "draw_user", "init_user draw_user! finish_user after" },
+		{ "event_user", "init_user draw_user event_user! finish_user after" },
+		{ "iteration_user", "init_user draw_user event_user iteration_user! finish_user after" },
+		{ "finish_user", "init_user draw_user event_user iteration_user finish_user! after" },
+	};
+	if (hook == "request_quit_user") {
+		SDL_Event quit = {};
+		quit.type = SDL_QUIT;
+		push(quit);
+	} else {
+		push(sdl_key(SDLK_q));
+	}
+	std::string code = "failing = '" + hook + "'\n" +
+			"log, called = {}, {}\n"
+			"class('BadLoop', Lua__SceneMainLoop)\n"
+			"local function hook(name)\n"
+			"	if name == failing then table.insert(log, name .. '!') local missing = nil; missing.x = 1 end\n" // line 5
+			"	if not called[name] then table.insert(log, name) called[name] = true end\n"
+			"end\n"
+			"function BadLoop:init_user() hook('init_user') end\n"
+			"function BadLoop:event_user(e) if e.type == InputEvent.KEY then hook('event_user') end end\n"
+			"function BadLoop:request_quit_user() hook('request_quit_user') end\n"
+			"function BadLoop:iteration_user(t) hook('iteration_user') return failing == 'finish_user' end\n"
+			"function BadLoop:draw_user() hook('draw_user') end\n"
+			"function BadLoop:finish_user() hook('finish_user') end\n"
+			"loop = BadLoop:new()\n"
+			"Main:get_singleton():set_main_loop(loop)\n"
+			"Main:get_singleton():run()\n"
+			"table.insert(log, 'after')\n";
 	testing::internal::CaptureStdout();
-	bool ran = run("class('BadLoop', Lua__SceneMainLoop)\n"
-				   "function BadLoop:iteration_user(t) error('bad hook') end\n"
-				   "loop = BadLoop:new()\n"
-				   "Main:get_singleton():set_main_loop(loop)\n"
-				   "Main:get_singleton():run()\n"
-				   "after = true\n");
+	bool ran = run_file(code, "game.lua");
 	std::string printed = testing::internal::GetCapturedStdout();
-	EXPECT_FALSE(ran);
-	EXPECT_NE(printed.find("bad hook"), std::string::npos) << printed;
-	EXPECT_EQ(global_text("after"), "nil");
+	EXPECT_TRUE(ran) << printed;
+	EXPECT_EQ(hook_log(*this), logs.at(hook)) << printed;
+	EXPECT_EQ(occurrences(printed, "stack traceback:"), 1) << printed;
+	EXPECT_EQ(occurrences(printed, "game.lua:5: attempt to index local 'missing' (a nil value)"), 1) << printed;
+	ASSERT_NE(main->get_main_loop(), nullptr);
+	EXPECT_TRUE(main->get_main_loop()->is_ended_by_script_error());
+	EXPECT_TRUE(MainLoop::was_any_ended_by_script_error());
+}
+
+INSTANTIATE_TEST_SUITE_P(Hooks, MainLoopHookErrorTest,
+		::testing::Values("init_user", "event_user", "request_quit_user", "iteration_user", "draw_user", "finish_user"),
+		[](const ::testing::TestParamInfo<const char *> &p_info) { return std::string(p_info.param); });
+
+// A main loop written from scratch (Lua__MainLoop): the same for its own
+// operations.
+TEST_F(MainSDLScriptTest, AnErrorInALoopWrittenFromScratchEndsTheGameInOrder) {
+	std::string code = "log = {}\n"
+			"class('ScratchLoop', Lua__MainLoop)\n"
+			"function ScratchLoop:init() table.insert(log, 'init') end\n"
+			"function ScratchLoop:event(e) end\n"
+			"function ScratchLoop:iteration(t) table.insert(log, 'iteration') return false end\n"
+			"function ScratchLoop:draw() table.insert(log, 'draw') error('broken draw') end\n"
+			"function ScratchLoop:request_quit() end\n"
+			"function ScratchLoop:finish() table.insert(log, 'finish') end\n"
+			"loop = ScratchLoop:new()\n"
+			"Main:get_singleton():set_main_loop(loop)\n"
+			"Main:get_singleton():run()\n"
+			"table.insert(log, 'after')\n";
+	testing::internal::CaptureStdout();
+	bool ran = run_file(code, "game.lua");
+	std::string printed = testing::internal::GetCapturedStdout();
+	EXPECT_TRUE(ran) << printed;
+	EXPECT_EQ(hook_log(*this), "init iteration draw finish after") << printed;
+	EXPECT_EQ(occurrences(printed, "game.lua:6: broken draw"), 1) << printed;
+	ASSERT_NE(main->get_main_loop(), nullptr);
+	EXPECT_TRUE(main->get_main_loop()->is_ended_by_script_error());
+	// Not the scene loop the fixture frees: freed here, once the main
+	// object that holds it is gone.
+	MainLoop *loop = main->get_main_loop();
+	pool_delete(main);
+	main = nullptr;
+	pool_delete(loop);
 }
 
 // A hook of the running loop deletes the loop: the frame loop calls it

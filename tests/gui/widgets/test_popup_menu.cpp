@@ -72,6 +72,16 @@ TEST_F(PopUpMenuTest, ItemsTakeTheIdAfterTheLastGiven) {
 	EXPECT_EQ(entries(menu), Lines({ "h #0" }));
 }
 
+// The id after the largest wraps to the smallest (run under the sanitizer
+// build, where an int that overflows ends the test).
+TEST_F(PopUpMenuTest, TheIdAfterTheLargestWrapsWithoutOverflow) {
+	menu->add_item("max", 2147483647, nullptr);
+	menu->add_item("next", nullptr);
+	menu->add_check_item("last", 2147483647, false, nullptr);
+	menu->add_check_item("after", false, nullptr);
+	EXPECT_EQ(entries(menu), Lines({ "max #2147483647", "next #-2147483648", "last #2147483647 [ ]", "after #-2147483648 [ ]" }));
+}
+
 TEST_F(PopUpMenuTest, EveryFormFillsItsItem) {
 	BitmapID icon = painter->create_bitmap(Point(4, 4), MODE_PIXMAP, false);
 	menu->add_item("plain", 10, DATA, KEY_a | KEY_MASK_CTRL, true);

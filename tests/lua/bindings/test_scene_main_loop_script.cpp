@@ -40,8 +40,7 @@ TEST_F(SceneLoopScriptTest, TheEngineLoopCallsTheScriptsHooks) {
 			OK);
 	ASSERT_NE(SceneMainLoop::get_singleton(), nullptr);
 
-	// Called from Lua, as the frame loop runs inside the main script: an
-	// error in a hook unwinds to the script's protected call.
+	// Called from Lua, as the frame loop runs inside the main script.
 	ASSERT_EQ(run("loop:init()\n"
 				  "e = InputEvent() e.type = InputEvent.KEY e.key.scancode = KEY_a e.key.pressed = true\n"
 				  "loop:event(e)\n"

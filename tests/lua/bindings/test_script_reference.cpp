@@ -209,3 +209,41 @@ TEST(ScriptReferenceText, HoldsNoLuaTheToolWroteIntoIt) {
 		EXPECT_EQ(line.find("local arg = {n=select("), std::string::npos) << "line " << number << ": " << line;
 	}
 }
+
+// The "Start here" list at the top: twenty classes, each a link to its own
+// heading of the reference, each with a description after the link.
+TEST(ScriptReferenceText, StartsWithTwentyClassesThatLinkToTheirEntries) {
+	std::ifstream file(reference_path);
+	ASSERT_TRUE(file) << reference_path;
+	std::vector<std::string> lines;
+	for (std::string line; std::getline(file, line);)
+		lines.push_back(line);
+	std::set<std::string> headings;
+	for (const std::string &line : lines) {
+		if (line.compare(0, 4, "### ") == 0)
+			headings.insert(line.substr(4));
+	}
+	auto start = std::find(lines.begin(), lines.end(), "## Start here");
+	ASSERT_NE(start, lines.end());
+	EXPECT_LT(start - lines.begin(), std::find(lines.begin(), lines.end(), "## Contents") - lines.begin()) << "before the contents";
+	int listed = 0;
+	for (auto it = start + 1; it != lines.end() && it->compare(0, 3, "## ") != 0; ++it) {
+		if (it->compare(0, 4, "- [`") != 0)
+			continue;
+		listed++;
+		std::string name = cut(*it, 4, "`");
+		SCOPED_TRACE(*it);
+		EXPECT_TRUE(headings.count(name)) << "no heading for " << name;
+		size_t link = it->find("](#");
+		ASSERT_NE(link, std::string::npos);
+		// GitHub's anchor of the heading: lower case, '.' dropped.
+		std::string anchor;
+		for (char c : name) {
+			if (c != '.')
+				anchor += char(tolower(static_cast<unsigned char>(c)));
+		}
+		EXPECT_EQ(cut(*it, link + 3, ")"), anchor);
+		EXPECT_GT(it->size(), it->find("): ") + 3) << "a description after the link";
+	}
+	EXPECT_EQ(listed, 20);
+}
