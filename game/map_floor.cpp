@@ -1,5 +1,7 @@
 #include "game/map_floor.h"
 
+#include "types/gone_notice.h"
+
 namespace Corvelle {
 
 int Row::find(int p_col) const {
@@ -117,6 +119,9 @@ Floor::Floor(int p_columns, int p_rows) {
 Floor::~Floor() {
 	if (rows)
 		pool_delete_array(rows);
+	// The map rebuilds its floors while it lives (a new size, a load): every
+	// script value of this one, and of its rows, dies now.
+	notify_object_gone(this, "Corvelle::Floor");
 }
 
 } // namespace Corvelle

@@ -179,10 +179,18 @@ function EngineConnection:disconnect()
 end
 
 -- signal:connect(receiver, method, ...): the connection id, or -1 when
--- there is nothing to connect or no adapter for the signal's type. The
+-- there is nothing to connect or no adapter for the signal's type. A
+-- receiver without a method (a lone function written as connect(f)) is
+-- reported, as LuaSignal:connect reports it. The
 -- connection belongs to the receiver's handler, so it ends when the
 -- receiver is finalized. The receiver is indexed: nil raises.
 function global_connect_signal(signal, receiver, method, ...)
+	if signal and receiver ~= nil and not method then
+		ERROR("signal " .. tostring(tolua.type(signal)) .. ": connect was given no method, so nothing was connected:"
+			.. " connect(receiver, method, ...) takes the receiver first (an object or a table that the script"
+			.. " keeps) and the method (a function or a method name) second.")
+		return -1
+	end
 	if not signal or not method then
 		return -1
 	end
@@ -345,9 +353,34 @@ function LuaSignal:connect(receiver, method, ...)
 	table.insert(self.slot_list, slot)
 end
 
+-- An emission calls the slots that were connected when it began, as an
+-- engine signal does: a slot connected meanwhile waits for the next
+-- emission (a nested one, begun after it, calls it), and one taken out of
+-- slot_list meanwhile is not called from then on. So a slot that connects
+-- to its own signal cannot keep an emission going for ever. The walk reads
+-- a copy of the list; while the list is as it was, a slot is found in its
+-- own place.
+local function still_connected(list, slot, i)
+	if list[i] == slot then
+		return true
+	end
+	for _, s in ipairs(list) do
+		if s == slot then
+			return true
+		end
+	end
+	return false
+end
+
 function LuaSignal:emit(...)
-	for _, slot in ipairs(self.slot_list) do
-		slot(...)
+	local slots = {}
+	for i, slot in ipairs(self.slot_list) do
+		slots[i] = slot
+	end
+	for i, slot in ipairs(slots) do
+		if still_connected(self.slot_list, slot, i) then
+			slot(...)
+		end
 	end
 end
 

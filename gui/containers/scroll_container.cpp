@@ -20,6 +20,21 @@ void ScrollContainer::set_frame(Frame *p_frame) {
 		check_minimum_size();
 }
 
+bool ScrollContainer::fit_range(Range &p_range, int p_size, int p_area, const LifeWatch::Scope &p_alive) {
+	p_range.set_min(0);
+	if (p_alive.is_dead())
+		return false;
+	p_range.set_max(p_size);
+	if (p_alive.is_dead())
+		return false;
+	p_range.set_page(p_area);
+	if (p_alive.is_dead())
+		return false;
+	if (p_area > p_size)
+		p_range.set_value(0);
+	return !p_alive.is_dead();
+}
+
 void ScrollContainer::update_scroll() {
 	Element *child = get_child();
 	if (!child)
@@ -28,18 +43,13 @@ void ScrollContainer::update_scroll() {
 	Point area = get_size_cache(); // the whole container, its box's margins included
 	if (expand_h && area.x > size.x)
 		size.x = area.x;
-	h_range.set_min(0);
-	h_range.set_max(size.x);
-	h_range.set_page(area.x);
-	if (area.x > size.x)
-		h_range.set_value(0);
 	if (expand_v && area.y > size.y)
 		size.y = area.y;
-	v_range.set_min(0);
-	v_range.set_max(size.y);
-	v_range.set_page(area.y);
-	if (area.y > size.y)
-		v_range.set_value(0);
+	// Each write signals, and a handler may destroy the container, its
+	// ranges with it: nothing more is done then.
+	LifeWatch::Scope alive(life);
+	if (!fit_range(h_range, size.x, area.x, alive) || !fit_range(v_range, size.y, area.y, alive))
+		return;
 	child->rect = Rect(-range_to_pixels(h_range.get()), -range_to_pixels(v_range.get()), size.x, size.y);
 	child->frame->resize_tree(size);
 }
@@ -119,6 +129,7 @@ void ScrollContainer::mouse_button(const Point &p_pos, int p_button, bool p_pres
 		return; // other buttons go on to the parents
 	// With Alt the wheel scrolls sideways, down moving left.
 	bool down = p_button == BUTTON_WHEEL_DOWN;
+	LifeWatch::Scope alive(life);
 	if (p_modifier_mask & KEY_MASK_ALT) {
 		double step = h_range.get_page() * WHEEL_PAGE_SHARE;
 		h_range.set(h_range.get() + (down ? -step : step));
@@ -126,6 +137,8 @@ void ScrollContainer::mouse_button(const Point &p_pos, int p_button, bool p_pres
 		double step = v_range.get_page() * WHEEL_PAGE_SHARE;
 		v_range.set(v_range.get() + (down ? step : -step));
 	}
+	if (alive.is_dead())
+		return; // a handler of the range destroyed the container
 	if (get_window())
 		get_window()->stop_event();
 }

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "gui/base/container.h"
+#include "gui/base/life_watch.h"
 #include "gui/widgets/range.h"
 
 namespace GUI {
@@ -24,8 +25,12 @@ class ScrollContainer : public Container {
 	bool expand_v = false;
 	bool scroll_h = true;
 	bool scroll_v = true;
+	LifeWatch life; // over each write of the ranges, whose handlers may destroy the container
 
 	Element *get_child() const;
+	// Fits a range to the child's size along it and the container's; false
+	// when a handler of the range destroyed the container.
+	static bool fit_range(Range &p_range, int p_size, int p_area, const LifeWatch::Scope &p_alive);
 	// The ranges follow the child's and the container's sizes, and the child
 	// is laid out at its place.
 	void update_scroll();

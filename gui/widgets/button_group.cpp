@@ -92,8 +92,10 @@ void ButtonGroup::set_current(int p_index) {
 		button->set_pressed(i == p_index);
 		button->update();
 	}
+	LifeWatch::Scope alive(life);
 	current_button_changed_signal.call(p_index);
-	updating = false;
+	if (!alive.is_dead())
+		updating = false;
 }
 
 int ButtonGroup::get_current() const {

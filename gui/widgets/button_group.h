@@ -13,6 +13,7 @@
 // is emitted; then the button's toggled hook and toggled_signal(true).
 #pragma once
 
+#include "gui/base/life_watch.h"
 #include "types/signals/signals.h"
 
 namespace GUI {
@@ -42,6 +43,7 @@ public:
 private:
 	ButtonList *first = nullptr; // owned, in the order of add_button
 	bool updating = false; // set_current is running: nested calls are ignored
+	LifeWatch life; // over the announcement, whose handlers may destroy the group
 
 	void activation(ButtonList *p_entry);
 	// Unlinks and frees the entry; nothing is emitted.

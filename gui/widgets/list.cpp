@@ -83,22 +83,31 @@ int List::get_position() const {
 
 // ---- Scrolling ----
 
-void List::set_scroll(int p_scroll) {
+bool List::set_scroll(int p_scroll) {
 	scroll = p_scroll;
 	RangeBase *range = get_range();
 	if (!range)
-		return;
+		return true;
+	LifeWatch::Scope alive(life);
 	range->set(p_scroll);
+	if (alive.is_dead())
+		return false;
 	// What the range kept wins, also when it kept its old value and so
 	// said nothing.
-	scroll = range_to_pixels(range->get());
+	range = get_range();
+	if (range)
+		scroll = range_to_pixels(range->get());
+	return true;
 }
 
-void List::ensure_visible(const Geometry &p_geometry, int p_pos) {
-	if (Sint64(p_pos) >= Sint64(scroll) + p_geometry.visible_rows)
-		set_scroll(saturate(Sint64(p_pos) - p_geometry.visible_rows + 1));
+bool List::ensure_visible(const Geometry &p_geometry, int p_pos) {
+	if (Sint64(p_pos) >= Sint64(scroll) + p_geometry.visible_rows) {
+		if (!set_scroll(saturate(Sint64(p_pos) - p_geometry.visible_rows + 1)))
+			return false;
+	}
 	if (p_pos < scroll)
-		set_scroll(p_pos);
+		return set_scroll(p_pos);
+	return true;
 }
 
 void List::value_changed(double p_value) {
@@ -109,11 +118,21 @@ void List::range_ptr_changed() {
 	RangeBase *range = get_range();
 	if (!range)
 		return;
+	// Each setter signals: a handler may destroy the list, or the range.
+	LifeWatch::Scope alive(life);
+	GoneWatch<RangeBase> range_alive(range);
 	range->set_min(0);
+	if (alive.is_dead() || !range_alive)
+		return;
 	range->set_max(items.size());
+	if (alive.is_dead() || !range_alive)
+		return;
 	range->set_page(get_geometry().visible_rows);
+	if (alive.is_dead() || !range_alive)
+		return;
 	range->set_step(1);
-	set_scroll(scroll);
+	if (!alive.is_dead())
+		set_scroll(scroll);
 }
 
 void List::resize(const Point &p_new_size) {
@@ -191,8 +210,11 @@ void List::clear() {
 	RangeBase *range = get_range();
 	if (!range)
 		return;
+	LifeWatch::Scope alive(life);
+	GoneWatch<RangeBase> range_alive(range);
 	range->set(0);
-	range->set_max(0);
+	if (!alive.is_dead() && range_alive)
+		range->set_max(0);
 }
 
 // ---- Selection ----
@@ -263,8 +285,8 @@ void List::set_cursor_pos(int p_pos) {
 	if (p_pos < 0 || p_pos >= items.size())
 		return;
 	cursor = p_pos;
-	ensure_visible(get_geometry(), p_pos);
-	update();
+	if (ensure_visible(get_geometry(), p_pos))
+		update();
 }
 
 // ---- Settings ----
@@ -411,10 +433,10 @@ bool List::move_to(int p_pos, bool p_towards_end) {
 		return false;
 	}
 	if (p_towards_end) {
-		if (Sint64(p_pos) >= Sint64(scroll) + g.visible_rows)
-			set_scroll(saturate(Sint64(p_pos) - g.visible_rows + 1));
-	} else if (p_pos < scroll) {
-		set_scroll(p_pos);
+		if (Sint64(p_pos) >= Sint64(scroll) + g.visible_rows && !set_scroll(saturate(Sint64(p_pos) - g.visible_rows + 1)))
+			return false;
+	} else if (p_pos < scroll && !set_scroll(p_pos)) {
+		return false;
 	}
 	update();
 	return true;
@@ -436,8 +458,8 @@ bool List::key(unsigned long p_unicode, unsigned long p_scancode, bool p_pressed
 				move_to(pos + 1, true);
 			return true;
 		case KEY_HOME:
-			set_scroll(0);
-			move_to(0, false);
+			if (set_scroll(0))
+				move_to(0, false);
 			return true;
 		case KEY_END:
 			move_to(count - 1, true);

@@ -77,8 +77,10 @@ class List : public RangeOwner {
 	int get_row_at(const Geometry &p_geometry, int p_y) const;
 	// The item's text as drawn: its number first when numbering is on.
 	String get_shown_text(int p_index) const;
-	void set_scroll(int p_scroll);
-	void ensure_visible(const Geometry &p_geometry, int p_pos);
+	// Both move the range, whose handlers may destroy the list: false when
+	// they did, and the caller then touches nothing of it.
+	bool set_scroll(int p_scroll);
+	bool ensure_visible(const Geometry &p_geometry, int p_pos);
 	// The keyboard's position: the cursor in multi mode, the first selected
 	// item in single mode.
 	int get_position() const;

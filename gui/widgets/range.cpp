@@ -48,9 +48,18 @@ String RangeBase::get_as_text() {
 }
 
 void RangeBase::config(double p_min, double p_max, double p_value, double p_step) {
+	// Each setter signals, and a handler may free the range (or the widget
+	// that owns it): the rest is then left undone.
+	GoneWatch<RangeBase> alive(this);
 	set_min(p_min);
+	if (!alive)
+		return;
 	set_max(p_max);
+	if (!alive)
+		return;
 	set_step(p_step);
+	if (!alive)
+		return;
 	set(p_value);
 }
 
@@ -111,8 +120,12 @@ double Range::get_step() {
 
 void Range::set_page(double p_page) {
 	page = p_page;
-	if (max - p_page < value)
+	if (max - p_page < value) {
+		GoneWatch<RangeBase> alive(this);
 		set(max - p_page);
+		if (!alive)
+			return; // freed by a handler of the value's signal
+	}
 	range_changed_signal.call();
 }
 

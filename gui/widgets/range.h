@@ -8,6 +8,9 @@
 // virtual getters and setters, so a range written elsewhere (a script's)
 // behaves the same. Range is the one implementation.
 //
+// A handler of either signal may free the range: an operation that signals
+// more than once (config, a page that moves the value) stops once it did.
+//
 // Range::set keeps the value within [min, max - page] BEFORE rounding it to
 // the step: a value that rounds past max is stored as it rounds. Nothing
 // checks its arguments; min = max gives a unit value of 0, a step of 0 turns
@@ -60,7 +63,13 @@ public:
 	/* 11 */ virtual void set_unit_value(double p_unit);
 	// The value with as many decimals as the step has, at most 4.
 	/* 12 */ virtual String get_as_text();
-	/* 13 */ virtual ~RangeBase() { gone_watches.end(); }
+	// Last, every script value of the range (and of its signals) dies,
+	// whoever freed it: the widget that owned it, the scroll container it
+	// is a member of, a script.
+	/* 13 */ virtual ~RangeBase() {
+		gone_watches.end();
+		notify_object_gone(this, "GUI::RangeBase");
+	}
 
 	// How many decimals the step has, at most 4: those get_as_text shows.
 	int get_step_decimals();

@@ -15,14 +15,21 @@ void RangeOwner::auto_hide_test() {
 }
 
 void RangeOwner::range_changed_handler() {
+	LifeWatch::Scope alive(hook_life);
 	auto_hide_test();
+	if (alive.is_dead())
+		return;
 	range_changed();
+	if (alive.is_dead())
+		return;
 	update();
 }
 
 void RangeOwner::value_changed_handler(double p_value) {
+	LifeWatch::Scope alive(hook_life);
 	value_changed(p_value);
-	update();
+	if (!alive.is_dead())
+		update();
 }
 
 bool RangeOwner::step_by_key(int p_orientation, unsigned long p_key_code, bool p_pressed) {

@@ -11,6 +11,7 @@
 // background only, ignore the mouse and use no key.
 #pragma once
 
+#include "gui/base/life_watch.h"
 #include "gui/base/widget.h"
 #include "gui/widgets/range.h"
 
@@ -20,6 +21,9 @@ class RangeOwner : public Widget {
 	GoneWatch<RangeBase> range; // null once a range it does not own went
 	bool own_range = false; // deleted here when replaced or with the widget
 	bool auto_hide = false;
+	// Over each run of the hooks, which may destroy the widget (a script
+	// subclass's override, what showing or hiding it sets off).
+	LifeWatch hook_life;
 
 	void auto_hide_test();
 	void range_changed_handler();

@@ -9,8 +9,10 @@
 namespace GUI {
 
 void SpinBox::range_changed_handler() {
+	LifeWatch::Scope alive(life);
 	range_changed();
-	update();
+	if (!alive.is_dead())
+		update();
 }
 
 void SpinBox::value_changed_handler(double p_value) {
@@ -20,8 +22,10 @@ void SpinBox::value_changed_handler(double p_value) {
 	if (line_edit)
 		line_edit->set_text(range->get_as_text());
 	updating = false;
+	LifeWatch::Scope alive(life);
 	value_changed(p_value);
-	update();
+	if (!alive.is_dead())
+		update();
 }
 
 void SpinBox::commit(const String &p_text) {

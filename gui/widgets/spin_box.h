@@ -17,6 +17,7 @@
 // and scripts; they do nothing here.
 #pragma once
 
+#include "gui/base/life_watch.h"
 #include "gui/containers/box_container.h"
 
 namespace GUI {
@@ -33,6 +34,7 @@ class SpinBox : public HBoxContainer {
 	UpDown *arrows = nullptr;
 	String prefix; // stored for scripts; not shown
 	String suffix;
+	LifeWatch life; // over each run of the hooks, which may destroy the spin box
 
 	void range_changed_handler();
 	void value_changed_handler(double p_value);

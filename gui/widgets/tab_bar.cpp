@@ -31,7 +31,10 @@ void TabBar::set_tab(int p_index) {
 void TabBar::select_tab(int p_index) {
 	if (p_index == current_tab)
 		return;
+	LifeWatch::Scope alive(life);
 	pre_tab_changed_signal.call(current_tab);
+	if (alive.is_dead())
+		return; // a handler destroyed the bar
 	current_tab = p_index;
 	update(); // before the announcement, whose handlers may do anything
 	tab_changed_signal.call(p_index);

@@ -12,6 +12,7 @@
 // cannot be pressed.
 #pragma once
 
+#include "gui/base/life_watch.h"
 #include "gui/base/widget.h"
 
 namespace GUI {
@@ -29,6 +30,7 @@ class TabBar : public Widget {
 	Tab *last_tab = nullptr;
 	int tab_count = 0;
 	int current_tab = 0; // any number; not checked against the tabs
+	LifeWatch life; // over the announcement before a change, whose handlers may destroy the bar
 
 	Tab *get_tab(int p_index) const;
 	const StyleBox &get_tab_stylebox(int p_index);

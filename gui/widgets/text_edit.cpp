@@ -77,30 +77,32 @@ void TextEdit::fit_cursor() {
 		column = 0;
 }
 
-void TextEdit::move_to_col(int p_col) {
+bool TextEdit::move_to_col(int p_col) {
 	int length = lines.get(row).length();
 	column = p_col < 0 ? 0 : (p_col > length ? length : p_col);
 	cursor_x = column_to_pixels(get_painter(), lines.get(row), column);
-	adjust_view();
+	return adjust_view();
 }
 
-void TextEdit::move_to_row(int p_row) {
+bool TextEdit::move_to_row(int p_row) {
 	if (row_guard)
-		return;
+		return true;
 	row_guard = true;
 	int count = get_line_count();
 	row = p_row < 0 ? 0 : (p_row >= count ? count - 1 : p_row);
 	column = pixels_to_column(get_painter(), lines.get(row), cursor_x);
-	adjust_view();
+	if (!adjust_view())
+		return false;
 	row_guard = false;
+	return true;
 }
 
-void TextEdit::adjust_view() {
+bool TextEdit::adjust_view() {
 	if (row < first_visible_line)
 		first_visible_line = row;
 	Painter *painter = get_painter(); // reports a window without root
 	if (!painter)
-		return;
+		return true;
 	int visible = get_visible_lines(painter);
 	if (Sint64(row) >= Sint64(first_visible_line) + visible)
 		first_visible_line = row - visible + 1;
@@ -115,14 +117,26 @@ void TextEdit::adjust_view() {
 	update();
 	RangeBase *range = get_range();
 	if (!range)
-		return;
+		return true;
 	// The range answers each write with its signals, and value_changed
-	// comes back here: see there for how that ends.
+	// comes back here: see there for how that ends. A handler of them may
+	// also destroy the area, or the range.
+	LifeWatch::Scope alive(life);
+	GoneWatch<RangeBase> range_alive(range);
 	range_sync_depth++;
 	range->set_max(get_line_count());
-	range->set_page(visible);
-	range->set_value(first_visible_line);
+	if (alive.is_dead())
+		return false;
+	if (range_alive)
+		range->set_page(visible);
+	if (alive.is_dead())
+		return false;
+	if (range_alive)
+		range->set_value(first_visible_line);
+	if (alive.is_dead())
+		return false;
 	range_sync_depth--;
+	return true;
 }
 
 bool TextEdit::emit_changed() {
@@ -144,8 +158,8 @@ bool TextEdit::newline_step(bool *r_done) {
 		lines.set(row, line); // the pool refused the row: nothing changes
 		return true;
 	}
-	move_to_row(row + 1);
-	move_to_col(0);
+	if (!move_to_row(row + 1) || !move_to_col(0))
+		return false;
 	if (r_done)
 		*r_done = true;
 	return emit_changed();
@@ -161,7 +175,8 @@ bool TextEdit::wrap_row() {
 	int space = length - 1;
 	while (space >= 0 && line[space] != ' ')
 		space--;
-	move_to_col(space >= 0 ? space : length / 2);
+	if (!move_to_col(space >= 0 ? space : length / 2))
+		return false;
 	bool done = false;
 	if (!newline_step(&done))
 		return false;
@@ -173,8 +188,7 @@ bool TextEdit::wrap_row() {
 			moved.erase(0, 1);
 		lines.set(row, moved);
 	}
-	move_to_col(lines.get(row).length());
-	return true;
+	return move_to_col(lines.get(row).length());
 }
 
 bool TextEdit::insert_step(const String &p_text) {
@@ -196,7 +210,8 @@ bool TextEdit::insert_step(const String &p_text) {
 	line.insert(column, text);
 	lines.set(row, line);
 	fit_cursor(); // a pool that could not grow the row has emptied it
-	move_to_col(column + text.length());
+	if (!move_to_col(column + text.length()))
+		return false;
 	return emit_changed();
 }
 
@@ -206,13 +221,14 @@ bool TextEdit::backspace_step() {
 		if (column <= line.length())
 			line.erase(column - 1, 1);
 		lines.set(row, line);
-		move_to_col(column - 1);
+		if (!move_to_col(column - 1))
+			return false;
 	} else if (row == 0) {
 		return true;
 	} else {
 		int joined = row - 1;
-		move_to_row(joined);
-		move_to_col(lines.get(joined).length());
+		if (!move_to_row(joined) || !move_to_col(lines.get(joined).length()))
+			return false;
 		String line = lines.take(joined);
 		line += lines.get(joined + 1);
 		lines.set(joined, line);
@@ -225,14 +241,15 @@ bool TextEdit::backspace_step() {
 bool TextEdit::delete_step() {
 	int length = lines.get(row).length();
 	if (column < length) {
-		move_to_col(column + 1);
+		if (!move_to_col(column + 1))
+			return false;
 	} else if (row >= get_line_count() - 1) {
 		return true;
 	} else {
 		// The column never passes the row's end, so the row needs no
 		// padding up to it.
-		move_to_row(row + 1);
-		move_to_col(0);
+		if (!move_to_row(row + 1) || !move_to_col(0))
+			return false;
 	}
 	return backspace_step();
 }
@@ -428,14 +445,19 @@ void TextEdit::mouse_button(const Point &p_pos, int p_button, bool p_pressed, in
 		return;
 	restore_paste_tail();
 	RangeBase *range = get_range();
+	LifeWatch::Scope alive(life); // the wheel moves the range, whose handlers may destroy the area
 	switch (p_button) {
 		case BUTTON_WHEEL_UP:
 			if (range)
 				range->step_decrement();
+			if (alive.is_dead())
+				return;
 			break;
 		case BUTTON_WHEEL_DOWN:
 			if (range)
 				range->step_increment();
+			if (alive.is_dead())
+				return;
 			break;
 		case BUTTON_LEFT: {
 			Painter *painter = get_painter();
@@ -448,8 +470,8 @@ void TextEdit::mouse_button(const Point &p_pos, int p_button, bool p_pressed, in
 			int line = saturate(Sint64(first_visible_line) + r);
 			int x = saturate(Sint64(p_pos.x) + h_scroll - painter->get_stylebox_margin(box, MARGIN_LEFT));
 			int col = pixels_to_column(painter, lines.get(line), x);
-			move_to_row(line);
-			move_to_col(col);
+			if (!move_to_row(line) || !move_to_col(col))
+				return;
 			break;
 		}
 	}
@@ -519,12 +541,13 @@ void TextEdit::value_changed(double p_value) {
 	restore_paste_tail(); // the cursor may move to another row
 	first_visible_line = line;
 	int visible = get_visible_lines(get_painter());
+	bool alive = true;
 	if (row < first_visible_line)
-		move_to_row(first_visible_line);
+		alive = move_to_row(first_visible_line);
 	else if (Sint64(row) >= Sint64(first_visible_line) + visible)
-		move_to_row(saturate(Sint64(first_visible_line) + visible - 1));
-	adjust_view();
-	update();
+		alive = move_to_row(saturate(Sint64(first_visible_line) + visible - 1));
+	if (alive && adjust_view())
+		update();
 }
 
 Point TextEdit::get_minimum_size_internal() {

@@ -48,7 +48,7 @@ class TextEdit : public RangeOwner {
 	bool paste_tail_set = false;
 	String paste_tail;
 	Sint64 paste_tail_width = -1;
-	LifeWatch life; // over each emission of text_changed_signal
+	LifeWatch life; // over each emission of text_changed_signal and each write of the range
 
 	int get_line_count() const;
 	// The font's height plus the spacing, at least 1 however the font and
@@ -65,9 +65,11 @@ class TextEdit : public RangeOwner {
 	// p_text cut to what the limit leaves room for.
 	String cut_to_room(const String &p_text) const;
 
-	void move_to_col(int p_col);
-	void move_to_row(int p_row);
-	void adjust_view();
+	// Each writes the range, whose handlers may destroy the area: false
+	// when they did, and the caller then touches nothing of it.
+	bool move_to_col(int p_col);
+	bool move_to_row(int p_row);
+	bool adjust_view();
 	// Emits text_changed_signal; false when a handler destroyed the area.
 	bool emit_changed();
 	// The editing steps; each emits when it changes the text, and returns

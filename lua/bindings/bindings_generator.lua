@@ -268,6 +268,49 @@ local function tie_container_values(f, text)
 	return result
 end
 
+---------------------------------------------------------------------------
+-- Parts that methods hand out
+
+-- A method that hands out a part of its object gives a value that must die
+-- with the object, as the value of a field does: script_push_member ties it
+-- to self. A part is
+--   - whatever a method returns by reference (a skin's style box, a
+--     volume's plane, a node's spline): an address inside the object;
+--   - what one of the methods below returns by pointer: an object its
+--     holder owns whose class tells of no end of its own. The parts of
+--     every other kind tell of their end themselves (a frame, a range, a
+--     tree item, a map's floor: dead_references.h), which also covers a
+--     part its holder replaces or frees while it lives; pointers to objects
+--     the holder does not own (a frame's parent, a window's skin) are no
+--     parts and stay untied.
+-- A static method has no self to tie to.
+local part_pointers = {
+	['Physics'] = { get_world_settings = true, get_broad_phase = true },
+	['AudioServer'] = { get_mixer = true },
+	['Renderer'] = { get_spatial_indexer = true },
+	['Corvelle::Floor'] = { get_row = true },
+}
+
+local function tie_parts(f, text)
+	local parent = f and f.parent
+	if not (parent and parent.classtype == 'class' and container_kind(f) == nil) then
+		return text
+	end
+	if string.find(f.mod or '', 'static', 1, true) then
+		return text
+	end
+	text = string.gsub(text, 'tolua_pushusertype%(tolua_S,%(void%*%)&tolua_ret,', 'script_push_member(tolua_S,(void*)&tolua_ret,')
+	local pointers = part_pointers[parent.type]
+	if pointers and pointers[f.name] then
+		local count
+		text, count = string.gsub(text, 'tolua_pushusertype%(tolua_S,%(void%*%)tolua_ret,', 'script_push_member(tolua_S,(void*)tolua_ret,')
+		if count == 0 and string.find(text, 'static int ', 1, true) then
+			error('#part rule for ' .. parent.type .. ':' .. f.name .. ' matched nothing')
+		end
+	end
+	return text
+end
+
 -- An engine function handed a script's list or table to fill (by non-const
 -- reference or pointer) may clear or rebuild it: once it returns, the
 -- values tied to the container whose node or entry is gone die
@@ -457,6 +500,7 @@ local function keeping_values(p_write, p_function)
 	read_overloads(text)
 	text = keep_values(text)
 	text = tie_container_values(p_function, text)
+	text = tie_parts(p_function, text)
 	text = kill_lost_members(p_function, text)
 	if p_function and hands_out_no_address(p_function, text) then
 		text = read_unlisted(text)

@@ -244,7 +244,7 @@ void script_object_gone(lua_State *p_state, const void *p_object, const char *p_
 
 void script_share_family_tables(lua_State *p_state) {
 	// The roots of the trees whose destructors send notices.
-	static const char *const families[] = { "IObj", "GUI::Frame", "GUI::Window", "GUI::Container::Element", "GUI::TreeItem", "SpatialObject", "Corvelle::MapData", "PhysicsBody", "Physics" };
+	static const char *const families[] = { "IObj", "GUI::Frame", "GUI::Window", "GUI::Container::Element", "GUI::TreeItem", "GUI::RangeBase", "SpatialObject", "Corvelle::MapData", "Corvelle::Floor", "PhysicsBody", "Physics" };
 	lua_checkstack(p_state, 8);
 	int top = lua_gettop(p_state);
 	// tolua++'s table of each class's bases: metatable -> { base name = true },

@@ -16,11 +16,12 @@
 //   script_destroy (binding_support.h)    delete and the collectors, with
 //                                         the userdata in hand
 //   notify_object_gone (gone_notice.h)    the destructors of IObj, the GUI's
-//                                         Frame, Window, Container::Element
-//                                         and TreeItem, SpatialObject,
-//                                         PhysicsBody, Physics and
-//                                         Corvelle::MapData, for each state
-//                                         watched on the destroying thread:
+//                                         Frame, Window, Container::Element,
+//                                         TreeItem and RangeBase, SpatialObject,
+//                                         PhysicsBody, Physics,
+//                                         Corvelle::MapData and Floor, for
+//                                         each state watched on the
+//                                         destroying thread:
 //                                         the value is found in tolua++'s
 //                                         table of userdata by address
 //                                         ("tolua_ubox") of the class tree
