@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "lua/lua_report_origin.h"
 #include "lua/lua_state_memory.h"
 #include "lua/lua_variant.h"
 #include "lua/script_api.h"
@@ -82,6 +83,8 @@ static const lua_CFunction library_openers[] = {
 // Runs protected (lua_cpcall), so a state that runs out of memory while it
 // is being prepared is refused instead of ending the process.
 static int prepare_state(lua_State *p_state) {
+	report_origin_watch(p_state);
+
 	// The script cache: weak values, falling back to the globals.
 	lua_newtable(p_state);
 	lua_newtable(p_state);
