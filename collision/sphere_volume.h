@@ -35,5 +35,6 @@ public:
 	// The creator of "SphereVolume": needs "radius", a REAL above 0.
 	static IAPIRef instance_func(const String &p_type, const Table<String, Variant> &p_params);
 
+	// A radius that is not a finite number is reported and 1 taken.
 	explicit SphereVolume(real_t p_radius);
 };
