@@ -63,15 +63,14 @@ public:
 	BytesLock &operator=(const BytesLock &) = delete;
 };
 
-// The bytes written so far as the client's blob literal. A writer that
-// dropped bytes (the pool could not grow it) holds no whole record:
-// ERR_OUT_OF_MEMORY in r_err then, and the record must not be stored.
-static String blob_of(SQL_Client *p_client, const SerializerArray &p_array, Error &r_err) {
+// The bytes written so far. A writer that dropped bytes (the pool could not
+// grow it) holds no whole record: ERR_OUT_OF_MEMORY in r_err then, and the
+// record must not be stored.
+static DVector<Uint8> blob_bytes(const SerializerArray &p_array, Error &r_err) {
 	DVector<Uint8> bytes = p_array.get_array();
 	if (r_err == OK && p_array.has_failed())
 		r_err = ERR_OUT_OF_MEMORY;
-	BytesLock locked(bytes);
-	return p_client->make_blob(bytes.data(), bytes.size());
+	return bytes;
 }
 
 // Reads a stored blob (a BYTE_ARRAY column) through p_read; ERR_FILE_CORRUPT
@@ -190,20 +189,26 @@ Error IAPI_DB_SQL::save_in_transaction(IAPI *p_iapi, const String &p_path, ObjID
 		err = client()->escape_string(type, type_text);
 	if (err == OK)
 		err = p_iapi->serialize_creation_params(&serializer);
-	String creation_params = blob_of(client(), serializer, err);
+	// The blobs go to the client as bytes: a driver that binds them never
+	// spells a large object out as text (see SQL_Client::query_blobs).
+	DVector<Uint8> blobs[2];
+	blobs[0] = blob_bytes(serializer, err);
 	serializer.clear();
 	if (err == OK)
 		err = p_iapi->serialize(&serializer, IAPI::PropertyInfo::USAGE_DATABASE);
-	String data = blob_of(client(), serializer, err);
+	blobs[1] = blob_bytes(serializer, err);
 	if (err != OK) {
 		client()->transaction_cancel();
 		FAIL_IF_V(err!=OK, err);
 	}
 
-	if (id != OBJ_INVALID_ID)
-		err = client()->query("UPDATE \"objects\" SET \"path\"='" + path + "',\"type\"='" + type_text + "',\"creation_params\"=" + creation_params + ",\"data\"=" + data + " WHERE \"id\"='" + id_text(id) + "';");
-	else
-		err = client()->query("INSERT INTO \"objects\" (\"path\",\"type\",\"creation_params\",\"data\") VALUES('" + path + "','" + type_text + "'," + creation_params + "," + data + ");");
+	if (id != OBJ_INVALID_ID) {
+		const String parts[3] = { "UPDATE \"objects\" SET \"path\"='" + path + "',\"type\"='" + type_text + "',\"creation_params\"=", ",\"data\"=", " WHERE \"id\"='" + id_text(id) + "';" };
+		err = client()->query_blobs(parts, blobs, 2);
+	} else {
+		const String parts[3] = { "INSERT INTO \"objects\" (\"path\",\"type\",\"creation_params\",\"data\") VALUES('" + path + "','" + type_text + "',", ",", ");" };
+		err = client()->query_blobs(parts, blobs, 2);
+	}
 	if (err != OK) {
 		client()->transaction_cancel();
 		FAIL_IF_V(err!=OK, err);
