@@ -107,9 +107,8 @@ IAPIRef PillVolume::instance_func(const String &p_type, const Table<String, Vari
 }
 
 PillVolume::PillVolume(real_t p_height, real_t p_radius) :
-		height(p_height), radius(p_radius) {
-	bool finite = is_finite(p_height) && is_finite(p_radius);
-	if (!finite)
-		height = radius = 1;
-	FAIL_IF(!finite);
+		height(1), radius(1) {
+	FAIL_IF(!is_finite(p_height) || !is_finite(p_radius));
+	height = p_height;
+	radius = p_radius;
 }

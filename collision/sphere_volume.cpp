@@ -84,8 +84,7 @@ IAPIRef SphereVolume::instance_func(const String &p_type, const Table<String, Va
 }
 
 SphereVolume::SphereVolume(real_t p_radius) :
-		radius(p_radius) {
-	if (!is_finite(p_radius))
-		radius = 1;
+		radius(1) {
 	FAIL_IF(!is_finite(p_radius));
+	radius = p_radius;
 }

@@ -6,7 +6,7 @@
 #include "collision/volume.h"
 
 class SphereVolume : public Volume {
-	real_t radius; // stored as given by the constructor; set_radius keeps it above 0
+	real_t radius; // as the constructor was given it (1 for one that is not finite); set_radius keeps it above 0
 
 public:
 	static String get_type_static();

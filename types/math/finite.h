@@ -10,6 +10,7 @@
 
 #include "types/math/matrix4.h"
 #include "types/math/plane.h"
+#include "types/math/quat.h"
 #include "types/math/rect3.h"
 #include "types/math/vector3.h"
 
@@ -35,6 +36,10 @@ inline bool is_finite(const Matrix4 &p_matrix) {
 			if (!std::isfinite(p_matrix.elements[column][row]))
 				return false;
 	return true;
+}
+
+inline bool is_finite(const Quat &p_q) {
+	return std::isfinite(p_q.x) && std::isfinite(p_q.y) && std::isfinite(p_q.z) && std::isfinite(p_q.w);
 }
 
 inline bool is_finite(const Plane &p_plane) {

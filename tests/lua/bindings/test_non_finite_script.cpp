@@ -70,7 +70,8 @@ TEST_F(NonFiniteScriptTest, RefusedAtTheCallWithOneReportNamingTheScriptLine) {
 		// A new volume has no old value: it takes the unit one.
 		{ "NaN radius made", "ball:set_volume(SphereVolume(0/0))", "Condition ' !is_finite(p_radius) ' failed.",
 				"tolua.cast(ball:get_volume(), 'SphereVolume'):get_radius() == 1" },
-		{ "NaN pill", "ball:set_volume(PillVolume(1, 0/0))", "Condition ' !finite ' failed.", "true" },
+		{ "NaN pill", "ball:set_volume(PillVolume(1, 0/0))", "Condition ' !is_finite(p_height) || !is_finite(p_radius) ' failed.",
+				"tolua.cast(ball:get_volume(), 'PillVolume'):get_radius() == 1" },
 		{ "NaN bone pose", "bones:set_bone_pose(0, bad)", "Condition ' !is_finite(p_pose) ' failed.",
 				"bones:get_bone_pose(0):get_translation().x == 0" },
 		{ "NaN camera projection", "cam = CameraNode() cam:set_projection_matrix(bad)", "Condition ' !is_finite(p_matrix) ' failed.",
