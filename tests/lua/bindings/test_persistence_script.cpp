@@ -483,3 +483,28 @@ TEST_F(PersistenceScriptTest, AnOverrideThatRaisesDuringALoadOrSaveLeavesNothing
 	}
 	ASSERT_EQ(run("client:delete()"), OK);
 }
+
+// A file written in Lua that raises in the middle of a string the engine
+// reads from it: the reader's own buffer is not left locked, so the strings
+// after it, longer ones included, read as ever.
+TEST_F(PersistenceScriptTest, AFileThatRaisesInAStringLeavesTheReaderUsable) {
+	ASSERT_EQ(run("class('TextFile', Lua__FileAccess)\n"
+				  "function TextFile:seek(p) self.at = p end\n"
+				  "function TextFile:get_pos() return self.at end\n"
+				  "function TextFile:get_len() return #self.bytes end\n"
+				  "function TextFile:eof_reached() return self.at >= #self.bytes end\n"
+				  "function TextFile:get_8()\n"
+				  "  if self.failing and self.at == 6 then error('disk gone') end\n"
+				  "  self.at = self.at + 1 return self.bytes:byte(self.at)\n"
+				  "end\n"
+				  "f = TextFile:new() f.at = 0\n"
+				  "f.bytes = '\\4\\0\\0\\0abc\\0\\12\\0\\0\\0longer text\\0'\n"
+				  "d = Deserializer_File(f)\n"),
+			OK);
+	ReportRecorder recorder;
+	EXPECT_NE(error_of("f.failing = true d:get_string()").find("disk gone"), std::string::npos);
+	ASSERT_EQ(run("f.failing = false f:seek(0) first = d:get_string() second = d:get_string()"), OK);
+	EXPECT_EQ(eval("first .. '|' .. second"), "abc|longer text");
+	EXPECT_EQ(recorder.messages(), std::vector<std::string>{});
+	ASSERT_EQ(run("d = nil f:delete() f = nil"), OK);
+}
