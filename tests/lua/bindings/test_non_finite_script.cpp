@@ -74,6 +74,10 @@ TEST_F(NonFiniteScriptTest, RefusedAtTheCallWithOneReportNamingTheScriptLine) {
 				"tolua.cast(ball:get_volume(), 'PillVolume'):get_radius() == 1" },
 		{ "NaN bone pose", "bones:set_bone_pose(0, bad)", "Condition ' !is_finite(p_pose) ' failed.",
 				"bones:get_bone_pose(0):get_translation().x == 0" },
+		// A camera rig would place its camera nowhere at every frame.
+		{ "follow rig distance", "follow = CameraFollowNode() follow:set_max_distance(0/0)", "Condition ' !is_finite(p_distance) ' failed.",
+				"follow:get_max_distance() == follow:get_max_distance()" },
+		{ "first-person turn", "fps = CameraFPSNode() fps:rotate(0, 1/0)", "Condition ' !is_finite(p_pitch) || !is_finite(p_yaw) ' failed.", "true" },
 		{ "NaN camera projection", "cam = CameraNode() cam:set_projection_matrix(bad)", "Condition ' !is_finite(p_matrix) ' failed.",
 				"cam:get_projection_matrix():get(0, 0) == cam:get_projection_matrix():get(0, 0)" },
 	};
