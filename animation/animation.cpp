@@ -1,5 +1,7 @@
 #include "animation/animation.h"
 
+#include "types/math/finite.h"
+
 #include <cmath>
 
 /* Key searches */
@@ -323,6 +325,9 @@ void Animation::add_location_key(int p_track, float p_offset, const Vector3 &p_l
 	FAIL_IF(p_offset<0);
 	FAIL_IF(std::isnan(p_offset));
 	FAIL_INDEX(p_track, tracks.size());
+	// A key that is not finite would be refused by the node it moves, at
+	// every frame that plays it: it is refused once, here.
+	FAIL_IF(!is_finite(p_location));
 	insert_key(tracks[p_track]->loc_keys, p_offset, p_location, true);
 }
 
@@ -330,6 +335,7 @@ void Animation::add_rotation_key(int p_track, float p_offset, const Quat &p_rota
 	FAIL_IF(p_offset<0);
 	FAIL_IF(std::isnan(p_offset));
 	FAIL_INDEX(p_track, tracks.size());
+	FAIL_IF(!is_finite(p_rotation));
 	insert_key(tracks[p_track]->rot_keys, p_offset, p_rotation, true);
 }
 
@@ -337,6 +343,7 @@ void Animation::add_scale_key(int p_track, float p_offset, const Vector3 &p_scal
 	FAIL_IF(p_offset<0);
 	FAIL_IF(std::isnan(p_offset));
 	FAIL_INDEX(p_track, tracks.size());
+	FAIL_IF(!is_finite(p_scale));
 	insert_key(tracks[p_track]->scale_keys, p_offset, p_scale, true);
 }
 

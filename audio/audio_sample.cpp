@@ -1,6 +1,7 @@
 #include "audio/audio_sample.h"
 
 #include "fileio/audio_loader.h"
+#include "fileio/load_failure.h"
 
 String AudioSample::get_type_static() {
 	return "AudioSample";
@@ -95,8 +96,11 @@ Error AudioSample::load(String p_path) {
 	file = String();
 
 	AudioSampleID loaded = AudioLoader::load_sample(p_path);
-	if (loaded == AUDIO_SAMPLE_INVALID_ID)
+	if (loaded == AUDIO_SAMPLE_INVALID_ID) {
+		// The loaders' reports name the step; this one names the file.
+		report_load_failure("sound", p_path, ERR_FILE_CANT_OPEN);
 		return ERR_FILE_CANT_OPEN;
+	}
 	sample_id = loaded;
 	file = p_path;
 	call_changed_signal("");

@@ -7,6 +7,7 @@
 #include "audio/audio_lock.h"
 #include "audio/audio_math.h"
 #include "audio/audio_server.h"
+#include "fileio/load_failure.h"
 #include "os/file_access.h"
 #include "os/memory.h"
 
@@ -127,20 +128,26 @@ Error AudioStreamOGGVorbis::load_stream(String p_path) {
 		clear_stream();
 	FAIL_IF_V(!file || !decoder, ERR_UNCONFIGURED);
 
-	AudioLockGuard guard;
-	status.store(STOP, std::memory_order_release);
-	path = String();
-	read_pos.store(0, std::memory_order_release);
-	write_pos.store(0, std::memory_order_release);
-	resample_pos = 0;
-	Error err = open_decoder(p_path);
+	Error err;
+	{
+		AudioLockGuard guard;
+		status.store(STOP, std::memory_order_release);
+		path = String();
+		read_pos.store(0, std::memory_order_release);
+		write_pos.store(0, std::memory_order_release);
+		resample_pos = 0;
+		err = open_decoder(p_path);
+		if (!err) {
+			path = p_path;
+			repeats = 0;
+			loaded = true;
+			decoder_cleared = false;
+		}
+	}
+	// Named once the mixer may run again: the report asks the file system.
 	if (err)
-		return err;
-	path = p_path;
-	repeats = 0;
-	loaded = true;
-	decoder_cleared = false;
-	return OK;
+		report_load_failure("Ogg Vorbis", p_path, err, file);
+	return err;
 }
 
 void AudioStreamOGGVorbis::clear_stream() {

@@ -5,6 +5,7 @@
 #include "audio/audio_mixer.h"
 #include "audio/audio_server.h"
 #include "audio/xm_periods.h"
+#include "fileio/load_failure.h"
 #include "os/file_access.h"
 #include "os/memory.h"
 
@@ -88,11 +89,18 @@ Error AudioStreamXM::load_instruments(String p_path) {
 
 Error AudioStreamXM::load_song(String p_path, bool p_patterns, bool p_instruments) {
 	FAIL_IF_V(!file, ERR_UNCONFIGURED);
-	AudioLockGuard guard;
-	// The channels of a playing song hold its instruments: none may be
-	// left playing one that the load frees.
-	set_status(STOP);
-	return song.load_song(file, p_path, p_patterns, p_instruments);
+	Error err;
+	{
+		AudioLockGuard guard;
+		// The channels of a playing song hold its instruments: none may be
+		// left playing one that the load frees.
+		set_status(STOP);
+		err = song.load_song(file, p_path, p_patterns, p_instruments);
+	}
+	// Named once the mixer may run again: the report asks the file system.
+	if (err)
+		report_load_failure("XM", p_path, err, file);
+	return err;
 }
 
 /* States */

@@ -8,6 +8,8 @@
 //   BM_objects_load  the N objects loaded by id through IAPI_Persist::load
 //   BM_raw_load      one prepared SELECT per id on one open connection, the
 //                    same object built from its row by the same readers
+//   BM_objects_save_string  one object holding a 10 MB string, saved
+//   BM_raw_save_string      the same bytes in one prepared INSERT
 //
 // After the table the program prints the save, load and round-trip (save +
 // load) ratios of the object store to raw sqlite3, by real time and then by
@@ -254,6 +256,84 @@ void BM_raw_load(benchmark::State &p_state) {
 	p_state.SetItemsProcessed(p_state.iterations() * p_state.range(0));
 }
 BENCHMARK(BM_raw_load)->Arg(100)->Unit(benchmark::kMillisecond);
+
+/* One large string */
+
+// An object holding one string of p_bytes characters (a saved game's text,
+// a script's own cache), in both forms.
+Sample &string_sample(int p_bytes) {
+	static std::map<int, Sample> made;
+	auto found = made.find(p_bytes);
+	if (found != made.end())
+		return found->second;
+	engine();
+	Sample s;
+	s.obj = IAPIData::instance_func("IAPIData", Table<String, Variant>());
+	std::string text(size_t(p_bytes), 'x');
+	for (size_t i = 0; i < text.size(); i += 61)
+		text[i] = char('a' + i % 26);
+	s.obj->set("text", Variant(String::from_utf8(text.c_str())));
+	s.path = "/bench/text";
+	SerializerArray writer;
+	s.obj->serialize_creation_params(&writer);
+	s.creation_params = bytes_of(writer);
+	writer.clear();
+	s.obj->serialize(&writer, IAPI::PropertyInfo::USAGE_DATABASE);
+	s.data = bytes_of(writer);
+	return made.emplace(p_bytes, s).first->second;
+}
+
+void BM_objects_save_string(benchmark::State &p_state) {
+	Sample &s = string_sample(int(p_state.range(0)));
+	for (auto _ : p_state) {
+		p_state.PauseTiming();
+		std::string file = fresh_file("objects_string.db");
+		s.obj->set_ID(OBJ_INVALID_ID);
+		SQL_Client_SQLite *client = new SQL_Client_SQLite(String::from_utf8(file.c_str()));
+		IAPI_DB_SQL *db = new IAPI_DB_SQL(client);
+		engine().persist->set_db(db);
+		p_state.ResumeTiming();
+
+		if (engine().persist->save(String::from_utf8(s.path.c_str()), s.obj) != OK)
+			p_state.SkipWithError("save failed");
+
+		p_state.PauseTiming();
+		engine().persist->set_db(nullptr);
+		delete db;
+		delete client;
+		p_state.ResumeTiming();
+	}
+	p_state.SetBytesProcessed(p_state.iterations() * p_state.range(0));
+}
+BENCHMARK(BM_objects_save_string)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
+
+// The same bytes the store writes for the object, in one prepared INSERT
+// in its own transaction.
+void BM_raw_save_string(benchmark::State &p_state) {
+	Sample &s = string_sample(int(p_state.range(0)));
+	for (auto _ : p_state) {
+		p_state.PauseTiming();
+		std::string file = fresh_file("raw_string.db");
+		p_state.ResumeTiming();
+
+		sqlite3 *db = nullptr;
+		sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+		sqlite3_stmt *insert = nullptr;
+		sqlite3_prepare_v2(db, "INSERT INTO \"objects\" (\"path\",\"type\",\"creation_params\",\"data\") VALUES(?,?,?,?);", -1, &insert, nullptr);
+		sqlite3_exec(db, "BEGIN TRANSACTION;", nullptr, nullptr, nullptr);
+		sqlite3_bind_text(insert, 1, s.path.c_str(), int(s.path.size()), SQLITE_STATIC);
+		sqlite3_bind_text(insert, 2, "IAPIData", 8, SQLITE_STATIC);
+		sqlite3_bind_blob(insert, 3, s.creation_params.data(), int(s.creation_params.size()), SQLITE_STATIC);
+		sqlite3_bind_blob(insert, 4, s.data.data(), int(s.data.size()), SQLITE_STATIC);
+		if (sqlite3_step(insert) != SQLITE_DONE)
+			p_state.SkipWithError("insert failed");
+		sqlite3_exec(db, "END TRANSACTION;", nullptr, nullptr, nullptr);
+		sqlite3_finalize(insert);
+		sqlite3_close(db);
+	}
+	p_state.SetBytesProcessed(p_state.iterations() * p_state.range(0));
+}
+BENCHMARK(BM_raw_save_string)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "collision/convex_polygon_volume.h"
 
+#include "types/math/finite.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -223,6 +225,7 @@ Vector3 ConvexPolygonVolume::get_vertex(int p_which) const {
 
 void ConvexPolygonVolume::set_vertex(int p_which, const Vector3 &p_vertex) {
 	FAIL_INDEX(p_which, vertex_count);
+	FAIL_IF(!is_finite(p_vertex));
 	vertices[p_which] = p_vertex;
 	planes_dirty = true;
 	edges_dirty = true;

@@ -1,6 +1,7 @@
 #include "collision/ellipsoid_volume.h"
 
 #include "collision/volume_params.h"
+#include "types/math/finite.h"
 
 String EllipsoidVolume::get_type_static() {
 	return "EllipsoidVolume";
@@ -81,4 +82,7 @@ EllipsoidVolume::EllipsoidVolume() :
 		radius(1, 1, 1) {}
 
 EllipsoidVolume::EllipsoidVolume(const Vector3 &p_radius) :
-		radius(p_radius) {}
+		radius(1, 1, 1) {
+	FAIL_IF(!is_finite(p_radius));
+	radius = p_radius;
+}

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "collision/volume_params.h"
+#include "types/math/finite.h"
 
 String PillVolume::get_type_static() {
 	return "PillVolume";
@@ -106,4 +107,8 @@ IAPIRef PillVolume::instance_func(const String &p_type, const Table<String, Vari
 }
 
 PillVolume::PillVolume(real_t p_height, real_t p_radius) :
-		height(p_height), radius(p_radius) {}
+		height(1), radius(1) {
+	FAIL_IF(!is_finite(p_height) || !is_finite(p_radius));
+	height = p_height;
+	radius = p_radius;
+}

@@ -43,5 +43,7 @@ public:
 	// their signs are not checked.
 	static IAPIRef instance_func(const String &p_type, const Table<String, Variant> &p_params);
 
+	// A height or radius that is not a finite number is reported and both
+	// taken as 1.
 	PillVolume(real_t p_height, real_t p_radius);
 };

@@ -1,6 +1,7 @@
 #include "collision/plane_volume.h"
 
 #include "collision/volume_params.h"
+#include "types/math/finite.h"
 
 String PlaneVolume::get_type_static() {
 	return "PlaneVolume";
@@ -70,4 +71,11 @@ PlaneVolume::PlaneVolume() :
 		plane(Vector3(0, 1, 0), 0) {}
 
 PlaneVolume::PlaneVolume(const Plane &p_plane) :
-		plane(p_plane) {}
+		plane(Vector3(0, 1, 0), 0) {
+	set_plane(p_plane);
+}
+
+void PlaneVolume::set_plane(const Plane &p_plane) {
+	FAIL_IF(!is_finite(p_plane));
+	plane = p_plane;
+}

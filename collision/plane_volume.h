@@ -28,7 +28,8 @@ public:
 	Vector3 get_center(const Matrix4 &p_transform) override;
 
 	const Plane &get_plane() const { return plane; }
-	void set_plane(const Plane &p_plane) { plane = p_plane; }
+	// A plane that is not finite is reported and the old one kept.
+	void set_plane(const Plane &p_plane);
 
 	// The creator of "PlaneVolume": needs "plane", a PLANE.
 	static IAPIRef instance_func(const String &p_type, const Table<String, Variant> &p_params);

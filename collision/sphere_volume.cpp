@@ -1,6 +1,7 @@
 #include "collision/sphere_volume.h"
 
 #include "collision/volume_params.h"
+#include "types/math/finite.h"
 
 #include <cmath>
 
@@ -83,4 +84,7 @@ IAPIRef SphereVolume::instance_func(const String &p_type, const Table<String, Va
 }
 
 SphereVolume::SphereVolume(real_t p_radius) :
-		radius(p_radius) {}
+		radius(1) {
+	FAIL_IF(!is_finite(p_radius));
+	radius = p_radius;
+}

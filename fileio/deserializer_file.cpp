@@ -190,15 +190,23 @@ String Deserializer_File::get_string() {
 		FAIL_IF_V(err, "");
 	}
 	String text;
-	scratch.write_lock();
-	Uint8 *bytes = scratch.data();
 	bool refused = false;
-	if (bytes) {
-		file->get_buffer(bytes, int(len));
-		bytes[len] = 0;
-		refused = text.parse_utf8(reinterpret_cast<const char *>(bytes));
+	{
+		// A script's file may raise inside get_buffer: the lock is given
+		// back on that way out too, or every later string would be refused.
+		struct WriteLocked {
+			DVector<Uint8> &bytes;
+			explicit WriteLocked(DVector<Uint8> &p_bytes) :
+					bytes(p_bytes) { bytes.write_lock(); }
+			~WriteLocked() { bytes.unlock(); }
+		} locked(scratch);
+		Uint8 *bytes = scratch.data();
+		if (bytes) {
+			file->get_buffer(bytes, int(len));
+			bytes[len] = 0;
+			refused = text.parse_utf8(reinterpret_cast<const char *>(bytes));
+		}
 	}
-	scratch.unlock();
 	check_end();
 	if (refused) {
 		// As for a string the file cut short: the caller can tell.

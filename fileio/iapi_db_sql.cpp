@@ -49,17 +49,28 @@ static String id_text(Sint64 p_id) {
 	return String(text);
 }
 
-// The bytes written so far as the client's blob literal. A writer that
-// dropped bytes (the pool could not grow it) holds no whole record:
-// ERR_OUT_OF_MEMORY in r_err then, and the record must not be stored.
-static String blob_of(SQL_Client *p_client, const SerializerArray &p_array, Error &r_err) {
+// Holds a vector's block locked for one scope. The scope may end in a Lua
+// error raised by a script's client or object, which unwinds through here:
+// the lock is given back all the same.
+class BytesLock {
+	const DVector<Uint8> &bytes;
+
+public:
+	explicit BytesLock(const DVector<Uint8> &p_bytes) :
+			bytes(p_bytes) { bytes.lock(); }
+	~BytesLock() { bytes.unlock(); }
+	BytesLock(const BytesLock &) = delete;
+	BytesLock &operator=(const BytesLock &) = delete;
+};
+
+// The bytes written so far. A writer that dropped bytes (the pool could not
+// grow it) holds no whole record: ERR_OUT_OF_MEMORY in r_err then, and the
+// record must not be stored.
+static DVector<Uint8> blob_bytes(const SerializerArray &p_array, Error &r_err) {
 	DVector<Uint8> bytes = p_array.get_array();
 	if (r_err == OK && p_array.has_failed())
 		r_err = ERR_OUT_OF_MEMORY;
-	bytes.lock();
-	String blob = p_client->make_blob(bytes.data(), bytes.size());
-	bytes.unlock();
-	return blob;
+	return bytes;
 }
 
 // Reads a stored blob (a BYTE_ARRAY column) through p_read; ERR_FILE_CORRUPT
@@ -69,16 +80,14 @@ static Error read_blob(const Variant &p_blob, F p_read) {
 	if (p_blob.get_type() != Variant::BYTE_ARRAY)
 		return ERR_FILE_CORRUPT;
 	DVector<Uint8> bytes = p_blob.get_byte_array();
-	bytes.lock();
+	BytesLock locked(bytes);
 	const Uint8 *data = bytes.data();
-	Error err = ERR_FILE_CORRUPT;
-	if (data) {
-		DeserializerBuffer deserializer(data, bytes.size());
-		err = p_read(deserializer);
-		if (err == OK && deserializer.has_run_short())
-			err = ERR_FILE_CORRUPT;
-	}
-	bytes.unlock();
+	if (!data)
+		return ERR_FILE_CORRUPT;
+	DeserializerBuffer deserializer(data, bytes.size());
+	Error err = p_read(deserializer);
+	if (err == OK && deserializer.has_run_short())
+		err = ERR_FILE_CORRUPT;
 	return err;
 }
 
@@ -151,7 +160,20 @@ Error IAPI_DB_SQL::save(IAPIRef p_obj, String p_path) {
 	// Without a transaction the statements below would not be all or nothing.
 	err = client()->transaction_begin();
 	FAIL_IF_V(err!=OK, err);
+	// The object's properties and a script's client run script code, whose
+	// error unwinds through here: the transaction is taken back before the
+	// error goes on, or the next save would find it still open.
+	try {
+		return save_in_transaction(p_iapi, p_path, id);
+	} catch (...) {
+		client()->transaction_cancel();
+		throw;
+	}
+}
 
+Error IAPI_DB_SQL::save_in_transaction(IAPI *p_iapi, const String &p_path, ObjID p_ID) {
+	ObjID id = p_ID;
+	Error err = OK;
 	List<ObjID> dependencies;
 	p_iapi->get_dependency_list(&dependencies);
 	String type = p_iapi->persist_as();
@@ -167,20 +189,26 @@ Error IAPI_DB_SQL::save(IAPIRef p_obj, String p_path) {
 		err = client()->escape_string(type, type_text);
 	if (err == OK)
 		err = p_iapi->serialize_creation_params(&serializer);
-	String creation_params = blob_of(client(), serializer, err);
+	// The blobs go to the client as bytes: a driver that binds them never
+	// spells a large object out as text (see SQL_Client::query_blobs).
+	DVector<Uint8> blobs[2];
+	blobs[0] = blob_bytes(serializer, err);
 	serializer.clear();
 	if (err == OK)
 		err = p_iapi->serialize(&serializer, IAPI::PropertyInfo::USAGE_DATABASE);
-	String data = blob_of(client(), serializer, err);
+	blobs[1] = blob_bytes(serializer, err);
 	if (err != OK) {
 		client()->transaction_cancel();
 		FAIL_IF_V(err!=OK, err);
 	}
 
-	if (id != OBJ_INVALID_ID)
-		err = client()->query("UPDATE \"objects\" SET \"path\"='" + path + "',\"type\"='" + type_text + "',\"creation_params\"=" + creation_params + ",\"data\"=" + data + " WHERE \"id\"='" + id_text(id) + "';");
-	else
-		err = client()->query("INSERT INTO \"objects\" (\"path\",\"type\",\"creation_params\",\"data\") VALUES('" + path + "','" + type_text + "'," + creation_params + "," + data + ");");
+	if (id != OBJ_INVALID_ID) {
+		const String parts[3] = { "UPDATE \"objects\" SET \"path\"='" + path + "',\"type\"='" + type_text + "',\"creation_params\"=", ",\"data\"=", " WHERE \"id\"='" + id_text(id) + "';" };
+		err = client()->query_blobs(parts, blobs, 2);
+	} else {
+		const String parts[3] = { "INSERT INTO \"objects\" (\"path\",\"type\",\"creation_params\",\"data\") VALUES('" + path + "','" + type_text + "',", ",", ");" };
+		err = client()->query_blobs(parts, blobs, 2);
+	}
 	if (err != OK) {
 		client()->transaction_cancel();
 		FAIL_IF_V(err!=OK, err);

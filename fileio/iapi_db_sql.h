@@ -47,6 +47,10 @@ class IAPI_DB_SQL : public IAPI_DB {
 	// The statement's result and its first row's column 0; OK with NIL
 	// when there is no row. The cursor is left closed.
 	Error query_value(const String &p_query, Variant &r_value, bool &r_found);
+	// The statements of a save, inside the transaction save() began; every
+	// failure it returns has cancelled the transaction, but not a script's
+	// error raised through it (save() cancels then).
+	Error save_in_transaction(IAPI *p_iapi, const String &p_path, ObjID p_ID);
 
 public:
 	enum SchemaDialect {

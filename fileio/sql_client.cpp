@@ -4,6 +4,27 @@
 
 #include "os/memory.h"
 
+Error SQL_Client::query_blobs(const String *p_parts, const DVector<Uint8> *p_blobs, int p_count) {
+	FAIL_IF_V(p_count < 0, ERR_INVALID_PARAMETER);
+	String text = p_parts[0];
+	for (int i = 0; i < p_count; i++) {
+		String literal;
+		{
+			// make_blob may be a script's, and raise: the lock goes all the same.
+			struct Locked {
+				const DVector<Uint8> &bytes;
+				explicit Locked(const DVector<Uint8> &p_bytes) :
+						bytes(p_bytes) { bytes.lock(); }
+				~Locked() { bytes.unlock(); }
+			} locked(p_blobs[i]);
+			literal = make_blob(p_blobs[i].data(), p_blobs[i].size());
+		}
+		text += literal;
+		text += p_parts[i + 1];
+	}
+	return query(text);
+}
+
 String SQL_Client::decode_text(const char *p_bytes) {
 	String text;
 	if (!p_bytes || !p_bytes[0])

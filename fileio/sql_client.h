@@ -17,6 +17,7 @@
 // through a GoneWatch, which turns null when the client is destroyed.
 #pragma once
 
+#include "types/dvector.h"
 #include "types/gone_notice.h"
 #include "types/string/rstring.h"
 #include "types/variant.h"
@@ -73,4 +74,13 @@ public:
 	// of the caller's, ends the shared read first. Nothing by default.
 	virtual void read_begin() {}
 	virtual void read_end() {}
+
+	// Runs one statement that is not a SELECT and whose blob values are
+	// given apart from its text: p_parts holds p_count + 1 pieces of text,
+	// and blob i stands between piece i and piece i + 1. It is the statement
+	// query() would run with make_blob's literals in those places, and this
+	// form builds exactly that and runs it (so a script's client sees no
+	// difference); a driver that can bind bytes binds them instead, so that
+	// a large blob is never spelled out as text.
+	virtual Error query_blobs(const String *p_parts, const DVector<Uint8> *p_blobs, int p_count);
 };

@@ -182,6 +182,64 @@ Error SQL_Client_SQLite::query(String p_query) {
 	return OK;
 }
 
+Error SQL_Client_SQLite::query_blobs(const String *p_parts, const DVector<Uint8> *p_blobs, int p_count) {
+	FAIL_IF_V(p_count < 0, ERR_INVALID_PARAMETER);
+	finalize();
+	String failure_before = file_failure;
+	int rc = open_db() ? SQLITE_OK : SQLITE_CANTOPEN;
+	if (rc != 0 && file_failure == failure_before)
+		return ERR_CANT_OPEN;
+	FAIL_IF_V(rc!=0, ERR_CANT_OPEN);
+
+	// The pieces are short (names and escaped values); each blob is one
+	// parameter, numbered in the order the blobs come.
+	String text = p_parts[0];
+	int literal_chars = 0; // what make_blob's literals would have added
+	for (int i = 0; i < p_count; i++) {
+		text += "?";
+		text += p_parts[i + 1];
+		literal_chars += 2 * p_blobs[i].size() + 3 - 1;
+	}
+	text = text.strip_edges();
+	String::Shared bytes = text.utf8();
+	FAIL_IF_V(!text.empty() && bytes.length() == 0, ERR_OUT_OF_MEMORY);
+	FAIL_IF_V(begins_with_nocase(bytes.get_data(), "select"), ERR_INVALID_PARAMETER);
+	printf("query size is %i\n", text.length() + literal_chars);
+	end_read();
+
+	sqlite3_stmt *prepared = nullptr;
+	rc = sqlite3_prepare_v2(db, bytes.get_data(), -1, &prepared, nullptr);
+	if (rc == SQLITE_OK && !prepared)
+		rc = SQLITE_ERROR; // nothing but blanks
+	if (rc == SQLITE_OK) {
+		// SQLite reads the bytes in place while the statement steps: they
+		// stay locked until it is done. Nothing here runs script code.
+		for (int i = 0; i < p_count; i++)
+			p_blobs[i].lock();
+		for (int i = 0; i < p_count && rc == SQLITE_OK; i++) {
+			const Uint8 *data = p_blobs[i].data();
+			// An empty blob stays an empty blob (x''), never NULL.
+			rc = data ? sqlite3_bind_blob(prepared, i + 1, data, p_blobs[i].size(), SQLITE_STATIC) : sqlite3_bind_zeroblob(prepared, i + 1, 0);
+		}
+		if (rc == SQLITE_OK) {
+			do
+				rc = sqlite3_step(prepared);
+			while (rc == SQLITE_ROW);
+			if (rc == SQLITE_DONE)
+				rc = SQLITE_OK;
+		}
+		sqlite3_finalize(prepared);
+		for (int i = 0; i < p_count; i++)
+			p_blobs[i].unlock();
+	}
+	if (rc != 0 && !report_failure(rc, sqlite3_errmsg(db)))
+		return ERROR_QUERY_FAILED;
+	FAIL_IF_V(rc!=0, ERROR_QUERY_FAILED);
+	if (begins_with_nocase(bytes.get_data(), "insert"))
+		last_insert_id = sqlite3_last_insert_rowid(db);
+	return OK;
+}
+
 int SQL_Client_SQLite::get_last_insert_ID(String p_table, String p_column) {
 	return int(last_insert_id);
 }

@@ -70,6 +70,10 @@ class SQL_Client_SQLite : public SQL_Client {
 
 public:
 	Error query(String p_query) override;
+	// Binds the blobs' bytes as parameters of a statement prepared from the
+	// pieces, instead of spelling them out as literals; otherwise as query()
+	// runs such a statement, its printed size that of query()'s text.
+	Error query_blobs(const String *p_parts, const DVector<Uint8> *p_blobs, int p_count) override;
 	// The row id of the last INSERT; the arguments are not used.
 	int get_last_insert_ID(String p_table, String p_column) override;
 	bool cursor_next() override;

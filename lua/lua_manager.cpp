@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "lua/lua_report_origin.h"
 #include "lua/lua_state_memory.h"
 #include "lua/lua_variant.h"
 #include "lua/script_api.h"
 #include "lua/script_lua.h"
+#include "lua/tolua_base.h"
 #include "os/file_access.h"
 #include "os/memory.h"
 #include "os/path_translator.h"
@@ -82,6 +84,8 @@ static const lua_CFunction library_openers[] = {
 // Runs protected (lua_cpcall), so a state that runs out of memory while it
 // is being prepared is refused instead of ending the process.
 static int prepare_state(lua_State *p_state) {
+	report_origin_watch(p_state);
+
 	// The script cache: weak values, falling back to the globals.
 	lua_newtable(p_state);
 	lua_newtable(p_state);
@@ -102,7 +106,14 @@ static int prepare_state(lua_State *p_state) {
 	return 0;
 }
 
+// A script subclass of an engine class: its overrides are Lua code, which
+// may raise through the engine's calls of them.
+static bool is_script_subclass(IAPI *p_object) {
+	return dynamic_cast<ToluaBase *>(p_object) != nullptr;
+}
+
 lua_State *LuaManager::create_lua_state() {
+	IAPI::script_subclass_func = is_script_subclass;
 	lua_State *state = lua_new_pool_state();
 	FAIL_IF_V(!state, nullptr);
 	int code = lua_cpcall(state, prepare_state, nullptr);

@@ -105,6 +105,7 @@ Matrix4 CharacterBody::get_transform() {
 }
 
 void CharacterBody::set_transform(const Matrix4 &p_transform) {
+	FAIL_IF(!is_finite(p_transform.get_translation()));
 	position = p_transform.get_translation();
 	transform.set_translation(position);
 }

@@ -70,6 +70,7 @@ Matrix4 RigidBody::get_transform() {
 }
 
 void RigidBody::set_transform(const Matrix4 &p_transform) {
+	FAIL_IF(!is_finite(p_transform));
 	transform = p_transform;
 }
 
@@ -143,6 +144,7 @@ void RigidBody::set_friction(real_t p_friction) {
 }
 
 void RigidBody::set_bounce(real_t p_bounce) {
+	FAIL_IF(!is_finite(p_bounce));
 	bounce = p_bounce;
 }
 

@@ -68,6 +68,7 @@ Matrix4 StaticBody::get_transform() {
 }
 
 void StaticBody::set_transform(const Matrix4 &p_transform) {
+	FAIL_IF(!is_finite(p_transform));
 	target_transform = p_transform;
 	transform_pending = true;
 	at_rest = false;
@@ -147,6 +148,7 @@ void StaticBody::integrate_velocities(real_t p_dt) {
 }
 
 void StaticBody::teleport(const Matrix4 &p_transform) {
+	FAIL_IF(!is_finite(p_transform));
 	settle(p_transform);
 }
 
@@ -164,6 +166,7 @@ void StaticBody::set_friction(real_t p_friction) {
 }
 
 void StaticBody::set_bounce(real_t p_bounce) {
+	FAIL_IF(!is_finite(p_bounce));
 	bounce = p_bounce;
 }
 

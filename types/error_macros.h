@@ -35,7 +35,24 @@ typedef void (*PrintSinkFunc)(String p_text);
 extern ErrorSinkFunc error_sink;
 extern PrintSinkFunc print_sink;
 
-// Calls the error sink when one is installed.
+// Where a report came from, when that is not the engine's own work: a
+// script's call into the engine. The script runtime installs the hook; it
+// writes a line such as "  called from res://main.lua:42" (the innermost
+// script line on this thread's running script) into r_text, at most p_size
+// bytes with its terminator, and answers whether it wrote one. It allocates
+// nothing and looks only at the calling thread's scripts.
+typedef bool (*ReportOriginFunc)(char *r_text, int p_size);
+// Receives that line right after the report it belongs to; start-up
+// installs it next to the error sink.
+typedef void (*ErrorOriginSinkFunc)(const char *p_text);
+
+extern ReportOriginFunc report_origin_func;
+extern ErrorOriginSinkFunc error_origin_sink;
+
+// Calls the error sink when one is installed, then, when a script's call is
+// what failed, hands the line naming the script to the origin sink. With no
+// script running that costs one test of the hook per report; the report's
+// own file, line and message are never changed by it.
 void report_error(const char *p_file, int p_line, const char *p_message);
 
 #define _REPORT_STR2(m_x) #m_x

@@ -44,6 +44,10 @@ void print_error(const char *p_file, int p_line, const char *p_text) {
 	printf("***ERROR*** %s:%i - %s\n", p_file, p_line, p_text);
 }
 
+void print_error_origin(const char *p_text) {
+	printf("%s\n", p_text);
+}
+
 void print_line(String p_text) {
 	printf("%s\n", p_text.utf8().get_data());
 }
@@ -146,6 +150,7 @@ void setup(int p_argc, char **p_argv) {
 	Memory::add_dynamic_pool(new MemoryPoolDynamicMalloc);
 
 	error_sink = print_error;
+	error_origin_sink = print_error_origin;
 	print_sink = print_line;
 
 	ImageLoader::add_image_format_loader(pool_new(ImageLoader_PNG));

@@ -63,5 +63,8 @@ GameDatabase create_game_database();
 
 // The default error sink: "***ERROR*** file:line - text" on standard output.
 void print_error(const char *p_file, int p_line, const char *p_text);
+// The default origin sink: the line naming the script behind the report just
+// printed, as it stands, on a line of its own on standard output.
+void print_error_origin(const char *p_text);
 // The default print sink: the text as UTF-8 and a line end on standard output.
 void print_line(String p_text);

@@ -3,6 +3,7 @@
 #include "drivers/opengl/creation_params.h"
 #include "fileio/iapi_db.h"
 #include "fileio/image_loader.h"
+#include "fileio/load_failure.h"
 #include "os/dir_access.h"
 #include "types/global_vars.h"
 #include "types/iapi/iapi_persist.h"
@@ -204,6 +205,9 @@ Error Texture_GL::load(const Image &p_image, int p_flags) {
 Error Texture_GL::load(const String &p_path, int p_flags) {
 	Image image;
 	Error err = ImageLoader::load_image(p_path, &image);
+	// The loaders' reports name the step; this one names the file.
+	if (err != OK)
+		report_load_failure("image", p_path, err);
 	FAIL_IF_V(err != OK, err);
 	err = load(image, p_flags);
 	FAIL_IF_V(err != OK, err);

@@ -21,6 +21,7 @@ void CameraFollowNode::init() {
 }
 
 void CameraFollowNode::rotate(float p_angle) {
+	FAIL_IF(!is_finite(p_angle));
 	Matrix4 turn;
 	turn.load_rotate(up_vector, p_angle);
 	const Vector3 origin = get_global_matrix().get_translation();

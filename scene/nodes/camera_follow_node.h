@@ -19,6 +19,7 @@
 #pragma once
 
 #include "scene/nodes/camera_node.h"
+#include "types/math/finite.h"
 
 class CameraFollowNode : public Node {
 	IRef<CameraNode> camera; // made by the constructor, attached by init
@@ -43,15 +44,32 @@ public:
 	// One update: see the class comment. Scripts may override it.
 	virtual void process(float p_delta);
 
-	void set_max_distance(float p_distance) { max_distance = p_distance; }
+	// Values that are not finite are refused (reported, the old one kept):
+	// the rig would place its camera nowhere at every frame.
+	void set_max_distance(float p_distance) {
+		FAIL_IF(!is_finite(p_distance));
+		max_distance = p_distance;
+	}
 	float get_max_distance() const { return max_distance; }
-	void set_min_distance(float p_distance) { min_distance = p_distance; }
+	void set_min_distance(float p_distance) {
+		FAIL_IF(!is_finite(p_distance));
+		min_distance = p_distance;
+	}
 	float get_min_distance() const { return min_distance; }
-	void set_vadjust_speed(float p_speed) { vadjust_speed = p_speed; }
+	void set_vadjust_speed(float p_speed) {
+		FAIL_IF(!is_finite(p_speed));
+		vadjust_speed = p_speed;
+	}
 	float get_vadjust_speed() const { return vadjust_speed; }
-	void set_up_vector(const Vector3 &p_up) { up_vector = p_up; }
+	void set_up_vector(const Vector3 &p_up) {
+		FAIL_IF(!is_finite(p_up));
+		up_vector = p_up;
+	}
 	Vector3 get_up_vector() const { return up_vector; }
-	void set_lookat_adjust(const Vector3 &p_adjust) { lookat_adjust = p_adjust; }
+	void set_lookat_adjust(const Vector3 &p_adjust) {
+		FAIL_IF(!is_finite(p_adjust));
+		lookat_adjust = p_adjust;
+	}
 	Vector3 get_lookat_adjust() const { return lookat_adjust; }
 	// Swings the follow point about up_vector through the rig origin,
 	// counterclockwise for positive angles (radians).

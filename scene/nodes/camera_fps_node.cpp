@@ -31,6 +31,7 @@ void CameraFPSNode::init() {
 }
 
 void CameraFPSNode::set_distance(float p_distance) {
+	FAIL_IF(!is_finite(p_distance));
 	distance = p_distance;
 	if (distance < min_distance)
 		distance = min_distance;
@@ -55,6 +56,7 @@ void CameraFPSNode::set_max_distance(float p_distance) {
 }
 
 void CameraFPSNode::rotate(float p_pitch, float p_yaw) {
+	FAIL_IF(!is_finite(p_pitch) || !is_finite(p_yaw));
 	pitch += p_pitch;
 	yaw += p_yaw;
 }

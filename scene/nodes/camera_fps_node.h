@@ -16,6 +16,7 @@
 #pragma once
 
 #include "scene/nodes/camera_node.h"
+#include "types/math/finite.h"
 
 class CameraFPSNode : public Node {
 	IRef<CameraNode> camera; // null until init
@@ -43,7 +44,12 @@ public:
 	// One update: see the class comment. Scripts may override it.
 	virtual void process(float p_delta);
 
-	void set_speed(float p_speed) { speed = p_speed; }
+	// Values that are not finite are refused (reported, the old one kept):
+	// the rig would place its camera nowhere at every frame.
+	void set_speed(float p_speed) {
+		FAIL_IF(!is_finite(p_speed));
+		speed = p_speed;
+	}
 	float get_speed() const { return speed; }
 	// Raised to the minimum, then lowered to the maximum, which wins when
 	// the bounds cross.
@@ -56,7 +62,10 @@ public:
 	float get_max_distance() const { return max_distance; }
 	// Adds to pitch and yaw; process clamps and wraps them.
 	void rotate(float p_pitch, float p_yaw);
-	void set_lookat_adjust(const Vector3 &p_adjust) { lookat_adjust = p_adjust; }
+	void set_lookat_adjust(const Vector3 &p_adjust) {
+		FAIL_IF(!is_finite(p_adjust));
+		lookat_adjust = p_adjust;
+	}
 	// Puts the camera at p_position at once, keeping its orientation.
 	void force_position(const Vector3 &p_position);
 	IRef<CameraNode> get_camera() const { return camera; }

@@ -2,6 +2,7 @@
 
 #include "render/renderer.h"
 #include "render/spatial_indexer.h"
+#include "types/math/finite.h"
 
 String CameraNode::get_type_static() {
 	return "CameraNode";
@@ -33,9 +34,14 @@ void CameraNode::render() {
 	indexer->render();
 }
 
+void CameraNode::set_projection_matrix(const Matrix4 &p_matrix) {
+	FAIL_IF(!is_finite(p_matrix));
+	projection_matrix = p_matrix;
+}
+
 void CameraNode::_set(const String &p_path, const Variant &p_value) {
 	if (p_path == "projection_matrix")
-		projection_matrix = p_value.get_matrix4();
+		set_projection_matrix(p_value.get_matrix4());
 }
 
 void CameraNode::_get(const String &p_path, Variant &r_value) {

@@ -28,7 +28,8 @@ public:
 
 	Matrix4 get_projection_matrix() const { return projection_matrix; }
 	// Nothing is told of the change.
-	void set_projection_matrix(const Matrix4 &p_matrix) { projection_matrix = p_matrix; }
+	// A matrix that is not finite is refused (reported, the old one kept).
+	void set_projection_matrix(const Matrix4 &p_matrix);
 	// Refused (reported) without a loop, and for a camera no handle holds:
 	// the loop keeps a weak handle, which needs the camera's slot.
 	void set_as_current();

@@ -3,6 +3,7 @@
 #include "collision/convex_polygon_volume.h"
 #include "render/renderer.h"
 #include "scene/nodes/scene_physics.h"
+#include "types/math/finite.h"
 
 static const char *const FLAGS_HINT = "Static,,Dynamic,Influence";
 
@@ -53,13 +54,17 @@ void CollisionNode::set_volume(IRef<Volume> p_volume) {
 	push_debug_aabb();
 }
 
+// Values that are not finite are refused before they are kept: the node
+// hands them to every body it makes.
 void CollisionNode::set_friction(real_t p_friction) {
+	FAIL_IF(!is_finite(p_friction));
 	friction = p_friction;
 	if (body)
 		body->set_friction(p_friction);
 }
 
 void CollisionNode::set_bounce(real_t p_bounce) {
+	FAIL_IF(!is_finite(p_bounce));
 	bounce = p_bounce;
 	if (body)
 		body->set_bounce(p_bounce);

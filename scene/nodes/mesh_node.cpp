@@ -1,6 +1,7 @@
 #include "scene/nodes/mesh_node.h"
 
 #include "render/renderer.h"
+#include "types/math/finite.h"
 
 String MeshNode::get_type_static() {
 	return "MeshNode";
@@ -22,6 +23,7 @@ void MeshNode::set_mesh(IRef<Mesh> p_mesh) {
 }
 
 void MeshNode::set_post_matrix(const Matrix4 &p_matrix) {
+	FAIL_IF(!is_finite(p_matrix));
 	post_matrix = p_matrix;
 	if (!p_matrix.is_identity())
 		post_matrix_enabled = true;

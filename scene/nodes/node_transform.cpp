@@ -8,6 +8,7 @@
 // no handler, so they walk the parents through bare pointers.
 #include "scene/nodes/node.h"
 
+#include "types/math/finite.h"
 #include "types/performance_metrics.h"
 
 Matrix4 Node::get_global_matrix() {
@@ -23,7 +24,11 @@ Matrix4 Node::get_global_matrix() {
 	return cached_matrix;
 }
 
+// A placement that is not finite is refused here, where a script hands it
+// over: stored, it would reach every child's placement and the spatial
+// index, which would report it every frame.
 void Node::set_global_matrix(const Matrix4 &p_matrix) {
+	FAIL_IF(!is_finite(p_matrix));
 	Node *up = parent.ptr();
 	if (up && matrix_mode == MATRIX_MODE_LOCAL)
 		matrix = up->get_global_matrix().inverse() * p_matrix;
@@ -44,6 +49,7 @@ Matrix4 Node::get_local_matrix() {
 }
 
 void Node::set_local_matrix(const Matrix4 &p_matrix) {
+	FAIL_IF(!is_finite(p_matrix));
 	PerformanceMetrics::begin_area(PerformanceMetrics::SECTION_PROCESS, "set_local_matrix");
 	Node *up = parent.ptr();
 	// In global mode the stored matrix is what makes p_matrix the local one.
@@ -63,6 +69,7 @@ void Node::set_matrix_mode(int p_mode) {
 }
 
 void Node::set_pose_matrix(const Matrix4 &p_matrix) {
+	FAIL_IF(!is_finite(p_matrix));
 	PerformanceMetrics::begin_area(PerformanceMetrics::SECTION_PROCESS, "set_pose_matrix");
 	pose_matrix = p_matrix;
 	pose_enabled = !p_matrix.is_identity();

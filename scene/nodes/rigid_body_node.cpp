@@ -1,6 +1,7 @@
 #include "scene/nodes/rigid_body_node.h"
 
 #include "scene/nodes/scene_physics.h"
+#include "types/math/finite.h"
 
 String RigidBodyNode::get_type_static() {
 	return "RigidBodyNode";
@@ -43,19 +44,24 @@ void RigidBodyNode::set_volume(IRef<Volume> p_volume) {
 		scene_physics_register(body);
 }
 
+// Values that are not finite are refused before they are kept: the node
+// hands them to every body it makes.
 void RigidBodyNode::set_mass(real_t p_mass) {
+	FAIL_IF(!is_finite(p_mass));
 	if (body)
 		body->set_mass(p_mass);
 	mass = p_mass;
 }
 
 void RigidBodyNode::set_friction(real_t p_friction) {
+	FAIL_IF(!is_finite(p_friction));
 	friction = p_friction;
 	if (body)
 		body->set_friction(p_friction);
 }
 
 void RigidBodyNode::set_bounce(real_t p_bounce) {
+	FAIL_IF(!is_finite(p_bounce));
 	bounce = p_bounce;
 	if (body)
 		body->set_bounce(p_bounce);

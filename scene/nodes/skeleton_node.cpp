@@ -1,6 +1,7 @@
 #include "scene/nodes/skeleton_node.h"
 
 #include "render/renderer.h"
+#include "types/math/finite.h"
 
 String SkeletonNode::get_type_static() {
 	return "SkeletonNode";
@@ -32,6 +33,7 @@ int SkeletonNode::get_bone_count() const {
 }
 
 int SkeletonNode::add_bone(int p_index, String p_name, const Matrix4 &p_rest, int p_parent) {
+	FAIL_IF_V(!is_finite(p_rest), -1);
 	return bones.add_bone(p_index, p_name, p_rest, p_parent);
 }
 
@@ -60,6 +62,7 @@ Matrix4 SkeletonNode::get_bone_rest(int p_bone) const {
 }
 
 void SkeletonNode::set_bone_rest(int p_bone, const Matrix4 &p_rest) {
+	FAIL_IF(!is_finite(p_rest));
 	bones.set_bone_rest(p_bone, p_rest);
 }
 
@@ -68,6 +71,7 @@ Matrix4 SkeletonNode::get_bone_pose(int p_bone) const {
 }
 
 void SkeletonNode::set_bone_pose(int p_bone, const Matrix4 &p_pose) {
+	FAIL_IF(!is_finite(p_pose));
 	bones.set_bone_pose(p_bone, p_pose);
 }
 

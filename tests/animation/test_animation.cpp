@@ -278,6 +278,11 @@ TEST_F(AnimationTest, TimesThatAreNotANumberAreRefusedLikeNegativeOnes) {
 		{ "an endless length", [&](Animation *a) { a->set_length(inf); }, { no_length } },
 		{ "the length property", [&](Animation *a) { a->set("length", Variant(double(nan))); }, { no_length } },
 		{ "a negative endless length", [&](Animation *a) { a->set_length(-inf); }, { "Condition ' p_length<0 ' failed." } },
+		// Key values that are not finite: a node would refuse them at every
+		// frame that plays them.
+		{ "a NaN location", [&](Animation *a) { a->add_location_key(0, 1.5f, Vector3(nan, 0, 0)); }, { "Condition ' !is_finite(p_location) ' failed." } },
+		{ "an endless rotation", [&](Animation *a) { a->add_rotation_key(0, 1.5f, Quat(0, inf, 0, 1)); }, { "Condition ' !is_finite(p_rotation) ' failed." } },
+		{ "a NaN scale", [&](Animation *a) { a->add_scale_key(0, 1.5f, Vector3(1, 1, nan)); }, { "Condition ' !is_finite(p_scale) ' failed." } },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);

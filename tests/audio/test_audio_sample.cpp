@@ -236,8 +236,11 @@ TEST_F(AudioSampleTest, AFailedLoadLeavesNothingBehind) {
 		ASSERT_EQ(sample->load(good), OK);
 		AudioSampleID earlier = sample->get_sample_ID();
 		{
-			ReportRecorder quiet; // the WAV loader says why it refused
+			ReportRecorder reports; // the WAV loader says why it refused
 			EXPECT_EQ(sample->load(path(name)), ERR_FILE_CANT_OPEN);
+			// and the last report which file it was
+			ASSERT_FALSE(reports.reports.empty());
+			EXPECT_EQ(reports.reports.back().message, "sound file not loaded: " + utf8_of(path(name)) + ": " + (name == std::string("missing.wav") ? "missing" : "not a valid sound file"));
 		}
 		EXPECT_FALSE(store()->check(earlier));
 		EXPECT_EQ(sample->get_sample_ID(), AUDIO_SAMPLE_INVALID_ID);

@@ -142,16 +142,18 @@ TEST_F(OggStreamTest, LoadingRefusesWhatItCannotPlay) {
 		const char *name;
 		Error error;
 		const char *report;
+		const char *reason; // of the report that names the file, which comes last
 	};
+	const char *invalid = "not a valid Ogg Vorbis file";
 	const Case cases[] = {
-		{ "text.ogg", ERR_FILE_UNRECOGNIZED, "Method/Function Failed, returning: ERR_FILE_UNRECOGNIZED" },
-		{ "missing.ogg", ERR_FILE_CANT_OPEN, "Condition ' err ' failed. returned: err" },
-		{ "empty.ogg", ERR_FILE_UNRECOGNIZED, "Method/Function Failed, returning: ERR_FILE_UNRECOGNIZED" },
-		{ "cut.ogg", ERR_FILE_UNRECOGNIZED, "Method/Function Failed, returning: ERR_FILE_UNRECOGNIZED" },
-		{ "unsealed.ogg", ERR_FILE_UNRECOGNIZED, "Method/Function Failed, returning: ERR_FILE_UNRECOGNIZED" },
-		{ "bad_setup.ogg", ERR_FILE_CORRUPT, "Method/Function Failed, returning: ERR_FILE_CORRUPT" },
-		{ "wrong_header.ogg", ERR_FILE_CORRUPT, "Method/Function Failed, returning: ERR_FILE_CORRUPT" },
-		{ "too_fast.ogg", ERR_FILE_CORRUPT, "OGG Vorbis stream not playable: 200000 Hz, 2 channels" },
+		{ "text.ogg", ERR_FILE_UNRECOGNIZED, "Method/Function Failed, returning: ERR_FILE_UNRECOGNIZED", invalid },
+		{ "missing.ogg", ERR_FILE_CANT_OPEN, "Condition ' err ' failed. returned: err", "missing" },
+		{ "empty.ogg", ERR_FILE_UNRECOGNIZED, "Method/Function Failed, returning: ERR_FILE_UNRECOGNIZED", invalid },
+		{ "cut.ogg", ERR_FILE_UNRECOGNIZED, "Method/Function Failed, returning: ERR_FILE_UNRECOGNIZED", invalid },
+		{ "unsealed.ogg", ERR_FILE_UNRECOGNIZED, "Method/Function Failed, returning: ERR_FILE_UNRECOGNIZED", invalid },
+		{ "bad_setup.ogg", ERR_FILE_CORRUPT, "Method/Function Failed, returning: ERR_FILE_CORRUPT", invalid },
+		{ "wrong_header.ogg", ERR_FILE_CORRUPT, "Method/Function Failed, returning: ERR_FILE_CORRUPT", invalid },
+		{ "too_fast.ogg", ERR_FILE_CORRUPT, "OGG Vorbis stream not playable: 200000 Hz, 2 channels", invalid },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
@@ -160,7 +162,8 @@ TEST_F(OggStreamTest, LoadingRefusesWhatItCannotPlay) {
 		ASSERT_TRUE(play(files->stereo_44100));
 		ReportRecorder recorder;
 		EXPECT_EQ(stream->load_stream(engine_path(files->path_of(c.name))), c.error);
-		EXPECT_EQ(recorder.messages(), (std::vector<std::string>{ c.report }));
+		std::string named = "Ogg Vorbis file not loaded: " + files->path_of(c.name) + ": " + c.reason;
+		EXPECT_EQ(recorder.messages(), (std::vector<std::string>{ c.report, named }));
 		EXPECT_EQ(stream->get_status(), AudioStream::STOP);
 		EXPECT_EQ(utf8_of(stream->get("file")), "");
 		EXPECT_EQ(CountingFileAccess::open_files, 0);

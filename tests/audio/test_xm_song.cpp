@@ -81,7 +81,14 @@ TEST_F(XmLoaderTest, ModulesLoadOrAreRefused) {
 		}
 		EXPECT_EQ(utf8_of(stream->get("file")), c.want == OK ? dir / "song.xm" : "");
 	}
+	ReportRecorder reports;
 	EXPECT_EQ(stream->load(String::from_utf8((dir / "missing.xm").c_str())), ERR_FILE_CANT_OPEN);
+	ASSERT_FALSE(reports.reports.empty());
+	EXPECT_EQ(reports.reports.back().message, "XM file not loaded: " + dir / "missing.xm" + ": missing");
+	dir.write_file("words.xm", "a text file that is not a module, long enough for a header");
+	reports.clear();
+	EXPECT_EQ(stream->load(String::from_utf8((dir / "words.xm").c_str())), ERR_FILE_UNRECOGNIZED);
+	EXPECT_EQ(reports.messages(), std::vector<std::string>{ "XM file not loaded: " + dir / "words.xm" + ": not a valid XM file" });
 }
 
 TEST_F(XmLoaderTest, HeaderValuesAreStoredAsThePlayerReadsThem) {

@@ -7,9 +7,12 @@
 #include <vector>
 
 #include "fileio/iapi_db_sql.h"
+#include "fileio/serializer_array.h"
 #include "fileio/sql_client_postgres.h"
 #include "fileio/sql_client_sqlite.h"
 #include "tests/fileio/sql_test_support.h"
+#include "tests/support/byte_vectors.h"
+#include "tests/support/test_text.h"
 #include "tests/support/report_recorder.h"
 #include "tests/types/iapi/persist_test_support.h"
 
@@ -129,6 +132,40 @@ protected:
 		return found;
 	}
 };
+
+// Large strings and blobs go to the database as bytes, whatever the
+// driver: stored, the data column holds exactly what the object serializes
+// to, through an insert and an update alike, and it loads back whole.
+TEST_P(SQLDatabaseTest, LargeValuesAreStoredAsTheirBytes) {
+	std::string text(40000, 'x');
+	for (size_t i = 0; i < text.size(); i += 97)
+		text[i] = char('a' + i % 26);
+	DVector<Uint8> bytes;
+	ASSERT_EQ(bytes.resize(5000), OK);
+	for (int i = 0; i < bytes.size(); i++)
+		bytes.set(i, Uint8(i * 7));
+	Variant blob;
+	blob.set_byte_array(bytes);
+	IAPIRef obj = make_data({ { "first", Variant(String::from_utf8(text.c_str())) }, { "second", Variant(String::from_utf8((text + "!").c_str())) },
+			{ "empty", Variant(String()) }, { "bytes", blob } });
+	SerializerArray writer;
+	ASSERT_EQ(obj->serialize(&writer, IAPI::PropertyInfo::USAGE_DATABASE), OK);
+	const DVector<Uint8> &serialized = writer.get_array();
+	for (int round = 0; round < 2; round++) { // an insert, then an update
+		SCOPED_TRACE(round);
+		ASSERT_EQ(db->save(obj, "large"), OK);
+		ASSERT_EQ(client->query(String::from_utf8(("SELECT \"data\" FROM \"objects\" WHERE \"id\"=" + std::to_string(obj->get_ID()) + ";").c_str())), OK);
+		Variant stored;
+		ASSERT_EQ(client->cursor_get_column(0, stored), OK);
+		client->cursor_close();
+		EXPECT_TRUE(to_vector(stored.get_byte_array()) == to_vector(serialized));
+		IAPIRef loaded = make_data();
+		ASSERT_EQ(db->load(loaded, obj->get_ID()), OK);
+		EXPECT_TRUE(utf8_of(loaded->get("first").get_string()) == text);
+		EXPECT_TRUE(utf8_of(loaded->get("second").get_string()) == text + "!");
+		EXPECT_TRUE(to_vector(loaded->get("bytes").get_byte_array()) == to_vector(bytes));
+	}
+}
 
 TEST_P(SQLDatabaseTest, UnnamedObjectsGetDistinctFallbackPaths) {
 	IAPIRef first = make_data(), second = make_data();

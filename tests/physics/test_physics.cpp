@@ -413,13 +413,6 @@ TEST_F(PhysicsWorldTest, ABodyThatIsNotANumberLosesItsPairsAndTheRestStepsOn) {
 	const Case cases[] = {
 		{ "a NaN velocity", [&](RigidBody &p_body) { p_body.apply_impulse(Vector3(), Vector3(nan, 0, 0)); } },
 		{ "an infinite velocity", [&](RigidBody &p_body) { p_body.apply_impulse(Vector3(), Vector3(0, -inf, 0)); } },
-		{ "a NaN placement", [&](RigidBody &p_body) { p_body.set_transform(translated(Vector3(nan, 0.45f, 0))); } },
-		{ "an infinite placement", [&](RigidBody &p_body) { p_body.set_transform(translated(Vector3(-5, inf, 0))); } },
-		{ "a NaN basis", [&](RigidBody &p_body) {
-			 Matrix4 placement = translated(Vector3(-5, 0.45f, 0));
-			 placement.set(0, 0, nan);
-			 p_body.set_transform(placement);
-		 } },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
@@ -466,6 +459,34 @@ TEST_F(PhysicsWorldTest, ABodyThatIsNotANumberLosesItsPairsAndTheRestStepsOn) {
 		reference.remove_body(&reference_floor);
 		reference.remove_body(&reference_good);
 	}
+}
+
+// A placement that is not finite never reaches a body: each is refused
+// with one report and the body stays where it was, so nothing in the steps
+// after reports it.
+TEST_F(PhysicsWorldTest, APlacementThatIsNotANumberIsRefused) {
+	const real_t nan = std::numeric_limits<real_t>::quiet_NaN();
+	const real_t inf = std::numeric_limits<real_t>::infinity();
+	Matrix4 basis = translated(Vector3(-5, 0.45f, 0));
+	basis.set(0, 0, nan);
+	const Matrix4 bad[] = { translated(Vector3(nan, 0.45f, 0)), translated(Vector3(-5, inf, 0)), basis };
+	Physics world(10);
+	RigidBody floor(box_volume(Vector3(20, 0.5f, 20)), -1);
+	floor.set_transform(translated(Vector3(0, -0.5f, 0)));
+	RigidBody body(box_volume(), 1);
+	body.set_transform(translated(Vector3(5, 0.45f, 0)));
+	world.register_body(&floor);
+	world.register_body(&body);
+	ReportRecorder recorder;
+	for (const Matrix4 &placement : bad) {
+		body.set_transform(placement);
+		world.process(DT);
+	}
+	EXPECT_EQ(recorder.messages(), std::vector<std::string>(3, "Condition ' !is_finite(p_transform) ' failed."));
+	EXPECT_TRUE(is_finite(body.get_transform()));
+	EXPECT_NEAR(body.get_transform().get_translation().x, 5, 0.01f);
+	world.remove_body(&floor);
+	world.remove_body(&body);
 }
 
 // A tower of three boxes stands on a static floor. A friction below 0 turns

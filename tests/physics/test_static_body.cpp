@@ -163,10 +163,10 @@ TEST_F(StaticBodyTest, AKinematicMovePushesWhatItTouches) {
 	world.remove_body(&box);
 }
 
-// Sent somewhere that is not a number (twice, so that the second move's
-// velocity reaches the character's floor detection too), the platform
-// loses its pairs; what stood on it falls, with finite numbers.
-TEST_F(StaticBodyTest, APlatformMovedToNoNumberLetsGoOfWhatItCarries) {
+// Sent somewhere that is not a number (twice, by a move and by a teleport),
+// the platform refuses each with a report and stays; what stands on it
+// stays standing, with finite numbers, and the steps report nothing.
+TEST_F(StaticBodyTest, APlatformMovedToNoNumberStaysWhereItIs) {
 	const real_t nan = std::numeric_limits<real_t>::quiet_NaN();
 	Physics world(Physics::DEFAULT_MAX_ITERATIONS);
 	StaticBody platform(box_volume(Vector3(5, 0.5f, 5)));
@@ -181,19 +181,20 @@ TEST_F(StaticBodyTest, APlatformMovedToNoNumberLetsGoOfWhatItCarries) {
 	for (int i = 0; i < 5; i++)
 		world.process(DT);
 
-	for (int i = 0; i < 2; i++) {
-		platform.set_transform(translated(Vector3(nan, 0, 0)));
-		world.process(DT);
-	}
+	ReportRecorder recorder;
+	platform.set_transform(translated(Vector3(nan, 0, 0)));
+	world.process(DT);
+	platform.teleport(translated(Vector3(0, nan, 0)));
 	for (int i = 0; i < 10; i++)
 		world.process(DT);
+	EXPECT_EQ(recorder.messages(), (std::vector<std::string>{ "Condition ' !is_finite(p_transform) ' failed.", "Condition ' !is_finite(p_transform) ' failed." }));
+	EXPECT_EQ(platform.get_transform().get_translation(), Vector3(0, -0.5f, 0));
 	PhysicsBody *carried[] = { &character, &box };
 	for (PhysicsBody *body : carried) {
 		EXPECT_TRUE(is_finite(body->get_linear_velocity()));
 		EXPECT_TRUE(is_finite(body->get_transform().get_translation()));
-		EXPECT_LT(body->get_transform().get_translation().y, 0);
+		EXPECT_GT(body->get_transform().get_translation().y, 0);
 	}
-	EXPECT_EQ(world.get_broad_phase()->get_pair_list()->size(), 0);
 	world.remove_body(&platform);
 	world.remove_body(&character);
 	world.remove_body(&box);

@@ -197,25 +197,30 @@ TEST_F(NodeTransformTest, BadValuesAreReportedOrCarried) {
 	EXPECT_EQ(node->get_matrix_mode(), Node::MATRIX_MODE_LOCAL);
 	recorder.clear();
 
-	// Non-finite matrices travel through as they are.
+	// Matrices that are not finite are refused where they come in, each
+	// with its report, and every placement stays as it was.
 	const float inf = std::numeric_limits<float>::infinity();
 	const float nan = std::numeric_limits<float>::quiet_NaN();
+	Matrix4 placed;
+	placed.set_translation(Vector3(1, 2, 3));
+	node->set_local_matrix(placed);
 	for (float bad : { inf, -inf, nan }) {
+		recorder.clear();
 		Matrix4 m;
 		m.set(1, 1, bad);
-		m.set_translation(Vector3(bad, 0, 0));
 		parent->set_local_matrix(m);
-		node->set_matrix_mode(Node::MATRIX_MODE_GLOBAL);
 		node->set_global_matrix(m);
 		node->set_pose_matrix(m);
-		EXPECT_TRUE(node->has_pose_matrix());
-		child->get_global_matrix();
-		child->set_global_matrix(m);
-		child->get_local_matrix();
-		node->set_matrix_mode(Node::MATRIX_MODE_LOCAL);
-		EXPECT_FALSE(std::isfinite(child->get_global_matrix().get(3, 0)));
+		m = Matrix4();
+		m.set_translation(Vector3(bad, 0, 0));
+		node->set("matrix/local", m);
+		EXPECT_EQ(recorder.count(), 4u);
+		for (const std::string &message : recorder.messages())
+			EXPECT_EQ(message, "Condition ' !is_finite(p_matrix) ' failed.");
+		EXPECT_TRUE(parent->get_local_matrix().is_identity());
+		EXPECT_FALSE(node->has_pose_matrix());
+		EXPECT_EQ(child->get_global_matrix().get_translation(), Vector3(1, 2, 3));
 	}
-	EXPECT_EQ(recorder.count(), 0u);
 }
 
 // The object database keeps the name, the flags, the mode and the local

@@ -12,10 +12,14 @@ struct Report {
 	std::string file;
 	int line;
 	std::string message;
+	// The line that followed the report naming the script behind it
+	// ("  called from res://main.lua:42"), or empty.
+	std::string origin;
 };
 
 class ReportRecorder {
 	ErrorSinkFunc previous;
+	ErrorOriginSinkFunc previous_origin;
 
 public:
 	std::vector<Report> reports;

@@ -3,6 +3,8 @@
 #include "fileio/deserializer.h"
 #include "fileio/serializer.h"
 
+bool (*IAPI::script_subclass_func)(IAPI *p_object) = nullptr;
+
 String IAPI::get_type_static() {
 	return "IAPI";
 }
@@ -64,14 +66,61 @@ Error IAPI::serialize(Serializer *p_serializer, unsigned int p_usage) {
 	return OK;
 }
 
+namespace {
+
+struct StoredProperty {
+	String path;
+	Variant value; // as stored
+	Variant before; // what the object had: nil when it did not list the property
+};
+
+} // namespace
+
 Error IAPI::deserialize(Deserializer *p_deserializer) {
 	p_deserializer->get_string(); // the type name the object was stored under
+	List<StoredProperty> stored;
 	String path = p_deserializer->get_string();
 	while (!path.empty()) {
-		Variant value;
-		p_deserializer->get_variant(value);
-		set(path, value);
+		StoredProperty property;
+		property.path = path;
+		p_deserializer->get_variant(property.value);
+		FAIL_IF_V(!stored.push_back(property), ERR_OUT_OF_MEMORY);
 		path = p_deserializer->get_string();
+	}
+	if (stored.empty())
+		return OK;
+
+	// A script subclass's set (or get) may raise a Lua error part way
+	// through, which unwinds through here. Its listed properties are read
+	// before anything is set and put back, in stream order, before the error
+	// goes on: a load that fails in a script leaves the object as it was. A
+	// path the object did not list had no value: it is put back to nil.
+	// Engine objects never raise, and are not read ahead (some report a
+	// property that has nothing to give yet).
+	if (!script_subclass_func || !script_subclass_func(this)) {
+		for (const List<StoredProperty>::Iterator *I = stored.begin(); I; I = I->next())
+			set(I->get().path, I->get().value);
+		return OK;
+	}
+	List<PropertyInfo> list;
+	get_property_list(&list);
+	Table<String, bool> listed;
+	for (const List<PropertyInfo>::Iterator *I = list.begin(); I; I = I->next())
+		listed.set(I->get().path, true);
+	for (List<StoredProperty>::Iterator *I = stored.begin(); I; I = I->next()) {
+		if (listed.has(I->get().path))
+			I->get().before = get(I->get().path);
+	}
+	const List<StoredProperty>::Iterator *setting = stored.begin();
+	try {
+		for (; setting; setting = setting->next())
+			set(setting->get().path, setting->get().value);
+	} catch (...) {
+		// The property whose set raised may have changed too.
+		const List<StoredProperty>::Iterator *end = setting->next();
+		for (const List<StoredProperty>::Iterator *I = stored.begin(); I != end; I = I->next())
+			set(I->get().path, I->get().before);
+		throw;
 	}
 	return OK;
 }
@@ -122,13 +171,31 @@ void IAPI::add_dependency(const IObjRef &p_obj, List<ObjID> *p_list) {
 	obj->get_dependency_list(p_list);
 }
 
+// Starts the walk when none is running and ends it on every way out of the
+// outermost call, a script's error included: a walk left pointing at the
+// stack of a call that is gone would be entered by the next one.
+class DependencyWalkScope {
+	bool outermost;
+
+public:
+	DependencyWalkScope(Table<const IAPI *, bool> *p_visited, const IAPI *p_first) :
+			outermost(!dependency_walk) {
+		if (!outermost)
+			return;
+		dependency_walk = p_visited;
+		dependency_walk->set(p_first, true);
+	}
+	~DependencyWalkScope() {
+		if (outermost)
+			dependency_walk = nullptr;
+	}
+	DependencyWalkScope(const DependencyWalkScope &) = delete;
+	DependencyWalkScope &operator=(const DependencyWalkScope &) = delete;
+};
+
 void IAPI::get_dependency_list(List<ObjID> *p_list) {
 	Table<const IAPI *, bool> visited;
-	bool outermost = !dependency_walk;
-	if (outermost) {
-		dependency_walk = &visited;
-		dependency_walk->set(this, true);
-	}
+	DependencyWalkScope walk(&visited, this);
 
 	List<PropertyInfo> list;
 	get_property_list(&list);
@@ -145,7 +212,4 @@ void IAPI::get_dependency_list(List<ObjID> *p_list) {
 			}
 		}
 	}
-
-	if (outermost)
-		dependency_walk = nullptr;
 }

@@ -108,8 +108,17 @@ public:
 	Error serialize(Serializer *p_serializer, unsigned int p_usage) override;
 	// Skips the type name, then hands every path/value pair to set(), in
 	// stream order, until the empty path. Every path the stream names is
-	// set, known to the class or not.
+	// set, known to the class or not. On an object whose overrides are
+	// script code (see script_subclass_func), a set that raises a script
+	// error first gives the properties set so far their earlier values back
+	// (nil for a path the object did not list), then lets the error go on.
 	Error deserialize(Deserializer *p_deserializer) override;
+
+	// Whether an object's virtual methods may run script code that raises
+	// (a script subclass of an engine class); null, or false, for plain
+	// engine objects, whose properties are never read ahead of a load. The
+	// script runtime installs it.
+	static bool (*script_subclass_func)(IAPI *p_object);
 	ObjID get_ID() const override;
 
 	~IAPI() override;

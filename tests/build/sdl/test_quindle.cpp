@@ -122,6 +122,28 @@ TEST_F(Quindle, ScriptOutcomes) {
 	}
 }
 
+// A report that a script's call caused is followed by a line naming the
+// script's file and line; the report itself reads as ever.
+TEST_F(Quindle, AReportCausedByAScriptNamesItsLine) {
+	make_dir("game");
+	dir.write_file("game/main.lua",
+			"local m = Matrix4()\n"
+			"m:set_translation(Vector3(0/0, 0, 0))\n"
+			"MeshNode():set_local_matrix(m)\n"
+			"print('went on')\n");
+	Outcome outcome = run({ "game" });
+	EXPECT_EQ(outcome.status, 0) << outcome.out;
+	const std::string report = " - Condition ' !is_finite(p_matrix) ' failed.\n";
+	size_t at = outcome.out.find(report);
+	ASSERT_NE(at, std::string::npos) << outcome.out;
+	EXPECT_EQ(outcome.out.find(report, at + 1), std::string::npos) << outcome.out;
+	size_t line_start = outcome.out.rfind('\n', at);
+	line_start = line_start == std::string::npos ? 0 : line_start + 1;
+	EXPECT_EQ(outcome.out.compare(line_start, 12, "***ERROR*** "), 0) << outcome.out;
+	EXPECT_EQ(outcome.out.compare(at + report.size(), 31, "  called from res://main.lua:3\n"), 0) << outcome.out;
+	EXPECT_TRUE(has_line(outcome.out, "went on")) << outcome.out;
+}
+
 TEST_F(Quindle, ProcessDirectoryStaysWhereItWasStarted) {
 	make_dir("game");
 	dir.write_file("game/main.lua",

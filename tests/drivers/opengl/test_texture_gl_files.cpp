@@ -103,6 +103,9 @@ TEST_F(TextureFilesTest, LoadingAFileMakesItTheTexturesFile) {
 	ReportRecorder recorder;
 	EXPECT_EQ(texture->load(String("res://missing.png"), 0), ERR_FILE_CANT_OPEN);
 	EXPECT_EQ(recorder.messages().back(), "Condition ' err != OK ' failed. returned: err");
+	// The report before it names the path given, the file tried and why.
+	ASSERT_GE(recorder.count(), 2u);
+	EXPECT_EQ(recorder.messages()[recorder.count() - 2], "image file not loaded: res://missing.png (" + dir / "missing.png" + "): missing");
 	EXPECT_EQ(utf8_of(texture->get_file()), "res://a.png");
 	EXPECT_EQ(texture->get_width(), 2);
 }

@@ -427,3 +427,84 @@ TEST_F(PersistenceScriptTest, RequireAnswersItsErrorCodeAsANumber) {
 }
 
 } // namespace
+
+// A script override that raises in the middle of a load or a save (at its
+// second property, so that one has gone through): the error reaches the
+// script, no pool handle stays locked, and the object is as it was.
+TEST_F(PersistenceScriptTest, AnOverrideThatRaisesDuringALoadOrSaveLeavesNothingHeld) {
+	ASSERT_EQ(mkdir((res.get_path() + "/objects").c_str(), 0755), 0);
+	struct Case {
+		const char *name;
+		const char *store;
+	};
+	const Case cases[] = {
+		{ "files", "store = IAPI_DB_File('res://objects')\n" },
+		{ "SQLite", "client = SQL_Client_SQLite('res://objects.db')\n"
+					"client:query('CREATE TABLE \"objects\" (\"id\" INTEGER PRIMARY KEY, \"path\" TEXT UNIQUE NOT NULL, \"type\" TEXT, \"creation_params\" BLOB, \"data\" BLOB);')\n"
+					"client:query('CREATE TABLE \"dependencies\" (\"id\" INTEGER, \"depends_id\" INTEGER);')\n"
+					"store = IAPI_DB_SQL(client)\n" },
+	};
+	// `failing` names the override that raises at its second call.
+	ASSERT_EQ(run("class('Touchy', Lua__IAPIData)\n"
+				  "function Touchy:get(name)\n"
+				  "  gets = gets + 1 if failing == 'get' and gets == 2 then error('get refused') end\n"
+				  "  return self:IAPIData__get(name)\n"
+				  "end\n"
+				  "function Touchy:set(name, value)\n"
+				  "  sets = sets + 1 if failing == 'set' and sets == 2 then error('set refused') end\n"
+				  "  self:IAPIData__set(name, value)\n"
+				  "end\n"
+				  "gets, sets = 0, 0\n"),
+			OK);
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		ASSERT_EQ(run(std::string(c.store) +
+							  "persist = IAPI_Persist:get_singleton() persist:set_db(store)\n"
+							  "obj = IAPIData() obj:set('level', Variant(3)) obj:set('name', Variant('cave'))\n"
+							  "obj:set('seen', Variant(true))\n"
+							  "saved = persist:save('x', obj)\n"
+							  "into = Touchy:new() into:set('level', Variant(7)) into:set('name', Variant('hut'))\n"),
+				OK);
+		EXPECT_EQ(eval("saved"), "0");
+		ReportRecorder recorder;
+		std::string load_error = error_of("sets = 0 failing = 'set' persist:load(store:get_ID('x'), into)");
+		std::string save_error = error_of("gets = 0 failing = 'get' persist:save('y', into)");
+		ASSERT_EQ(run("failing = nil"), OK);
+		EXPECT_NE(load_error.find("set refused"), std::string::npos) << load_error;
+		EXPECT_NE(save_error.find("get refused"), std::string::npos) << save_error;
+		EXPECT_EQ(recorder.messages(), std::vector<std::string>{});
+		// As it was; the failed save stored nothing; both work again.
+		EXPECT_EQ(eval("into:get('level'):get_int() .. ' ' .. into:get('name'):get_string()"), "7 hut");
+		EXPECT_EQ(eval("into:get('seen'):get_type()"), "0");
+		EXPECT_EQ(eval("store:get_ID('y') == OBJ_INVALID_ID"), "true");
+		EXPECT_EQ(eval("persist:load(store:get_ID('x'), into) == into and into:get('name'):get_string()"), "cave");
+		EXPECT_EQ(eval("persist:save('y', into)"), "0");
+		ASSERT_EQ(run("persist:set_db(nil) store:delete()"), OK);
+	}
+	ASSERT_EQ(run("client:delete()"), OK);
+}
+
+// A file written in Lua that raises in the middle of a string the engine
+// reads from it: the reader's own buffer is not left locked, so the strings
+// after it, longer ones included, read as ever.
+TEST_F(PersistenceScriptTest, AFileThatRaisesInAStringLeavesTheReaderUsable) {
+	ASSERT_EQ(run("class('TextFile', Lua__FileAccess)\n"
+				  "function TextFile:seek(p) self.at = p end\n"
+				  "function TextFile:get_pos() return self.at end\n"
+				  "function TextFile:get_len() return #self.bytes end\n"
+				  "function TextFile:eof_reached() return self.at >= #self.bytes end\n"
+				  "function TextFile:get_8()\n"
+				  "  if self.failing and self.at == 6 then error('disk gone') end\n"
+				  "  self.at = self.at + 1 return self.bytes:byte(self.at)\n"
+				  "end\n"
+				  "f = TextFile:new() f.at = 0\n"
+				  "f.bytes = '\\4\\0\\0\\0abc\\0\\12\\0\\0\\0longer text\\0'\n"
+				  "d = Deserializer_File(f)\n"),
+			OK);
+	ReportRecorder recorder;
+	EXPECT_NE(error_of("f.failing = true d:get_string()").find("disk gone"), std::string::npos);
+	ASSERT_EQ(run("f.failing = false f:seek(0) first = d:get_string() second = d:get_string()"), OK);
+	EXPECT_EQ(eval("first .. '|' .. second"), "abc|longer text");
+	EXPECT_EQ(recorder.messages(), std::vector<std::string>{});
+	ASSERT_EQ(run("d = nil f:delete() f = nil"), OK);
+}

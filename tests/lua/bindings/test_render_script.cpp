@@ -327,3 +327,20 @@ TEST_F(BootstrapTest, ALuaTextureTakesBothLoads) {
 	EXPECT_EQ(eval("got"), "Image 2");
 	EXPECT_EQ(eval("a .. ' ' .. b .. ' ' .. width"), "0 0 64");
 }
+
+// A misspelled material property is reported with the script line that
+// named it, after each of the material's own reports.
+TEST_F(RenderScriptTest, AMisspelledMaterialPropertyNamesTheScriptLine) {
+	ReportRecorder recorder;
+	ASSERT_EQ(run("mt = r:create_material()\n"
+				  "mt:set('colour/difuse', Variant(1))\n"
+				  "local v = mt:get('colour/difuse')\n"),
+			OK);
+	ASSERT_EQ(recorder.count(), 4u) << ::testing::PrintToString(recorder.messages());
+	EXPECT_EQ(recorder.reports[0].message, "Path: colour/difuse not found");
+	EXPECT_EQ(recorder.reports[1].message, "Method/Function Failed.");
+	EXPECT_EQ(recorder.reports[2].message, "Unexisting property colour/difuse");
+	const char *lines[] = { "  called from chunk:2", "  called from chunk:2", "  called from chunk:3", "  called from chunk:3" };
+	for (size_t i = 0; i < 4; i++)
+		EXPECT_EQ(recorder.reports[i].origin, lines[i]);
+}
