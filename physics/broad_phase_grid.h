@@ -76,6 +76,7 @@ private:
 	ScratchArray<int> large; // the slots of WHERE_LARGE
 	Uint32 stamp_now = 0;
 	bool broken = false; // a record was refused: queries are the octree's
+	int live_slots = 0; // slots that hold a value
 
 	// A filed box, by the octree's own rules.
 	static bool is_filed(const Rect3 &p_box) {
@@ -297,6 +298,7 @@ public:
 			}
 			index = slots.size() - 1;
 		}
+		live_slots++;
 		Slot &slot = slots[index];
 		slot.value = p_value;
 		slot.stamp = stamp_now;
@@ -330,6 +332,18 @@ public:
 		slots[p_slot].value = nullptr;
 		slots[p_slot].next_free = free_slot;
 		free_slot = p_slot;
+		// An empty grid gives its tables back, so a world whose bodies have
+		// all gone holds no more memory than a new one. A grid that once
+		// refused a record stays the octree's.
+		if (--live_slots == 0) {
+			slots.release();
+			entries.release();
+			cells.release();
+			large.release();
+			free_slot = -1;
+			free_entry = -1;
+			cells_used = 0;
+		}
 	}
 
 	// The values whose filed boxes touch the box, each once, up to

@@ -30,6 +30,14 @@ public:
 	void pop_back() { count--; }
 	// Keeps the first p_count elements; p_count is at most size().
 	void truncate(int p_count) { count = p_count; }
+	// Empties the array and gives its block back to the pool.
+	void release() {
+		if (elements)
+			Memory::free_static(elements);
+		elements = nullptr;
+		count = 0;
+		capacity = 0;
+	}
 
 	// False, with the array unchanged, when the pool cannot give a larger
 	// block (reported by the pool facade).
@@ -50,8 +58,5 @@ public:
 	ScratchArray() {}
 	ScratchArray(const ScratchArray &) = delete;
 	ScratchArray &operator=(const ScratchArray &) = delete;
-	~ScratchArray() {
-		if (elements)
-			Memory::free_static(elements);
-	}
+	~ScratchArray() { release(); }
 };

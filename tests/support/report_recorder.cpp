@@ -9,7 +9,7 @@ static ReportRecorder *active_recorder = nullptr;
 static void record_report(const char *p_file, int p_line, const char *p_message) {
 	std::lock_guard<std::mutex> guard(recorder_mutex);
 	if (active_recorder)
-		active_recorder->reports.push_back({ p_file ? p_file : "", p_line, p_message ? p_message : "" });
+		active_recorder->reports.push_back({ p_file ? p_file : "", p_line, p_message ? p_message : "", "" });
 }
 
 // The origin line comes on the reporting thread right after its report.
