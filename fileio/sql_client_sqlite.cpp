@@ -133,7 +133,7 @@ void SQL_Client_SQLite::end_read() {
 		run_kept("ROLLBACK");
 }
 
-Error SQL_Client_SQLite::query(String p_query) {
+Error SQL_Client_SQLite::begin_query() {
 	finalize();
 	// A file that keeps failing the same way was reported by its first
 	// failure: the later ones answer their error without a word.
@@ -142,6 +142,13 @@ Error SQL_Client_SQLite::query(String p_query) {
 	if (rc != 0 && file_failure == failure_before)
 		return ERR_CANT_OPEN;
 	FAIL_IF_V(rc!=0, ERR_CANT_OPEN);
+	return OK;
+}
+
+Error SQL_Client_SQLite::query(String p_query) {
+	Error err = begin_query();
+	if (err != OK)
+		return err;
 
 	String text = p_query.strip_edges();
 	String::Shared bytes = text.utf8();
@@ -150,7 +157,7 @@ Error SQL_Client_SQLite::query(String p_query) {
 	if (!begins_with_nocase(bytes.get_data(), "select")) {
 		printf("query size is %i\n", text.length());
 		end_read();
-		rc = run(bytes.get_data());
+		int rc = run(bytes.get_data());
 		if (rc != 0 && !report_failure(rc, sqlite3_errmsg(db)))
 			return ERROR_QUERY_FAILED;
 		FAIL_IF_V(rc!=0, ERROR_QUERY_FAILED);
@@ -164,7 +171,7 @@ Error SQL_Client_SQLite::query(String p_query) {
 	// statements live long.
 	bool single;
 	statement = statements.take(db, bytes.get_data(), &statement_kept, &single);
-	rc = statement ? SQLITE_OK : sqlite3_errcode(db) != SQLITE_OK ? sqlite3_errcode(db) : SQLITE_ERROR;
+	int rc = statement ? SQLITE_OK : sqlite3_errcode(db) != SQLITE_OK ? sqlite3_errcode(db) : SQLITE_ERROR;
 	if (rc != 0) {
 		bool reported = report_failure(rc, sqlite3_errmsg(db));
 		finalize();
@@ -184,12 +191,9 @@ Error SQL_Client_SQLite::query(String p_query) {
 
 Error SQL_Client_SQLite::query_blobs(const String *p_parts, const DVector<Uint8> *p_blobs, int p_count) {
 	FAIL_IF_V(p_count < 0, ERR_INVALID_PARAMETER);
-	finalize();
-	String failure_before = file_failure;
-	int rc = open_db() ? SQLITE_OK : SQLITE_CANTOPEN;
-	if (rc != 0 && file_failure == failure_before)
-		return ERR_CANT_OPEN;
-	FAIL_IF_V(rc!=0, ERR_CANT_OPEN);
+	Error err = begin_query();
+	if (err != OK)
+		return err;
 
 	// The pieces are short (names and escaped values); each blob is one
 	// parameter, numbered in the order the blobs come.
@@ -208,7 +212,7 @@ Error SQL_Client_SQLite::query_blobs(const String *p_parts, const DVector<Uint8>
 	end_read();
 
 	sqlite3_stmt *prepared = nullptr;
-	rc = sqlite3_prepare_v2(db, bytes.get_data(), -1, &prepared, nullptr);
+	int rc = sqlite3_prepare_v2(db, bytes.get_data(), -1, &prepared, nullptr);
 	if (rc == SQLITE_OK && !prepared)
 		rc = SQLITE_ERROR; // nothing but blanks
 	if (rc == SQLITE_OK) {

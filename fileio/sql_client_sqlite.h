@@ -63,6 +63,9 @@ class SQL_Client_SQLite : public SQL_Client {
 	void end_read();
 	// Ends the open SELECT: gives its statement back, or finalizes it.
 	void finalize();
+	// Ends the open SELECT and opens the connection for the next query;
+	// ERR_CANT_OPEN when the file cannot be opened.
+	Error begin_query();
 	// Runs a statement that is not a SELECT; SQLite's result code.
 	int run(const char *p_bytes);
 	// Runs p_sql through a kept statement to its end; SQLite's result code.
