@@ -145,6 +145,16 @@ Error SQL_Client_SQLite::begin_query() {
 	return OK;
 }
 
+Error SQL_Client_SQLite::end_statement(int p_rc, const char *p_bytes) {
+	int rc = p_rc;
+	if (rc != 0 && !report_failure(rc, sqlite3_errmsg(db)))
+		return ERROR_QUERY_FAILED;
+	FAIL_IF_V(rc!=0, ERROR_QUERY_FAILED);
+	if (begins_with_nocase(p_bytes, "insert"))
+		last_insert_id = sqlite3_last_insert_rowid(db);
+	return OK;
+}
+
 Error SQL_Client_SQLite::query(String p_query) {
 	Error err = begin_query();
 	if (err != OK)
@@ -157,13 +167,7 @@ Error SQL_Client_SQLite::query(String p_query) {
 	if (!begins_with_nocase(bytes.get_data(), "select")) {
 		printf("query size is %i\n", text.length());
 		end_read();
-		int rc = run(bytes.get_data());
-		if (rc != 0 && !report_failure(rc, sqlite3_errmsg(db)))
-			return ERROR_QUERY_FAILED;
-		FAIL_IF_V(rc!=0, ERROR_QUERY_FAILED);
-		if (begins_with_nocase(bytes.get_data(), "insert"))
-			last_insert_id = sqlite3_last_insert_rowid(db);
-		return OK;
+		return end_statement(run(bytes.get_data()), bytes.get_data());
 	}
 
 	// prepare_v2 re-prepares by itself when another connection changed the
@@ -236,12 +240,7 @@ Error SQL_Client_SQLite::query_blobs(const String *p_parts, const DVector<Uint8>
 		for (int i = 0; i < p_count; i++)
 			p_blobs[i].unlock();
 	}
-	if (rc != 0 && !report_failure(rc, sqlite3_errmsg(db)))
-		return ERROR_QUERY_FAILED;
-	FAIL_IF_V(rc!=0, ERROR_QUERY_FAILED);
-	if (begins_with_nocase(bytes.get_data(), "insert"))
-		last_insert_id = sqlite3_last_insert_rowid(db);
-	return OK;
+	return end_statement(rc, bytes.get_data());
 }
 
 int SQL_Client_SQLite::get_last_insert_ID(String p_table, String p_column) {

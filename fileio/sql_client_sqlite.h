@@ -66,6 +66,9 @@ class SQL_Client_SQLite : public SQL_Client {
 	// Ends the open SELECT and opens the connection for the next query;
 	// ERR_CANT_OPEN when the file cannot be opened.
 	Error begin_query();
+	// The result of a statement that is not a SELECT, SQLite's p_rc: a
+	// failure reported, an INSERT's row id kept.
+	Error end_statement(int p_rc, const char *p_bytes);
 	// Runs a statement that is not a SELECT; SQLite's result code.
 	int run(const char *p_bytes);
 	// Runs p_sql through a kept statement to its end; SQLite's result code.
