@@ -118,7 +118,14 @@ int run_each_in_its_own_process() {
 			unsetenv("GTEST_TOTAL_SHARDS");
 			unsetenv("GTEST_SHARD_INDEX");
 			GTEST_FLAG_SET(filter, name);
-			exit(RUN_ALL_TESTS());
+			// The test's verdict is in once RUN_ALL_TESTS returns: the child
+			// ends there, its output flushed, without the exit handlers and
+			// static destructors of every library the program loaded (the
+			// program itself still runs them when it ends). They cost about
+			// a third of a forked test's own overhead.
+			int result = RUN_ALL_TESTS();
+			fflush(nullptr);
+			_exit(result);
 		}
 		int status = 0;
 		while (waitpid(pid, &status, 0) < 0) {
