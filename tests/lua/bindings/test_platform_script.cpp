@@ -44,12 +44,15 @@ protected:
 		return object;
 	}
 
-	// Whether a value of the type p_type passes where p_expected is asked for.
+	// Whether a value of the type p_type passes where p_expected is asked for:
+	// tolua++'s own check (the parentheses keep out the generated code's
+	// form, which binding_support.h puts in its place for whatever follows
+	// it in a unit, and which keeps one answer per call site).
 	bool passes_as(const char *p_type, const char *p_expected) {
 		int value = 0;
 		tolua_pushusertype(L, &value, p_type);
 		tolua_Error error;
-		bool passes = tolua_isusertype(L, lua_gettop(L), p_expected, 0, &error) != 0;
+		bool passes = (tolua_isusertype)(L, lua_gettop(L), p_expected, 0, &error) != 0;
 		lua_pop(L, 1);
 		return passes;
 	}
