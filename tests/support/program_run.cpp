@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 
@@ -23,6 +24,15 @@ Outcome run_program(const std::string &p_program, const std::string &p_dir, cons
 		if (chdir(p_dir.c_str()) != 0)
 			_exit(120);
 		setenv("PWD", p_dir.c_str(), 1);
+		// A started program runs at a lower priority than the suite's tests.
+		// The runtime draws frames without pause for as long as its game
+		// runs (its loop has no frame cap), and a game under test runs for
+		// a fixed time of its own clock: at the lower priority its spare
+		// frames go to idle processor time instead of the other tests' share.
+		// A test does not lean on how many frames a run draws.
+		errno = 0;
+		if (nice(10) == -1 && errno != 0)
+			perror("nice"); // it runs on at the usual priority
 		std::vector<char *> argv;
 		argv.push_back(const_cast<char *>(p_program.c_str()));
 		for (const std::string &arg : p_args)

@@ -8,6 +8,8 @@
 // test. GoogleTest's GTEST_TOTAL_SHARDS and GTEST_SHARD_INDEX pick the share
 // of the tests this process runs, by GoogleTest's own rule, and
 // --gtest_filter is honoured.
+//
+// A window test program first moves to the X display CTest gave it (below).
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -18,6 +20,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -95,6 +98,32 @@ std::vector<std::string> tests_to_run() {
 	return names;
 }
 
+// The suite's window test programs each hold one of its X displays while
+// they run: CTest hands such a program a slot of the resource "display" (its
+// RESOURCE_GROUPS), and TEST_DISPLAYS lists the display of each slot in slot
+// order (":99 :100"), as scripts/test starts them. Without that list every
+// slot is the DISPLAY the suite runs under. A slot the list does not reach
+// is refused: its program would share another's display.
+bool use_the_display_of_its_slot() {
+	const char *group = getenv("CTEST_RESOURCE_GROUP_0");
+	const char *displays = getenv("TEST_DISPLAYS");
+	if (!group || std::string(group) != "display" || !displays)
+		return true;
+	const char *given = getenv("CTEST_RESOURCE_GROUP_0_DISPLAY"); // "id:1,slots:1"
+	std::string slot_text = given ? given : "";
+	int slot = slot_text.rfind("id:", 0) == 0 ? atoi(slot_text.c_str() + 3) : -1;
+	std::istringstream list(displays);
+	std::string display;
+	for (int i = 0; list >> display; i++) {
+		if (i == slot) {
+			setenv("DISPLAY", display.c_str(), 1);
+			return true;
+		}
+	}
+	fprintf(stderr, "test_main: CTest gave display slot \"%s\", which TEST_DISPLAYS \"%s\" does not list\n", slot_text.c_str(), displays);
+	return false;
+}
+
 int run_each_in_its_own_process() {
 	std::vector<std::string> names = tests_to_run();
 	std::vector<std::string> failed;
@@ -150,6 +179,8 @@ int run_each_in_its_own_process() {
 } // namespace
 
 int main(int argc, char **argv) {
+	if (!use_the_display_of_its_slot())
+		return 1;
 	testing::InitGoogleTest(&argc, argv);
 	const char *per_test = getenv("TEST_PROCESS_PER_TEST");
 	if (!per_test || std::string(per_test) != "1" || GTEST_FLAG_GET(list_tests))

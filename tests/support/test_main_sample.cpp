@@ -1,7 +1,9 @@
 // A test program for the test main's own tests (test_test_main.cpp): tests
-// that leave state behind, fail, crash, and one that is disabled.
+// that leave state behind, fail, crash, one that is disabled, and one that
+// prints the display it was given.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -31,4 +33,9 @@ TEST(Sample, DISABLED_NeverRuns) {
 
 TEST(Other, Passes) {
 	SUCCEED();
+}
+
+TEST(Other, PrintsItsDisplay) {
+	const char *display = getenv("DISPLAY");
+	printf("DISPLAY=%s\n", display ? display : "(none)");
 }

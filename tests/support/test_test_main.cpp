@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <string>
 
@@ -47,10 +48,10 @@ TEST_F(ProcessPerTest, FailuresAndCrashesAreNamedAndTheRestStillRun) {
 	ScopedEnv per_test("TEST_PROCESS_PER_TEST", "1");
 	Outcome outcome = run_sample({});
 	EXPECT_EQ(outcome.status, 1) << outcome.out;
-	EXPECT_TRUE(has_line(outcome.out, "[ process per test ] 5 tests, each in a process of its own: 2 failed")) << outcome.out;
+	EXPECT_TRUE(has_line(outcome.out, "[ process per test ] 6 tests, each in a process of its own: 2 failed")) << outcome.out;
 	EXPECT_TRUE(has_line(outcome.out, "[ process per test ] FAILED Sample.Fails (exit status 1)")) << outcome.out;
 	EXPECT_TRUE(has_line(outcome.out, "[ process per test ] FAILED Sample.Crashes (ended by signal 6)")) << outcome.out;
-	std::multiset<std::string> expected = { "Sample.LeavesAMark", "Sample.SeesNoMark", "Sample.Fails", "Sample.Crashes", "Other.Passes" };
+	std::multiset<std::string> expected = { "Sample.LeavesAMark", "Sample.SeesNoMark", "Sample.Fails", "Sample.Crashes", "Other.Passes", "Other.PrintsItsDisplay" };
 	EXPECT_EQ(started(outcome.out), expected);
 }
 
@@ -61,10 +62,10 @@ TEST_F(ProcessPerTest, FiltersAndSharesPickTheTestsGoogleTestWould) {
 		std::multiset<std::string> expected;
 	};
 	const Case cases[] = {
-		{ "--gtest_filter=Other.*", { "Other.Passes" } },
+		{ "--gtest_filter=Other.*", { "Other.Passes", "Other.PrintsItsDisplay" } },
 		{ "--gtest_filter=*Mark*", { "Sample.LeavesAMark", "Sample.SeesNoMark" } },
-		{ "--gtest_filter=Sample.?eesNoMark:Other.*", { "Sample.SeesNoMark", "Other.Passes" } },
-		{ "--gtest_filter=-Sample.Fails:Sample.Crashes", { "Sample.LeavesAMark", "Sample.SeesNoMark", "Other.Passes" } },
+		{ "--gtest_filter=Sample.?eesNoMark:Other.*", { "Sample.SeesNoMark", "Other.Passes", "Other.PrintsItsDisplay" } },
+		{ "--gtest_filter=-Sample.Fails:Sample.Crashes", { "Sample.LeavesAMark", "Sample.SeesNoMark", "Other.Passes", "Other.PrintsItsDisplay" } },
 		{ "--gtest_filter=Sample.*-*s", { "Sample.LeavesAMark", "Sample.SeesNoMark" } },
 		{ "--gtest_filter=Sample.DISABLED_NeverRuns", {} },
 	};
@@ -80,8 +81,48 @@ TEST_F(ProcessPerTest, FiltersAndSharesPickTheTestsGoogleTestWould) {
 		EXPECT_FALSE(share.empty()) << "share " << index;
 		all.insert(share.begin(), share.end());
 	}
-	std::multiset<std::string> expected = { "Sample.LeavesAMark", "Sample.SeesNoMark", "Sample.Fails", "Other.Passes" };
+	std::multiset<std::string> expected = { "Sample.LeavesAMark", "Sample.SeesNoMark", "Sample.Fails", "Other.Passes", "Other.PrintsItsDisplay" };
 	EXPECT_EQ(all, expected);
+}
+
+// A window test program moves to the display of the slot CTest gave it.
+TEST(DisplaySlot, AProgramUsesTheDisplayOfItsSlot) {
+	struct Case {
+		const char *group;	  // CTEST_RESOURCE_GROUP_0
+		const char *slot;	  // CTEST_RESOURCE_GROUP_0_DISPLAY
+		const char *displays; // TEST_DISPLAYS
+		const char *expected; // the line printed, or nullptr: refused
+	};
+	const Case cases[] = {
+		{ nullptr, nullptr, ":5 :7", "DISPLAY=:1" },			  // not a window test
+		{ "display", "id:0,slots:1", ":5 :7", "DISPLAY=:5" },
+		{ "display", "id:1,slots:1", ":5  :7 ", "DISPLAY=:7" },
+		{ "display", "id:1,slots:1", nullptr, "DISPLAY=:1" },	  // one display for every slot
+		{ "display", "id:2,slots:1", ":5 :7", nullptr },		  // a slot without a display
+		{ "display", nullptr, ":5 :7", nullptr },
+	};
+	// p_name set to p_value, or unset for nullptr, for the life of the result.
+	auto env = [](const char *p_name, const char *p_value) {
+		return p_value ? std::make_unique<ScopedEnv>(p_name, p_value) : std::make_unique<ScopedEnv>(p_name);
+	};
+	ScopedEnv no_shards("GTEST_TOTAL_SHARDS");
+	ScopedEnv no_share("GTEST_SHARD_INDEX");
+	ScopedEnv display("DISPLAY", ":1");
+	for (const Case &c : cases) {
+		auto group = env("CTEST_RESOURCE_GROUP_0", c.group);
+		auto slot = env("CTEST_RESOURCE_GROUP_0_DISPLAY", c.slot);
+		auto displays = env("TEST_DISPLAYS", c.displays);
+		Outcome outcome = run_sample({ "--gtest_filter=Other.PrintsItsDisplay" });
+		std::string where = std::string(c.slot ? c.slot : "(no slot)") + " of " + (c.displays ? c.displays : "(no list)");
+		if (c.expected) {
+			EXPECT_EQ(outcome.status, 0) << where << ":\n" << outcome.out;
+			EXPECT_TRUE(has_line(outcome.out, c.expected)) << where << ":\n" << outcome.out;
+		} else {
+			EXPECT_EQ(outcome.status, 1) << where << ":\n" << outcome.out;
+			EXPECT_NE(outcome.out.find("which TEST_DISPLAYS"), std::string::npos) << where << ":\n" << outcome.out;
+			EXPECT_EQ(outcome.out.find("DISPLAY="), std::string::npos) << where << ":\n" << outcome.out;
+		}
+	}
 }
 
 } // namespace
