@@ -57,6 +57,12 @@ MappingFacts facts_of(const void *p_address) {
 	return facts;
 }
 
+// A kernel without transparent huge pages refuses the advice (and the copy
+// goes ahead without it).
+bool kernel_has_huge_pages() {
+	return access("/sys/kernel/mm/transparent_hugepage/enabled", F_OK) == 0;
+}
+
 // p_size bytes that differ from page to page and within a page.
 std::string pattern(size_t p_size) {
 	std::string bytes(p_size, '\0');
@@ -121,7 +127,7 @@ TEST_F(HugePagesPreload, APrivateWritableMappingOfAFileIsACopyOfItWithHugePages)
 		MappingFacts facts = facts_of(mapped);
 		ASSERT_TRUE(facts.found);
 		EXPECT_EQ(facts.path.empty(), c.copied) << facts.path;
-		EXPECT_EQ(facts.huge_page_advice, c.copied);
+		EXPECT_EQ(facts.huge_page_advice, c.copied && kernel_has_huge_pages());
 
 		// The bytes of the file, wherever the mapping reaches it (past its
 		// end, a file mapping has nothing to read).
@@ -168,7 +174,7 @@ TEST(HugePagesPreloadAnonymous, AnonymousMemoryOf2MBOrMoreGetsHugePages) {
 		SCOPED_TRACE(c.length);
 		void *mapped = mmap(nullptr, c.length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
 		ASSERT_NE(mapped, MAP_FAILED);
-		EXPECT_EQ(facts_of(mapped).huge_page_advice, c.advice);
+		EXPECT_EQ(facts_of(mapped).huge_page_advice, c.advice && kernel_has_huge_pages());
 		munmap(mapped, c.length);
 	}
 }
