@@ -75,15 +75,13 @@ std::string pattern(size_t p_size) {
 class HugePagesPreload : public ::testing::Test {
 protected:
 	TempDir dir;
-	std::string file_path;
 	std::string file_bytes;
 	int fd = -1;
 
 	void open_file(size_t p_size, int p_mode) {
-		file_path = dir / "mapped";
 		file_bytes = pattern(p_size);
 		dir.write_file("mapped", file_bytes);
-		fd = open(file_path.c_str(), p_mode);
+		fd = open((dir / "mapped").c_str(), p_mode);
 		ASSERT_GE(fd, 0);
 	}
 	void TearDown() override {
