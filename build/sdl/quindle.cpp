@@ -23,8 +23,12 @@ int main(int argc, char **argv) {
 	// printed, not when a buffer fills or the program ends.
 	setvbuf(stdout, nullptr, _IOLBF, 0);
 
-	if (argc < 2 && read_cmdline_file(&argv, &argc))
+	// Nothing is built without a game; the report says how to name one.
+	if (argc < 2 && read_cmdline_file(&argv, &argc)) {
+		error_sink = print_error;
+		REPORT("no game to run: name its folder (quindle <game folder> [arguments of the game]), or put a file \"cmdline\" in the current folder, one argument a line");
 		return 1;
+	}
 
 	// Before anything is built: a run in a folder that is not there would
 	// fall back to the current one and make its database file there.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -366,10 +367,20 @@ TEST_F(Quindle, SetUpReportsNameTheUsersFileOrSDLsReason) {
 	}
 }
 
+// Without an argument or a "cmdline" file there is no game: one report
+// says how to name it, and nothing is made.
 TEST_F(Quindle, WithoutArgumentsOrCmdlineEndsWithOne) {
 	Outcome outcome = run();
 	EXPECT_EQ(outcome.status, 1);
-	EXPECT_EQ(outcome.out, "reading from cmdline " + root + "\n");
+	const std::string first = "reading from cmdline " + root + "\n";
+	const std::string report = " - no game to run: name its folder (quindle <game folder> [arguments of the game]), "
+							   "or put a file \"cmdline\" in the current folder, one argument a line\n";
+	ASSERT_EQ(outcome.out.compare(0, first.size(), first), 0) << outcome.out;
+	std::string rest = outcome.out.substr(first.size());
+	EXPECT_EQ(rest.rfind("***ERROR*** build/sdl/quindle.cpp:", 0), 0u) << rest;
+	EXPECT_TRUE(rest.size() > report.size() && rest.compare(rest.size() - report.size(), report.size(), report) == 0) << rest;
+	EXPECT_EQ(std::count(rest.begin(), rest.end(), '\n'), 1) << rest;
+	EXPECT_TRUE(file_bytes_below(dir).empty());
 }
 
 // A game folder that is not there is refused before anything is made: no
