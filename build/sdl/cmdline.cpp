@@ -86,16 +86,28 @@ String get_main_script(const String &p_first_arg) {
 	return "res://main.lua";
 }
 
-std::string get_missing_game_folder(const char *p_first_arg) {
-	struct stat info;
-	// Anything else that keeps stat from answering (a folder on the way
-	// that may not be read, say) is left to the loading to report.
-	if (!p_first_arg || !*p_first_arg || stat(p_first_arg, &info) == 0 || (errno != ENOENT && errno != ENOTDIR))
+std::string get_game_folder_refusal(const char *p_first_arg) {
+	if (!p_first_arg || !*p_first_arg)
 		return "";
+	std::string first = p_first_arg;
+	struct stat info;
+	const char *what = " does not exist";
+	if (stat(p_first_arg, &info) == 0) {
+		// A main script is a file; anything else named first must be a
+		// folder.
+		size_t lua = first.find(".lua");
+		if (S_ISDIR(info.st_mode) || (lua != std::string::npos && lua == first.size() - 4))
+			return "";
+		what = " is not a folder";
+	} else if (errno != ENOENT && errno != ENOTDIR) {
+		// Anything else that keeps stat from answering (a folder on the
+		// way that may not be read, say) is left to the loading to report.
+		return "";
+	}
 	std::error_code error;
-	std::filesystem::path absolute = std::filesystem::absolute(p_first_arg, error);
-	std::string text = error ? std::string(p_first_arg) : absolute.lexically_normal().string();
+	std::filesystem::path absolute = std::filesystem::absolute(first, error);
+	std::string text = error ? first : absolute.lexically_normal().string();
 	if (text.size() > 1 && text.back() == '/')
 		text.pop_back();
-	return text;
+	return "game folder " + text + what;
 }

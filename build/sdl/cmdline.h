@@ -24,8 +24,9 @@ String arg_text(const char *p_arg);
 // argument itself when its first ".lua" ends it, else "res://main.lua".
 String get_main_script(const String &p_first_arg);
 
-// The first argument names the game folder. When nothing is there (no
-// folder, no file), its absolute path, for the refusal "game folder <path>
-// does not exist"; else "". It runs before any memory pool exists, so it
-// answers in the C++ library's string.
-std::string get_missing_game_folder(const char *p_first_arg);
+// The first argument names the game folder (or, ending in ".lua", the main
+// script). The refusal when it cannot be one, with its absolute path: "game
+// folder <path> does not exist" when nothing is there, "game folder <path>
+// is not a folder" for a file that is not a main script; else "". It runs
+// before any memory pool exists, so it answers in the C++ library's string.
+std::string get_game_folder_refusal(const char *p_first_arg);

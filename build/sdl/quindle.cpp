@@ -5,8 +5,8 @@
 //
 // Exit status: 0 when the main script ran to its end and no error of a
 // script ended the main loop; 1 when there was no argument and no
-// "cmdline", when the game folder does not exist (refused before anything
-// is made), when the main script cannot be opened or does not compile, when
+// "cmdline", when the game folder does not exist or is a file (refused
+// before anything is made), when the main script cannot be opened or does not compile, when
 // it ends with an error it did not catch, and when a Lua error in one of
 // the main loop's hooks ended the game.
 #include <cstdio>
@@ -30,13 +30,13 @@ int main(int argc, char **argv) {
 		return 1;
 	}
 
-	// Before anything is built: a run in a folder that is not there would
-	// fall back to the current one and make its database file there.
-	std::string missing = argc > 1 ? get_missing_game_folder(argv[1]) : std::string();
-	if (!missing.empty()) {
+	// Before anything is built: a run in a folder that is not there (or is
+	// a file) would fall back to the current one and make its database
+	// file there.
+	std::string refusal = argc > 1 ? get_game_folder_refusal(argv[1]) : std::string();
+	if (!refusal.empty()) {
 		error_sink = print_error;
-		std::string text = "game folder " + missing + " does not exist";
-		REPORT(text.c_str());
+		REPORT(refusal.c_str());
 		return 1;
 	}
 

@@ -383,20 +383,24 @@ TEST_F(Quindle, WithoutArgumentsOrCmdlineEndsWithOne) {
 	EXPECT_TRUE(file_bytes_below(dir).empty());
 }
 
-// A game folder that is not there is refused before anything is made: no
-// database file or anything else appears, here or anywhere below.
+// A game folder that is not there, or is a file, is refused before anything
+// is made: no database file or anything else appears, here or anywhere below.
 TEST_F(Quindle, MissingGameFolderIsRefused) {
 	struct Case {
 		const char *name;
 		std::string cmdline; // empty: none
 		std::vector<std::string> args;
 		std::string reported; // below the folder it is started in
+		const char *what;
 	};
+	const char *missing = " does not exist";
 	const Case cases[] = {
-		{ "an argument", "", { "no_such_dir" }, "no_such_dir" },
-		{ "a path through a folder that is there", "", { "game/../game/nope/" }, "game/nope" },
-		{ "a script that is not there", "", { "levels/start.lua" }, "levels/start.lua" },
-		{ "the first line of cmdline", "nowhere\n", {}, "nowhere" },
+		{ "an argument", "", { "no_such_dir" }, "no_such_dir", missing },
+		{ "a path through a folder that is there", "", { "game/../game/nope/" }, "game/nope", missing },
+		{ "a script that is not there", "", { "levels/start.lua" }, "levels/start.lua", missing },
+		{ "the first line of cmdline", "nowhere\n", {}, "nowhere", missing },
+		{ "a file that is not a main script", "", { "game/notes.txt" }, "game/notes.txt", " is not a folder" },
+		{ "a file whose \".lua\" does not end its name", "", { "game/main.lua.txt" }, "game/main.lua.txt", " is not a folder" },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
@@ -405,12 +409,14 @@ TEST_F(Quindle, MissingGameFolderIsRefused) {
 		fs::create_directories(case_dir / "game");
 		case_dir.write_file("main.lua", "print('ran')\n");
 		case_dir.write_file("game/main.lua", "print('ran')\n");
+		case_dir.write_file("game/notes.txt", "print('ran')\n");
+		case_dir.write_file("game/main.lua.txt", "print('ran')\n");
 		if (!c.cmdline.empty())
 			case_dir.write_file("cmdline", c.cmdline);
 		std::set<std::string> before = files_below(here);
 		Outcome outcome = run_quindle(here, c.args);
 		EXPECT_EQ(outcome.status, 1) << outcome.out;
-		std::string report = " - game folder " + here + "/" + c.reported + " does not exist";
+		std::string report = " - game folder " + here + "/" + c.reported + c.what;
 		EXPECT_EQ(count_of(outcome.out, report + "\n"), 1) << outcome.out;
 		EXPECT_FALSE(has_line(outcome.out, "ran")) << outcome.out;
 		EXPECT_EQ(files_below(here), before);
