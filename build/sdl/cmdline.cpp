@@ -93,8 +93,8 @@ std::string get_game_folder_refusal(const char *p_first_arg) {
 	struct stat info;
 	const char *what = " does not exist";
 	if (stat(p_first_arg, &info) == 0) {
-		// A main script is a file; anything else named first must be a
-		// folder.
+		// A main script (its first ".lua" ends it, as get_main_script
+		// reads it) is a file; anything else named first must be a folder.
 		size_t lua = first.find(".lua");
 		if (S_ISDIR(info.st_mode) || (lua != std::string::npos && lua == first.size() - 4))
 			return "";

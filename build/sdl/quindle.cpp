@@ -6,9 +6,9 @@
 // Exit status: 0 when the main script ran to its end and no error of a
 // script ended the main loop; 1 when there was no argument and no
 // "cmdline", when the game folder does not exist or is a file (refused
-// before anything is made), when the main script cannot be opened or does not compile, when
-// it ends with an error it did not catch, and when a Lua error in one of
-// the main loop's hooks ended the game.
+// before anything is made), when the main script cannot be opened or does
+// not compile, when it ends with an error it did not catch, and when a Lua
+// error in one of the main loop's hooks ended the game.
 #include <cstdio>
 
 #include "build/sdl/cmdline.h"
