@@ -237,6 +237,23 @@ end
 LuaSlot = {}
 LuaSlot.__index = LuaSlot
 
+-- Where the script made the slot: the first caller outside this file
+-- (connect and the slot's own constructor are in it), as "source:line".
+local this_source = debug.getinfo(1, "S").source
+local function script_position()
+	local level = 3
+	while true do
+		local info = debug.getinfo(level, "Sl")
+		if not info then
+			return nil
+		end
+		if info.source ~= this_source and info.currentline > 0 then
+			return info.short_src .. ":" .. info.currentline
+		end
+		level = level + 1
+	end
+end
+
 function LuaSlot:new(receiver, method, ...)
 	local slot = setmetatable({}, LuaSlot)
 	slot.bind = get_arg(...)
@@ -244,10 +261,14 @@ function LuaSlot:new(receiver, method, ...)
 		slot.instance = setmetatable({}, { __mode = "v" })
 		slot.instance.p = receiver
 		slot.instance.m = method
-		-- A name is looked up at each call and never collected; anything
-		-- else the weak table can lose. Where a Lua function was written
-		-- is kept now: once it is collected nothing can tell.
-		if method ~= nil and type(method) ~= "string" then
+		-- A name is looked up at each call and never collected; where the
+		-- script connected it is kept for the error of a name the
+		-- receiver lacks. Anything else the weak table can lose. Where a
+		-- Lua function was written is kept now: once it is collected
+		-- nothing can tell.
+		if type(method) == "string" then
+			slot.connected_at = script_position()
+		elseif method ~= nil then
 			slot.collectable = true
 			if type(method) == "function" then
 				local info = debug.getinfo(method, "S")
@@ -285,6 +306,16 @@ local function report_collected_method(slot)
 		.. " keep it referenced, as a method or a field of the receiver. The connection is ended.")
 end
 
+-- The error of a slot whose receiver has no method of the name it was
+-- given (a misspelt handler name, say): it names the signal's type, the
+-- name, and where the connection was made, which is where to look; the
+-- traceback under it shows the emission.
+local function missing_method(slot, name)
+	local signal = slot.signal_type and "signal " .. slot.signal_type .. ": " or ""
+	local origin = slot.connected_at and " connected at " .. slot.connected_at or ""
+	return signal .. "the receiver" .. origin .. " has no method \"" .. name .. "\""
+end
+
 function LuaSlot:call(...)
 	if self.ended then
 		return nil
@@ -302,7 +333,11 @@ function LuaSlot:call(...)
 	local receiver, method = self.instance.p, self.instance.m
 	if receiver then
 		if type(method) == "string" then
-			method = receiver[method]
+			local name = method
+			method = receiver[name]
+			if method == nil then
+				error(missing_method(self, name), 0)
+			end
 		elseif method == nil and self.collectable then
 			report_collected_method(self)
 			end_slot(self)

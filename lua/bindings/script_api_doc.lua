@@ -842,11 +842,13 @@ local legend = [[
   `connect(receiver, method, ...)` returns a connection id (or -1) and
   `disconnect(id)` ends it; the handler is called as
   `method(receiver, <the signal's arguments>, <the values given after method>)`.
-  The method may be a function or the name of a method of the receiver.
-  The connection holds the receiver and the method weakly: keep both
-  referenced (a method of the receiver's class, by name, or a function
-  stored in a field of the receiver), or the collector takes them and the
-  connection ends. The [signal types](#signal-types) list each one's
+  The method may be a function or the name of a method of the receiver,
+  looked up at each emission: a name the receiver lacks (a misspelt one)
+  raises an error that names it and the line of the `connect`, each time
+  the signal is emitted. The connection holds the receiver and the method
+  weakly: keep both referenced (a method of the receiver's class, by name,
+  or a function stored in a field of the receiver), or the collector takes
+  them and the connection ends. The [signal types](#signal-types) list each one's
   arguments.
 - **Script subclasses.** A class named `Lua__<Class>` is the script
   subclass of `<Class>`: `class("MyLoop", Lua__SceneMainLoop)` makes a Lua

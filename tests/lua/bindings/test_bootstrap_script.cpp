@@ -293,6 +293,44 @@ TEST_F(BootstrapTest, LuaSignalRefusesAConnectionWithoutAMethod) {
 	EXPECT_EQ(eval("table.concat(log, ',')"), "static2,r2,r2");
 }
 
+// A method given by name is looked up on the receiver at each emission. A
+// name the receiver lacks (a misspelt handler) raises an error naming the
+// signal's type, the name and the script line that connected it, not a
+// line of the bootstrap script; a method the receiver gains later is
+// called from then on.
+TEST_F(BootstrapTest, AMethodNameTheReceiverLacksNamesTheConnectingLine) {
+	Signal<Method1<int>> signal;
+	set_signal(&signal, "Signal<Method1<int> >");
+	ASSERT_EQ(run("log = {}\n"
+				  "receiver = {}\n"
+				  "lua_signal = LuaSignal()\n"
+				  "lua_signal:connect(receiver, 'on_presed')\n"
+				  "sig:connect(receiver, 'on_presed')\n"
+				  "slot = LuaSlot(receiver, 'on_presed')\n"),
+			OK);
+	const std::string lacks = " has no method \"on_presed\"";
+	EXPECT_EQ(eval("select(2, pcall(lua_signal.emit, lua_signal, 1))"),
+			"signal LuaSignal: the receiver connected at [string \"chunk\"]:4" + lacks);
+	EXPECT_EQ(eval("select(2, pcall(slot, 1))"), "the receiver connected at [string \"chunk\"]:6" + lacks);
+
+	// The engine signal's handler prints the error and its traceback, and
+	// the connection stays.
+	testing::internal::CaptureStdout();
+	signal.call(1);
+	std::string printed = testing::internal::GetCapturedStdout();
+	const std::string report = "signal Signal<Method1<int> >: the receiver connected at [string \"chunk\"]:5" + lacks
+			+ "\nstack traceback:\n";
+	EXPECT_EQ(printed.substr(0, report.size()), report) << printed;
+	EXPECT_EQ(signal.get_connection_count(), 1);
+
+	ASSERT_EQ(run("function receiver:on_presed(v) table.insert(log, v) end\n"
+				  "lua_signal:emit(2)\n"
+				  "slot(3)\n"),
+			OK);
+	signal.call(4);
+	EXPECT_EQ(eval("table.concat(log, ',')"), "2,3,4");
+}
+
 TEST_F(BootstrapTest, ConnectionsGoThroughTheReceiversHandler) {
 	Signal<Method1<int>> signal;
 	set_signal(&signal, "Signal<Method1<int> >");
