@@ -57,6 +57,13 @@ static const char *chunk_name(const lua_Debug &p_frame) {
 	return strchr(source, '\n') ? p_frame.short_src : source;
 }
 
+// The engine's own scripts, built into it (the class model, the bootstrap
+// script): their chunks are named so when they are run.
+static bool is_embedded(const lua_Debug &p_frame) {
+	static const char prefix[] = "tolua embedded: ";
+	return p_frame.source && strncmp(p_frame.source, prefix, sizeof(prefix) - 1) == 0;
+}
+
 bool report_script_origin(char *r_text, int p_size) {
 	if (p_size <= 0)
 		return false;
@@ -64,11 +71,28 @@ bool report_script_origin(char *r_text, int p_size) {
 	// state's script has the other's frames innermost.
 	for (int i = watched_count - 1; i >= 0; i--) {
 		lua_State *state = watched_states[i];
+		// The innermost frame of the game's scripts: a report made inside
+		// the engine's own scripts (a require of a file that is not there)
+		// names the game's line that called them. Only when no game script
+		// is on the stack does an engine script's line stand.
 		lua_Debug frame;
+		lua_Debug innermost;
+		bool found = false;
 		for (int level = 0; lua_getstack(state, level, &frame); level++) {
 			if (!lua_getinfo(state, "Sl", &frame) || frame.currentline <= 0)
 				continue; // a C function or a tail call: no line of its own
-			snprintf(r_text, size_t(p_size), "  called from %s:%d", chunk_name(frame), frame.currentline);
+			if (!is_embedded(frame)) {
+				innermost = frame;
+				found = true;
+				break;
+			}
+			if (!found) {
+				innermost = frame;
+				found = true;
+			}
+		}
+		if (found) {
+			snprintf(r_text, size_t(p_size), "  called from %s:%d", chunk_name(innermost), innermost.currentline);
 			return true;
 		}
 	}

@@ -2,7 +2,10 @@
 // at whenever a report is made on its thread: when a script of it is
 // running, the report is followed by a line naming the innermost script
 // frame's chunk and line ("  called from res://main.lua:42"), so a wrong
-// value a script passes is traced to the line that passed it.
+// value a script passes is traced to the line that passed it. Frames of the
+// engine's built-in scripts (chunks named "tolua embedded: ...", such as the
+// bootstrap's require) are passed over for the game script that called
+// them, when there is one.
 //
 // Every state LuaManager::create_lua_state makes is watched, on the thread
 // that made it, until lua_close finalizes it. Reports on other threads (the

@@ -38,7 +38,8 @@ extern PrintSinkFunc print_sink;
 // Where a report came from, when that is not the engine's own work: a
 // script's call into the engine. The script runtime installs the hook; it
 // writes a line such as "  called from res://main.lua:42" (the innermost
-// script line on this thread's running script) into r_text, at most p_size
+// line of the game's scripts on this thread's running script, past the
+// engine's built-in ones) into r_text, at most p_size
 // bytes with its terminator, and answers whether it wrote one. It allocates
 // nothing and looks only at the calling thread's scripts.
 typedef bool (*ReportOriginFunc)(char *r_text, int p_size);

@@ -54,6 +54,32 @@ TEST_F(ReportOrigin, ReportInAScriptCallNamesTheScriptLine) {
 	EXPECT_EQ(reports.reports[0].origin, "");
 }
 
+// The engine's built-in scripts (chunks named "tolua embedded: ...") stand
+// between a game script and many engine calls, the bootstrap's require for
+// one: a report made under them names the game's line that called them, and
+// an engine script's own line only when no game script is running.
+TEST_F(ReportOrigin, ABuiltInScriptNamesTheGameLineThatCalledIt) {
+	lua_register(L, "engine_call", engine_call_that_reports);
+	const char built_in[] = "function built_in()\n"
+							"  engine_call()\n"
+							"end\n";
+	ASSERT_EQ(luaL_loadbuffer(L, built_in, sizeof(built_in) - 1, "tolua embedded: lua/helper.lua"), 0);
+	ASSERT_EQ(lua_pcall(L, 0, 0, 0), 0);
+	ReportRecorder reports;
+
+	ASSERT_EQ(run("local x = 1\n"
+				  "built_in()\n"
+				  "local function f() built_in() end\n"
+				  "f()\n"),
+			OK);
+	lua_getglobal(L, "built_in");
+	ASSERT_EQ(lua_pcall(L, 0, 0, 0), 0);
+	ASSERT_EQ(reports.count(), 3u);
+	EXPECT_EQ(reports.reports[0].origin, "  called from chunk:2");
+	EXPECT_EQ(reports.reports[1].origin, "  called from chunk:3");
+	EXPECT_EQ(reports.reports[2].origin, "  called from tolua embedded: lua/helper.lua:2");
+}
+
 TEST_F(ReportOrigin, AFileScriptIsNamedByItsPath) {
 	lua_register(L, "engine_call", engine_call_that_reports);
 	res.write_file("main.lua", "\n\n\nengine_call()\n");

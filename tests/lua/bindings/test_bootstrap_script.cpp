@@ -30,8 +30,15 @@ TEST_F(BootstrapTest, RequireLoadsFilesByTheirResourceNames) {
 	// there, the next call loads it.
 	testing::internal::CaptureStdout();
 	ReportRecorder recorder;
-	EXPECT_EQ(eval("require('later.lua')"), "Unable to open file res://later.lua");
+	// (In brackets: not a tail call, which would leave no frame of the
+	// chunk to name.)
+	EXPECT_EQ(eval("(require('later.lua'))"), "Unable to open file res://later.lua");
 	testing::internal::GetCapturedStdout();
+	// Its reports name the script's line of the require, not the
+	// bootstrap's line that opens the file.
+	ASSERT_GT(recorder.count(), 0u);
+	for (const Report &report : recorder.reports)
+		EXPECT_EQ(report.origin, "  called from chunk:1") << report.message;
 	EXPECT_EQ(eval("_global_scripts['res://later.lua']"), "nil");
 	res.write_file("later.lua", "return 'here'\n");
 	EXPECT_EQ(eval("require('later.lua')"), "here");
