@@ -18,13 +18,6 @@ static int modifier_mask(const InputModifierStatus &p_mod) {
 	return mask;
 }
 
-// The watch keeps the address of the scope's mark only while the scope
-// lives: its destructor takes it off again, or the watch is gone. gcc sees
-// the address of a local stored in this object and cannot see that.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdangling-pointer"
-#endif
 void GUI_EventTranslator::push_event(const InputEvent &p_event) {
 	FAIL_IF(!main_window);
 	GUI::LifeWatch::Scope alive(life);
@@ -52,9 +45,6 @@ void GUI_EventTranslator::push_event(const InputEvent &p_event) {
 			break;
 	}
 }
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
 
 GUI_EventTranslator::GUI_EventTranslator(GUI::Window *p_main_window) :
 		main_window(p_main_window) {

@@ -57,13 +57,6 @@ unsigned int GUI_Timer::get_tick_ms() {
 	return Uint32(time->get_ticks_usec() / 1000);
 }
 
-// The watch keeps the address of the scope's mark only while the scope
-// lives: its destructor takes it off again, or the watch is gone. gcc sees
-// the address of a local stored in this object and cannot see that.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdangling-pointer"
-#endif
 void GUI_Timer::poll() {
 	Uint32 now = get_tick_ms();
 	if (now == last_tick)
@@ -107,9 +100,6 @@ void GUI_Timer::poll() {
 		}
 	}
 }
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
 
 GUI_Timer::GUI_Timer() {
 	last_tick = get_tick_ms();

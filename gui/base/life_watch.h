@@ -29,11 +29,22 @@ public:
 		Scope &operator=(const Scope &) = delete;
 
 	public:
+// The watch keeps the address of the scope's mark only while the scope
+// lives: its destructor takes it off again, or the watch is gone. gcc sees
+// the address of a local stored in the watch and cannot see that, and
+// would warn wherever a scope is opened.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
 		explicit Scope(LifeWatch &p_watch) :
 				watch(&p_watch) {
 			mark.outer = watch->innermost;
 			watch->innermost = &mark;
 		}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 		// Scopes close innermost first, so this one is on top while alive.
 		~Scope() {
 			if (!mark.dead)
