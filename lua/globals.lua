@@ -237,9 +237,10 @@ end
 LuaSlot = {}
 LuaSlot.__index = LuaSlot
 
--- Where the script made the slot: the first caller outside this file
--- (connect and the slot's own constructor are in it), as "source:line".
-local this_source = debug.getinfo(1, "S").source
+-- Where the script made the slot, as "source:line": the first caller past
+-- the engine's built-in scripts (connect and the slot's constructor are
+-- here), as the engine's reports name a script's line.
+local built_in = "tolua embedded: "
 local function script_position()
 	local level = 3
 	while true do
@@ -247,7 +248,7 @@ local function script_position()
 		if not info then
 			return nil
 		end
-		if info.source ~= this_source and info.currentline > 0 then
+		if info.currentline > 0 and string.sub(info.source, 1, #built_in) ~= built_in then
 			return info.short_src .. ":" .. info.currentline
 		end
 		level = level + 1
