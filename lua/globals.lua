@@ -56,9 +56,29 @@ weak_key_mt = { __mode = "k" }
 -------------------------------------------------------------------------------
 -- Errors
 
+-- An error value as the text of its report. debug.traceback hands back
+-- a value that is no string or number as it is, with no traceback: such a
+-- value (error(), error(nil), an error table) is shown by its __tostring,
+-- else by its type, and the traceback then follows it as for any message.
+local function error_text(e)
+	local kind = type(e)
+	if kind == "string" or kind == "number" then
+		return e
+	end
+	local mt = debug.getmetatable(e)
+	if mt and mt.__tostring then
+		local ok, text = pcall(mt.__tostring, e)
+		if ok and type(text) == "string" then
+			return text
+		end
+	end
+	return "(error object is a " .. kind .. " value)"
+end
+
 -- The message handler of every protected call the engine makes: it prints
 -- and returns nothing, so the call's error value is nil.
 function print_traceback(e)
+	e = error_text(e)
 	local co = coroutine.running()
 	if co then
 		print(debug.traceback(co, e))

@@ -152,6 +152,43 @@ TEST_F(BootstrapTest, PrintTracebackPrintsAndLeavesNoErrorValue) {
 	EXPECT_EQ(output.rfind("ERROR: x\nstack traceback:", 0), 0u) << output;
 }
 
+// An error value that is no text still gets its traceback, which names the
+// line that raised it: debug.traceback alone hands such a value back as it
+// is, and a game's report was then "nil" or "table: 0x..." and nothing else.
+TEST_F(BootstrapTest, PrintTracebackShowsAnErrorValueThatIsNoText) {
+	struct Case {
+		const char *name;
+		const char *raise;
+		const char *message;
+	};
+	const Case cases[] = {
+		{ "no value", "error()", "(error object is a nil value)" },
+		{ "nil", "error(nil)", "(error object is a nil value)" },
+		{ "a table", "error({ code = 42 })", "(error object is a table value)" },
+		{ "a boolean", "error(false)", "(error object is a boolean value)" },
+		{ "a table with a text", "error(setmetatable({}, { __tostring = function() return 'my error' end }))", "my error" },
+		{ "a text that raises", "error(setmetatable({}, { __tostring = function() error('no text') end }))",
+				"(error object is a table value)" },
+		{ "a text that is no string", "error(setmetatable({}, { __tostring = function() return 5 end }))",
+				"(error object is a table value)" },
+		{ "an engine object", "error(IAPIData())", "(error object is a userdata value)" },
+		{ "a number", "error(7, 0)", "7" },
+	};
+	for (const Case &c : cases) {
+		std::string output = output_of(std::string("local function raise()\n") + c.raise + "\nend\n"
+				"ok, value = xpcall(raise, print_traceback)");
+		EXPECT_EQ(output.rfind(std::string(c.message) + "\nstack traceback:\n", 0), 0u) << c.name << ": " << output;
+		EXPECT_NE(output.find("[string \"chunk\"]:2: in function"), std::string::npos) << c.name << ": " << output;
+		EXPECT_EQ(eval("ok"), "false") << c.name;
+		EXPECT_EQ(eval("value"), "nil") << c.name;
+	}
+
+	// Inside a coroutine as well.
+	std::string output = output_of("co = coroutine.create(function() xpcall(function() error({}) end, print_traceback) end)\n"
+								   "coroutine.resume(co)");
+	EXPECT_EQ(output.rfind("(error object is a table value)\nstack traceback:\n", 0), 0u) << output;
+}
+
 TEST_F(BootstrapTest, TostringGivesTheVariantText) {
 	EXPECT_EQ(eval("tostring(Vector3(1, 2, 3)) == variant_tostring(Vector3(1, 2, 3))"), "true");
 	EXPECT_EQ(eval("string.sub(old_tostring(Vector3(1, 2, 3)), 1, 9)"), "userdata:");
