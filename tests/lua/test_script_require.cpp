@@ -24,8 +24,8 @@ TEST_F(LuaTest, RequireTellsLoadFailuresFromRunTimeErrors) {
 		{ "missing", nullptr, FAILED, "Unable to open file res://main.lua", 0, "opening res://main.lua\n", false },
 		{ "syntax error", "x = = 1\n", FAILED, "[string \"res://main.lua\"]:1:", 0, "", false },
 		{ "run-time error", "error('boom')\n", OK, "", 1, "boom", false },
-		// debug.traceback gives a non-string error back as it is
-		{ "raises a table", "error({})\n", OK, "", 0, "table: ", false },
+		// shown by its type, with the traceback
+		{ "raises a table", "error({})\n", OK, "", 1, "(error object is a table value)\nstack traceback:", false },
 		{ "returns nothing", "print('ran')\n", OK, "", 0, "ran\n", true },
 		{ "returns a string", "return 'a result'\n", OK, "", 0, "", true },
 		{ "returns an empty string", "return ''\n", OK, "", 0, "", true },

@@ -99,7 +99,7 @@ TEST_F(Quindle, ScriptOutcomes) {
 		{ "no main.lua", nullptr, "error loading script: Unable to open file res://main.lua", false, 1 },
 		{ "syntax error", "local a = 1\nx = = 2\n", "error loading script: [string \"res://main.lua\"]:2: unexpected symbol near '='", false, 1 },
 		{ "run-time error", "error('stopped here')\n", "", true, 1 },
-		{ "raises a table", "error({})\n", "", false, 1 },
+		{ "raises a table", "error({})\n", "(error object is a table value)", true, 1 },
 		{ "an error it catches", "print(pcall(error, 'caught'))\n", "false\tcaught", false, 0 },
 		{ "runs to its end", "print('done')\n", "done", false, 0 },
 	};
