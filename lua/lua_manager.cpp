@@ -13,6 +13,7 @@
 #include "os/file_access.h"
 #include "os/memory.h"
 #include "os/path_translator.h"
+#include "os/stop_request.h"
 #include "types/iapi/iapi_persist.h"
 
 #include <lua.hpp>
@@ -323,6 +324,28 @@ void LuaManager::finalize(lua_State *p_state, int p_index) {
 }
 
 /* The manager */
+
+// The hook interrupt_script sets: a count hook, which runs before a Lua
+// instruction, inside the function it stops (level 0, always a Lua one,
+// whose line luaL_where's level 1 would miss).
+static void interrupt_hook(lua_State *p_state, lua_Debug *) {
+	lua_sethook(p_state, nullptr, 0, 0);
+	StopRequest::interrupt_done();
+	lua_Debug where;
+	if (lua_getstack(p_state, 0, &where) && lua_getinfo(p_state, "Sl", &where) && where.currentline > 0)
+		lua_pushfstring(p_state, "%s:%d: ", where.short_src, where.currentline);
+	else
+		lua_pushliteral(p_state, "");
+	lua_pushliteral(p_state, "interrupted (Ctrl+C or SIGTERM)");
+	lua_concat(p_state, 2);
+	lua_error(p_state);
+}
+
+void LuaManager::interrupt_script() {
+	lua_State *state = singleton ? singleton->lua_state : nullptr;
+	if (state)
+		lua_sethook(state, interrupt_hook, LUA_MASKCOUNT, 1);
+}
 
 LuaManager *LuaManager::get_singleton() {
 	return singleton;

@@ -146,6 +146,15 @@ public:
 	// unprotected.
 	static void finalize(lua_State *p_state, int p_index);
 
+	// Stops the singleton's script (Ctrl+C or SIGTERM, when the script does
+	// not give the frame loop back): its next Lua instruction outside a
+	// coroutine raises "interrupted (Ctrl+C or SIGTERM)", with the position
+	// of the line it stood at, and the hook that raises takes itself off
+	// first and tells StopRequest. Only sets the state's hook (Lua allows
+	// that from a signal handler): safe in one. A script's own debug hook
+	// is replaced.
+	static void interrupt_script();
+
 	// Becomes the singleton and, when the object registry exists, registers
 	// the shared persistent type "ScriptLua".
 	LuaManager();

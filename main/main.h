@@ -10,6 +10,7 @@
 // The virtual operations keep this order: scripts derive from the class.
 #pragma once
 
+#include "os/stop_request.h"
 #include "types/list.h"
 #include "types/string/rstring.h"
 
@@ -33,15 +34,23 @@ class Main {
 
 protected:
 	// Raised by a driver's run for the length of its frame loop, which goes
-	// on with the object after every hook of the main loop returns.
+	// on with the object after every hook of the main loop returns. While
+	// it is, a stop request from outside (StopRequest) is the frame loop's
+	// to take.
 	class Running {
 		Main &main;
 		bool outer;
 
 	public:
 		explicit Running(Main &p_main) :
-				main(p_main), outer(p_main.running) { main.running = true; }
-		~Running() { main.running = outer; }
+				main(p_main), outer(p_main.running) {
+			main.running = true;
+			StopRequest::frame_loop_entered();
+		}
+		~Running() {
+			StopRequest::frame_loop_left();
+			main.running = outer;
+		}
 	};
 
 private:

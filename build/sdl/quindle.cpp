@@ -58,7 +58,11 @@ int main(int argc, char **argv) {
 
 	String error;
 	bool ran_to_end = false;
+	// From here to the main script's end, Ctrl+C asks the game to quit, and
+	// stops a script that does not answer.
+	install_stop_signals();
 	Error err = lua_manager.require(main_script, &error, &ran_to_end);
+	remove_stop_signals();
 	if (err != OK)
 		printf("error loading script: %s\n", error.ascii().get_data());
 	return err == OK && ran_to_end && !MainLoop::was_any_ended_by_script_error() ? 0 : 1;

@@ -22,11 +22,13 @@
 #include "fileio/sql_client_sqlite.h"
 #include "gui_bindings/file_system_dir_access.h"
 #include "lua/bindings/script_interface.h"
+#include "lua/lua_manager.h"
 #include "lua/script_api.h"
 #include "main/os_hooks.h"
 #include "os/dir_access.h"
 #include "os/memory.h"
 #include "os/resolver.h"
+#include "os/stop_request.h"
 #include "physics/broad_phase_basic.h"
 #include "scene/main/scene_main_loop.h"
 #include "tools/FCollada/collada_animation_loader.h"
@@ -34,11 +36,57 @@
 
 #include <SDL.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 
 IRef<GlobalVars> global_variables;
+
+static void on_stop_signal(int p_signal) {
+	int saved_errno = errno;
+	switch (StopRequest::post()) {
+		case StopRequest::ACTION_QUIT_REQUEST:
+			break;
+		case StopRequest::ACTION_INTERRUPT_SCRIPT:
+			LuaManager::interrupt_script();
+			break;
+		case StopRequest::ACTION_END_PROGRAM:
+			signal(p_signal, SIG_DFL);
+			raise(p_signal);
+			break;
+	}
+	errno = saved_errno;
+}
+
+static const int stop_signals[] = { SIGINT, SIGTERM };
+static struct sigaction stop_signals_before[2];
+static bool stop_signals_installed[2] = {};
+
+void install_stop_signals() {
+	StopRequest::reset();
+	struct sigaction action = {};
+	action.sa_handler = on_stop_signal;
+	sigemptyset(&action.sa_mask);
+	// A system call the signal breaks into goes on: the request waits for
+	// the frame loop or the script.
+	action.sa_flags = SA_RESTART;
+	for (int i = 0; i < 2; i++) {
+		// A signal the program was started with ignored (a background job
+		// of a shell script, nohup) stays ignored.
+		stop_signals_installed[i] = sigaction(stop_signals[i], nullptr, &stop_signals_before[i]) == 0 &&
+				stop_signals_before[i].sa_handler != SIG_IGN && sigaction(stop_signals[i], &action, nullptr) == 0;
+	}
+}
+
+void remove_stop_signals() {
+	for (int i = 0; i < 2; i++) {
+		if (stop_signals_installed[i])
+			sigaction(stop_signals[i], &stop_signals_before[i], nullptr);
+		stop_signals_installed[i] = false;
+	}
+	StopRequest::reset();
+}
 
 void print_error(const char *p_file, int p_line, const char *p_text) {
 	printf("***ERROR*** %s:%i - %s\n", p_file, p_line, p_text);

@@ -61,6 +61,16 @@ struct GameDatabase {
 };
 GameDatabase create_game_database();
 
+// Ctrl+C (SIGINT) and SIGTERM while the main script runs, through
+// StopRequest: a quit request for the frame loop, else an interrupt of the
+// script (LuaManager::interrupt_script), else the signal's own default
+// action. Installed before the main script (SDL's video, which the script
+// starts, leaves a handler it finds in place) and removed after it, which
+// puts back what was there before; a signal the program was started with
+// ignored stays ignored.
+void install_stop_signals();
+void remove_stop_signals();
+
 // The default error sink: "***ERROR*** file:line - text" on standard output.
 void print_error(const char *p_file, int p_line, const char *p_text);
 // The default origin sink: the line naming the script behind the report just

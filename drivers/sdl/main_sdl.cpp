@@ -1,6 +1,7 @@
 #include "drivers/sdl/main_sdl.h"
 
 #include "drivers/sdl/input_sdl.h"
+#include "os/stop_request.h"
 #include "os/time.h"
 #include "render/renderer.h"
 #include "scene/main/main_loop.h"
@@ -158,6 +159,9 @@ void Main_SDL::process_events() {
 	SDL_Event event;
 	// A loop a script error ended gets no event more: the frame loop ends
 	// once this returns.
+	// Ctrl+C or SIGTERM is a quit request, as the window's close button is.
+	if (main_loop && !main_loop->is_ended_by_script_error() && StopRequest::take())
+		main_loop->request_quit();
 	while (!(main_loop && main_loop->is_ended_by_script_error()) && SDL_PollEvent(&event)) {
 		switch (event.type) {
 			case SDL_QUIT:

@@ -175,7 +175,8 @@ return {
 			--- Called by the frame loop for every input event as it comes; the event is the
 			--- engine's, to read during the call only.
 			'pure void event(const InputEvent &p_event)',
-			--- Called by the frame loop when the user asks to quit (the window's close button).
+			--- Called by the frame loop when the user asks to quit (the window's close button, or Ctrl+C, SIGINT or
+			--- SIGTERM).
 			'pure void request_quit()',
 			--- Called once by `Main:run`, before the first frame.
 			'pure void init()',

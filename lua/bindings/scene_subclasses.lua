@@ -136,8 +136,8 @@ return {
 			'void event_user(const InputEvent &p_event)',
 			--- Called once as the main object starts running the loop, before the first frame.
 			'void init_user()',
-			--- Called when the window's close button or the platform asks the game to quit; the loop goes on until
-			--- `iteration_user` answers true.
+			--- Called when the window's close button, the platform or Ctrl+C (SIGINT or SIGTERM) in the terminal asks the
+			--- game to quit; the loop goes on until `iteration_user` answers true.
 			'void request_quit_user()',
 			--- Called once per frame that had steps, after the events, the process signals and the physics steps, with the
 			--- steps' whole time in seconds (a multiple of 1/30 s): answer true to end the loop, false to go on.

@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "os/stop_request.h"
 #include "tests/lua/lua_test_support.h"
 #include "tests/support/report_recorder.h"
 #include "types/iapi/iapi_persist.h"
@@ -431,4 +432,46 @@ TEST_F(LuaTest, LuaErrorRunsTheDestructorsOfCppFrames) {
 	EXPECT_NE(testing::internal::GetCapturedStdout().find("raised"), std::string::npos);
 	EXPECT_EQ(destructions, 2);
 	lua_settop(L, 0);
+}
+
+/* Interrupting the script */
+
+// What the signal handler of a Ctrl+C does, from inside the script.
+static int interrupt_now(lua_State *p_state) {
+	StopRequest::reset();
+	if (StopRequest::post() == StopRequest::ACTION_INTERRUPT_SCRIPT)
+		LuaManager::interrupt_script();
+	return 0;
+}
+
+// A script that never ends stops at its next instruction, with an error
+// naming the line it stood at; the hook is gone afterwards, and the next
+// request from outside is no longer one that ends the program.
+TEST_F(LuaTest, AnInterruptStopsTheScriptWhereItStands) {
+	lua_register(L, "interrupt_now", interrupt_now);
+	struct Case {
+		const char *name;
+		const char *code;
+		const char *message;
+	};
+	const Case cases[] = {
+		{ "a loop without end", "local i = 0\ninterrupt_now() while true do i = i + 1 end\n",
+				"[string \"chunk\"]:3: interrupted (Ctrl+C or SIGTERM)" },
+		{ "inside a function", "local function spin() interrupt_now() while true do end end\nspin()\n",
+				"[string \"chunk\"]:2: interrupted (Ctrl+C or SIGTERM)" },
+	};
+	for (const Case &c : cases) {
+		EXPECT_EQ(error_of(c.code), c.message) << c.name;
+		EXPECT_EQ(lua_gethook(L), nullptr) << c.name;
+		StopRequest::frame_loop_entered();
+		EXPECT_EQ(StopRequest::post(), StopRequest::ACTION_QUIT_REQUEST) << c.name;
+		StopRequest::reset();
+		// The state runs on as before.
+		EXPECT_EQ(error_of("local x = 1 + 1"), "") << c.name;
+	}
+
+	// Caught by the script, as any error.
+	ASSERT_EQ(run("ok, message = pcall(function() interrupt_now() while true do end end)"), OK);
+	EXPECT_FALSE(global_true("ok"));
+	EXPECT_EQ(global_string("message"), "[string \"chunk\"]:1: interrupted (Ctrl+C or SIGTERM)");
 }

@@ -30,6 +30,11 @@ Outcome run_program(const std::string &p_program, const std::string &p_dir, cons
 		// a fixed time of its own clock: at the lower priority its spare
 		// frames go to idle processor time instead of the other tests' share.
 		// A test does not lean on how many frames a run draws.
+		// Ctrl+C and SIGTERM as a terminal gives them, whatever this
+		// process was started with (a shell script's background job
+		// ignores SIGINT).
+		signal(SIGINT, SIG_DFL);
+		signal(SIGTERM, SIG_DFL);
 		errno = 0;
 		if (nice(10) == -1 && errno != 0)
 			perror("nice"); // it runs on at the usual priority
@@ -66,6 +71,8 @@ Outcome run_program(const std::string &p_program, const std::string &p_dir, cons
 	waitpid(pid, &status, 0);
 	if (WIFEXITED(status))
 		outcome.status = WEXITSTATUS(status);
+	else if (WIFSIGNALED(status))
+		outcome.signal = WTERMSIG(status);
 	return outcome;
 }
 

@@ -9,6 +9,7 @@
 
 struct Outcome {
 	int status = -1; // exit status, or -1 when the program did not exit by itself
+	int signal = 0; // the signal that ended it (SIGKILL after the time ran out), or 0
 	std::string out; // standard output and standard error together
 };
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -550,4 +551,114 @@ TEST_F(Quindle, AMainLoopHookErrorEndsTheProgramWithOne) {
 	EXPECT_LT(error, finish) << outcome.out;
 	EXPECT_LT(finish, returned) << outcome.out;
 	EXPECT_EQ(count_of(outcome.out, "stack traceback:"), 1) << outcome.out;
+}
+
+// Ctrl+C (SIGINT) and SIGTERM, which each script below sends the program
+// itself ($PPID of the shell io.popen starts), one at a time: the program
+// has taken each before the shell ends. A game's loop is the head, its
+// iteration_user, then the tail.
+static const char *stop_loop_head =
+		"function send(signal) io.popen('kill -' .. signal .. ' $PPID'):close() end\n"
+		"class('Loop', Lua__SceneMainLoop)\n"
+		"function Loop:__init__() self.steps = 0 end\n"
+		"function Loop:request_quit_user() print('request_quit_user') self.quit = true end\n"
+		"function Loop:finish_user() print('finish_user ran') end\n";
+static const char *stop_loop_tail =
+		"local main = Main:create(VideoMode(64, 64, false, false))\n"
+		"local loop = Loop:new()\n"
+		"main:set_main_loop(loop)\n"
+		"main:run()\n"
+		"print('main:run() returned')\n";
+
+// The first request asks the game to quit, as the window's close button
+// does, and a game that answers ends as it chooses. A script that never
+// gives the frame loop back is stopped by the second request: the error
+// names its line and the game ends in order (finish_user runs). Without a
+// frame loop to ask, the first request stops the script. A program stuck
+// outside Lua ends at the second request, as the signal ends any program.
+TEST_F(Quindle, CtrlCAsksTheGameToQuitAndStopsAStuckScript) {
+	struct Case {
+		const char *name;
+		std::string main;
+		int status; // -1: ended by SIGINT
+		std::vector<std::string> lines; // in this order
+		std::vector<std::string> absent;
+		bool window = false; // on the suite's display, where SDL's video would take the signals
+	};
+	const std::string head = stop_loop_head;
+	const std::string tail = stop_loop_tail;
+	const std::vector<Case> cases = {
+		{ "a game that answers",
+				head + "function Loop:iteration_user(t)\n"
+				"	self.steps = self.steps + 1\n"
+				"	if self.steps == 3 then send('INT') end\n"
+				"	return self.quit\n"
+				"end\n" + tail,
+				0, { "request_quit_user", "finish_user ran", "main:run() returned" }, { "interrupted" } },
+		{ "a game that answers SIGTERM",
+				head + "function Loop:iteration_user(t)\n"
+				"	self.steps = self.steps + 1\n"
+				"	if self.steps == 3 then send('TERM') end\n"
+				"	return self.quit\n"
+				"end\n" + tail,
+				0, { "request_quit_user", "finish_user ran", "main:run() returned" }, { "interrupted" } },
+		{ "a main loop stuck in a hook",
+				head + "function Loop:iteration_user(t)\n"
+				"	print('stuck')\n"
+				"	io.popen('kill -INT $PPID'):close() io.popen('kill -TERM $PPID'):close() while true do end\n"
+				"end\n" + tail,
+				1, { "stuck", "main.lua\"]:8: interrupted (Ctrl+C or SIGTERM)", "finish_user ran", "main:run() returned" },
+				{ "request_quit_user" } },
+		{ "a game in its window that answers",
+				head + "function Loop:iteration_user(t)\n"
+				"	self.steps = self.steps + 1\n"
+				"	if self.steps == 3 then send('INT') end\n"
+				"	return self.quit\n"
+				"end\n" + tail,
+				0, { "request_quit_user", "finish_user ran", "main:run() returned" }, { "interrupted" }, true },
+		{ "a main loop stuck in a hook in its window",
+				head + "function Loop:iteration_user(t)\n"
+				"	print('stuck')\n"
+				"	io.popen('kill -INT $PPID'):close() io.popen('kill -INT $PPID'):close() while true do end\n"
+				"end\n" + tail,
+				1, { "stuck", "main.lua\"]:8: interrupted (Ctrl+C or SIGTERM)", "finish_user ran", "main:run() returned" },
+				{ "request_quit_user" }, true },
+		{ "a main script stuck before any frame loop",
+				"print('stuck')\n"
+				"io.popen('kill -INT $PPID'):close() while true do end\n"
+				"print('not reached')\n",
+				1, { "stuck", "main.lua\"]:2: interrupted (Ctrl+C or SIGTERM)" }, { "not reached" } },
+		{ "a program stuck outside Lua",
+				"print('stuck')\n"
+				"io.popen('exec 2>/dev/null; kill -INT $PPID; sleep 1; kill -INT $PPID; sleep 1'):read('*a')\n"
+				"print('not reached')\n",
+				-1, { "stuck" }, { "not reached", "interrupted" } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		make_dir("game");
+		dir.write_file("game/main.lua", c.main);
+		Outcome outcome;
+		if (c.window) {
+			ScopedEnv leaks("ASAN_OPTIONS", asan_options_without_leak_check());
+			outcome = run({ "game" });
+		} else {
+			ScopedEnv display("DISPLAY");
+			ScopedEnv driver("SDL_VIDEODRIVER");
+			outcome = run({ "game" });
+		}
+		if (c.status == -1)
+			EXPECT_EQ(outcome.signal, SIGINT) << outcome.out;
+		else
+			EXPECT_EQ(outcome.status, c.status) << outcome.out;
+		size_t at = 0;
+		for (const std::string &line : c.lines) {
+			size_t found = outcome.out.find(line, at);
+			EXPECT_NE(found, std::string::npos) << "'" << line << "' in order in:\n" << outcome.out;
+			if (found != std::string::npos)
+				at = found + line.size();
+		}
+		for (const std::string &text : c.absent)
+			EXPECT_EQ(outcome.out.find(text), std::string::npos) << text << " in:\n" << outcome.out;
+	}
 }
