@@ -60,8 +60,9 @@ static void on_stop_signal(int p_signal) {
 }
 
 static const int stop_signals[] = { SIGINT, SIGTERM };
-static struct sigaction stop_signals_before[2];
-static bool stop_signals_installed[2] = {};
+static const int STOP_SIGNAL_COUNT = sizeof(stop_signals) / sizeof(stop_signals[0]);
+static struct sigaction stop_signals_before[STOP_SIGNAL_COUNT]; // what install found
+static bool stop_signals_installed[STOP_SIGNAL_COUNT] = {};
 
 void install_stop_signals() {
 	StopRequest::reset();
@@ -71,7 +72,7 @@ void install_stop_signals() {
 	// A system call the signal breaks into goes on: the request waits for
 	// the frame loop or the script.
 	action.sa_flags = SA_RESTART;
-	for (int i = 0; i < 2; i++) {
+	for (int i = 0; i < STOP_SIGNAL_COUNT; i++) {
 		// A signal the program was started with ignored (a background job
 		// of a shell script, nohup) stays ignored.
 		stop_signals_installed[i] = sigaction(stop_signals[i], nullptr, &stop_signals_before[i]) == 0 &&
@@ -80,7 +81,7 @@ void install_stop_signals() {
 }
 
 void remove_stop_signals() {
-	for (int i = 0; i < 2; i++) {
+	for (int i = 0; i < STOP_SIGNAL_COUNT; i++) {
 		if (stop_signals_installed[i])
 			sigaction(stop_signals[i], &stop_signals_before[i], nullptr);
 		stop_signals_installed[i] = false;
