@@ -156,12 +156,12 @@ void Main_SDL::resize_window(int p_width, int p_height) {
 }
 
 void Main_SDL::process_events() {
-	SDL_Event event;
-	// A loop a script error ended gets no event more: the frame loop ends
-	// once this returns.
 	// Ctrl+C or SIGTERM is a quit request, as the window's close button is.
 	if (main_loop && !main_loop->is_ended_by_script_error() && StopRequest::take())
 		main_loop->request_quit();
+	SDL_Event event;
+	// A loop a script error ended gets no event more: the frame loop ends
+	// once this returns.
 	while (!(main_loop && main_loop->is_ended_by_script_error()) && SDL_PollEvent(&event)) {
 		switch (event.type) {
 			case SDL_QUIT:
