@@ -574,8 +574,9 @@ static const char *stop_loop_tail =
 // does, and a game that answers ends as it chooses. A script that never
 // gives the frame loop back is stopped by the second request: the error
 // names its line and the game ends in order (finish_user runs). Without a
-// frame loop to ask, the first request stops the script. A program stuck
-// outside Lua ends at the second request, as the signal ends any program.
+// frame loop to ask, the first request stops the script. A program the
+// stop does not reach (stuck outside Lua, or in a coroutine) ends at the
+// second request, as the signal ends any program.
 TEST_F(Quindle, CtrlCAsksTheGameToQuitAndStopsAStuckScript) {
 	struct Case {
 		const char *name;
@@ -628,9 +629,14 @@ TEST_F(Quindle, CtrlCAsksTheGameToQuitAndStopsAStuckScript) {
 				"io.popen('kill -INT $PPID'):close() while true do end\n"
 				"print('not reached')\n",
 				1, { "stuck", "main.lua\"]:2: interrupted (Ctrl+C or SIGTERM)" }, { "not reached" } },
-		{ "a program stuck outside Lua",
-				"print('stuck')\n"
-				"io.popen('exec 2>/dev/null; kill -INT $PPID; sleep 1; kill -INT $PPID; sleep 1'):read('*a')\n"
+		// The stop reaches the main state's Lua, not a coroutine's: the
+		// second request finds the first not come to pass, as when the
+		// program is stuck outside Lua.
+		{ "a script stuck in a coroutine",
+				"coroutine.wrap(function()\n"
+				"	print('stuck')\n"
+				"	io.popen('kill -INT $PPID'):close() io.popen('kill -INT $PPID'):close() while true do end\n"
+				"end)()\n"
 				"print('not reached')\n",
 				-1, { "stuck" }, { "not reached", "interrupted" } },
 	};
