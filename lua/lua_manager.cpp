@@ -13,6 +13,7 @@
 #include "os/file_access.h"
 #include "os/memory.h"
 #include "os/path_translator.h"
+#include "os/script_calls.h"
 #include "os/stop_request.h"
 #include "types/iapi/iapi_persist.h"
 
@@ -34,7 +35,11 @@ int lua_dbcall(lua_State *p_state, int p_args, int p_results, const String &p_ha
 	String::Shared name = p_handler.ascii();
 	lua_getglobal(p_state, name.get_data());
 	lua_insert(p_state, pos);
-	int code = lua_pcall(p_state, p_args, p_results, lua_isnil(p_state, pos) ? 0 : pos);
+	int code;
+	{
+		ScriptCalls::Protected protected_call;
+		code = lua_pcall(p_state, p_args, p_results, lua_isnil(p_state, pos) ? 0 : pos);
+	}
 	if (code != 0)
 		return code;
 	lua_remove(p_state, pos);

@@ -6,6 +6,7 @@
 #include "lua/lua_manager.h"
 #include "lua/lua_signal_handler.h"
 #include "os/memory.h"
+#include "os/script_calls.h"
 #include "types/error_macros.h"
 
 #include <lua.hpp>
@@ -146,6 +147,13 @@ bool ToluaBase::call_lua_method_protected(int p_args, int p_results) const {
 		return true;
 	lua_settop(tolua_state, top);
 	return false;
+}
+
+bool ToluaBase::call_lua_method(int p_args, int p_results) const {
+	if (ScriptCalls::would_unwind_frame_loop())
+		return call_lua_method_protected(p_args, p_results);
+	lua_call(tolua_state, p_args + 1, p_results);
+	return true;
 }
 
 void ToluaBase::pure_virtual_reported(const char *p_name) const {

@@ -14,8 +14,10 @@
 // The lookup runs on every call and caches nothing, so a method added to the
 // Lua class later takes effect at the next call. A Lua error in an override is
 // not caught here: it unwinds to the innermost protected call on the state.
-// The hooks of a main loop are the exception: their overrides call
-// protected (call_lua_method_protected), report the error and end the loop.
+// Two exceptions: the hooks of a main loop call protected
+// (call_lua_method_protected), report the error and end the loop; and an
+// override the frame loop reaches with no protected call in between, whose
+// error would unwind the frame loop itself, does the same (call_lua_method).
 //
 // Each object also owns a LuaSignalHandler, through which connections made
 // for the object's instance run; destroying the object finalizes its instance
@@ -88,6 +90,15 @@ public:
 	// where the method stood; false when it raised: its traceback printed,
 	// the stack as it was before push_lua_method.
 	bool call_lua_method_protected(int p_args, int p_results) const;
+	// For every other override. Calls the method push_lua_method left, with
+	// the p_args values pushed above it, keeping p_results results where the
+	// method stood, and answers true; a Lua error unwinds to the innermost
+	// protected call, as from any Lua function. But when that protected
+	// call lies beyond the frame loop (ScriptCalls), the call is protected
+	// instead, and a Lua error answers false: its traceback printed, the
+	// stack as it was before push_lua_method; the caller then ends the game
+	// in order.
+	bool call_lua_method(int p_args, int p_results) const;
 	// pure_virtual_called's report, without the raise.
 	void pure_virtual_reported(const char *p_name) const;
 

@@ -10,6 +10,7 @@
 // The virtual operations keep this order: scripts derive from the class.
 #pragma once
 
+#include "os/script_calls.h"
 #include "os/stop_request.h"
 #include "types/list.h"
 #include "types/string/rstring.h"
@@ -40,21 +41,28 @@ protected:
 	class Running {
 		Main &main;
 		bool outer;
+		Main *outer_innermost;
+		// A script subclass's override the frame loop reaches unprotected
+		// ends the game in order rather than unwind the loop.
+		ScriptCalls::FrameLoop frame_loop;
 
 	public:
 		explicit Running(Main &p_main) :
-				main(p_main), outer(p_main.running) {
+				main(p_main), outer(p_main.running), outer_innermost(innermost_running) {
 			main.running = true;
+			innermost_running = &main;
 			StopRequest::frame_loop_entered();
 		}
 		~Running() {
 			StopRequest::frame_loop_left();
+			innermost_running = outer_innermost;
 			main.running = outer;
 		}
 	};
 
 private:
 	bool running = false;
+	static inline Main *innermost_running = nullptr;
 
 public:
 	typedef Main *(*CreateFunc)(const VideoMode &p_preferred);
@@ -66,6 +74,8 @@ public:
 	static Main *create(const VideoMode &p_preferred = VideoMode());
 	// The Main made last, while it lives; null before.
 	static Main *get_singleton();
+	// The Main whose frame loop runs innermost; null while none runs.
+	static Main *get_running() { return innermost_running; }
 
 	virtual void set_mouse_show(bool p_show) = 0;
 	// Grabbing holds mouse and keyboard input in the window.

@@ -446,6 +446,13 @@ bool script_delete_refused(const GUI::Window *p_window) {
 	return false;
 }
 
+void script_error_ends_frame_loop() {
+	Main *main = Main::get_running();
+	MainLoop *loop = main ? main->get_main_loop() : nullptr;
+	if (loop)
+		loop->end_by_script_error();
+}
+
 void script_finalize_subclass(ToluaBase *p_base, GUI::Frame *p_frame) {
 	p_frame->begin_destruction();
 	GUI::Frame::WindowWatch watch(p_frame);

@@ -223,6 +223,11 @@ bool script_delete_refused(const GUI::RangeBase *p_range);
 // whole: its instance's finalizer (ToluaBase::finalize). A frame's
 // destruction begins before it, for a finalizer may delete what a
 // deleted_signal handler may (see GUI::Frame::begin_destruction).
+// A script subclass's override whose Lua error would have unwound the frame
+// loop (ToluaBase::call_lua_method) ends the game in order: the running
+// frame loop's main loop is ended by a script error.
+void script_error_ends_frame_loop();
+
 inline void script_finalize_subclass(ToluaBase *p_base, const void *) {
 	p_base->finalize();
 }

@@ -1256,6 +1256,28 @@ local function override_code(class, m)
 	else
 		table.insert(ended, '\t\t\t\treturn;')
 	end
+	-- What any other override answers once a Lua error that would have
+	-- unwound the frame loop ended the game (call_lua_method): what the
+	-- engine answers without the override, or, for a method the engine does
+	-- not implement, what an unbound object's skipped call answers.
+	local failed = { '\t\t\t\tscript_error_ends_frame_loop();' }
+	if not m.pure then
+		table.insert(failed, '\t\t\t\t' .. (r and 'return ' or '') .. own_call .. ';')
+		if not r then
+			table.insert(failed, '\t\t\t\treturn;')
+		end
+	elseif r and r.ptr == '&' and not r.basic then
+		table.insert(failed, '\t\t\t\tstatic const ' .. r.type .. ' tolua_none;')
+		table.insert(failed, '\t\t\t\treturn tolua_none;')
+	elseif r and m.ret == 'Error' then
+		table.insert(failed, '\t\t\t\treturn ERR_UNCONFIGURED;')
+	elseif r and m.ret == 'ObjID' then
+		table.insert(failed, '\t\t\t\treturn OBJ_INVALID_ID;')
+	elseif r then
+		table.insert(failed, '\t\t\t\treturn {};')
+	else
+		table.insert(failed, '\t\t\t\treturn;')
+	end
 	local fallback
 	if m.pure and m.no_raise then
 		fallback = {
@@ -1290,8 +1312,8 @@ local function override_code(class, m)
 		end
 	end
 	add('\t\tif (push_lua_method("' .. m.name .. '")) {')
-	-- A reported call with nothing to push needs no state of its own.
-	if not ((m.no_raise or (m.loop_hook and not r)) and #m.params == 0) then
+	-- The state is for pushing arguments and reading the result.
+	if #m.params > 0 or r then
 		add('\t\t\tlua_State *tolua_S = get_tolua_state();')
 	end
 	for _, p in ipairs(m.params) do
@@ -1306,7 +1328,11 @@ local function override_code(class, m)
 		end
 		add('\t\t\t}')
 	else
-		add('\t\t\tlua_call(tolua_S, ' .. (#m.params + 1) .. ', ' .. (r and 1 or 0) .. ');')
+		add('\t\t\tif (!call_lua_method(' .. #m.params .. ', ' .. (r and 1 or 0) .. ')) {')
+		for _, l in ipairs(failed) do
+			add(l)
+		end
+		add('\t\t\t}')
 	end
 	if not r then
 		add('\t\t\treturn;')

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "lua/lua_kept_values.h"
+#include "os/script_calls.h"
 #include "types/gone_notice.h"
 
 #include <lua.hpp>
@@ -415,6 +416,7 @@ static int object_gone_protected(lua_State *p_state) {
 // values as they were.
 static void on_object_gone(const void *p_object, const char *p_family) {
 	GoneNotice notice = { p_object, p_family };
+	ScriptCalls::Protected protected_call;
 	for (size_t i = 0; watched && i < watched->size(); i++) {
 		lua_State *state = (*watched)[i];
 		if (lua_cpcall(state, object_gone_protected, &notice) != 0)

@@ -4,6 +4,7 @@
 #include "lua/bindings/binding_support.h"
 #include "lua/lua_slot.h"
 #include "os/memory.h"
+#include "os/script_calls.h"
 #include "types/gone_notice.h"
 #include "types/signals/signals.h"
 
@@ -137,6 +138,7 @@ void let_go(WindowBridges *p_bridges, bool p_destroy_waiting) {
 				lua_pushcfunction(state, destroy_waiting);
 				value.push();
 				lua_pushlightuserdata(state, &waiting);
+				ScriptCalls::Protected protected_call;
 				if (lua_pcall(state, 2, 0, 0) != 0)
 					lua_pop(state, 1);
 			}

@@ -857,7 +857,13 @@ local legend = [[
   signatures are the engine's; `pure` marks those that have no engine
   implementation; `errors printed` those the engine calls while it
   destroys objects: an error raised in one, or a pure one the class lacks,
-  is printed and the engine goes on). `<Class>__<method>` reaches the
+  is printed and the engine goes on). An error raised in any other
+  override reaches whoever called the method: a script's call gets it as
+  from any Lua function, a signal handler's ends that handler; one the
+  frame loop itself calls (a body's `notify_contact` or
+  `integrate_forces` during the physics step) is printed once and ends
+  the game in order, as an error in a main loop's `*_user` method does.
+  `<Class>__<method>` reaches the
   engine's own implementation past the override. An object made with
   `Lua__<Class>()` itself has no Lua class: it behaves as `<Class>`, and a
   `pure` method called on it does nothing and answers an empty value (an

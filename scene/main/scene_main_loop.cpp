@@ -96,6 +96,12 @@ bool SceneMainLoop::iteration(float p_time) {
 		PerformanceMetrics::end_area(PerformanceMetrics::SECTION_PHYSICS, "physics");
 
 		PerformanceMetrics::end_section_frame(PerformanceMetrics::SECTION_PHYSICS);
+		// A script override's error during the step (a body's
+		// notify_contact, say) ended the game: no step more, no hook.
+		if (is_ended_by_script_error()) {
+			PerformanceMetrics::end_section_frame(PerformanceMetrics::SECTION_PROCESS);
+			return true;
+		}
 	}
 
 	PerformanceMetrics::begin_area(PerformanceMetrics::SECTION_PROCESS, "post_process");
@@ -104,6 +110,10 @@ bool SceneMainLoop::iteration(float p_time) {
 
 	time_accumulator = time_accumulator - processed;
 
+	if (is_ended_by_script_error()) {
+		PerformanceMetrics::end_section_frame(PerformanceMetrics::SECTION_PROCESS);
+		return true;
+	}
 	bool quit = iteration_user(processed);
 	PerformanceMetrics::end_section_frame(PerformanceMetrics::SECTION_PROCESS);
 	return quit || is_ended_by_script_error();

@@ -191,6 +191,68 @@ INSTANTIATE_TEST_SUITE_P(Hooks, MainLoopHookErrorTest,
 		::testing::Values("init_user", "event_user", "request_quit_user", "iteration_user", "draw_user", "finish_user"),
 		[](const ::testing::TestParamInfo<const char *> &p_info) { return std::string(p_info.param); });
 
+// An override of a script subclass that the frame loop itself calls (a
+// body's integrate_forces, at every physics step) has no protected call of
+// its own between it and the frame loop: its Lua error ends the game in
+// order as a hook's does, reported once, where it would otherwise unwind
+// the frame loop and skip finish_user. Called from Lua (a hook, a handler),
+// the same override raises into its caller as any Lua function does.
+struct OverrideErrorCase {
+	const char *name;
+	const char *call; // where the loop calls the body from, if anywhere
+	const char *log;
+	bool ends_game;
+};
+
+class OverrideErrorTest : public MainSDLScriptTest, public ::testing::WithParamInterface<OverrideErrorCase> {};
+
+TEST_P(OverrideErrorTest, EndsTheGameInOrderOnlyWhereItWouldUnwindTheFrameLoop) {
+	const OverrideErrorCase &c = GetParam();
+	push(sdl_key(SDLK_q));
+	std::string code = std::string("call = '") + c.call + "'\n" +
+			"log, steps = {}, 0\n"
+			"class('BadBody', Lua__RigidBody)\n"
+			"function BadBody:integrate_forces(dt)\n"
+			"	local missing = nil; missing.x = 1\n" // line 5
+			"end\n"
+			"class('Loop', Lua__SceneMainLoop)\n"
+			"function Loop:iteration_user(t)\n"
+			"	steps = steps + 1\n"
+			"	if call == 'hook' and steps == 1 then\n"
+			"		local ok, e = pcall(body.integrate_forces, body, t)\n"
+			"		table.insert(log, ok and 'no error' or 'caught')\n"
+			"	end\n"
+			"	return steps == 3\n"
+			"end\n"
+			"function Loop:finish_user() table.insert(log, 'finish_user') end\n"
+			"loop = Loop:new()\n"
+			"body = BadBody:new(SphereVolume(0.5), 1)\n"
+			"if call == 'step' then\n"
+			"	loop:set_process_flags(Node.MODE_FLAG_GAME)\n"
+			"	loop:get_physics():register_body(body)\n"
+			"end\n"
+			"Main:get_singleton():set_main_loop(loop)\n"
+			"Main:get_singleton():run()\n"
+			"table.insert(log, 'after')\n"
+			"if call == 'step' then loop:get_physics():remove_body(body) end\n"
+			"body:delete()\n";
+	testing::internal::CaptureStdout();
+	bool ran = run_file(code, "game.lua");
+	std::string printed = testing::internal::GetCapturedStdout();
+	EXPECT_TRUE(ran) << printed;
+	EXPECT_EQ(hook_log(*this), c.log) << printed;
+	EXPECT_EQ(occurrences(printed, "game.lua:5: attempt to index local 'missing' (a nil value)"), c.ends_game ? 1 : 0) << printed;
+	ASSERT_NE(main->get_main_loop(), nullptr);
+	EXPECT_EQ(main->get_main_loop()->is_ended_by_script_error(), c.ends_game);
+	EXPECT_EQ(eval_text("steps"), c.ends_game ? "0" : "3") << printed;
+}
+
+INSTANTIATE_TEST_SUITE_P(Overrides, OverrideErrorTest,
+		::testing::Values(
+				OverrideErrorCase{ "CalledByThePhysicsStep", "step", "finish_user after", true },
+				OverrideErrorCase{ "CalledFromAHook", "hook", "caught finish_user after", false }),
+		[](const ::testing::TestParamInfo<OverrideErrorCase> &p_info) { return std::string(p_info.param.name); });
+
 // A main loop written from scratch (Lua__MainLoop): the same for its own
 // operations.
 TEST_F(MainSDLScriptTest, AnErrorInALoopWrittenFromScratchEndsTheGameInOrder) {
