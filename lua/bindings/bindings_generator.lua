@@ -1256,6 +1256,20 @@ local function override_code(class, m)
 	else
 		table.insert(ended, '\t\t\t\treturn;')
 	end
+	-- What a pure virtual method answers when its call is skipped: its
+	-- type's empty value, an Error a failure and an ObjID none.
+	local function skipped_answer(p_indent)
+		if r and r.ptr == '&' and not r.basic then
+			return { p_indent .. 'static const ' .. r.type .. ' tolua_none;', p_indent .. 'return tolua_none;' }
+		elseif r and m.ret == 'Error' then
+			return { p_indent .. 'return ERR_UNCONFIGURED;' }
+		elseif r and m.ret == 'ObjID' then
+			return { p_indent .. 'return OBJ_INVALID_ID;' }
+		elseif r then
+			return { p_indent .. 'return {};' }
+		end
+		return {}
+	end
 	-- What any other override answers once a Lua error that would have
 	-- unwound the frame loop ended the game (call_lua_method): what the
 	-- engine answers without the override, or, for a method the engine does
@@ -1263,19 +1277,12 @@ local function override_code(class, m)
 	local failed = { '\t\t\t\tscript_error_ends_frame_loop();' }
 	if not m.pure then
 		table.insert(failed, '\t\t\t\t' .. (r and 'return ' or '') .. own_call .. ';')
-		if not r then
-			table.insert(failed, '\t\t\t\treturn;')
-		end
-	elseif r and r.ptr == '&' and not r.basic then
-		table.insert(failed, '\t\t\t\tstatic const ' .. r.type .. ' tolua_none;')
-		table.insert(failed, '\t\t\t\treturn tolua_none;')
-	elseif r and m.ret == 'Error' then
-		table.insert(failed, '\t\t\t\treturn ERR_UNCONFIGURED;')
-	elseif r and m.ret == 'ObjID' then
-		table.insert(failed, '\t\t\t\treturn OBJ_INVALID_ID;')
-	elseif r then
-		table.insert(failed, '\t\t\t\treturn {};')
 	else
+		for _, l in ipairs(skipped_answer('\t\t\t\t')) do
+			table.insert(failed, l)
+		end
+	end
+	if not r then
 		table.insert(failed, '\t\t\t\treturn;')
 	end
 	local fallback
@@ -1287,15 +1294,8 @@ local function override_code(class, m)
 		fallback = {
 			'\tpure_virtual_called("' .. qualified .. '");',
 		}
-		if r and r.ptr == '&' and not r.basic then
-			table.insert(fallback, '\tstatic const ' .. r.type .. ' tolua_none;')
-			table.insert(fallback, '\treturn tolua_none;')
-		elseif r and m.ret == 'Error' then
-			table.insert(fallback, '\treturn ERR_UNCONFIGURED;')
-		elseif r and m.ret == 'ObjID' then
-			table.insert(fallback, '\treturn OBJ_INVALID_ID;')
-		elseif r then
-			table.insert(fallback, '\treturn {};')
+		for _, l in ipairs(skipped_answer('\t')) do
+			table.insert(fallback, l)
 		end
 	elseif r then
 		fallback = { '\treturn ' .. own_call .. ';' }
