@@ -187,7 +187,11 @@ public:
 	// The byte form that stores and sends values: the type code in one
 	// byte, then the payload through the stream's slots (variant_serialize.cpp
 	// lays it out). An object is written as a reference to its stored id, or
-	// embedded whole when it is not stored.
+	// embedded whole when it is not stored. Nesting is counted as the reader
+	// counts it: an embedded object or a non-empty array of values whose
+	// contents would pass MAX_NESTING is written as null, with a report, so
+	// whatever is written reads back (unstored objects that hold each other
+	// end so).
 	void serialize(Serializer *p_serializer) const;
 	// Reads one value in that form. A count or size that the stream cannot
 	// hold, or that contradicts the image's sizes, is refused (reported,

@@ -43,10 +43,11 @@ static const char *const image_format_names[] = {
 static const int image_format_count = 6;
 
 // How deep the running read of this thread has nested (arrays in arrays,
-// values inside embedded objects), and how many embedded objects the running
-// write is inside.
+// values inside embedded objects), and how deep the running write has. Both
+// count every value, the outermost one as 1, so the write knows the depth
+// at which the read will meet each value it writes.
 static thread_local int nesting = 0;
-static thread_local int embedding = 0;
+static thread_local int writing = 0;
 
 namespace {
 struct NestingScope {
@@ -92,8 +93,9 @@ static void serialize_image(const Image &p_image, Serializer *p_serializer) {
 }
 
 // The diagnostic lines go to standard output, one formatted write each, as
-// the rest of the persistence code's do.
-static void serialize_iobj(const IObjRef &p_obj, Serializer *p_serializer) {
+// the rest of the persistence code's do. p_room tells whether the values of
+// an embedded object (one level deeper than this one) can still be read.
+static void serialize_iobj(const IObjRef &p_obj, Serializer *p_serializer, bool p_room) {
 	if (p_obj.is_null()) {
 		printf("serialize empty iobj\n");
 		p_serializer->add_uint8(0);
@@ -115,9 +117,9 @@ static void serialize_iobj(const IObjRef &p_obj, Serializer *p_serializer) {
 		return;
 	}
 	// Unstored objects that hold each other would embed each other without
-	// end: past the depth a reader accepts, the object is written as none.
-	NestingScope scope(embedding);
-	if (embedding > Variant::MAX_NESTING) {
+	// end: where a reader would refuse the object's values, it is written as
+	// none, and the record still reads back whole.
+	if (!p_room) {
 		REPORT("Embedded objects nest too deep (a cycle of unstored objects?): written as null");
 		p_serializer->add_uint8(0);
 		return;
@@ -129,6 +131,17 @@ static void serialize_iobj(const IObjRef &p_obj, Serializer *p_serializer) {
 }
 
 void Variant::serialize(Serializer *p_serializer) const {
+	// A reader refuses a value nested past MAX_NESTING before it reads even
+	// its type code, and refuses with it the whole record. So the holders of
+	// values (an array of values, an embedded object) whose contents would
+	// land there are written as null at the last level a reader takes.
+	NestingScope scope(writing);
+	bool room = writing < MAX_NESTING;
+	if (!room && _type == VARIANT_ARRAY && payload<DVector<Variant>>()->size() > 0) {
+		REPORT("Arrays of values nest too deep: written as null");
+		p_serializer->add_uint8(Uint8(NIL));
+		return;
+	}
 	p_serializer->add_uint8(Uint8(_type));
 	switch (_type) {
 		case NIL:
@@ -192,7 +205,7 @@ void Variant::serialize(Serializer *p_serializer) const {
 			serialize_image(*payload<Image>(), p_serializer);
 			break;
 		case IOBJ:
-			serialize_iobj(*payload<IObjRef>(), p_serializer);
+			serialize_iobj(*payload<IObjRef>(), p_serializer, room);
 			break;
 	}
 }

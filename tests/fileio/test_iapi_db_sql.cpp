@@ -377,6 +377,37 @@ TEST_P(SQLDatabaseTest, CutRecordsReadAsCorrupt) {
 	EXPECT_TRUE(persist->load(id).is_null());
 }
 
+// A save that cut unstored objects nested too deep (a long chain, two
+// objects that hold each other) is a record that loads: the levels a reader
+// takes come back, the cut one is null.
+TEST_P(SQLDatabaseTest, ObjectsNestedPastTheLimitSaveAndLoad) {
+	const char *report = "Embedded objects nest too deep (a cycle of unstored objects?): written as null";
+	IAPIRef chain = make_chain(Variant::MAX_NESTING + 44);
+	IAPIRef a = make_data(), b = make_data();
+	a->set("next", Variant(IObjRef(b)));
+	b->set("next", Variant(IObjRef(a)));
+	const std::pair<const char *, IAPIRef> saved[] = { { "probe/chain", chain }, { "probe/cycle", a } };
+	for (const auto &entry : saved) {
+		SCOPED_TRACE(entry.first);
+		ReportRecorder reports;
+		testing::internal::CaptureStdout();
+		EXPECT_EQ(persist->save(entry.first, entry.second), OK);
+		IAPIRef back = persist->load(entry.second->get_ID(), make_data());
+		testing::internal::GetCapturedStdout();
+		EXPECT_EQ(reports.messages(), std::vector<std::string>{ report });
+		ASSERT_FALSE(back.is_null());
+		// The record holds the object itself, its values the embedded ones.
+		EXPECT_EQ(count_levels(Variant(IObjRef(back))), Variant::MAX_NESTING);
+	}
+	IAPIRef back = persist->load(String("probe/chain"), make_data());
+	ASSERT_FALSE(back.is_null());
+	for (int i = 0; i < Variant::MAX_NESTING - 1; i++)
+		back = back->get("next").get_IOBJ();
+	EXPECT_EQ(back->get("n").get_int(), Variant::MAX_NESTING - 1);
+	EXPECT_TRUE(back->get("next").get_IOBJ().is_null());
+	a->set("next", Variant());
+}
+
 TEST_P(SQLDatabaseTest, UnusableDatabaseGivesReportsAndErrors) {
 	SQL_Client *broken = make_broken_client();
 	{

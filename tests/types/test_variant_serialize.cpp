@@ -323,26 +323,69 @@ TEST_F(VariantBytesTest, AnObjectThatIsNoIAPIIsWrittenAsNull) {
 	EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "INVALID IOBJ" });
 }
 
-// An unstored object that holds itself would embed itself without end; the
-// write stops at the depth a reader accepts and the stream still reads back.
-TEST_F(VariantBytesTest, AnUnstoredObjectThatHoldsItselfIsWrittenToAnEnd) {
-	IAPIRef data = make_data({ { "a", Variant(1) } });
-	data->set("self", Variant(IObjRef(data)));
-	ReportRecorder recorder;
-	testing::internal::CaptureStdout();
-	std::string written = array_form(Variant(IObjRef(data)));
-	testing::internal::GetCapturedStdout();
-	EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "Embedded objects nest too deep (a cycle of unstored objects?): written as null" });
+// Values nested past what a reader takes (a long chain of unstored objects,
+// unstored objects that hold each other or themselves, arrays in arrays) are
+// cut where the reader would refuse them: the holder at the last level a
+// reader takes is written as null, with one report, and what was written
+// reads back whole, every level up to there with it.
+TEST_F(VariantBytesTest, NestingPastTheLimitIsCutWhereTheReaderStops) {
+	const char *object_report = "Embedded objects nest too deep (a cycle of unstored objects?): written as null";
+	const char *array_report = "Arrays of values nest too deep: written as null";
+	const int last = Variant::MAX_NESTING - 1; // the holders a reader takes above a value
+	IAPIRef a = make_data(), b = make_data(), self = make_data(), through_array = make_data();
+	a->set("next", Variant(IObjRef(b)));
+	b->set("next", Variant(IObjRef(a)));
+	self->set("next", Variant(IObjRef(self)));
+	Variant holder(Variant::VARIANT_ARRAY, 1);
+	holder[0] = Variant(IObjRef(through_array));
+	through_array->set("next", holder);
+	Variant arrays(Variant::VARIANT_ARRAY, 1);
+	arrays[0] = Variant(1);
+	for (int i = 0; i < Variant::MAX_NESTING + 44; i++) {
+		Variant outer(Variant::VARIANT_ARRAY, 1);
+		outer[0] = arrays;
+		arrays = outer;
+	}
 
-	// The reader refuses the nesting, but stops cleanly and changes nothing.
-	read_with_both(written, [&](Deserializer &d, const char *p_reader) {
-		SCOPED_TRACE(p_reader);
+	struct Case {
+		const char *name;
+		Variant value;
+		const char *report; // "" for none
+	};
+	const Case cases[] = {
+		{ "a chain that just fits", Variant(IObjRef(make_chain(last))), "" },
+		{ "a chain one object longer", Variant(IObjRef(make_chain(last + 1))), object_report },
+		{ "a chain far past the limit", Variant(IObjRef(make_chain(Variant::MAX_NESTING + 44))), object_report },
+		{ "two objects that hold each other", Variant(IObjRef(a)), object_report },
+		{ "an object that holds itself", Variant(IObjRef(self)), object_report },
+		{ "an object that holds itself through an array", Variant(IObjRef(through_array)), array_report },
+		{ "arrays in arrays", arrays, array_report },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		ReportRecorder recorder;
 		testing::internal::CaptureStdout();
-		Variant back;
-		d.get_variant(back);
+		std::string written = array_form(c.value);
 		testing::internal::GetCapturedStdout();
-	});
-	data->set("self", Variant());
+		if (*c.report)
+			EXPECT_EQ(recorder.messages(), std::vector<std::string>{ c.report });
+		else
+			EXPECT_EQ(recorder.messages(), std::vector<std::string>());
+		read_with_both(written, [&](Deserializer &d, const char *p_reader) {
+			SCOPED_TRACE(p_reader);
+			ReportRecorder read_recorder;
+			testing::internal::CaptureStdout();
+			Variant back;
+			EXPECT_EQ(d.get_variant(back), OK);
+			testing::internal::GetCapturedStdout();
+			EXPECT_EQ(read_recorder.messages(), std::vector<std::string>());
+			EXPECT_EQ(d.get_bytes_left(), 0);
+			EXPECT_EQ(count_levels(back), last);
+		});
+	}
+	a->set("next", Variant());
+	self->set("next", Variant());
+	through_array->set("next", Variant());
 }
 
 // The elements of an array are read in place, the block locked for the

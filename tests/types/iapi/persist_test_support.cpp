@@ -128,3 +128,30 @@ std::string PersistTest::array_form(const Variant &p_value) {
 	writer.add_variant(p_value);
 	return array_bytes(writer);
 }
+
+IAPIRef PersistTest::make_chain(int p_objects) {
+	IAPIRef head;
+	for (int i = p_objects - 1; i >= 0; i--) {
+		IAPIRef obj = make_data({ { "n", Variant(i) } });
+		if (!head.is_null())
+			obj->set("next", Variant(IObjRef(head)));
+		head = obj;
+	}
+	return head;
+}
+
+int PersistTest::count_levels(const Variant &p_value) {
+	int levels = 0;
+	Variant value = p_value;
+	while (true) {
+		if (value.get_type() == Variant::IOBJ && !value.get_IOBJ().is_null()) {
+			IAPIRef obj = value.get_IOBJ();
+			value = obj->get("next");
+		} else if (value.get_type() == Variant::VARIANT_ARRAY && value.size() > 0) {
+			value = value.array_get(0);
+		} else {
+			return levels;
+		}
+		levels++;
+	}
+}

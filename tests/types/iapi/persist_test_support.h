@@ -83,4 +83,11 @@ protected:
 	// What p_value writes through a SerializerArray: the form two values
 	// are compared in.
 	static std::string array_form(const Variant &p_value);
+	// p_objects new objects, each holding the next in "next" and its place
+	// (from 0) in "n"; the first is returned.
+	static IAPIRef make_chain(int p_objects);
+	// How many holders lead from p_value down to a value that holds
+	// nothing: objects through their "next", arrays through their first
+	// element.
+	static int count_levels(const Variant &p_value);
 };
