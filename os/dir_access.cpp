@@ -4,6 +4,7 @@
 #include "os/memory.h"
 
 DirAccess::CreateFunc DirAccess::create_func = nullptr;
+DirAccess::SameFileFunc DirAccess::same_file_func = nullptr;
 
 DirAccess *DirAccess::create() {
 	FAIL_IF_V(!create_func, 0);
@@ -16,6 +17,14 @@ Error DirAccess::copy(String p_from, String p_to) {
 	FAIL_IF_V(!fsrc, ERR_UNCONFIGURED);
 	Error err = fsrc->open(p_from, FileAccess::READ);
 	FAIL_IF_V(err, err);
+
+	// Told by the files' identity, not by their names: "a/../a/f", a link
+	// or a hard link to the source would be emptied by the open below just
+	// as the source's own name would.
+	if (same_file_func && same_file_func(p_from, p_to)) {
+		REPORT((String("copy refused: the destination is the source file itself: ") + p_to).utf8().get_data());
+		return ERR_INVALID_PARAMETER;
+	}
 
 	FileAccessHolder dst;
 	FileAccess *fdst = dst.get();

@@ -11,6 +11,12 @@ class DirAccess {
 public:
 	typedef DirAccess *(*CreateFunc)();
 	static CreateFunc create_func;
+	// Whether p_a and p_b (engine prefixes resolved) are one existing file,
+	// by the file's identity: another spelling, a symbolic or a hard link of
+	// a file is that file. The platform's driver fills it with create_func;
+	// while it is null, copy cannot tell.
+	typedef bool (*SameFileFunc)(String p_a, String p_b);
+	static SameFileFunc same_file_func;
 
 	// A new DirAccess from the static pool (freed with pool_delete), or null
 	// with a report when no driver is installed.
@@ -34,7 +40,10 @@ public:
 	virtual int get_space_left() = 0;
 	enum { COPY_BLOCK = 65536 }; // bytes moved per read and write of copy
 	// Copies every byte of p_from to p_to, replacing an earlier p_to, in
-	// blocks, to the end of the source whatever its size.
+	// blocks, to the end of the source whatever its size. A p_to that is
+	// the source file itself (same_file_func) is refused with a report and
+	// ERR_INVALID_PARAMETER before it is opened: opening it for writing
+	// would empty the source.
 	virtual Error copy(String p_from, String p_to);
 	virtual bool rename(String p_from, String p_to) = 0;
 	// Where bytes written at p_path land: the file a symbolic link there

@@ -31,6 +31,16 @@ DirAccess *DirAccessPosix::create_func() {
 
 void DirAccessPosix::register_driver() {
 	DirAccess::create_func = create_func;
+	DirAccess::same_file_func = same_file_func;
+}
+
+bool DirAccessPosix::same_file_func(String p_a, String p_b) {
+	String::Shared a = translate_os_path(p_a).utf8();
+	String::Shared b = translate_os_path(p_b).utf8();
+	struct stat st_a, st_b;
+	if (stat(a.get_data(), &st_a) != 0 || stat(b.get_data(), &st_b) != 0)
+		return false;
+	return st_a.st_dev == st_b.st_dev && st_a.st_ino == st_b.st_ino;
 }
 
 DirAccessPosix::DirAccessPosix() {

@@ -17,7 +17,11 @@ class DirAccessPosix : public DirAccess {
 
 public:
 	static DirAccess *create_func();
+	// Fills DirAccess's create_func and same_file_func.
 	static void register_driver();
+	// Both paths translated and stat(2)ed, links followed: the same device
+	// and inode. False when either cannot be stat(2)ed.
+	static bool same_file_func(String p_a, String p_b);
 
 	bool list_dir_begin() override;
 	String get_next(bool *r_is_dir = nullptr) override;

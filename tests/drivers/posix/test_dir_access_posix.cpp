@@ -136,6 +136,36 @@ TEST_F(DirAccessPosixTest, CopyIsByteIdenticalAndReportsAMissingSource) {
 	EXPECT_FALSE(dir.exists("never"));
 }
 
+// Opening the destination for writing empties it: a destination that is the
+// source file, by whatever name, is refused before that and keeps its bytes.
+TEST_F(DirAccessPosixTest, CopyOntoTheSourceItselfIsRefused) {
+	const std::string bytes = "precious save data";
+	dir.write_file("keep", bytes);
+	ASSERT_EQ(mkdir((dir / "sub").c_str(), 0777), 0);
+	ASSERT_EQ(symlink((dir / "keep").c_str(), (dir / "link").c_str()), 0);
+	ASSERT_EQ(link((dir / "keep").c_str(), (dir / "hard").c_str()), 0);
+	struct Case {
+		const char *from, *to;
+	};
+	const Case cases[] = {
+		{ "keep", "keep" },
+		{ "keep", "sub/../keep" },
+		{ "keep", "link" },
+		{ "link", "keep" },
+		{ "keep", "hard" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(std::string(c.from) + " onto " + c.to);
+		ReportRecorder recorder;
+		EXPECT_EQ(da->copy(path(c.from), path(c.to)), ERR_INVALID_PARAMETER);
+		EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "copy refused: the destination is the source file itself: " + utf8_of(path(c.to)) });
+		EXPECT_EQ(dir.read_file("keep"), bytes);
+	}
+	// A copy beside it is still a copy.
+	EXPECT_EQ(da->copy(path("link"), path("sub/copy")), OK);
+	EXPECT_EQ(dir.read_file("sub/copy"), bytes);
+}
+
 // A copy whose bytes never reached the disk (a file size limit in a child
 // process) is not a success.
 TEST_F(DirAccessPosixTest, ACopyThatNeverReachedTheDiskIsNotASuccess) {
