@@ -25,15 +25,41 @@ void ConfigFile::write_text(const String &p_text) {
 	file->store_buffer(reinterpret_cast<const Uint8 *>(bytes.get_data()), bytes.length());
 }
 
+// A line feed or carriage return written raw would end the line early: the
+// rest of the text would be read as a line of its own (a setting nobody
+// wrote, or a broken line), or the return dropped.
+static bool has_line_break(const String &p_text) {
+	return p_text.find("\n") != -1 || p_text.find("\r") != -1;
+}
+
 void ConfigFile::set_section(String p_section) {
 	FAIL_IF(!file);
 	FAIL_IF(!file->is_open());
+	if (has_line_break(p_section)) {
+		report_file(__FILE__, __LINE__, "configuration section not written, its name holds a line break: ", path);
+		return;
+	}
 	write_text("\n[" + p_section + "]\n\n");
 }
 
 void ConfigFile::add_entry(String p_key, String p_value, String p_comment) {
 	FAIL_IF(!file);
 	FAIL_IF(!file->is_open());
+	// Only what reads back as written is written; a key of blanks reads
+	// back as no setting at all.
+	String refused;
+	if (has_line_break(p_key))
+		refused = "configuration entry not written, its key holds a line break: ";
+	else if (p_key.strip_edges().empty())
+		refused = "configuration entry not written, its key is empty: ";
+	else if (has_line_break(p_value))
+		refused = "configuration entry \"" + p_key + "\" not written, its value holds a line break: ";
+	else if (has_line_break(p_comment))
+		refused = "configuration entry \"" + p_key + "\" not written, its comment holds a line break: ";
+	if (!refused.empty()) {
+		report_file(__FILE__, __LINE__, refused, path);
+		return;
+	}
 	String line = p_key + "=" + p_value + " ";
 	if (!p_comment.empty())
 		line += "; " + p_comment;

@@ -248,6 +248,51 @@ TEST_F(ConfigFileTest, WrittenFileReadsBack) {
 			(std::vector<std::string>{ "entry |top|1", "begin video", "entry video|width|640", "entry video|title|a = b", "finished" }));
 }
 
+// An entry or section whose text would not read back as written (a line
+// break would start a line of its own, an empty key reads back as nothing)
+// is refused with a report and writes nothing; the lines round it are
+// written and read back as they would be without it.
+TEST_F(ConfigFileTest, TextsThatWouldNotReadBackAreRefused) {
+	const std::string where = utf8_of(path("out.cfg"));
+	struct Case {
+		const char *name;
+		std::function<void(ConfigApi &)> write;
+		std::string report;
+	};
+	const Case cases[] = {
+		{ "a line feed in the value", [](ConfigApi &c) { c.add_entry("k", "v\nx = injected", ""); },
+				"configuration entry \"k\" not written, its value holds a line break: " },
+		{ "a carriage return in the value", [](ConfigApi &c) { c.add_entry("k", "v\r", ""); },
+				"configuration entry \"k\" not written, its value holds a line break: " },
+		{ "a line feed in the comment", [](ConfigApi &c) { c.add_entry("k", "v", "comment\nmore"); },
+				"configuration entry \"k\" not written, its comment holds a line break: " },
+		{ "a line feed in the key", [](ConfigApi &c) { c.add_entry("x = injected\nk", "v", ""); },
+				"configuration entry not written, its key holds a line break: " },
+		{ "an empty key", [](ConfigApi &c) { c.add_entry("", "", ""); }, "configuration entry not written, its key is empty: " },
+		{ "a key of blanks", [](ConfigApi &c) { c.add_entry("  ", "v", ""); }, "configuration entry not written, its key is empty: " },
+		{ "a line feed in a section name", [](ConfigApi &c) { c.set_section("s]\nx = injected\n[t"); },
+				"configuration section not written, its name holds a line break: " },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		ConfigFile config(file);
+		config.set_path(path("out.cfg"));
+		ConfigWriter writer;
+		writer.config = &config;
+		writer.write = [&](ConfigApi &p_config) {
+			p_config.add_entry("before", "1", "");
+			c.write(p_config);
+			p_config.add_entry("after", "2", "kept");
+		};
+		config.write_entry_signal.connect(Method(&writer, &ConfigWriter::on_write));
+		ReportRecorder recorder;
+		EXPECT_EQ(config.save(), OK);
+		EXPECT_EQ(recorder.messages(), std::vector<std::string>{ c.report + where });
+		EXPECT_EQ(dir.read_file("out.cfg"), "before=1 \nafter=2 ; kept\n");
+		EXPECT_EQ(load_events(dir.read_file("out.cfg")), (std::vector<std::string>{ "entry |before|1", "entry |after|2", "finished" }));
+	}
+}
+
 // A save the disk refuses part way never replaces the settings that were
 // there: the call fails, says so with the file's path, and leaves neither a
 // cut file nor its temporary behind.
