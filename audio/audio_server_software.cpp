@@ -121,12 +121,15 @@ int AudioServerSoftware::get_stream_mix_rate() const {
 	return mix_rate.load(std::memory_order_relaxed);
 }
 
-bool AudioServerSoftware::push_command(const Command &p_command) {
+bool AudioServerSoftware::push_command(int p_idx, const Command &p_command) {
 	int write = ring_write.load(std::memory_order_relaxed);
 	int next = (write + 1) % RING_SIZE;
 	if (next == ring_read.load(std::memory_order_acquire))
 		return false;
 	ring[write] = p_command;
+	// Counted before the entry is published, so the audio thread, which
+	// lowers the count only after taking the entry, never sees it below 0.
+	fx[p_idx].queued.fetch_add(1, std::memory_order_relaxed);
 	ring_write.store(next, std::memory_order_release);
 	return true;
 }
@@ -140,8 +143,13 @@ int AudioServerSoftware::play_fx(AudioSampleID p_sample, const FxParams *p_fx_pa
 	}
 
 	// A pending slot is never taken: its play command is still on its way.
+	// Nor is a slot that any queued command names: that command would meet
+	// the new effect, or be dropped on the audio thread with a report no
+	// script line goes with.
 	int idx = -1;
 	for (int i = 0; i < FX_MAX; i++) {
+		if (fx[i].queued.load(std::memory_order_acquire) > 0)
+			continue;
 		int stage = fx[i].stage.load(std::memory_order_acquire);
 		if (stage == STAGE_OFF || stage == STAGE_STOPPED || (stage == STAGE_PLAYING && !mixer->voice_is_active(fx[i].voice.load(std::memory_order_relaxed)))) {
 			idx = i;
@@ -157,6 +165,7 @@ int AudioServerSoftware::play_fx(AudioSampleID p_sample, const FxParams *p_fx_pa
 	check_counter = check_counter >= CHECK_MAX ? 1 : check_counter + 1;
 	fx[idx].check.store(int(check), std::memory_order_relaxed);
 	fx[idx].stage.store(STAGE_PENDING, std::memory_order_release);
+	fx[idx].stopping = false;
 
 	Command command;
 	command.type = CMD_PLAY;
@@ -164,19 +173,35 @@ int AudioServerSoftware::play_fx(AudioSampleID p_sample, const FxParams *p_fx_pa
 	command.sample = p_sample;
 	if (p_fx_params)
 		command.params = *p_fx_params;
-	push_command(command); // there is room: only this thread writes
+	push_command(idx, command); // there is room: only this thread writes
 	return command.fx;
 }
 
 void AudioServerSoftware::change_fx(int p_sample, const FxParams *p_fx_params) {
 	FAIL_IF(p_sample<0);
 	FAIL_IF(p_fx_params==0);
-	// The id's slot and check are examined when the command is run.
+	// The id is examined here, on the script's call, so that a wrong one is
+	// reported where the script's line is known: on the audio thread the
+	// report would name no script. Play and stop commands that have not run
+	// yet show as a pending stage and as stopping.
+	int idx = p_sample % FX_MAX;
+	int check = p_sample / FX_MAX;
+	const FxSlot &slot = fx[idx];
+	FAIL_IF(check!=fx[idx].check);
+	int stage = slot.stage.load(std::memory_order_acquire);
+	if (slot.stopping || stage == STAGE_OFF || stage == STAGE_STOPPED) {
+		REPORT("CMD_STAGE wrongly issued\n");
+		return;
+	}
+	// An effect whose sample has run out plays no more: there is nothing to
+	// change, as stop_fx finds nothing to stop.
+	if (stage == STAGE_PLAYING && !(mixer && mixer->voice_is_active(slot.voice.load(std::memory_order_relaxed))))
+		return;
 	Command command;
 	command.type = CMD_CHANGE;
 	command.fx = p_sample;
 	command.params = *p_fx_params;
-	if (!push_command(command))
+	if (!push_command(idx, command))
 		REPORT("AudioServerSoftware::change_fx: ringbuffer full.");
 }
 
@@ -186,8 +211,11 @@ void AudioServerSoftware::stop_fx(int p_fx) {
 	Command command;
 	command.type = CMD_STOP;
 	command.fx = p_fx;
-	if (!push_command(command))
+	if (!push_command(p_fx % FX_MAX, command)) {
 		REPORT("AudioServerSoftware::stop_fx: ringbuffer full.");
+		return;
+	}
+	fx[p_fx % FX_MAX].stopping = true;
 }
 
 bool AudioServerSoftware::is_fx_active(int p_fx) const {
@@ -259,10 +287,14 @@ void AudioServerSoftware::run_command(const Command &p_command) {
 			apply_params(idx, p_command.sample, p_command.params);
 		} break;
 		case CMD_CHANGE:
-			if (slot.stage.load(std::memory_order_relaxed) == STAGE_PLAYING)
-				apply_params(idx, slot.sample, p_command.params);
-			else
+			// change_fx has turned away the effects that were stopped or got
+			// no voice when it was called; here only a play queued before it
+			// can have found no voice since. A voice that has ended since
+			// the call is left alone: the mixer would report every setter.
+			if (slot.stage.load(std::memory_order_relaxed) != STAGE_PLAYING)
 				REPORT("CMD_STAGE wrongly issued\n");
+			else if (mixer->voice_is_active(slot.voice.load(std::memory_order_relaxed)))
+				apply_params(idx, slot.sample, p_command.params);
 			break;
 		case CMD_STOP: {
 			AudioVoiceID voice = slot.voice.load(std::memory_order_relaxed);
@@ -300,8 +332,17 @@ void AudioServerSoftware::mix(int p_mix_rate, Sint32 *p_buffer, int p_frames) {
 		int check = command.fx / FX_MAX;
 		CONTINUE_IF(idx<0);
 		CONTINUE_IF(idx>=FX_MAX);
-		CONTINUE_IF(check!=fx[idx].check);
-		run_command(command);
+		// The script thread queues only the ids of the slots' effects and
+		// takes no slot a queued command names, so the check matches; it
+		// stays as a guard.
+		FxSlot &slot = fx[idx];
+		if (check == slot.check.load(std::memory_order_relaxed))
+			run_command(command);
+		else
+			REPORT("Condition ' check!=fx[idx].check ' failed. Continuing..:");
+		// Only now, with the slot left as the command made it, may play_fx
+		// take it.
+		slot.queued.fetch_sub(1, std::memory_order_release);
 	}
 
 	mixer->mix(p_buffer, p_frames);

@@ -16,7 +16,11 @@
 //                                            master gain, clamp to 24 bits
 //
 // An effect id is slot + check x 16; taking a slot again gives it a new check,
-// so ids handed out before go stale and their queued commands are dropped.
+// so ids handed out before go stale. change_fx and stop_fx look at the id on
+// the script thread and queue nothing for a stale one, so their reports come
+// at the script's call, and play_fx never takes a slot that a queued command
+// still names: a command, once queued, finds its own effect in the slot when
+// it runs, never a newer one.
 // The ring has one writer and one reader: each side writes only its own
 // index, an entry is complete before the write index that publishes it moves
 // (release), and each side reads the other's index with acquire. The slot
@@ -76,6 +80,13 @@ private:
 		// The sample of the last play command: a change sets the speed from
 		// its rate. Audio thread only.
 		AudioSampleID sample = AUDIO_SAMPLE_INVALID_ID;
+		// Commands in the ring that name this slot: raised by the script
+		// thread as it queues one, lowered by the audio thread once it has
+		// run it. While it is above 0 play_fx leaves the slot alone.
+		std::atomic<int> queued{ 0 };
+		// stop_fx has queued a stop for the effect in the slot. Script thread
+		// only; play_fx clears it.
+		bool stopping = false;
 	};
 
 	AudioMixer *mixer; // owned
@@ -89,8 +100,8 @@ private:
 	Uint32 check_counter = 1; // 1..CHECK_MAX; script thread only
 	Uint8 gain = 0; // master gain, applied after the mix
 
-	// Queues p_command; false when the ring is full.
-	bool push_command(const Command &p_command);
+	// Queues p_command, whose id names slot p_idx; false when the ring is full.
+	bool push_command(int p_idx, const Command &p_command);
 	void run_command(const Command &p_command);
 	void apply_params(int p_idx, AudioSampleID p_sample, const FxParams &p_params);
 	void init(int p_sample_pool_size, AudioMixer *p_mixer);
@@ -106,7 +117,9 @@ public:
 	void cancel_output_stream(const Method2<Sint32 *, int> &p_method) override;
 	int get_stream_mix_rate() const override;
 	int play_fx(AudioSampleID p_sample, const FxParams *p_fx_params = nullptr) override;
-	// p_sample is the effect id.
+	// p_sample is the effect id. An id that does not name the slot's effect
+	// now, or an effect that got no voice or was stopped, is reported here
+	// and nothing is queued; an effect that has ended is left as it is.
 	void change_fx(int p_sample, const FxParams *p_fx_params) override;
 	Error get_fx_params(int p_fx, FxParams *r_fx_params) const override;
 	bool is_fx_active(int p_fx) const override;

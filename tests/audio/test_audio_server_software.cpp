@@ -259,39 +259,146 @@ TEST_F(ServerTest, AStopRightAfterPlayEndsStopped) {
 	EXPECT_EQ(server->play_fx(sample) % 16, 0); // a stopped slot is free again
 }
 
-TEST_F(ServerTest, StaleAndOrphanedCommands) {
-	make_server();
+// change_fx and stop_fx settle an id that names no playing effect at the
+// script's call: the report (if any) comes there, and nothing reaches the
+// audio thread, so the mix neither reports nor touches any voice.
+TEST_F(ServerTest, AnIdThatNamesNoPlayingEffectIsSettledAtTheCall) {
+	const std::string stale = "Condition ' check!=fx[idx].check ' failed.";
+	const std::string not_playing = "CMD_STAGE wrongly issued\n";
+	struct Case {
+		const char *name;
+		// Plays and mixes as the case needs; answers the id to change and stop.
+		std::function<int(AudioSampleID)> setup;
+		std::vector<std::string> change_reports;
+		std::vector<std::string> calls; // at the next block
+	};
+	auto play_and_mix = [this](AudioSampleID p_sample) {
+		int fx = server->play_fx(p_sample);
+		mix(16);
+		return fx;
+	};
+	auto never_handed_out = [&](int p_id) {
+		return [&, p_id](AudioSampleID p_sample) {
+			play_and_mix(p_sample); // slot 0 with check 1
+			return p_id;
+		};
+	};
+	const Case cases[] = {
+		{ "its slot taken by a newer effect",
+				[&](AudioSampleID p_sample) {
+					int old_fx = play_and_mix(p_sample);
+					server->stop_fx(old_fx);
+					mix(16);
+					int new_fx = play_and_mix(p_sample); // voice 65, slot 0
+					EXPECT_EQ(new_fx % 16, old_fx % 16);
+					return old_fx;
+				},
+				{ stale }, {} },
+		{ "0", never_handed_out(0), { stale }, {} },
+		{ "31", never_handed_out(31), { stale }, {} },
+		{ "64", never_handed_out(64), { stale }, {} },
+		{ "1000", never_handed_out(1000), { stale }, {} },
+		{ "the largest id", never_handed_out(0x7FFFFFFF), { stale }, {} },
+		{ "stopped",
+				[&](AudioSampleID p_sample) {
+					int fx = play_and_mix(p_sample);
+					server->stop_fx(fx);
+					mix(16);
+					return fx;
+				},
+				{ not_playing }, {} },
+		{ "its stop still queued",
+				[&](AudioSampleID p_sample) {
+					int fx = play_and_mix(p_sample);
+					server->stop_fx(fx);
+					return fx;
+				},
+				{ not_playing }, { call("voice_stop", { 64 }) } },
+		{ "no voice for it",
+				[&](AudioSampleID p_sample) {
+					recorder_mixer->refuse_alloc = true;
+					return play_and_mix(p_sample);
+				},
+				{ not_playing }, {} },
+		{ "its sample ran out",
+				[&](AudioSampleID p_sample) {
+					int fx = play_and_mix(p_sample);
+					recorder_mixer->end_voice(64);
+					return fx;
+				},
+				{}, {} },
+	};
+	AudioServer::FxParams params;
+	params.volume = 0.5f;
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		make_recording_server();
+		AudioSampleID sample = make_constant_sample(1, 1000, RATE);
+		int fx = c.setup(sample);
+		size_t before = recorder_mixer->calls.size();
+		ReportRecorder recorder;
+		server->change_fx(fx, &params);
+		EXPECT_EQ(recorder.messages(), c.change_reports);
+		recorder.clear();
+		testing::internal::CaptureStdout(); // is_fx_active's line for a stale id
+		server->stop_fx(fx);
+		testing::internal::GetCapturedStdout();
+		EXPECT_EQ(recorder.count(), 0u);
+		mix(16);
+		EXPECT_EQ(recorder.count(), 0u);
+		EXPECT_EQ(calls_since(before), c.calls);
+	}
+}
+
+// A command waiting in the ring keeps its slot from play_fx even when the
+// effect's sample runs out first: the command meets its own effect, never a
+// newer one, and nothing is dropped on the audio thread.
+TEST_F(ServerTest, ASlotStaysWithItsEffectWhileACommandNamesIt) {
+	AudioServer::FxParams params;
+	struct Case {
+		const char *name;
+		std::function<void(int)> queue;
+	};
+	const Case cases[] = {
+		{ "a stop", [&](int p_fx) { server->stop_fx(p_fx); } },
+		{ "a change", [&](int p_fx) { server->change_fx(p_fx, &params); } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		make_recording_server();
+		AudioSampleID sample = make_constant_sample(1, 1000, RATE);
+		int old_fx = server->play_fx(sample);
+		mix(16);
+		ReportRecorder recorder;
+		c.queue(old_fx);
+		recorder_mixer->end_voice(64); // ends before the next block
+		int new_fx = server->play_fx(sample);
+		EXPECT_EQ(new_fx % 16, 1);
+		size_t before = recorder_mixer->calls.size();
+		mix(16);
+		EXPECT_EQ(recorder.count(), 0u);
+		EXPECT_TRUE(server->is_fx_active(new_fx));
+		for (const std::string &text : calls_since(before))
+			EXPECT_EQ(text.find("(64"), std::string::npos) << text;
+		// The command has run: slot 0 is free again.
+		EXPECT_EQ(server->play_fx(sample) % 16, 0);
+	}
+}
+
+TEST_F(ServerTest, AStarvedPlayFoundByAChangeQueuedBeforeIt) {
+	// The change was queued while the play waited; only the block learns
+	// that no voice was free.
+	make_recording_server();
 	AudioSampleID sample = make_constant_sample(1, 1000, RATE);
+	recorder_mixer->refuse_alloc = true;
+	int fx = server->play_fx(sample);
 	AudioServer::FxParams params;
 	ReportRecorder recorder;
-
-	// A change for an id whose slot has been taken again.
-	int old_fx = server->play_fx(sample);
+	server->change_fx(fx, &params);
+	EXPECT_EQ(recorder.count(), 0u);
 	mix(16);
-	server->stop_fx(old_fx);
-	mix(16);
-	int new_fx = server->play_fx(sample);
-	ASSERT_EQ(new_fx % 16, old_fx % 16);
-	server->change_fx(old_fx, &params);
-	mix(16);
-	EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "Condition ' check!=fx[idx].check ' failed. Continuing..:" });
-	EXPECT_TRUE(server->is_fx_active(new_fx));
-
-	// Every voice taken behind the server's back.
-	server->stop_fx(new_fx);
-	mix(16);
-	AudioMixer *mixer = server->get_mixer();
-	for (int i = 0; i < AudioMixerSoftware::MAX_VOICES; i++)
-		ASSERT_NE(mixer->voice_alloc(sample, 0), AUDIO_VOICE_INVALID_ID);
-	recorder.clear();
-	int starved = server->play_fx(sample);
-	mix(16);
-	EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "Likely out of voices\n" });
-	EXPECT_FALSE(server->is_fx_active(starved));
-	recorder.clear();
-	server->change_fx(starved, &params);
-	mix(16);
-	EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "CMD_STAGE wrongly issued\n" });
+	EXPECT_EQ(recorder.messages(), (std::vector<std::string>{ "Likely out of voices\n", "CMD_STAGE wrongly issued\n" }));
+	EXPECT_FALSE(server->is_fx_active(fx));
 }
 
 TEST_F(ServerTest, BadIdsAndArguments) {
@@ -412,3 +519,4 @@ TEST_F(ServerTest, VolumesStartFull) {
 	EXPECT_EQ(server->get_music_volume(), 0.25f);
 	EXPECT_EQ(server->get_sfx_volume(), 0.75f);
 }
+

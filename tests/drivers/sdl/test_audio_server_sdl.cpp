@@ -317,17 +317,18 @@ TEST_F(AudioSDL, EffectsAndSamplesChangeWhileTheDeviceMixes) {
 	for (int fx : effects)
 		EXPECT_FALSE(server->is_fx_active(fx)) << fx;
 	testing::internal::GetCapturedStdout();
-	// Every report is one for a full ring or full slots, for a command that
-	// found its effect gone or its voice ended, or for a play whose sample
-	// was freed before the command was run.
+	// Every report is one for a full ring or full slots, for a change of an
+	// effect whose slot a newer one took or that was stopped (both at the
+	// call), or for a play whose sample was freed before the command was
+	// run. No queued command ever meets a newer effect, nor a voice that has
+	// ended.
 	const std::set<std::string> expected = {
 		"AudioServerSoftware::play_fx: out of FX slots.",
 		"AudioServerSoftware::play_fx: ringbuffer full.",
 		"AudioServerSoftware::stop_fx: ringbuffer full.",
 		"AudioServerSoftware::change_fx: ringbuffer full.",
-		"Condition ' check!=fx[idx].check ' failed. Continuing..:",
+		"Condition ' check!=fx[idx].check ' failed.",
 		"CMD_STAGE wrongly issued\n",
-		"Index idx out of size (MAX_VOICES).",
 		"Condition ' !asms->check( p_sample ) ' failed. returned: AUDIO_VOICE_INVALID_ID",
 		"Likely out of voices\n",
 	};
