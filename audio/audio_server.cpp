@@ -1,12 +1,23 @@
 #include "audio/audio_server.h"
 
+#include <cmath>
+
 AudioServer *AudioServer::singleton = nullptr;
 
 AudioServer *AudioServer::get_singleton() {
 	return singleton;
 }
 
+// The volumes scale every level the audio thread mixes, as bytes cut
+// without clamping: a NaN or an infinity is refused and a value outside 0..1
+// is held at the nearer end, so that only 0..1 ever reaches the mix.
+
 void AudioServer::set_music_volume(float p_volume) {
+	FAIL_IF(!std::isfinite(p_volume));
+	if (p_volume < 0.0f || p_volume > 1.0f) {
+		REPORT("AudioServer::set_music_volume: volume outside 0..1, clamped.");
+		p_volume = p_volume < 0.0f ? 0.0f : 1.0f;
+	}
 	music_volume.store(p_volume, std::memory_order_relaxed);
 }
 
@@ -15,6 +26,11 @@ float AudioServer::get_music_volume() const {
 }
 
 void AudioServer::set_sfx_volume(float p_volume) {
+	FAIL_IF(!std::isfinite(p_volume));
+	if (p_volume < 0.0f || p_volume > 1.0f) {
+		REPORT("AudioServer::set_sfx_volume: volume outside 0..1, clamped.");
+		p_volume = p_volume < 0.0f ? 0.0f : 1.0f;
+	}
 	sfx_volume.store(p_volume, std::memory_order_relaxed);
 }
 

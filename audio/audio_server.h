@@ -23,7 +23,7 @@ enum {
 class AudioServer {
 	static AudioServer *singleton;
 
-	// Read by the audio thread while the script thread may set them.
+	// Read by the audio thread while the script thread may set them; 0..1.
 	std::atomic<float> music_volume;
 	std::atomic<float> sfx_volume;
 
@@ -43,6 +43,8 @@ public:
 	// The newest server, or null when none exists.
 	static AudioServer *get_singleton();
 
+	// Volumes are linear, 0..1. A NaN or an infinity is reported and changes
+	// nothing; a value outside 0..1 is reported and held at the nearer end.
 	void set_music_volume(float p_volume);
 	float get_music_volume() const;
 	void set_sfx_volume(float p_volume);

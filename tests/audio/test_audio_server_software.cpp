@@ -520,3 +520,75 @@ TEST_F(ServerTest, VolumesStartFull) {
 	EXPECT_EQ(server->get_sfx_volume(), 0.75f);
 }
 
+// Volumes stay within 0..1: a value outside is held at the nearer end, a
+// NaN or an infinity changes nothing; each with one report.
+TEST_F(ServerTest, VolumesStayWithinZeroToOne) {
+	const float nan = std::numeric_limits<float>::quiet_NaN();
+	const float inf = std::numeric_limits<float>::infinity();
+	struct Case {
+		float value;
+		float kept; // after a volume of 0.25
+		bool clamped;
+		bool refused;
+	};
+	const Case cases[] = {
+		{ 0.0f, 0.0f, false, false },
+		{ 0.5f, 0.5f, false, false },
+		{ 1.0f, 1.0f, false, false },
+		{ -1.0f, 0.0f, true, false },
+		{ 2.0f, 1.0f, true, false },
+		{ 1e30f, 1.0f, true, false },
+		{ -1e30f, 0.0f, true, false },
+		{ nan, 0.25f, false, true },
+		{ inf, 0.25f, false, true },
+		{ -inf, 0.25f, false, true },
+	};
+	make_server();
+	struct Volume {
+		const char *name;
+		void (AudioServer::*set)(float);
+		float (AudioServer::*get)() const;
+	};
+	const Volume volumes[] = {
+		{ "music", &AudioServer::set_music_volume, &AudioServer::get_music_volume },
+		{ "sfx", &AudioServer::set_sfx_volume, &AudioServer::get_sfx_volume },
+	};
+	for (const Volume &v : volumes) {
+		for (const Case &c : cases) {
+			SCOPED_TRACE(std::string(v.name) + " " + std::to_string(c.value));
+			(server.get()->*v.set)(0.25f);
+			ReportRecorder recorder;
+			(server.get()->*v.set)(c.value);
+			EXPECT_EQ((server.get()->*v.get)(), c.kept);
+			std::vector<std::string> reports;
+			if (c.clamped)
+				reports.push_back("AudioServer::set_" + std::string(v.name) + "_volume: volume outside 0..1, clamped.");
+			if (c.refused)
+				reports.push_back("Condition ' !std::isfinite(p_volume) ' failed.");
+			EXPECT_EQ(recorder.messages(), reports);
+		}
+	}
+}
+
+TEST_F(ServerTest, OnlyVolumesWithinZeroToOneReachTheVoices) {
+	struct Case {
+		float sfx_volume;
+		int voice_volume; // of an effect at volume 1
+	};
+	const Case cases[] = {
+		{ std::numeric_limits<float>::quiet_NaN(), 127 }, // 0.5 stays
+		{ 2.0f, 255 }, // not 510 cut to 254
+		{ -1.0f, 0 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.sfx_volume);
+		make_recording_server();
+		server->set_sfx_volume(0.5f);
+		ReportRecorder recorder; // the setter's report
+		server->set_sfx_volume(c.sfx_volume);
+		AudioSampleID sample = make_constant_sample(1, 100, 22050);
+		server->play_fx(sample);
+		mix(16);
+		EXPECT_EQ(recorder_mixer->voice_get_volume(64), c.voice_volume);
+	}
+}
