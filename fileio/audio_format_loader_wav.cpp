@@ -82,7 +82,13 @@ AudioSampleID load_data(FileAccess *p_file, const WavFormat &p_format, Uint32 p_
 	AudioSampleID sample = store->create(format, p_format.channels == 2, frames);
 	if (sample == AUDIO_SAMPLE_INVALID_ID)
 		return AUDIO_SAMPLE_INVALID_ID;
+	// The store refuses a rate it cannot play (0, or past 24 bits) with a
+	// report and keeps the record's old one: such a file is not loaded.
 	store->set_mix_rate(sample, p_format.mix_rate);
+	if (store->get_mix_rate(sample) != p_format.mix_rate) {
+		store->free(sample);
+		return AUDIO_SAMPLE_INVALID_ID;
+	}
 
 	// The converted data is never larger than the chunk: 16 bits out for 16
 	// or more in, a byte for a byte.

@@ -229,7 +229,8 @@ TEST_F(AudioSampleTest, AFailedLoadLeavesNothingBehind) {
 	std::string bad_format = whole;
 	bad_format[20] = 3; // format tag: not PCM
 	dir.write_file("float.wav", bad_format);
-	const char *refused[] = { "missing.wav", "text.wav", "empty.wav", "cut.wav", "float.wav" };
+	dir.write_file("rate0.wav", make_wav16(1, 0, { 1, 2, 3, 4 }));
+	const char *refused[] = { "missing.wav", "text.wav", "empty.wav", "cut.wav", "float.wav", "rate0.wav" };
 	for (const char *name : refused) {
 		SCOPED_TRACE(name);
 		IRef<AudioSample> sample = new_sample();

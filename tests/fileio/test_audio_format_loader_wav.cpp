@@ -129,6 +129,10 @@ TEST_F(WavLoaderTest, RefusesWhatItCannotPlay) {
 				{ "WAVE 'data' chunk claims 2147483632 bytes, only 4 left in the file" } },
 		{ "empty data chunk", riff(fmt(1, 1, 22050, 16) + chunk("data", "")),
 				{ "Condition ' p_len<=0 ' failed. returned: AUDIO_SAMPLE_INVALID_ID" } },
+		// The store keeps no rate it cannot play; nor is the sample kept.
+		{ "a rate of 0", riff(fmt(1, 1, 0, 16) + data4), { "Condition ' p_freq<=0 ' failed." } },
+		{ "a rate past 31 bits", riff(fmt(1, 1, 0x80000000u, 16) + data4), { "Condition ' p_freq<=0 ' failed." } },
+		{ "a rate of 24 bits", riff(fmt(1, 1, 0xFFFFFF, 16) + data4), { "Condition ' p_freq>=0xFFFFFF ' failed." } },
 	};
 	AudioLoader::add_audio_format_loader(&loader);
 	for (const Case &c : cases) {
