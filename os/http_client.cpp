@@ -356,6 +356,12 @@ int HTTPClient::post(String p_url, const Table<String, Variant> &p_fields) {
 
 Error HTTPClient::poll() {
 	FAIL_IF_V(!tcp, FAILED);
+	// The reply's header is in and its body is read through get_data, which
+	// tells a body cut short. A peer that closes once it has sent the reply
+	// (HTTP/1.0 servers end every reply so) ends no request: a complete
+	// reply stays complete and readable whatever the connection does.
+	if (connection.status == STATUS_DATA_READY)
+		return OK;
 	Error err = tcp->poll_data();
 	if (err != OK) {
 		REPORT("poll_data failed");

@@ -8,6 +8,9 @@
 //   STATUS_NONE -connect-> STATUS_CONNECTED -get-> STATUS_SENDING -all sent->
 //   STATUS_WAITING_REPLY -header of a 200 or 206-> STATUS_DATA_READY
 //   any failure -> STATUS_ERROR, left only by close() -> STATUS_NONE
+// STATUS_DATA_READY lasts while the body is read, also after the peer has
+// closed the connection (as HTTP/1.0 servers do after each reply); only a
+// body cut short before its length turns it into STATUS_ERROR.
 //
 // The reply is untrusted: the header is read up to HEADER_SIZE_MAX bytes,
 // lengths must be plain decimal numbers within int, and a body whose end is
@@ -89,7 +92,7 @@ public:
 	// the connection's error only when polling the connection itself failed
 	// (FAILED without a TCP driver); a request that ends in STATUS_ERROR
 	// (a refused reply, a failed send) is told by the status, and the call
-	// returns OK.
+	// returns OK. Once the reply is in it does nothing and returns OK.
 	Error poll();
 
 	int get_status() const { return connection.status; }

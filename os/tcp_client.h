@@ -37,7 +37,8 @@ public:
 	virtual Error poll_data() = 0;
 	// Bytes read into p_buffer, never more than p_size: 0 while not yet
 	// connected or when nothing has arrived, -1 on failure or when there is
-	// no connection (so after the peer closed, what had arrived and then -1).
+	// no connection. The read that finds the peer closed answers what had
+	// arrived (0 when nothing had) and disconnects; the reads after it -1.
 	// Blocking reads all p_size bytes unless the peer closes first.
 	virtual int read(Uint8 *p_buffer, int p_size, bool p_block) = 0;
 	virtual void disconnect() = 0;

@@ -290,6 +290,58 @@ TEST_F(HttpClient, PeerClosingEarlyEndsInError) {
 	}
 }
 
+// A game's loop: while the reply is ready, poll once a frame and read what
+// has come, until the read answers -1, then poll a few frames more. The
+// server closes once it has sent its reply, as HTTP/1.0 servers do.
+TEST_F(HttpClient, PollingOnAfterThePeerClosedKeepsTheReplyAsItEnded) {
+	struct Case {
+		std::string reply;
+		std::string body;
+		int status;
+		std::vector<std::string> reports;
+	};
+	const Case cases[] = {
+		// The whole body came: the reply stays complete.
+		{ OK_HELLO, "hello", HTTPClient::STATUS_DATA_READY, {} },
+		// The connection ended before the body did.
+		{ "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n0123", "0123", HTTPClient::STATUS_ERROR, { "Error reading data" } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.reply);
+		LoopbackServer server(replying(c.reply, THEN_CLOSE));
+		pool_delete(http);
+		http = pool_new(HTTPClient);
+		get_from(server);
+		testing::internal::CaptureStdout();
+		ASSERT_EQ(poll_until_settled(), HTTPClient::STATUS_DATA_READY);
+		testing::internal::GetCapturedStdout();
+		ReportRecorder recorder;
+		std::string body;
+		int frames_after_end = -1;
+		for (int frame = 0; frame < 5000 && frames_after_end < 3 && http->get_status() == HTTPClient::STATUS_DATA_READY; frame++) {
+			EXPECT_EQ(http->poll(), OK);
+			if (frames_after_end >= 0) {
+				frames_after_end++;
+				continue;
+			}
+			Uint8 buffer[256];
+			int n = http->get_data(buffer, int(sizeof(buffer)));
+			if (n < 0)
+				frames_after_end = 0;
+			else
+				body.append(reinterpret_cast<char *>(buffer), size_t(n));
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		}
+		EXPECT_EQ(body, c.body);
+		EXPECT_EQ(http->get_status(), c.status);
+		EXPECT_EQ(recorder.messages(), c.reports);
+		if (c.status == HTTPClient::STATUS_DATA_READY) {
+			EXPECT_EQ(http->data_left(), 0);
+			EXPECT_FLOAT_EQ(http->get_progress(0.5f, 0.5f), 1.0f);
+		}
+	}
+}
+
 TEST_F(HttpClient, RefusedConnectionEndsInError) {
 	RefusingPort port;
 	ReportRecorder recorder;

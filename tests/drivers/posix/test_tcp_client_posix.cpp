@@ -122,17 +122,25 @@ TEST_F(TcpClient, SecondConnectWhileConnectedIsRefused) {
 }
 
 TEST_F(TcpClient, AfterThePeerClosesReadGivesWhatCameThenFails) {
-	LoopbackServer server([](LoopbackServer &, int p_fd) { LoopbackServer::send_all(p_fd, "bye"); });
-	connect(server.get_port());
-	server.get_received(); // the script has ended and the server has closed
-	Uint8 buffer[16];
-	EXPECT_EQ(client->read(buffer, 16, false), 3);
-	EXPECT_EQ(std::string(reinterpret_cast<char *>(buffer), 3), "bye");
-	EXPECT_EQ(client->get_state(), TcpClientPosix::STATE_DISCONNECTED);
-	EXPECT_FALSE(client->is_connected());
-	EXPECT_EQ(client->read(buffer, 16, false), -1);
-	EXPECT_EQ(client->send_data(bytes("x"), 1, false), -1);
-	EXPECT_EQ(client->poll_data(), FAILED);
+	// The read that finds the close answers what came, 0 when nothing did;
+	// only the reads after it answer -1.
+	for (const std::string sent : { "bye", "" }) {
+		SCOPED_TRACE(sent);
+		pool_delete(client);
+		client = pool_new(TcpClientPosix);
+		LoopbackServer server([sent](LoopbackServer &, int p_fd) { LoopbackServer::send_all(p_fd, sent); });
+		connect(server.get_port());
+		server.get_received(); // the script has ended and the server has closed
+		Uint8 buffer[16];
+		int n = client->read(buffer, 16, false);
+		ASSERT_EQ(n, int(sent.size()));
+		EXPECT_EQ(std::string(reinterpret_cast<char *>(buffer), size_t(n)), sent);
+		EXPECT_EQ(client->get_state(), TcpClientPosix::STATE_DISCONNECTED);
+		EXPECT_FALSE(client->is_connected());
+		EXPECT_EQ(client->read(buffer, 16, false), -1);
+		EXPECT_EQ(client->send_data(bytes("x"), 1, false), -1);
+		EXPECT_EQ(client->poll_data(), FAILED);
+	}
 }
 
 TEST_F(TcpClient, BlockingReadStopsAtTheClose) {
