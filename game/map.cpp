@@ -96,7 +96,12 @@ ItemMapPosition Map::make_location(int p_floor, int p_col, int p_row) {
 }
 
 void Map::add_item(int p_floor, int p_col, int p_row, const Item &p_item, const Variant &p_param_names, const Variant &p_param_values) {
-	FAIL_IF(!ItemMap::is_key_position(p_floor, p_col, p_row));
+	// An item outside the floors would stand on no cell, and the map file
+	// would keep a key that loading refuses. Inside them every position fits
+	// its key's 8 bits.
+	FAIL_INDEX(p_floor, floor_count);
+	FAIL_INDEX(p_col, get_column_count());
+	FAIL_INDEX(p_row, get_row_count());
 	// A copy: p_item may be the very item the removal below lets go.
 	Item item = p_item;
 	ItemMapPosition key = make_location(p_floor, p_col, p_row);

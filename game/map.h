@@ -10,8 +10,9 @@
 // and an item turns by orientation quarter turns about +y.
 //
 // Items: a placed item's node hangs under the item parent, knows this map
-// and its cell, and carries the cell's transform. Positions are not checked:
-// each of floor, column and row enters the item key by its low 8 bits.
+// and its cell, and carries the cell's transform. Items are placed only
+// inside the floors; each of floor, column and row enters the item key by
+// its low 8 bits. A resize keeps the items, inside the new size or not.
 //
 // Ownership: the map owns its floors and rows; item nodes, the skybox,
 // materials, textures, content packs and scripts are shared through handles.
@@ -238,8 +239,11 @@ public:
 	IRef<IAPI> get_game_iapi() const;
 
 	// Recreates the floors empty: p_floors floors of p_columns x p_rows
-	// (none for p_floors of 0 or less). Items, the editor state and the
-	// index tables stay; the render blocks go.
+	// (none for p_floors of 0). A floor count below 0 or above 255 is
+	// refused with a report, the map left as it was; a column or row count
+	// outside 1 to 255 is each floor's to report, which is then left with 0
+	// columns and 0 rows. Items, the editor state and the index tables stay;
+	// the render blocks go.
 	void set_map_size(int p_floors, int p_columns, int p_rows);
 	int get_floor_count() const { return floor_count; }
 	// Null (reported) outside the floors.
@@ -258,7 +262,8 @@ public:
 	// stood there first, and sets each property of p_param_names on the
 	// node to the value of the same index in p_param_values (a
 	// VARIANT_ARRAY of the same size). Names of any other type than
-	// STRING_ARRAY or VARIANT_ARRAY mean no parameters.
+	// STRING_ARRAY or VARIANT_ARRAY mean no parameters. A position outside
+	// the floors is refused with a report: nothing is placed or removed.
 	void add_item(int p_floor, int p_col, int p_row, const Item &p_item, const Variant &p_param_names = Variant(), const Variant &p_param_values = Variant());
 	void remove_item(int p_floor, int p_col, int p_row);
 	bool has_item(int p_floor, int p_col, int p_row) const;

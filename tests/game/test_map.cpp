@@ -268,24 +268,58 @@ TEST_F(MapItemsTest, RemovingAnItemTakesItsPointsScriptAndParent) {
 	EXPECT_FALSE(map->has_item(0, 0, 0));
 }
 
-TEST_F(MapItemsTest, ItemsRunByRowColumnAndFloorWithEightBitPositions) {
-	map->add_item(5, 0, 1, item_of(make_item("high floor, row 1")));
+TEST_F(MapItemsTest, ItemsRunByRowColumnAndFloor) {
+	map->add_item(2, 0, 1, item_of(make_item("high floor, row 1")));
 	map->add_item(0, 0, 1, item_of(make_item("floor 0, row 1")));
-	map->add_item(9, 0, 0, item_of(make_item("row 0")));
-	EXPECT_EQ(positions(*map.ptr()), (std::vector<std::string>{ "9 0 0", "0 0 1", "5 0 1" }));
+	map->add_item(1, 0, 0, item_of(make_item("row 0")));
+	EXPECT_EQ(positions(*map.ptr()), (std::vector<std::string>{ "1 0 0", "0 0 1", "2 0 1" }));
+}
 
-	// A key holds 8 bits of each: a position beyond them is refused, and
-	// never names the item whose key its low bits would share.
-	IRef<LoggedItem> far = make_item("far");
+TEST_F(MapItemsTest, ItemsOutsideTheFloorsAreRefused) {
+	// 3 floors of 10 x 10 cells.
+	IRef<LoggedItem> inside = make_item("inside");
+	map->add_item(1, 4, 4, item_of(inside, 2));
+	const char *const floor_report = "Index p_floor out of size (floor_count).";
+	const char *const col_report = "Index p_col out of size (get_column_count()).";
+	const char *const row_report = "Index p_row out of size (get_row_count()).";
+	struct Case {
+		int floor, col, row;
+		const char *report;
+	};
+	const Case cases[] = {
+		{ 3, 0, 0, floor_report },
+		{ -1, 0, 0, floor_report },
+		{ 255, 0, 0, floor_report },
+		{ 0, 10, 0, col_report },
+		{ 0, 200, 200, col_report },
+		{ 0, -1, 0, col_report },
+		{ 0, 0, 10, row_report },
+		{ 0, 0, -1, row_report },
+		// Its key's low bits name the item inside: that one stays.
+		{ 1, 4, 260, row_report },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(std::to_string(c.floor) + " " + std::to_string(c.col) + " " + std::to_string(c.row));
+		IRef<LoggedItem> outside = make_item("outside");
+		ReportRecorder recorder;
+		map->add_item(c.floor, c.col, c.row, item_of(outside, 5));
+		EXPECT_EQ(recorder.messages(), std::vector<std::string>{ c.report });
+		EXPECT_FALSE(map->has_item(c.floor, c.col, c.row));
+		EXPECT_TRUE(outside->get_parent().is_null());
+		EXPECT_TRUE(outside->get_map().is_null());
+		EXPECT_EQ(positions(*map.ptr()), std::vector<std::string>{ "1 4 4" });
+		EXPECT_EQ(map->get_item(1, 4, 4).node.get_shared(), inside.get_shared());
+		EXPECT_EQ(map->edit_get_total_used_points(), 2);
+	}
+	EXPECT_EQ(tree(parent), "items(inside)");
+
+	// A key holds 8 bits of each: a position beyond them never names the
+	// item whose key its low bits would share.
 	ReportRecorder recorder;
-	map->add_item(256, 0, 257, item_of(far, 1));
-	EXPECT_FALSE(map->has_item(256, 0, 257));
-	EXPECT_TRUE(map->get_item(256, 0, 1).node.is_null());
-	map->remove_item(9, 0, 256);
-	EXPECT_EQ(positions(*map.ptr()), (std::vector<std::string>{ "9 0 0", "0 0 1", "5 0 1" }));
-	EXPECT_TRUE(far->get_parent().is_null());
+	EXPECT_TRUE(map->get_item(1, 4, 260).node.is_null());
+	map->remove_item(1, 260, 4);
+	EXPECT_TRUE(map->has_item(1, 4, 4));
 	EXPECT_EQ(recorder.messages(), (std::vector<std::string>{
-			"Condition ' !ItemMap::is_key_position(p_floor, p_col, p_row) ' failed.",
 			"Condition ' !ItemMap::is_key_position(p_floor, p_col, p_row) ' failed. returned: Item()",
 			"Condition ' !ItemMap::is_key_position(p_floor, p_col, p_row) ' failed." }));
 }
@@ -412,7 +446,7 @@ TEST_F(MapItemsTest, EditorSettersStoreAndThreeOfThemTellTheItems) {
 	IRef<LoggedItem> later = make_item("row 1");
 	IRef<LoggedItem> first = make_item("row 0");
 	map->add_item(0, 0, 1, item_of(later));
-	map->add_item(7, 0, 0, item_of(first));
+	map->add_item(2, 0, 0, item_of(first));
 	take_log();
 	IRef<Material> below = renderer->create_material();
 	IRef<Material> above = renderer->create_material();
