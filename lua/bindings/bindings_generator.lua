@@ -47,6 +47,11 @@
 --       an enumeration that another Part's package declares (Error,
 --       Variant::Type): its values cross as numbers here too, where tolua++
 --       would take an unknown name for a class.
+--   tolua_open_enum <type name>;
+--       a parameter of that enumeration (declared in this package) takes any
+--       number, where it would take only the values of the declared
+--       constants: for an enumeration with a fixed underlying type whose
+--       functions check the code themselves (Variant::Type).
 --
 -- Conventions the packages follow, because tolua++ reads them so:
 --   - numbers, String and IRef<...> parameters are declared by value: a
@@ -112,7 +117,93 @@ function classDeclaration:outchecktype(narg)
 		return '(tolua_isvaluenil(tolua_S,' .. narg .. ',&tolua_err) || !' .. get_is_function(self.type) ..
 				'(tolua_S,' .. narg .. ',"' .. self.type .. '",0,&tolua_err))'
 	end
+	local enum = self:enum_values()
+	if enum then
+		return '!script_isenum(tolua_S,' .. narg .. ',' .. (self.def ~= '' and 1 or 0) .. ',&tolua_err,' .. enum .. ')'
+	end
 	return tolua_outchecktype(self, narg)
+end
+
+---------------------------------------------------------------------------
+-- Enumerations
+
+-- tolua++ hands the engine a script's number cast to the parameter's
+-- enumeration, whatever the number: for an enumeration without a fixed
+-- underlying type a value outside its constants is undefined, and the
+-- engine switches on it or indexes tables with it. So the check of such a
+-- parameter (or field) takes only the values of the constants the package
+-- declares (script_isenum, script_enum_checks.h); the cast that follows is
+-- then of a value the enumeration has.
+--
+-- Each unit defines script_enum_<type> for the named enumerations its
+-- package declares, and declares extern those of `tolua_enum`: the
+-- constants of an enumeration are known only where it is declared.
+
+-- Enumerations another package declares (`tolua_enum`), by type name.
+local foreign_enums = {}
+-- Enumerations whose functions check the code themselves
+-- (`tolua_open_enum`), by type name.
+local open_enums = {}
+
+local function enum_symbol(type)
+	return 'script_enum_' .. string.gsub(type, '::', '__')
+end
+
+-- The named enumerations this package declares, sorted by type name.
+local function declared_enums()
+	local names = {}
+	for name, enum in pairs(global_enums) do
+		if type(enum) == 'table' and enum.name ~= '' and enum.global_access ~= false then
+			table.insert(names, name)
+		end
+	end
+	table.sort(names)
+	return names
+end
+
+-- The ScriptEnumValues of the declaration's enumeration; nil when it is
+-- none, or no number is read from the script (an array, a pointer).
+function classDeclaration:enum_values()
+	if self.dim ~= '' or (self.ptr ~= '' and self.ptr ~= '&') then
+		return nil
+	end
+	local name = string.gsub(self.type, 'const%s+', '')
+	if foreign_enums[name] or type(global_enums[name]) == 'table' then
+		return enum_symbol(name)
+	end
+	return nil
+end
+
+local function output_enum_values()
+	local foreign = {}
+	for name in pairs(foreign_enums) do
+		table.insert(foreign, name)
+	end
+	table.sort(foreign)
+	if #foreign == 0 and #declared_enums() == 0 then
+		return
+	end
+	output('\n/* the constants of the enumerations, which their parameters take */\n')
+	output('#include "lua/bindings/script_enum_checks.h"\n')
+	for _, name in ipairs(foreign) do
+		output('extern const ScriptEnumValues ' .. enum_symbol(name) .. ';')
+	end
+	for _, name in ipairs(declared_enums()) do
+		local enum = global_enums[name]
+		local scope = getnamespace(enum.parent)
+		local symbol = enum_symbol(name)
+		local values = {}
+		local i = 1
+		while enum[i] do
+			table.insert(values, 'lua_Number(' .. scope .. enum[i] .. ')')
+			i = i + 1
+		end
+		output('static const lua_Number ' .. symbol .. '_values[] = { ' .. table.concat(values, ', ') .. ' };')
+		output('extern const ScriptEnumValues ' .. symbol .. ';')
+		output('const ScriptEnumValues ' .. symbol .. ' = { "' .. name .. '", ' .. symbol .. '_values, ' .. (i - 1) ..
+				', ' .. (open_enums[name] and 'true' or 'false') .. ' };')
+	end
+	output('\n')
 end
 
 ---------------------------------------------------------------------------
@@ -366,6 +457,7 @@ local overloads = {}
 -- here, which may take anything.
 local check_sets = {
 	{ '^!tolua_isnumber%(tolua_S,(%d+),(%d+),&tolua_err%)$', 'SCRIPT_MAY_NUMBER' },
+	{ '^!script_isenum%(tolua_S,(%d+),(%d+),&tolua_err,[%w_]+%)$', 'SCRIPT_MAY_NUMBER' },
 	{ '^!tolua_isboolean%(tolua_S,(%d+),(%d+),&tolua_err%)$', 'SCRIPT_MAY_BOOLEAN' },
 	{ '^!tolua_isstring%(tolua_S,(%d+),(%d+),&tolua_err%)$', 'SCRIPT_MAY_STRING' },
 	{ '^!tolua_isString%(tolua_S,(%d+),(%d+),&tolua_err%)$', 'SCRIPT_MAY_STRING' },
@@ -1629,6 +1721,13 @@ function parser_hook(s)
 	b, e, name = string.find(s, '^%s*tolua_enum%s+([%w_:]+)%s*;')
 	if b then
 		_basic[name] = 'number'
+		foreign_enums[name] = true
+		return string.sub(s, e + 1)
+	end
+
+	b, e, name = string.find(s, '^%s*tolua_open_enum%s+([%w_:]+)%s*;')
+	if b then
+		open_enums[name] = true
 		return string.sub(s, e + 1)
 	end
 
@@ -1669,6 +1768,7 @@ function classPackage:preamble()
 		self[i]:preamble()
 		i = i + 1
 	end
+	output_enum_values()
 	if self:requirecollection(_collect) then
 		local types = {}
 		for type in pairs(_collect) do

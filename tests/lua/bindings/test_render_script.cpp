@@ -309,6 +309,24 @@ TEST_F(BootstrapTest, ALuaIndexerThatRaisesOnRemovalLetsTheNodeGo) {
 	pool_delete(inner);
 }
 
+// Image.Format is declared with Image: a texture's create, in another
+// package, takes only its constants all the same.
+TEST_F(BootstrapTest, ATextureIsCreatedOnlyInAnImageFormat) {
+	ASSERT_EQ(run("class('Sheet', Lua__Texture)\n"
+				  "function Sheet:create(w, h, format, flags) got = format return OK end\n"
+				  "sheet = Sheet:new()"),
+			OK);
+	for (const char *format : { "99", "-1", "6" }) {
+		SCOPED_TRACE(format);
+		EXPECT_EQ(raised(std::string("Texture.create(sheet, 4, 4, ") + format + ")"),
+				"error in function 'create'.\n     argument #4 is 'number'; 'Image::Format' expected.\n");
+	}
+	EXPECT_TRUE(global_nil("got"));
+	ASSERT_EQ(run("Texture.create(sheet, 4, 4, Image.FORMAT_RGB)"), OK);
+	EXPECT_EQ(eval("got"), "2");
+	ASSERT_EQ(run("sheet:delete()"), OK);
+}
+
 // The texture's two loads are one Lua method, which tells them apart by
 // what it is given. (A script calling the method on its object reaches its
 // Lua method directly; the class's wrappers reach it as engine code does.)

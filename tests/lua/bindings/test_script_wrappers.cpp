@@ -39,6 +39,39 @@ TEST_F(WrapperTest, BadCallsRaiseTheirTexts) {
 	}
 }
 
+// A number that is none of an enumeration's constants never reaches the
+// engine cast to it: the check refuses it as it refuses a wrong type.
+TEST_F(WrapperTest, EnumerationParametersTakeOnlyTheirConstants) {
+	struct Case {
+		const char *code;
+		const char *raised; // "" for a call that reaches the engine
+	};
+	const Case cases[] = {
+		{ "Image(4, 4, Image.FORMAT_RGBA):resize(8, 8, 77)", "error in function 'resize'.\n     argument #4 is 'number'; 'Image::Interpolation' expected.\n" },
+		{ "Image(4, 4, Image.FORMAT_RGBA):resize(8, 8, -1)", "error in function 'resize'.\n     argument #4 is 'number'; 'Image::Interpolation' expected.\n" },
+		{ "Image(4, 4, Image.FORMAT_RGBA):resize(8, 8, 0.5)", "error in function 'resize'.\n     argument #4 is 'number'; 'Image::Interpolation' expected.\n" },
+		{ "Image(4, 4, Image.FORMAT_RGBA):resize(8, 8, 'x')", "error in function 'resize'.\n     argument #4 is 'string'; 'number' expected.\n" },
+		{ "Image(4, 4, Image.FORMAT_RGBA):resize(8, 8, Image.INTERPOLATE_NEAREST)", "" },
+		{ "Image(4, 4, Image.FORMAT_RGBA):resize(8, 8, '1')", "" },
+		{ "Image(4, 4, Image.FORMAT_RGBA):resize(8, 8)", "" },
+		{ "Image(4, 4, Image.FORMAT_RGBA):convert(99)", "error in function 'convert'.\n     argument #2 is 'number'; 'Image::Format' expected.\n" },
+		{ "Image(4, 4, Image.FORMAT_RGBA):convert(Image.FORMAT_INDEXED_ALPHA)", "" },
+		{ "Face3():get_plane(2)", "error in function 'get_plane'.\n     argument #2 is 'number'; 'ClockDirection' expected.\n" },
+		{ "Face3():get_plane(COUNTERCLOCKWISE)", "" },
+		{ "ParticleSystemNode():_process_events(-3)", "error in function '_process_events'.\n     argument #2 is 'number'; 'Node::EventType' expected.\n" },
+		// An overloaded constructor: none takes the call, the first declared
+		// says so, as for any argument.
+		{ "Image(4, 4, 99)", "error in function 'new'.\n     argument #2 is 'number'; '[no object]' expected.\n" },
+		{ "Image(4, 4, Image.FORMAT_INDEXED_ALPHA)", "" },
+		// Variant.Type is open: the engine reports an unknown code itself.
+		{ "Variant():create(5, 1)", "" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.code);
+		EXPECT_EQ(raised(c.code), c.raised);
+	}
+}
+
 // Calling a table under a class metatable runs its ".call" with the table
 // and the arguments and answers one result, whatever ".call" is; a value,
 // or a table without one, cannot be called.
