@@ -93,6 +93,9 @@ Vector3 RigidBody::get_angular_velocity() {
 }
 
 void RigidBody::apply_impulse(const Vector3 &p_point, const Vector3 &p_impulse) {
+	// A velocity that is not a number would carry the placement and box
+	// with it, and the world could only report it at every step after.
+	FAIL_IF(!is_finite(p_point) || !is_finite(p_impulse));
 	if (inv_mass == 0)
 		return;
 	linear_velocity += p_impulse * inv_mass;

@@ -48,6 +48,7 @@ public:
 	Rect3 get_aabb() override;
 	Vector3 get_linear_velocity() override;
 	Vector3 get_angular_velocity() override;
+	// A point or impulse that is not a finite number is refused.
 	void apply_impulse(const Vector3 &p_point, const Vector3 &p_impulse) override;
 	bool is_pure_collision() override;
 	// Does nothing: a rigid body's contacts come from the separators.

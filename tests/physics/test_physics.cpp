@@ -400,19 +400,22 @@ TEST_F(PhysicsWorldTest, WithoutABroadPhaseEveryOperationReportsAndDoesNothing) 
 	world.reset();
 }
 
-// One box is broken (a velocity or a placement that is not a number); a
-// second box, far from it, must fall exactly as it does in a world without
-// the first, and every step must finish.
+// One box is broken (a velocity or a placement that is not a number, from
+// impulses that are numbers but add up past the float range); a second box,
+// far from it, must fall exactly as it does in a world without the first,
+// and every step must finish.
 TEST_F(PhysicsWorldTest, ABodyThatIsNotANumberLosesItsPairsAndTheRestStepsOn) {
-	const real_t nan = std::numeric_limits<real_t>::quiet_NaN();
-	const real_t inf = std::numeric_limits<real_t>::infinity();
 	struct Case {
 		const char *name;
 		std::function<void(RigidBody &)> breaks;
 	};
 	const Case cases[] = {
-		{ "a NaN velocity", [&](RigidBody &p_body) { p_body.apply_impulse(Vector3(), Vector3(nan, 0, 0)); } },
-		{ "an infinite velocity", [&](RigidBody &p_body) { p_body.apply_impulse(Vector3(), Vector3(0, -inf, 0)); } },
+		{ "an infinite velocity", [&](RigidBody &p_body) {
+			 p_body.apply_impulse(Vector3(), Vector3(0, -3e38f, 0));
+			 p_body.apply_impulse(Vector3(), Vector3(0, -3e38f, 0));
+		 } },
+		// An infinite turn makes the rotation's axis, and so the placement, NaN.
+		{ "an infinite turn", [&](RigidBody &p_body) { p_body.apply_impulse(Vector3(1e30f, 0, 0), Vector3(0, 1e30f, 0)); } },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "tests/support/report_recorder.h"
+#include "types/math/finite.h"
 #include "types/math/math_funcs.h"
 
 namespace {
@@ -83,6 +84,42 @@ TEST_F(RigidBodyTest, AMassThatIsNotANumberIsRefused) {
 	world.process(1.0f / 30);
 	EXPECT_EQ(infinite.get_linear_velocity(), Vector3());
 	world.remove_body(&infinite);
+}
+
+// Taken, a NaN velocity would carry the placement and the box with it in
+// the next step.
+TEST_F(RigidBodyTest, AnImpulseThatIsNotANumberIsRefused) {
+	const real_t nan = std::numeric_limits<real_t>::quiet_NaN();
+	const real_t inf = std::numeric_limits<real_t>::infinity();
+	struct Case {
+		Vector3 point;
+		Vector3 impulse;
+	};
+	const Case cases[] = {
+		{ Vector3(), Vector3(nan, 0, 0) },
+		{ Vector3(), Vector3(0, -inf, 0) },
+		{ Vector3(0, 0, inf), Vector3(1, 0, 0) },
+		{ Vector3(nan, 0, 0), Vector3(0, 1, 0) },
+	};
+	Physics world(Physics::DEFAULT_MAX_ITERATIONS);
+	RigidBody body(sphere_volume(), 2);
+	world.register_body(&body);
+	body.apply_impulse(Vector3(0, 1, 0), Vector3(2, 0, 0));
+	const Vector3 linear = body.get_linear_velocity();
+	const Vector3 angular = body.get_angular_velocity();
+	for (const Case &c : cases) {
+		SCOPED_TRACE(::testing::PrintToString(std::vector<real_t>{ c.point.x, c.point.y, c.point.z, c.impulse.x, c.impulse.y, c.impulse.z }));
+		ReportRecorder recorder;
+		body.apply_impulse(c.point, c.impulse);
+		EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "Condition ' !is_finite(p_point) || !is_finite(p_impulse) ' failed." });
+		EXPECT_EQ(body.get_linear_velocity(), linear);
+		EXPECT_EQ(body.get_angular_velocity(), angular);
+	}
+	ReportRecorder recorder;
+	world.process(1.0f / 30);
+	EXPECT_TRUE(recorder.messages().empty());
+	EXPECT_TRUE(is_finite(body.get_aabb()));
+	world.remove_body(&body);
 }
 
 TEST_F(RigidBodyTest, ABodyWithoutAVolumeIsImmovableWithNoBox) {
