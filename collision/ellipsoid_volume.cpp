@@ -84,5 +84,6 @@ EllipsoidVolume::EllipsoidVolume() :
 EllipsoidVolume::EllipsoidVolume(const Vector3 &p_radius) :
 		radius(1, 1, 1) {
 	FAIL_IF(!is_finite(p_radius));
+	FAIL_IF(p_radius.x<=0 || p_radius.y<=0 || p_radius.z<=0);
 	radius = p_radius;
 }

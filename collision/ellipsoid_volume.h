@@ -37,6 +37,7 @@ public:
 	static IAPIRef instance_func(const String &p_type, const Table<String, Variant> &p_params);
 
 	EllipsoidVolume();
-	// Radii that are not all finite numbers are reported and (1, 1, 1) taken.
+	// Radii that are not all finite numbers above 0 are reported and
+	// (1, 1, 1) taken.
 	explicit EllipsoidVolume(const Vector3 &p_radius);
 };

@@ -109,6 +109,8 @@ IAPIRef PillVolume::instance_func(const String &p_type, const Table<String, Vari
 PillVolume::PillVolume(real_t p_height, real_t p_radius) :
 		height(1), radius(1) {
 	FAIL_IF(!is_finite(p_height) || !is_finite(p_radius));
+	// A height of 0 is a ball; a negative one turns the caps inside out.
+	FAIL_IF(p_height<0 || p_radius<=0);
 	height = p_height;
 	radius = p_radius;
 }

@@ -40,10 +40,10 @@ public:
 	real_t get_radius() const { return radius; }
 
 	// The creator of "PillVolume": needs "radius" and "height", both REAL;
-	// their signs are not checked.
+	// their signs are the constructor's to check.
 	static IAPIRef instance_func(const String &p_type, const Table<String, Variant> &p_params);
 
-	// A height or radius that is not a finite number is reported and both
-	// taken as 1.
+	// A height or radius that is not a finite number, a height below 0 or a
+	// radius of 0 or below is reported and both taken as 1.
 	PillVolume(real_t p_height, real_t p_radius);
 };

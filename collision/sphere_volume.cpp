@@ -86,5 +86,8 @@ IAPIRef SphereVolume::instance_func(const String &p_type, const Table<String, Va
 SphereVolume::SphereVolume(real_t p_radius) :
 		radius(1) {
 	FAIL_IF(!is_finite(p_radius));
+	// As set_radius: a ball of no size or a negative one would sink through
+	// whatever it lies on.
+	FAIL_IF(p_radius <=0.0);
 	radius = p_radius;
 }

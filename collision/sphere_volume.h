@@ -6,7 +6,7 @@
 #include "collision/volume.h"
 
 class SphereVolume : public Volume {
-	real_t radius; // as the constructor was given it (1 for one that is not finite); set_radius keeps it above 0
+	real_t radius; // above 0 and finite: the constructor takes 1 for any other, set_radius keeps what it has
 
 public:
 	static String get_type_static();
@@ -35,6 +35,7 @@ public:
 	// The creator of "SphereVolume": needs "radius", a REAL above 0.
 	static IAPIRef instance_func(const String &p_type, const Table<String, Variant> &p_params);
 
-	// A radius that is not a finite number is reported and 1 taken.
+	// A radius that is not a finite number, or of 0 or below, is reported
+	// and 1 taken.
 	explicit SphereVolume(real_t p_radius);
 };

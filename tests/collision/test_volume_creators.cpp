@@ -2,6 +2,7 @@
 // those parameters.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 
 #include "collision/ellipsoid_volume.h"
@@ -191,6 +192,44 @@ TEST_F(VolumeTest, SetRadiusRefusesARadiusOfZeroOrLess) {
 	sphere->set_radius(0.25f);
 	EXPECT_EQ(sphere->get_radius(), 0.25f);
 	EXPECT_EQ(sphere->get("radius").get_real(), 0.25);
+}
+
+// A constructor refuses the sizes set_radius refuses: a volume of no size
+// or a negative one would let bodies sink through it.
+TEST_F(VolumeTest, ConstructorsRefuseSizesOfZeroOrLess) {
+	struct Case {
+		const char *name;
+		std::function<Volume *()> make;
+		std::string report; // empty: taken
+		Variant radius; // what the made volume's get answers
+		Variant height;
+	};
+	const Case cases[] = {
+		{ "sphere of radius -1", [] { return pool_new(SphereVolume(-1)); }, "Condition ' p_radius <=0.0 ' failed.", Variant(1.0), Variant() },
+		{ "sphere of radius 0", [] { return pool_new(SphereVolume(0)); }, "Condition ' p_radius <=0.0 ' failed.", Variant(1.0), Variant() },
+		{ "sphere of radius 0.25", [] { return pool_new(SphereVolume(0.25f)); }, "", Variant(0.25), Variant() },
+		{ "pill of radius -1", [] { return pool_new(PillVolume(2, -1)); }, "Condition ' p_height<0 || p_radius<=0 ' failed.", Variant(1.0), Variant(1.0) },
+		{ "pill of radius 0", [] { return pool_new(PillVolume(2, 0)); }, "Condition ' p_height<0 || p_radius<=0 ' failed.", Variant(1.0), Variant(1.0) },
+		{ "pill of height -1", [] { return pool_new(PillVolume(-1, 0.5f)); }, "Condition ' p_height<0 || p_radius<=0 ' failed.", Variant(1.0), Variant(1.0) },
+		{ "pill of height 0, a ball", [] { return pool_new(PillVolume(0, 0.5f)); }, "", Variant(0.5), Variant(0.0) },
+		{ "ellipsoid with a negative axis", [] { return pool_new(EllipsoidVolume(Vector3(-1, 1, 1))); }, "Condition ' p_radius.x<=0 || p_radius.y<=0 || p_radius.z<=0 ' failed.", Variant(Vector3(1, 1, 1)), Variant() },
+		{ "ellipsoid with a flat axis", [] { return pool_new(EllipsoidVolume(Vector3(1, 1, 0))); }, "Condition ' p_radius.x<=0 || p_radius.y<=0 || p_radius.z<=0 ' failed.", Variant(Vector3(1, 1, 1)), Variant() },
+		{ "ellipsoid", [] { return pool_new(EllipsoidVolume(Vector3(1, 2, 3))); }, "", Variant(Vector3(1, 2, 3)), Variant() },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		ReportRecorder recorder;
+		IRef<Volume> volume = c.make();
+		EXPECT_EQ(recorder.messages(), c.report.empty() ? std::vector<std::string>() : std::vector<std::string>{ c.report });
+		EXPECT_EQ(array_form(volume->get("radius")), array_form(c.radius));
+		EXPECT_EQ(array_form(volume->get("height")), array_form(c.height));
+	}
+	// The pill's creator hands its values to the constructor.
+	ReportRecorder recorder;
+	IAPIRef pill = PillVolume::instance_func("PillVolume", table_of({ { "radius", Variant(-0.5) }, { "height", Variant(2.0) } }));
+	ASSERT_FALSE(pill.is_null());
+	EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "Condition ' p_height<0 || p_radius<=0 ' failed." });
+	EXPECT_EQ(pill->get("radius").get_real(), 1.0);
 }
 
 TEST_F(VolumeTest, SetRadiusRefusesARadiusThatIsNotAFiniteNumber) {
