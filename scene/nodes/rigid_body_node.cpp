@@ -53,8 +53,11 @@ void RigidBodyNode::set_mass(real_t p_mass) {
 	mass = p_mass;
 }
 
+// The body refuses a friction below 0 too: the node refuses what the body
+// would, so that it answers what its body has and hands no refused value to
+// the next body it makes.
 void RigidBodyNode::set_friction(real_t p_friction) {
-	FAIL_IF(!is_finite(p_friction));
+	FAIL_IF(!(p_friction>=0) || !is_finite(p_friction));
 	friction = p_friction;
 	if (body)
 		body->set_friction(p_friction);

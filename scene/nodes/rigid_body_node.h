@@ -47,6 +47,8 @@ public:
 	IRef<Volume> get_volume() const { return volume; }
 	void set_mass(real_t p_mass);
 	real_t get_mass() const { return mass; }
+	// Below 0 or not a finite number is reported and refused, as the body
+	// refuses it.
 	void set_friction(real_t p_friction);
 	real_t get_friction() const { return friction; }
 	void set_bounce(real_t p_bounce);

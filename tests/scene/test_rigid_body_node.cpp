@@ -3,7 +3,9 @@
 // moved with the node, and followed by the node as it falls.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "scene/nodes/rigid_body_node.h"
@@ -94,6 +96,38 @@ TEST_F(RigidBodyNodeTest, TheBodyTakesTheNodesValuesAndFollowsItsMoves) {
 	EXPECT_EQ(static_cast<RigidBody *>(in_world[0])->get_mass(), 2.0f);
 	EXPECT_TRUE(near(in_world[0]->get_transform(), translated(Vector3(0, 7, 0))));
 	EXPECT_EQ(node->get_volume().ptr(), second.ptr());
+	root->set_inside_scene(false);
+}
+
+// The node answers the friction its body has, and hands no refused value to
+// a body it makes later.
+TEST_F(RigidBodyNodeTest, AFrictionTheBodyRefusesTheNodeRefusesToo) {
+	RecordingLoop loop;
+	IRef<Node> root = make("root");
+	root->set_inside_scene(true);
+	IRef<RigidBodyNode> node = make<RigidBodyNode>("crate");
+	root->add_child(node);
+	node->set_friction(0.5f);
+	const real_t bad[] = { -1, -0.001f, std::numeric_limits<real_t>::quiet_NaN(), std::numeric_limits<real_t>::infinity() };
+	for (bool with_body : { false, true }) {
+		if (with_body)
+			node->set_volume(sphere_volume(0.5f));
+		for (real_t friction : bad) {
+			SCOPED_TRACE(::testing::PrintToString(std::make_pair(with_body, friction)));
+			ReportRecorder recorder;
+			node->set_friction(friction);
+			EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "Condition ' !(p_friction>=0) || !is_finite(p_friction) ' failed." });
+			EXPECT_EQ(node->get_friction(), 0.5f);
+			std::vector<PhysicsBody *> in_world = bodies(loop.get_physics());
+			ASSERT_EQ(in_world.size(), with_body ? 1u : 0u);
+			if (with_body) {
+				EXPECT_EQ(in_world[0]->get_friction(), 0.5f);
+			}
+		}
+	}
+	node->set_friction(0);
+	EXPECT_EQ(node->get_friction(), 0);
+	EXPECT_EQ(bodies(loop.get_physics())[0]->get_friction(), 0);
 	root->set_inside_scene(false);
 }
 
