@@ -131,6 +131,19 @@ static Error check_paste_area(Sint64 p_x, Sint64 p_y, const Image &p_image, int 
 	return OK;
 }
 
+// An image may share a byte vector shorter than its sizes claim; GL would
+// read on past its end.
+static Error check_image_bytes(const Image &p_image, const DVector<Uint8> &p_data) {
+	Sint64 needed = Sint64(p_image.get_width()) * p_image.get_height() * Image::get_format_pixel_size(p_image.get_format());
+	if (p_data.size() < needed) {
+		char text[128];
+		snprintf(text, sizeof(text), "image of %i x %i pixels holds only %i bytes", p_image.get_width(), p_image.get_height(), p_data.size());
+		REPORT(text);
+		return ERR_INVALID_PARAMETER;
+	}
+	return OK;
+}
+
 Error Texture_GL::paste_area(int p_x, int p_y, const Image &p_image) {
 	FAIL_IF_V(!active, ERR_UNCONFIGURED);
 	Image pixels = p_image;
@@ -143,16 +156,10 @@ Error Texture_GL::paste_area(int p_x, int p_y, const Image &p_image) {
 	if (err != OK)
 		return err;
 
-	// An image may share a byte vector shorter than its sizes claim; GL
-	// would read on past its end.
 	DVector<Uint8> data = pixels.get_data();
-	Sint64 needed = Sint64(pixels.get_width()) * pixels.get_height() * Image::get_format_pixel_size(pixels.get_format());
-	if (data.size() < needed) {
-		char text[128];
-		snprintf(text, sizeof(text), "image of %i x %i pixels holds only %i bytes", pixels.get_width(), pixels.get_height(), data.size());
-		REPORT(text);
-		return ERR_INVALID_PARAMETER;
-	}
+	err = check_image_bytes(pixels, data);
+	if (err != OK)
+		return err;
 
 	data.lock();
 	glBindTexture(GL_TEXTURE_2D, tex_id);
@@ -195,7 +202,12 @@ Error Texture_GL::copy_area(int p_x, int p_y, int p_width, int p_height, Image &
 }
 
 Error Texture_GL::load(const Image &p_image, int p_flags) {
-	Error err = create(p_image.get_width(), p_image.get_height(), p_image.get_format(), p_flags);
+	// The paste below can fail only on the bytes (the size and format are
+	// the image's own): checked before create, a refused image leaves the
+	// texture as it was.
+	Error err = check_image_bytes(p_image, p_image.get_data());
+	FAIL_IF_V(err, err);
+	err = create(p_image.get_width(), p_image.get_height(), p_image.get_format(), p_flags);
 	FAIL_IF_V(err, err);
 	err = paste_area(0, 0, p_image);
 	FAIL_IF_V(err, err);

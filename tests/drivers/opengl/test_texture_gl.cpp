@@ -254,6 +254,22 @@ TEST_F(TextureGLTest, RefusedPastesLeaveTheTexelsAsTheyWere) {
 	}
 }
 
+// Its size and format are the image's own, so only its bytes can make the
+// paste of a load fail: checked first, they leave the texture as it was.
+TEST_F(TextureGLTest, ALoadOfAnImageShortOfBytesChangesNothing) {
+	IRef<Texture_GL> texture = make();
+	ASSERT_EQ(texture->load(image_of(3, 2, Image::FORMAT_RGB, rgb_3x2), 0), OK);
+	DVector<Uint8> short_data;
+	short_data.resize(10);
+	ReportRecorder recorder;
+	EXPECT_EQ(texture->load(Image(100, 100, Image::FORMAT_RGBA, short_data), 0), ERR_INVALID_PARAMETER);
+	EXPECT_EQ(recorder.messages(), (std::vector<std::string>{ "image of 100 x 100 pixels holds only 10 bytes", "Condition ' err ' failed. returned: err" }));
+	EXPECT_EQ(texture->get_width(), 3);
+	EXPECT_EQ(texture->get_height(), 2);
+	EXPECT_EQ(texture->get_format(), Image::FORMAT_RGB);
+	EXPECT_EQ(texels(*texture.ptr(), GL_RGB, 3), std::vector<int>(rgb_3x2.begin(), rgb_3x2.end()));
+}
+
 TEST_F(TextureGLTest, RefusedCreatesChangeNothing) {
 	IRef<Texture_GL> texture = make();
 	ASSERT_EQ(texture->create(4, 2, Image::FORMAT_RGB, 0), OK);
