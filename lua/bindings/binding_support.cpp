@@ -614,6 +614,10 @@ const void *script_value_result(lua_State *p_state, const char *p_method, const 
 	return nullptr;
 }
 
+void script_report_enum_result(const char *p_method, const ScriptEnumValues &p_enum, bool p_has_own) {
+	report_result(p_method, p_enum.type, p_has_own ? "the engine's result" : "a default value");
+}
+
 void *script_pointer_result(lua_State *p_state, const char *p_method, const char *p_type) {
 	int top = lua_gettop(p_state);
 	if (lua_isnil(p_state, top))

@@ -39,6 +39,7 @@
 
 #include "lua/bindings/dead_references.h"
 #include "lua/bindings/script_class_index.h"
+#include "lua/bindings/script_enum_checks.h"
 #include "lua/bindings/script_overloads.h"
 #include "lua/bindings/script_type_checks.h"
 #include "lua/bindings/script_values.h"
@@ -489,6 +490,10 @@ void script_set_instance(ToluaBase *p_self, lua_State *p_state, int p_index);
 // address when it is one of p_type (or const), else null after a report
 // that the engine's own result (p_has_own) or a default value stands in.
 const void *script_value_result(lua_State *p_state, const char *p_method, const char *p_type, bool p_has_own);
+// Reports that an override's Lua method returned a number that is none of
+// the constants of p_enum, its result's enumeration, and that the engine's
+// own result (p_has_own) or a default value is used instead.
+void script_report_enum_result(const char *p_method, const ScriptEnumValues &p_enum, bool p_has_own);
 // The object an override's Lua method returned: null for nil, and null
 // after a report for anything that is not a p_type userdata.
 void *script_pointer_result(lua_State *p_state, const char *p_method, const char *p_type);

@@ -1429,6 +1429,25 @@ local function override_code(class, m)
 	if not r then
 		add('\t\t\treturn;')
 	elseif r.basic == 'number' then
+		-- An enumeration's result takes only its constants, as its
+		-- parameters do: any other number gives way to the engine's own
+		-- answer (or, without one, to the skipped call's), reported.
+		local enum_name = string.gsub(m.ret, 'const%s+', '')
+		if r.enum and (foreign_enums[enum_name] or type(global_enums[enum_name]) == 'table') and not open_enums[enum_name] then
+			local symbol = enum_symbol(enum_name)
+			add('\t\t\textern const ScriptEnumValues ' .. symbol .. ';')
+			add('\t\t\tif (!script_enum_has(' .. symbol .. ', lua_tonumber(tolua_S, -1))) {')
+			add('\t\t\t\tscript_report_enum_result("' .. qualified .. '", ' .. symbol .. ', ' .. (m.pure and 'false' or 'true') .. ');')
+			add('\t\t\t\tlua_pop(tolua_S, 1);')
+			if m.pure then
+				for _, l in ipairs(skipped_answer('\t\t\t\t')) do
+					add(l)
+				end
+			else
+				add('\t\t\t\treturn ' .. own_call .. ';')
+			end
+			add('\t\t\t}')
+		end
 		local cast = r.enum and '(' .. m.ret .. ')(int)' or '(' .. m.ret .. ')'
 		add('\t\t\t' .. m.ret .. ' tolua_ret = ' .. cast .. 'tolua_tonumber(tolua_S, -1, 0);')
 	elseif r.basic == 'boolean' then

@@ -66,7 +66,7 @@ local handwritten_notes = {
 	md5_digest_bytes = { '()', 'userdata', 'the 16 bytes of the digest, as a light userdata valid while the digest lives' },
 	Physics_intersect_volume_and_fetch_separation = { '(p_volume: Volume, p_transform: Matrix4, p_motion: Vector3, p_mask: int = nil)', 'Vector3', 'the sum of the separations of up to 32 contacts the world finds for the volume' },
 	Renderer_render_primitive = { '(p_count: int, p_positions: table of Vector3, p_normals: table = nil, p_binormals: table = nil, p_colors: table = nil, p_uvs: table = nil)', nil, 'draws a primitive of up to 4 points' },
-	HTTPClient_read = { '(p_count: int)', 'string or nil', 'up to p_count (at most 256) body bytes that have arrived; nil once no more can come' },
+	HTTPClient_read = { '(p_count: int)', 'string or nil', 'up to p_count (at most 256) body bytes that have arrived; nil once no more can come: the whole body was read, unless `get_status` then answers STATUS_ERROR (the body was cut short)' },
 	LuaManager_load_file = { '(p_path: String, p_number: int, p_error: String, p_environment: table = nil)', 'int, ...', '0 and the chunk\'s results, or the error code and the error text' },
 	LuaManager_load_buffer = { '(p_buffer: DVector_Uint8_, p_name: String, p_number: int, p_error: String, p_environment: table = nil, p_flag: bool = nil)', 'int, ...', '0 and the chunk\'s results, or the error code and the error text' },
 	variant_tostring = { '(p_value: any)', 'string', 'the value\'s text as a Variant; what is no Variant goes to old_tostring (the global tostring is this function)' },

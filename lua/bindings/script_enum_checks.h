@@ -16,6 +16,11 @@
 // C++ type has a fixed underlying integer type, through which the number is
 // converted (ScriptNumber, binding_support.h).
 //
+// A script subclass's override of a method with an enumeration result takes
+// the Lua method's number the same way: one that is none of the constants is
+// reported (script_report_enum_result, binding_support.h), and the engine's
+// own result, or a default value, stands in.
+//
 // The unit of the package that declares an enumeration defines its
 // ScriptEnumValues, script_enum_<type> ("::" as "__"); a unit that takes it
 // from another package (`tolua_enum`) declares it extern.
@@ -31,18 +36,24 @@ struct ScriptEnumValues {
 	bool open; // any number is taken
 };
 
+// Whether p_value is one of p_enum's values (any number, for an open one).
+inline bool script_enum_has(const ScriptEnumValues &p_enum, lua_Number p_value) {
+	if (p_enum.open)
+		return true;
+	for (int i = 0; i < p_enum.count; i++) {
+		if (p_value == p_enum.values[i])
+			return true;
+	}
+	return false;
+}
+
 // tolua_isnumber, and then a present argument must be one of p_enum's
 // values. A refusal fills r_error as tolua++'s checks do.
 inline int script_isenum(lua_State *p_state, int p_index, int p_default, tolua_Error *r_error, const ScriptEnumValues &p_enum) {
 	if (!tolua_isnumber(p_state, p_index, p_default, r_error))
 		return 0;
-	if (p_enum.open || lua_isnone(p_state, p_index))
+	if (lua_isnone(p_state, p_index) || script_enum_has(p_enum, lua_tonumber(p_state, p_index)))
 		return 1;
-	lua_Number value = lua_tonumber(p_state, p_index);
-	for (int i = 0; i < p_enum.count; i++) {
-		if (value == p_enum.values[i])
-			return 1;
-	}
 	r_error->index = p_index;
 	r_error->array = 0;
 	r_error->type = p_enum.type;

@@ -5,6 +5,7 @@
 
 #include "collision/volume.h"
 #include "fileio/iapi_db.h"
+#include "fileio/serializer_array.h"
 #include "gui/base/frame.h"
 #include "tests/lua/bindings/bindings_test_support.h"
 #include "tests/lua/bindings/test_classes.h"
@@ -202,6 +203,45 @@ TEST_F(SubclassTest, WrongClassValueFromLuaGivesWayToTheEngine) {
 	ReportRecorder recorder;
 	EXPECT_EQ(static_cast<IAPI *>(global_object("obj"))->get("x").get_type(), Variant::NIL);
 	EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "Lua method IAPI::get returned no Variant: a default value is used." });
+}
+
+// The Lua method of an override whose result is an enumeration answers a
+// number, and one that is none of the enumeration's constants (99, -1, a
+// fraction) would hand the engine a value its type does not have. It gives
+// way to the engine's own result (without one, to a default value),
+// reported, as a wrong class value does; a constant passes, and so does a
+// value that is no number, which reads as 0 as for any number result.
+TEST_F(SubclassTest, ANumberThatIsNoConstantOfAnEnumerationResultGivesWayToTheEngine) {
+	struct Case {
+		const char *returned;
+		Error result;
+		bool reported;
+	};
+	const Case cases[] = {
+		{ "ERR_FILE_CORRUPT", ERR_FILE_CORRUPT, false },
+		{ "nil", OK, false },
+		{ "99", OK, true },
+		{ "-1", OK, true },
+		{ "0.5", OK, true },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.returned);
+		make_bound("Lua__IAPIData", std::string("{ serialize = function() return ") + c.returned + " end }");
+		SerializerArray out;
+		ReportRecorder recorder;
+		EXPECT_EQ(static_cast<IAPI *>(global_object("obj"))->serialize(&out, IAPI::PropertyInfo::USAGE_SERIALIZE), c.result);
+		if (c.reported)
+			EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "Lua method IAPIData::serialize returned no Error: the engine's result is used." });
+		else
+			EXPECT_EQ(recorder.count(), 0u);
+	}
+
+	// A pure virtual method has no engine result: a default value stands in.
+	make_bound("Lua__IObj", "{ serialize = function() return 1000 end }");
+	SerializerArray out;
+	ReportRecorder recorder;
+	EXPECT_EQ(static_cast<IObj *>(global_object("obj"))->serialize(&out, IAPI::PropertyInfo::USAGE_SERIALIZE), ERR_UNCONFIGURED);
+	EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "Lua method IObj::serialize returned no Error: a default value is used." });
 }
 
 TEST_F(SubclassTest, ObjectFromLuaIsTakenOnlyWhenOfTheType) {
