@@ -69,6 +69,12 @@ Container::Element *Container::add_frame(Frame *p_frame, bool p_at_tail) {
 	// A parentless frame may still be the top of this container's own tree:
 	// holding it would make the tree a loop.
 	FAIL_IF_V(p_frame->is_far_parent_of(this), nullptr);
+	// A window's root frame is held too: by its window, which frees it and
+	// draws it, and would draw it after a delete through this container.
+	if (p_frame->is_held()) {
+		GUI_REPORT("Child is a window's root frame!");
+		return nullptr;
+	}
 	// The top of a tree a container in no window is walking: the walk counts
 	// on it alone, and this container's delete would free it under the walk.
 	if (p_frame->is_loose_walk_top()) {

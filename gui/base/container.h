@@ -65,7 +65,7 @@ protected:
 	Element *find_element(Frame *p_frame) const;
 	// Adds p_frame at the head (at the tail with p_at_tail) and attaches it
 	// to the window. Null, with a report, for a frame that has a parent, is
-	// here already, or holds this container.
+	// a window's root frame, is here already, or holds this container.
 	Element *add_frame(Frame *p_frame, bool p_at_tail = false);
 	Element *get_element_list() const { return element_list; }
 	Element *get_element_tail() const { return element_tail; }

@@ -128,8 +128,10 @@ void Window::set_root_frame(Container *p_frame) {
 	FAIL_IF(!p_frame);
 	// A frame already held elsewhere would be owned twice.
 	FAIL_IF(p_frame->get_parent() || p_frame->get_window());
-	// The link itself: an override of get_parent may answer none.
-	FAIL_IF(p_frame->Frame::get_parent());
+	// The links themselves: an override of get_parent may answer none, and
+	// an override of set_window may have kept another window's root frame
+	// out of that window.
+	FAIL_IF(p_frame->is_held());
 	// The top of a tree in the middle of a walk no window counts (see
 	// Container::add_frame).
 	if (p_frame->is_loose_walk_top()) {

@@ -1,7 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "gui/base/widget.h"
+#include "gui/bundles/margin_group.h"
+#include "gui/bundles/scroll_box.h"
+#include "gui/bundles/tab_box.h"
+#include "gui/bundles/window_box.h"
+#include "gui/containers/box_container.h"
+#include "gui/containers/center_container.h"
 #include "gui/containers/fixed_container.h"
+#include "gui/containers/grid_container.h"
+#include "gui/containers/scroll_container.h"
+#include "gui/containers/stack_container.h"
 #include "tests/gui/support/gui_fixture.h"
 #include "tests/support/report_recorder.h"
 
@@ -123,6 +134,72 @@ TEST_F(ContainerTest, AddingAFrameTwiceOrFromAnotherParentIsRefused) {
 	EXPECT_FALSE(box->is_child(w));
 	EXPECT_EQ(other->get_child_pos(w), Point(1, 1));
 	EXPECT_EQ(box->next_child(box->first_child()).frame, nullptr);
+}
+
+TEST_F(ContainerTest, NoContainerTakesAWindowsRootFrame) {
+	// Every container's add ends in the shared one, which refuses a frame a
+	// window holds as its root: that window would go on drawing the frame
+	// after a delete through the container.
+	struct Case {
+		const char *name;
+		Container *holder;
+		std::function<void(Frame *)> add;
+	};
+	FixedContainer *fixed = make<FixedContainer>();
+	HBoxContainer *hbox = make<HBoxContainer>();
+	GridContainer *grid = make<GridContainer>(2);
+	StackContainer *stack = make<StackContainer>();
+	CenterContainer *centre = make<CenterContainer>();
+	ScrollContainer *scroll = make<ScrollContainer>();
+	TabBox *tabs = make<TabBox>();
+	MarginGroup *group = make<MarginGroup>("group");
+	WindowBox *window_box = make<WindowBox>("box", false);
+	ScrollBox *scroll_box = make<ScrollBox>(false);
+	const Case cases[] = {
+		{ "fixed", fixed, [&](Frame *f) { fixed->add_frame(f); } },
+		{ "hbox", hbox, [&](Frame *f) { hbox->add_frame(f); } },
+		{ "grid", grid, [&](Frame *f) { grid->add_frame(f); } },
+		{ "stack", stack, [&](Frame *f) { stack->add_frame(f, true); } },
+		{ "centre", centre, [&](Frame *f) { centre->set_frame(f); } },
+		{ "scroll", scroll, [&](Frame *f) { scroll->set_frame(f); } },
+		{ "tabs", tabs, [&](Frame *f) { tabs->add_frame("page", f); } },
+		{ "group", group, [&](Frame *f) { group->add_frame(f); } },
+		{ "window box", window_box, [&](Frame *f) { window_box->add_frame(f); } },
+		{ "scroll box", scroll_box, [&](Frame *f) { scroll_box->set_frame(f); } },
+	};
+	for (const Case &c : cases)
+		box->add_frame(c.holder);
+	Window *child = make<Window>(root, Window::MODE_NORMAL, Window::SIZE_NORMAL);
+	VBoxContainer *held = make<VBoxContainer>();
+	child->set_root_frame(held);
+	Probe<Widget> *inside = probe<Widget>("inside");
+	held->add_frame(inside);
+	child->show();
+	settle();
+
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		ReportRecorder recorder;
+		c.add(held);
+		EXPECT_EQ(gui_messages(recorder), Lines({ "Child is a window's root frame!" }));
+		EXPECT_EQ(held->get_window(), child);
+		EXPECT_EQ(held->get_parent(), nullptr);
+		EXPECT_FALSE(c.holder->is_far_parent_of(held));
+	}
+	// Nor does another window take it as its root.
+	ReportRecorder recorder;
+	Window *other = make<Window>(root, Window::MODE_NORMAL, Window::SIZE_NORMAL);
+	other->set_root_frame(held);
+	EXPECT_EQ(other->get_root_frame(), nullptr);
+	EXPECT_EQ(recorder.count(), 1u);
+	EXPECT_EQ(child->get_root_frame(), held);
+
+	// Its delete leaves nobody drawing it.
+	pool_delete(held);
+	EXPECT_EQ(child->get_root_frame(), nullptr);
+	root->redraw_all();
+	root->check_for_updates();
+	EXPECT_EQ(events, Lines());
 }
 
 TEST_F(ContainerTest, AContainerCannotHoldItsOwnTree) {
