@@ -125,6 +125,9 @@ void Container::remove_frame(Frame *p_frame) {
 			GUI_REPORT("Trying to delete unexisting frame");
 		return;
 	}
+	int place = 0;
+	for (Element *later = e->next; later; later = later->next)
+		place++;
 	if (e->prev)
 		e->prev->next = e->next;
 	else
@@ -135,6 +138,7 @@ void Container::remove_frame(Frame *p_frame) {
 		element_tail = e->prev;
 	e->holder = nullptr;
 	pool_delete(e);
+	child_removed(place);
 }
 
 void Container::make_tree_parts() {

@@ -72,6 +72,11 @@ protected:
 	// The container's own style box, or the skin's for its place: a child
 	// container, the root frame of a popup, or any other root frame.
 	const StyleBox &get_stylebox();
+	// Called by remove_frame once a child has left the list, with the place
+	// it had counted from the tail (the order of adding); nothing by default.
+	// The child is on its way to its end. A container being deleted hears
+	// nothing: its own override has gone by then.
+	virtual void child_removed(int p_place) {}
 
 public:
 	// A window connects its set_size to its root frame's signal; nothing in

@@ -10,6 +10,15 @@ void TabBox::apply_separation() {
 	set_separation(constant(C_TABBOX_SEPARATION));
 }
 
+void TabBox::page_removed(int p_index) {
+	if (!tab_bar || !pages)
+		return;
+	bool shown = p_index == tab_bar->get_selected_tab();
+	tab_bar->remove_tab(p_index);
+	if (shown)
+		pages->raise(tab_bar->get_selected_tab());
+}
+
 void TabBox::add_frame(const String &p_name, Frame *p_frame, bool p_front) {
 	if (!tab_bar || !pages)
 		return;
@@ -63,6 +72,7 @@ TabBox::TabBox() :
 	VBoxContainer::add_frame(tab_bar, 0);
 	VBoxContainer::add_frame(pages, 1);
 	tab_bar->tab_changed_signal.connect(Method1<int>(pages, &StackContainer::raise));
+	pages->page_removed_signal.connect(Method1<int>(this, &TabBox::page_removed));
 }
 
 } // namespace GUI

@@ -4,7 +4,9 @@
 // the bar's tab_changed_signal drives the stack's raise.
 //
 // The first page added stays shown; later pages start hidden, unless added
-// in front, which shows the new page and puts its tab first.
+// in front, which shows the new page and puts its tab first. A page that
+// leaves (is deleted) takes its tab with it; when it was the page shown, the
+// page of the tab now current is shown, without the tab bar's signals.
 #pragma once
 
 #include "gui/containers/box_container.h"
@@ -19,6 +21,7 @@ class TabBox : public VBoxContainer {
 	TabBoxContainer *pages; // likewise
 
 	void apply_separation();
+	void page_removed(int p_index);
 
 public:
 	// A frame the page stack refuses (null, or held elsewhere) gets no tab.

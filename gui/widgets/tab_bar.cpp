@@ -63,6 +63,27 @@ void TabBar::add_tab(const String &p_text, bool p_front) {
 	update();
 }
 
+void TabBar::remove_tab(int p_index) {
+	Tab *tab = get_tab(p_index);
+	if (!tab) {
+		GUI_REPORT("INVALID TAB");
+		return;
+	}
+	Tab *before = p_index > 0 ? get_tab(p_index - 1) : nullptr;
+	if (before)
+		before->next = tab->next;
+	else
+		tabs = tab->next;
+	if (last_tab == tab)
+		last_tab = before;
+	pool_delete(tab);
+	tab_count--;
+	if (p_index < current_tab || (p_index == current_tab && current_tab == tab_count && current_tab > 0))
+		current_tab--;
+	check_minimum_size();
+	update();
+}
+
 void TabBar::set_tab_visible(int p_index, bool p_visible) {
 	Tab *tab = get_tab(p_index);
 	if (!tab) {

@@ -52,6 +52,10 @@ public:
 	int get_tab_count() const;
 	// At the front when p_front is set or there is no tab yet, else last.
 	void add_tab(const String &p_text, bool p_front = false);
+	// Without signals. The current index follows its tab when a tab before
+	// it goes; when the current tab itself goes, it names the next one (the
+	// last when it was the last).
+	void remove_tab(int p_index);
 	void set_tab_visible(int p_index, bool p_visible);
 	bool is_tab_visible(int p_index);
 

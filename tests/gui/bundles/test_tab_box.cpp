@@ -147,3 +147,64 @@ TEST_F(TabBoxTest, ThePagesAreFramedAndSpacedByTheSkin) {
 	put(late, Rect(0, 0, 50, 50));
 	EXPECT_EQ(late->get_separation(), 7);
 }
+
+TEST_F(TabBoxTest, ADeletedPageTakesItsTabWithIt) {
+	struct Case {
+		int current; // the tab chosen before the delete
+		int deleted;
+		Lines tabs_left;
+		int current_after;
+		Lines shown_after;
+	};
+	const Case cases[] = {
+		{ 0, 1, { "a", "c" }, 0, { "a" } }, // a tab after the current one
+		{ 2, 0, { "b", "c" }, 1, { "c" } }, // a tab before it: the index follows its tab
+		{ 1, 1, { "a", "c" }, 1, { "c" } }, // the current one: the next is shown
+		{ 2, 2, { "a", "b" }, 1, { "b" } }, // the current one and the last: the one before it
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE("current " + std::to_string(c.current) + ", deleted " + std::to_string(c.deleted));
+		tabs = put(make<TabBox>(), Rect(0, 0, 200, 100));
+		stack = nullptr;
+		pages.clear();
+		names.clear();
+		ears.listen(tabs->get_tabs()->pre_tab_changed_signal, "pre");
+		ears.listen(tabs->get_tabs()->tab_changed_signal, "changed");
+		add("a");
+		add("b");
+		add("c");
+		tabs->raise(c.current);
+		events.clear();
+
+		ReportRecorder recorder;
+		pool_delete(pages[c.deleted]);
+		pages.erase(pages.begin() + c.deleted);
+		names.erase(names.begin() + c.deleted);
+		EXPECT_EQ(recorder.count(), 0u);
+		EXPECT_EQ(tabs->get_tabs()->get_tab_count(), 2);
+		EXPECT_EQ(tab_texts(), c.tabs_left);
+		EXPECT_EQ(tabs->get_tabs()->get_selected_tab(), c.current_after);
+		EXPECT_EQ(shown(), c.shown_after);
+		for (const std::string &event : events)
+			EXPECT_EQ(event.rfind("raised ", 0), 0u) << event; // no word from the tab bar
+
+		// Each tab left still shows its own page.
+		for (int i = 0; i < 2; i++) {
+			tabs->raise(i);
+			EXPECT_EQ(shown(), Lines({ names[i] }));
+		}
+		pool_delete(tabs);
+	}
+}
+
+TEST_F(TabBoxTest, TheLastPageDeletedLeavesNoTab) {
+	add("a");
+	pool_delete(pages[0]);
+	pages.clear();
+	names.clear();
+	EXPECT_EQ(tabs->get_tabs()->get_tab_count(), 0);
+	EXPECT_EQ(tabs->get_tabs()->get_selected_tab(), 0);
+	add("b");
+	EXPECT_EQ(tab_texts(), Lines({ "b" }));
+	EXPECT_EQ(shown(), Lines({ "b" }));
+}
