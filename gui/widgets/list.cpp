@@ -164,14 +164,20 @@ int List::get_size() const {
 
 void List::add_string(const String &p_string, int p_at) {
 	int count = items.size();
-	items.insert(p_at < 0 || p_at > count ? count : p_at, p_string);
+	int at = p_at < 0 || p_at > count ? count : p_at;
+	items.insert(at, p_string);
+	if (edit_index >= at)
+		edit_index++; // the edit follows its item
 	update();
 	if (get_range())
 		get_range()->set_max(items.size());
 }
 
 void List::add_sorted_string(const String &p_string) {
-	items.insert(items.get_sorted_place(p_string), p_string);
+	int at = items.get_sorted_place(p_string);
+	items.insert(at, p_string);
+	if (edit_index >= at)
+		edit_index++; // the edit follows its item
 	update();
 	if (get_range())
 		get_range()->set_max(items.size());
@@ -197,6 +203,10 @@ void List::erase(int p_index) {
 	items.remove(p_index);
 	if (p_index <= cursor && cursor > 0)
 		cursor--;
+	if (p_index == edit_index)
+		end_editing();
+	else if (p_index < edit_index)
+		edit_index--;
 	update();
 	if (get_range())
 		get_range()->set_max(items.size());
@@ -204,6 +214,7 @@ void List::erase(int p_index) {
 
 void List::clear() {
 	items.clear();
+	end_editing();
 	cursor = 0;
 	scroll = 0;
 	update();
@@ -577,12 +588,19 @@ void List::start_editing(int p_index) {
 }
 
 void List::edit_committed(String p_text) {
-	if (!editor_window)
+	if (!editor_window || edit_index < 0)
 		return;
 	String text = p_text.left(max_string_length);
-	set_string(edit_index, text);
-	editor_window->hide();
-	item_edited_signal.call(edit_index, text);
+	int index = edit_index;
+	set_string(index, text);
+	end_editing();
+	item_edited_signal.call(index, text);
+}
+
+void List::end_editing() {
+	edit_index = -1;
+	if (editor_window)
+		editor_window->hide();
 }
 
 // ---- Frame ----

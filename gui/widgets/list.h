@@ -20,7 +20,9 @@
 //
 // The editor popup is made on the first placement in a window and deleted
 // with the list; an editable list opens it over a row on Enter or on a click
-// on a selected item, and Enter in it writes the text back.
+// on a selected item, and Enter in it writes the text back. The edit follows
+// its item when items are added or erased before it; an erase of the item
+// itself or a clear ends it, with no write and no signal.
 //
 // Without a range the list draws its background only and ignores input.
 // A signal handler may destroy the list: what emitted stops at once.
@@ -65,7 +67,7 @@ class List : public RangeOwner {
 	int max_string_length = 128;
 	Window *editor_window = nullptr; // owned
 	LineEdit *editor = nullptr; // in editor_window
-	int edit_index = 0;
+	int edit_index = -1; // the item the editor writes to; -1 while no edit is open
 	bool incremental_search = true;
 	TimerID search_timer = INVALID_TIMER_ID;
 	Timer *search_timer_owner = nullptr; // the timer search_timer runs on, kept should the list leave its window
@@ -97,6 +99,8 @@ class List : public RangeOwner {
 	void search_timeout();
 	void start_editing(int p_index);
 	void edit_committed(String p_text);
+	// Hides the editor: what was typed is dropped and no signal follows.
+	void end_editing();
 
 protected:
 	// The editor popup and its line edit; null before the first placement.
@@ -124,7 +128,8 @@ public:
 	void set_string(int p_index, const String &p_string);
 	// The first item of exactly that text; -1 when none.
 	int find_string_index(const String &p_string) const;
-	// No signal; a cursor at or after the item moves up with it.
+	// No signal; a cursor at or after the item moves up with it. An edit
+	// of the item ends.
 	void erase(int p_index);
 	void clear();
 

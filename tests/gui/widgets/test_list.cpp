@@ -450,6 +450,49 @@ TEST_F(ListTest, ACommittedTextIsCutToTheLimit) {
 	EXPECT_FALSE(list->get_editor_window()->is_visible());
 }
 
+TEST_F(ListTest, AnOpenEditFollowsItsItemAndEndsWithIt) {
+	// The editor is open over "two"; then the items change under it, and
+	// the editor's Enter comes.
+	struct Case {
+		const char *name;
+		std::function<void(List *)> change;
+		bool still_open;
+		const char *items;
+		Lines heard;
+	};
+	const Case cases[] = {
+		{ "the item erased", [](List *l) { l->erase(1); }, false, "one three", {} },
+		{ "the list cleared", [](List *l) { l->clear(); }, false, "", {} },
+		{ "an item before it erased", [](List *l) { l->erase(0); }, true, "new* three", { "edited 0 new" } },
+		{ "an item after it erased", [](List *l) { l->erase(2); }, true, "one new*", { "edited 1 new" } },
+		{ "an item added before it", [](List *l) { l->add_string("zero", 0); }, true, "zero one new* three", { "edited 2 new" } },
+		{ "an item added at its place", [](List *l) { l->add_string("zero", 1); }, true, "one zero new* three", { "edited 2 new" } },
+		{ "an item sorted in before it", [](List *l) { l->add_sorted_string("a"); }, true, "a one new* three", { "edited 2 new" } },
+		{ "an item added after it", [](List *l) { l->add_string("four"); }, true, "one new* three four", { "edited 1 new" } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		OpenList *list = list_of({ "one", "two", "three" });
+		list->set_editable(true);
+		list->select(1);
+		hit(stroke(KEY_RETURN));
+		ASSERT_TRUE(list->get_editor_window()->is_visible());
+		events.clear();
+
+		ReportRecorder recorder;
+		c.change(list);
+		EXPECT_EQ(list->get_editor_window()->is_visible(), c.still_open);
+		list->get_editor()->text_enter_signal.call(String("new"));
+		EXPECT_FALSE(list->get_editor_window()->is_visible());
+		EXPECT_EQ(state(list), c.items);
+		EXPECT_EQ(events, c.heard);
+		EXPECT_EQ(recorder.count(), 0u);
+		ears.clear();
+		events.clear();
+		pool_delete(list);
+	}
+}
+
 TEST_F(ListTest, ASecondPlacementBuildsNoSecondEditor) {
 	OpenList *list = list_of({ "one" });
 	Window *first = list->get_editor_window();
