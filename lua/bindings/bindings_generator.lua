@@ -1269,6 +1269,24 @@ local function arg_list(m)
 	return join_params(m, function(p) return p.name end)
 end
 
+-- A script subclass's constructor as declared in C++: a default before a
+-- parameter without one (`Timer *p_timer = NULL, Skin *p_skin`, which marks
+-- a pointer that takes nil) is the package's alone, and C++ has no such
+-- thing. The wrappers pass every argument, so it is dropped there.
+local function constructor_param_list(m)
+	local t, trailing = {}, true
+	for i = #m.params, 1, -1 do
+		local text = m.params[i].text
+		if not string.find(text, '=') then
+			trailing = false
+		elseif not trailing then
+			text = trim(string.gsub(text, '=.*$', ''))
+		end
+		t[i] = text
+	end
+	return table.concat(t, ', ')
+end
+
 -- As tolua++ should read them: numbers, text and handles by value (a
 -- reference to one would come back as a result).
 local function package_param_list(m)
@@ -1612,10 +1630,10 @@ local function Subclass(class)
 	add('public:')
 	for _, c in ipairs(constructors) do
 		if c.tag then
-			add('\t' .. sub .. '(' .. c.tag .. ' p_tag, ' .. param_list(c) .. ') :')
+			add('\t' .. sub .. '(' .. c.tag .. ' p_tag, ' .. constructor_param_list(c) .. ') :')
 			add('\t\t\t' .. class .. '(p_tag, ' .. arg_list(c) .. ') {}')
 		else
-			add('\t' .. sub .. '(' .. param_list(c) .. ') :')
+			add('\t' .. sub .. '(' .. constructor_param_list(c) .. ') :')
 			add('\t\t\t' .. class .. '(' .. arg_list(c) .. ') {}')
 		end
 	end

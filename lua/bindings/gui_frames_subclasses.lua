@@ -259,7 +259,7 @@ return {
 	['GUI::Window'] = {
 		constructors = {
 			'(Window *p_parent, int p_mode, int p_size_mode)',
-			'(Painter *p_painter, Timer *p_timer, Skin *p_skin)',
+			'(Painter *p_painter, Timer *p_timer = NULL, Skin *p_skin)',
 		},
 		-- The reference finds this text by the signature alone, for the frames
 		-- of this table too: it speaks of both.

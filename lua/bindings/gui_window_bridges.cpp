@@ -79,6 +79,8 @@ void keep_bridges(lua_State *p_state, GUI::Window *p_window) {
 	kept_bridges.push_back(bridges);
 	for (int i = 0; i < BRIDGE_COUNT; i++) {
 		void *object = tolua_tousertype(p_state, 2 + i, nullptr);
+		if (!object)
+			continue; // no timer service: nothing to keep
 		bridges->values[i].set(p_state, 2 + i);
 		bridges->objects[i] = object;
 		BridgeUse *use = find_use(object);
@@ -90,24 +92,85 @@ void keep_bridges(lua_State *p_state, GUI::Window *p_window) {
 	bridges->window.set(p_window);
 }
 
-// A constructor of a window class, the original as upvalue 1: it runs with
-// the arguments as given; a root window it made keeps its bridges.
+// After a window constructor ran (its result on top, its arguments below):
+// a root window it made keeps its bridges. Answers 1, the window.
+int keep_made_window_bridges(lua_State *p_state, int p_args) {
+	// By its absolute index: tolua++'s check of a derived class (a
+	// Lua__Window) pushes before it reads the value again.
+	int made = lua_gettop(p_state);
+	tolua_Error error;
+	bool root = p_args == 1 + BRIDGE_COUNT && tolua_isusertype(p_state, 2, "GUI::Painter", 0, &error) &&
+			tolua_isusertype(p_state, 3, "GUI::Timer", 0, &error) && tolua_isusertype(p_state, 4, "GUI::Skin", 0, &error) &&
+			tolua_isusertype(p_state, made, "GUI::Window", 0, &error);
+	if (root) {
+		GUI::Window *window = static_cast<GUI::Window *>(tolua_tousertype(p_state, made, nullptr));
+		if (window && !window->get_parent())
+			keep_bridges(p_state, window);
+	}
+	return 1;
+}
+
+// The constructors wrapped: new, new_local and .call of GUI.Window and of
+// GUI.Lua__Window.
+const char *const WRAPPED_CLASSES[] = { "GUI::Window", "GUI::Lua__Window" };
+const char *const WRAPPED_CONSTRUCTORS[] = { "new", "new_local", ".call" };
+constexpr int WRAPPED_COUNT = 6;
+static_assert(WRAPPED_COUNT == sizeof(WRAPPED_CLASSES) / sizeof(*WRAPPED_CLASSES) * sizeof(WRAPPED_CONSTRUCTORS) / sizeof(*WRAPPED_CONSTRUCTORS), "one wrapper per class and constructor");
+
+// The original of each, a generated C function, the same in every state.
+lua_CFunction original_constructors[WRAPPED_COUNT];
+
+// The wrapper of constructor p_which, itself a C function without upvalues,
+// runs the original on its own frame, and the wrapper runs on the frame of
+// its caller where one runs such a function so (a class's __call, see
+// script_class_index.cpp). So the original's argument errors carry the
+// script's position, luaL_where's level 1: one frame more and that level
+// would be a C function, which has none.
+template <int p_which>
 int construct_keeping_bridges(lua_State *p_state) {
+	int args = lua_gettop(p_state);
+	if (!lua_checkstack(p_state, LUA_MINSTACK))
+		luaL_error(p_state, "stack overflow");
+	if (original_constructors[p_which](p_state) < 1)
+		lua_pushnil(p_state);
+	return keep_made_window_bridges(p_state, args);
+}
+
+const lua_CFunction WRAPPERS[WRAPPED_COUNT] = {
+	construct_keeping_bridges<0>,
+	construct_keeping_bridges<1>,
+	construct_keeping_bridges<2>,
+	construct_keeping_bridges<3>,
+	construct_keeping_bridges<4>,
+	construct_keeping_bridges<5>,
+};
+
+// The same for a constructor of another kind (a Lua function, a closure),
+// upvalue 1, called through lua_call.
+int construct_through_call_keeping_bridges(lua_State *p_state) {
 	int args = lua_gettop(p_state);
 	lua_pushvalue(p_state, lua_upvalueindex(1));
 	for (int i = 1; i <= args; i++)
 		lua_pushvalue(p_state, i);
 	lua_call(p_state, args, 1);
-	tolua_Error error;
-	bool root = args == 1 + BRIDGE_COUNT && tolua_isusertype(p_state, 2, "GUI::Painter", 0, &error) &&
-			tolua_isusertype(p_state, 3, "GUI::Timer", 0, &error) && tolua_isusertype(p_state, 4, "GUI::Skin", 0, &error) &&
-			tolua_isusertype(p_state, -1, "GUI::Window", 0, &error);
-	if (root) {
-		GUI::Window *window = static_cast<GUI::Window *>(tolua_tousertype(p_state, -1, nullptr));
-		if (window && !window->get_parent())
-			keep_bridges(p_state, window);
+	return keep_made_window_bridges(p_state, args);
+}
+
+// The function at the top replaced by its wrapper number p_which.
+void wrap_constructor(lua_State *p_state, int p_which) {
+	lua_CFunction original = lua_tocfunction(p_state, -1);
+	bool plain = original && !lua_getupvalue(p_state, -1, 1);
+	if (!plain && original)
+		lua_pop(p_state, 1); // the upvalue
+	if (original == WRAPPERS[p_which])
+		return; // wrapped already
+	if (plain && (!original_constructors[p_which] || original_constructors[p_which] == original)) {
+		original_constructors[p_which] = original;
+		lua_pop(p_state, 1);
+		lua_pushcfunction(p_state, WRAPPERS[p_which]);
+		return;
 	}
-	return 1;
+	lua_pushcclosure(p_state, construct_through_call_keeping_bridges, 1);
 }
 
 struct WaitingDestruction {
@@ -175,22 +238,22 @@ void script_keep_window_bridges(lua_State *p_state) {
 	lua_insert(p_state, -2);
 	lua_rawset(p_state, LUA_REGISTRYINDEX);
 
-	static const char *const classes[] = { "GUI::Window", "GUI::Lua__Window" };
-	static const char *const constructors[] = { "new", "new_local", ".call" };
-	for (const char *name : classes) {
+	int which = 0;
+	for (const char *name : WRAPPED_CLASSES) {
 		luaL_getmetatable(p_state, name);
-		if (!lua_istable(p_state, -1)) {
-			lua_pop(p_state, 1);
-			continue;
-		}
-		for (const char *constructor : constructors) {
+		for (const char *constructor : WRAPPED_CONSTRUCTORS) {
+			if (!lua_istable(p_state, -1)) {
+				which++;
+				continue;
+			}
 			lua_pushstring(p_state, constructor);
 			lua_rawget(p_state, -2);
 			if (!lua_isfunction(p_state, -1)) {
 				lua_pop(p_state, 1);
+				which++;
 				continue;
 			}
-			lua_pushcclosure(p_state, construct_keeping_bridges, 1);
+			wrap_constructor(p_state, which++);
 			lua_pushstring(p_state, constructor);
 			lua_insert(p_state, -2);
 			lua_rawset(p_state, -3);

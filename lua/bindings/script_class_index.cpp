@@ -171,4 +171,11 @@ void script_cclass(lua_State *p_state, const char *p_lname, const char *p_name, 
 	lua_pop(p_state, 1);
 	replace_index(p_state, p_name);
 	replace_index(p_state, ("const " + std::string(p_name)).c_str());
+	// The base's too, which calling this class's table reaches: a base that
+	// is no class of a package (SignalTarget) is never met above.
+	if (p_base && *p_base) {
+		luaL_getmetatable(p_state, p_base);
+		replace_call(p_state);
+		lua_pop(p_state, 1);
+	}
 }

@@ -269,6 +269,54 @@ TEST_F(GuiFramesScriptTest, BadCallsRaiseAndChangeNothing) {
 	EXPECT_EQ(eval("l:get_text() .. p.x .. tostring(box:is_child(l))"), "keep1true");
 }
 
+// A root window needs no timer service (it then shows no tooltips): nil is
+// taken for it by every constructor of the class and of its Lua subclass.
+TEST_F(GuiFramesScriptTest, ARootWindowTakesNilForItsTimer) {
+	tolua_pushusertype(L, skin, "GUI::Skin");
+	lua_setglobal(L, "skin");
+	// The script frees what new made; Lua collects the others.
+	const std::pair<const char *, const char *> makes[] = {
+		{ "GUI.Window:new(painter, nil, skin)", "w:delete()" },
+		{ "GUI.Window(painter, nil, skin)", "w = nil collectgarbage()" },
+		{ "GUI.Window:new_local(painter, nil, skin)", "w = nil collectgarbage()" },
+		{ "GUI.Lua__Window:new(painter, nil, skin)", "w:delete()" },
+		{ "GUI.Lua__Window(painter, nil, skin)", "w = nil collectgarbage()" },
+	};
+	for (const auto &c : makes) {
+		SCOPED_TRACE(c.first);
+		ReportRecorder recorder;
+		ASSERT_EQ(run(std::string("w = ") + c.first + "\n" +
+						  "w:set_root_frame(GUI.VBoxContainer:new()) w:set_size(GUI.Point(20, 20)) w:check_for_updates()\n"),
+				OK);
+		EXPECT_EQ(eval("w:get_timer() == nil and rawequal(w:get_painter(), painter) and w:get_size().x"), "20");
+		EXPECT_EQ(recorder.count(), 0u);
+		ASSERT_EQ(run(c.second), OK);
+	}
+}
+
+// The window constructors are wrapped (their root windows keep their
+// bridges); an argument error still says where in the script it was made,
+// as another class's constructor called the same way does.
+TEST_F(GuiFramesScriptTest, AWindowConstructorsArgumentErrorSaysWhereAsOthersDo) {
+	const std::pair<const char *, const char *> calls[] = {
+		{ "GUI.Window:new(nil, 0, 0)", "GUI.VBoxContainer:new(5)" },
+		{ "GUI.Window:new_local(nil, 0, 0)", "GUI.VBoxContainer:new_local(5)" },
+		{ "GUI.Window(nil, 0, 0)", "GUI.VBoxContainer(5)" },
+		{ "GUI.Lua__Window:new(nil, 0, 0)", "GUI.Lua__VBoxContainer:new(5)" },
+		{ "GUI.Window:new(painter, 1, 2)", "GUI.VBoxContainer:new(5)" },
+	};
+	// The text up to the error's own: the position, or nothing.
+	auto where = [this](const std::string &p_call) {
+		std::string text = error_of("local x = 1\n" + p_call);
+		return text.substr(0, text.find("error in function"));
+	};
+	for (const auto &c : calls) {
+		SCOPED_TRACE(c.first);
+		EXPECT_EQ(where(c.first), where(c.second));
+	}
+	EXPECT_EQ(where("GUI.Window:new(nil, 0, 0)"), "[string \"chunk\"]:3: ");
+}
+
 // A script timer runs on the root's timer service, which the test fires by
 // hand: one emission per period, until the timer goes.
 TEST_F(GuiFramesScriptTest, ASignalTimerEmitsEachTimeTheServiceFiresIt) {
