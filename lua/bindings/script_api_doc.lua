@@ -849,7 +849,15 @@ local legend = [[
   weakly: keep both referenced (a method of the receiver's class, by name,
   or a function stored in a field of the receiver), or the collector takes
   them and the connection ends. The [signal types](#signal-types) list each one's
-  arguments.
+  arguments. A handler may free the object whose signal called it (a button
+  in its `pressed_signal`, a tree item in its `selected_signal`, or through
+  its owner: `tree:clear()`, a dialog's `delete`): that is safe, but the
+  signal, freed in the middle of its emission, calls none of the handlers
+  after this one and prints
+  " DO NOT DELETE A SIGNAL IN THE MIDDLE OF A CALL() " and
+  " DO NOT CLEAR A SIGNAL IN THE MIDDLE OF A CALL() ". To free it without
+  these reports, free it after the handler has returned: note it in the
+  handler and free it at the next frame.
 - **Script subclasses.** A class named `Lua__<Class>` is the script
   subclass of `<Class>`: `class("MyLoop", Lua__SceneMainLoop)` makes a Lua
   class whose objects are engine objects, and a method it defines under the
