@@ -129,7 +129,8 @@ public:
 	// empty texts in the other modes.
 	int get_file_count() const;
 	String get_file(int p_index) const;
-	// The current directory, "/" and the entry's text.
+	// In those two modes, the current directory, "/" and the selected
+	// entry's text; empty in the others.
 	String get_path(int p_index);
 	int get_mode() const;
 	VBoxContainer *get_extra_vb() const;

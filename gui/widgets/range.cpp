@@ -90,6 +90,9 @@ double Range::get_max() {
 }
 
 void Range::set(double p_value) {
+	// Not a number passes every bound below; every widget on the range
+	// would then read it.
+	FAIL_IF(std::isnan(p_value));
 	double v = p_value;
 	if (v > max - page)
 		v = max - page;

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 
 #include "gui/widgets/range_owner.h"
 #include "tests/gui/support/widget_fixture.h"
 #include "tests/support/pool_fixture.h"
+#include "tests/support/report_recorder.h"
 #include "tests/support/test_text.h"
 
 using namespace GUI;
@@ -94,6 +96,24 @@ TEST_F(RangeTest, SetClampsBeforeItRounds) {
 		range->set_min(0);
 		range->set(0);
 	}
+}
+
+TEST_F(RangeTest, NotANumberIsRefusedAndTheValueStays) {
+	const double nan = std::nan("");
+	range->set(40);
+	spy.log.clear();
+	ReportRecorder recorder;
+	range->set(nan);
+	range->set_unit_value(nan);
+	range->config(0, 100, nan, 1);
+	EXPECT_EQ(range->get(), 40);
+	EXPECT_EQ(recorder.messages(), Lines(3, "Condition ' std::isnan(p_value) ' failed."));
+	EXPECT_EQ(spy.log, Lines({ "range", "range", "range" })); // config's bounds, no value
+	// Infinities are bounds, as any other number past them.
+	range->set(INFINITY);
+	EXPECT_EQ(range->get(), 100);
+	range->set(-INFINITY);
+	EXPECT_EQ(range->get(), 0);
 }
 
 TEST_F(RangeTest, ANewPageMovesTheValueBeforeItIsAnnounced) {

@@ -356,7 +356,9 @@ TEST_F(TextEditTest, OutOfRangeValuesAreClamped) {
 	shared.set(500); // past the last row: the view ends at it
 	EXPECT_EQ(cursor_of(edit), Point(9, 0));
 	EXPECT_EQ(rows_drawn(edit), Lines({ "i", "j", "k", "l", "m" }));
-	shared.set(NAN);
+	// The engine's range refuses a value that is not a number; a script's
+	// own range may still announce one.
+	shared.value_changed_signal.call(NAN);
 	EXPECT_EQ(cursor_of(edit), Point(4, 0));
 	EXPECT_EQ(rows_drawn(edit), Lines({ "abc", "de", "f", "g", "h" }));
 	edit->set_range(nullptr);
