@@ -55,9 +55,10 @@ void CollisionNode::set_volume(IRef<Volume> p_volume) {
 }
 
 // Values that are not finite are refused before they are kept: the node
-// hands them to every body it makes.
+// hands them to every body it makes. A friction below 0 too, which the body
+// refuses: the node answers what its body has.
 void CollisionNode::set_friction(real_t p_friction) {
-	FAIL_IF(!is_finite(p_friction));
+	FAIL_IF(!(p_friction>=0) || !is_finite(p_friction));
 	friction = p_friction;
 	if (body)
 		body->set_friction(p_friction);

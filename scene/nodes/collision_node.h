@@ -61,6 +61,8 @@ public:
 	// Replaces the body: a null volume leaves none.
 	void set_volume(IRef<Volume> p_volume);
 	IRef<Volume> get_volume() const { return volume; }
+	// Below 0 or not a finite number is reported and refused, as the body
+	// refuses it.
 	void set_friction(real_t p_friction);
 	real_t get_friction() const { return friction; }
 	void set_bounce(real_t p_bounce);

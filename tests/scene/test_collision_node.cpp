@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,33 @@ TEST_F(CollisionNodeTest, PropertiesTakeOnlyTheirTypesAndReachTheBody) {
 		EXPECT_EQ(node->get_static_body()->get_flags(), c.body_flags);
 		EXPECT_EQ(node->get_volume().ptr(), box.ptr());
 	}
+}
+
+// A friction the body refuses (below 0, not a number) the node refuses
+// too, body or not: it answers what its body has, and hands no refused
+// value to the next body it makes.
+TEST_F(CollisionNodeTest, AFrictionTheBodyRefusesTheNodeRefusesToo) {
+	IRef<CollisionNode> node = make<CollisionNode>("wall");
+	node->set_friction(0.5f);
+	const real_t bad[] = { -1, -0.001f, std::numeric_limits<real_t>::quiet_NaN(), std::numeric_limits<real_t>::infinity() };
+	for (bool with_body : { false, true }) {
+		if (with_body)
+			node->set_volume(box_volume(Vector3(1, 1, 1)));
+		for (real_t friction : bad) {
+			SCOPED_TRACE(::testing::PrintToString(std::make_pair(with_body, friction)));
+			ReportRecorder recorder;
+			node->set_friction(friction);
+			EXPECT_EQ(recorder.messages(), Lines{ "Condition ' !(p_friction>=0) || !is_finite(p_friction) ' failed." });
+			EXPECT_EQ(node->get_friction(), 0.5f);
+			if (with_body) {
+				ASSERT_NE(node->get_static_body(), nullptr);
+				EXPECT_EQ(node->get_static_body()->get_friction(), 0.5f);
+			}
+		}
+	}
+	node->set_friction(0);
+	EXPECT_EQ(node->get_friction(), 0);
+	EXPECT_EQ(node->get_static_body()->get_friction(), 0);
 }
 
 TEST_F(CollisionNodeTest, ANewBodyTakesTheNodesValuesAndPlace) {

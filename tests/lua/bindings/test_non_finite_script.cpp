@@ -63,7 +63,7 @@ TEST_F(NonFiniteScriptTest, RefusedAtTheCallWithOneReportNamingTheScriptLine) {
 		{ "NaN mass", "ball:set_mass(0/0)", "Condition ' !is_finite(p_mass) ' failed.", "ball:get_mass() == 2" },
 		{ "infinite bounce", "ball:set_bounce(1/0)", "Condition ' !is_finite(p_bounce) ' failed.", "ball:get_bounce() == 0.25" },
 		{ "NaN friction", "ball:set_friction(0/0)", "Condition ' !(p_friction>=0) || !is_finite(p_friction) ' failed.", "ball:get_friction() == 0.5" },
-		{ "static friction", "floor:set_friction(-1/0)", "Condition ' !is_finite(p_friction) ' failed.", "floor:get_friction() == 0.75" },
+		{ "static friction", "floor:set_friction(-1/0)", "Condition ' !(p_friction>=0) || !is_finite(p_friction) ' failed.", "floor:get_friction() == 0.75" },
 		{ "static bounce", "floor:set_bounce(0/0)", "Condition ' !is_finite(p_bounce) ' failed.", "floor:get_bounce() == 0.125" },
 		{ "NaN radius set", "tolua.cast(ball:get_volume(), 'SphereVolume'):set_radius(0/0)", "Condition ' !std::isfinite(p_radius) ' failed.",
 				"tolua.cast(ball:get_volume(), 'SphereVolume'):get_radius() == 0.5" },
