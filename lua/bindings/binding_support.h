@@ -220,15 +220,15 @@ bool script_delete_refused(const GUI::Window *p_window);
 // own range, a combo box's pop-up): the widget frees it with itself.
 bool script_delete_refused(const GUI::RangeBase *p_range);
 
-// What the destructor of a script subclass runs first, while the object is
-// whole: its instance's finalizer (ToluaBase::finalize). A frame's
-// destruction begins before it, for a finalizer may delete what a
-// deleted_signal handler may (see GUI::Frame::begin_destruction).
 // A script subclass's override whose Lua error would have unwound the frame
 // loop (ToluaBase::call_lua_method) ends the game in order: the running
 // frame loop's main loop is ended by a script error.
 void script_error_ends_frame_loop();
 
+// What the destructor of a script subclass runs first, while the object is
+// whole: its instance's finalizer (ToluaBase::finalize). A frame's
+// destruction begins before it, for a finalizer may delete what a
+// deleted_signal handler may (see GUI::Frame::begin_destruction).
 inline void script_finalize_subclass(ToluaBase *p_base, const void *) {
 	p_base->finalize();
 }

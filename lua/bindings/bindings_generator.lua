@@ -161,17 +161,23 @@ local function declared_enums()
 	return names
 end
 
+-- The ScriptEnumValues of the enumeration a type names ("const" aside);
+-- nil when it names none this package knows.
+local function enum_values_of(p_type)
+	local name = string.gsub(p_type, 'const%s+', '')
+	if foreign_enums[name] or type(global_enums[name]) == 'table' then
+		return enum_symbol(name)
+	end
+	return nil
+end
+
 -- The ScriptEnumValues of the declaration's enumeration; nil when it is
 -- none, or no number is read from the script (an array, a pointer).
 function classDeclaration:enum_values()
 	if self.dim ~= '' or (self.ptr ~= '' and self.ptr ~= '&') then
 		return nil
 	end
-	local name = string.gsub(self.type, 'const%s+', '')
-	if foreign_enums[name] or type(global_enums[name]) == 'table' then
-		return enum_symbol(name)
-	end
-	return nil
+	return enum_values_of(self.type)
 end
 
 local function output_enum_values()
@@ -1450,9 +1456,8 @@ local function override_code(class, m)
 		-- An enumeration's result takes only its constants, as its
 		-- parameters do: any other number gives way to the engine's own
 		-- answer (or, without one, to the skipped call's), reported.
-		local enum_name = string.gsub(m.ret, 'const%s+', '')
-		if r.enum and (foreign_enums[enum_name] or type(global_enums[enum_name]) == 'table') and not open_enums[enum_name] then
-			local symbol = enum_symbol(enum_name)
+		local symbol = r.enum and enum_values_of(m.ret)
+		if symbol then
 			add('\t\t\textern const ScriptEnumValues ' .. symbol .. ';')
 			add('\t\t\tif (!script_enum_has(' .. symbol .. ', lua_tonumber(tolua_S, -1))) {')
 			add('\t\t\t\tscript_report_enum_result("' .. qualified .. '", ' .. symbol .. ', ' .. (m.pure and 'false' or 'true') .. ');')
