@@ -19,7 +19,6 @@
 #include <SDL.h>
 #include <lua.hpp>
 
-#include <map>
 #include <string>
 
 class MainSDLScriptTest : public MainSDLTest {
@@ -137,20 +136,14 @@ static std::string hook_log(MainSDLScriptTest &p_test) {
 // order: no other hook runs after it but finish_user, main:run() returns,
 // the script goes on after it, and the loop is marked as ended by the
 // error, which makes the program's exit status 1. Each case fails its hook
-// at the hook's first call; the log keeps the first call of each hook (the
-// first frames only draw, until a step is due).
+// at the hook's first call; the log keeps the first call of each hook.
+// Which hooks come before the failing one depends on the clock (the first
+// frames only draw until a step is due, unless the start took a step's
+// time): only init_user is sure to be first.
 class MainLoopHookErrorTest : public MainSDLScriptTest, public ::testing::WithParamInterface<const char *> {};
 
 TEST_P(MainLoopHookErrorTest, EndsTheGameInOrder) {
 	const std::string hook = GetParam();
-	const std::map<std::string, std::string> logs = {
-		{ "init_user", "init_user! finish_user after" },
-		{ "request_quit_user", "init_user request_quit_user! finish_user after" },
-		{ "draw_user", "init_user draw_user! finish_user after" },
-		{ "event_user", "init_user draw_user event_user! finish_user after" },
-		{ "iteration_user", "init_user draw_user event_user iteration_user! finish_user after" },
-		{ "finish_user", "init_user draw_user event_user iteration_user finish_user! after" },
-	};
 	if (hook == "request_quit_user") {
 		SDL_Event quit = {};
 		quit.type = SDL_QUIT;
@@ -179,7 +172,26 @@ TEST_P(MainLoopHookErrorTest, EndsTheGameInOrder) {
 	bool ran = run_file(code, "game.lua");
 	std::string printed = testing::internal::GetCapturedStdout();
 	EXPECT_TRUE(ran) << printed;
-	EXPECT_EQ(hook_log(*this), logs.at(hook)) << printed;
+	// The log up to the failing hook, and what ran after it.
+	const std::string log = hook_log(*this);
+	const std::string failed = hook + "!";
+	const size_t at = log.find(failed);
+	ASSERT_NE(at, std::string::npos) << log << "\n" << printed;
+	const std::string before = log.substr(0, at);
+	const std::string after = log.substr(at + failed.size());
+	if (hook == "init_user") {
+		EXPECT_EQ(before, "") << log;
+	} else {
+		EXPECT_EQ(before.rfind("init_user ", 0), 0u) << log;
+	}
+	// A step hands the loop its events before its iteration.
+	if (hook == "iteration_user" || hook == "finish_user") {
+		EXPECT_NE(before.find("event_user"), std::string::npos) << log;
+	}
+	if (hook == "finish_user") {
+		EXPECT_NE(before.find("iteration_user"), std::string::npos) << log;
+	}
+	EXPECT_EQ(after, hook == "finish_user" ? " after" : " finish_user after") << log;
 	EXPECT_EQ(occurrences(printed, "stack traceback:"), 1) << printed;
 	EXPECT_EQ(occurrences(printed, "game.lua:5: attempt to index local 'missing' (a nil value)"), 1) << printed;
 	ASSERT_NE(main->get_main_loop(), nullptr);
