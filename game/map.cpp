@@ -6,6 +6,9 @@
 #include "scene/nodes/node.h"
 #include "types/math/math_funcs.h"
 
+#include <cmath>
+#include <cstdio>
+
 namespace Corvelle {
 
 String Map::get_type_static() {
@@ -313,8 +316,23 @@ void Map::clear() {
 	bundles.resize(0);
 }
 
+// A floor height or cell size the map can be built on: a number above 0.
+// Every position, box and cull of the map is a multiple of both, so another
+// value would put items at NaN and make a shown map report its floors every
+// frame; it is refused here, once, and the default taken instead.
+static float checked_map_unit(float p_value, const char *p_what, float p_default) {
+	if (std::isfinite(p_value) && p_value > 0)
+		return p_value;
+	char text[128];
+	snprintf(text, sizeof(text), "map %s %g refused, not a number above 0: %g taken instead", p_what, double(p_value), double(p_default));
+	REPORT(text);
+	return p_default;
+}
+
 Map::Map(float p_floor_height, float p_cell_size, int p_floors, int p_columns, int p_rows) :
-		floor_height(p_floor_height), cell_size(p_cell_size), map_data(MapData::get_singleton()) {
+		floor_height(checked_map_unit(p_floor_height, "floor height", DEFAULT_FLOOR_HEIGHT)),
+		cell_size(checked_map_unit(p_cell_size, "cell size", DEFAULT_CELL_SIZE)),
+		map_data(MapData::get_singleton()) {
 	FAIL_IF(p_floors <1 || p_floors>0xFF);
 	set_map_size(p_floors, p_columns, p_rows);
 }

@@ -344,7 +344,9 @@ public:
 	// stay.
 	void clear();
 
-	// Without floors (reported) for p_floors outside 1 to 255.
+	// Without floors (reported) for p_floors outside 1 to 255. A floor
+	// height or cell size that is not a number above 0 is reported and
+	// replaced by its default.
 	Map(float p_floor_height, float p_cell_size, int p_floors, int p_columns, int p_rows);
 	// Frees the floors; detaches nothing.
 	~Map() override;

@@ -80,6 +80,38 @@ TEST_F(MapTest, FloorCountsOutsideOneTo255LeaveNoFloor) {
 	EXPECT_EQ(recorder.count(), 0u);
 }
 
+TEST_F(MapTest, AFloorHeightOrCellSizeThatIsNoNumberAboveZeroTakesTheDefault) {
+	// Every cell origin is a multiple of both: a NaN would place items at
+	// NaN, and a cell size of 0 made a shown map report every frame.
+	struct Case {
+		float floor_height, cell_size;
+		float want_height, want_size;
+		std::vector<std::string> reports;
+	};
+	const float nan = std::nanf("");
+	const float inf = INFINITY;
+	const Case cases[] = {
+		{ 3, 2.5f, 3, 2.5f, {} },
+		{ 0.25f, 0.5f, 0.25f, 0.5f, {} },
+		{ 3, 0, 3, 2, { "map cell size 0 refused, not a number above 0: 2 taken instead" } },
+		{ 3, -2, 3, 2, { "map cell size -2 refused, not a number above 0: 2 taken instead" } },
+		{ nan, 2.5f, 2, 2.5f, { "map floor height nan refused, not a number above 0: 2 taken instead" } },
+		{ -inf, inf, 2, 2,
+				{ "map floor height -inf refused, not a number above 0: 2 taken instead",
+						"map cell size inf refused, not a number above 0: 2 taken instead" } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(std::to_string(c.floor_height) + " x " + std::to_string(c.cell_size));
+		ReportRecorder recorder;
+		IRef<Map> map(pool_new(Map(c.floor_height, c.cell_size, 2, 3, 4)));
+		EXPECT_EQ(map->get_floor_height(), c.want_height);
+		EXPECT_EQ(map->get_cell_size(), c.want_size);
+		EXPECT_EQ(map->get_floor_count(), 2) << "the floors are made all the same";
+		EXPECT_EQ(recorder.messages(), c.reports);
+		EXPECT_TRUE(std::isfinite(map->get_position_for_item(1, 2, 3, 0).get_translation().y));
+	}
+}
+
 TEST_F(MapTest, ResizingRecreatesTheFloorsEmpty) {
 	IRef<Map> map = make_map(2, 10, 10);
 	Cell c = cell(4);
