@@ -76,6 +76,10 @@ Error AudioStreamXM::load(String p_path) {
 	Error err = load_song(p_path, true, true);
 	if (err == OK)
 		path = p_path;
+	else if (err == ERR_FILE_CORRUPT || err == ERR_OUT_OF_MEMORY)
+		// The failed load has emptied the song: the property must not go on
+		// naming the file that was loaded before (a save would store it).
+		path = String();
 	return err;
 }
 

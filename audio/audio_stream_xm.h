@@ -158,7 +158,10 @@ public:
 	void get_property_list(List<PropertyInfo> *p_list) override;
 	PropertyHint get_property_hint(String p_path) override;
 
-	// The whole module; on success the path becomes the "file" property.
+	// The whole module; on success the path becomes the "file" property. A
+	// load refused before the song changed (the file cannot be opened or is
+	// no module) keeps the song and the property; any other failure leaves
+	// both empty.
 	Error load(String p_path);
 	// Only the song (header, order table, patterns) of p_path.
 	Error load_patterns(String p_path);

@@ -326,6 +326,37 @@ TEST_F(XmLoaderTest, SettingTheFileLoadsOrEmpties) {
 	EXPECT_EQ(stream->get_song().order_count, 0);
 }
 
+TEST_F(XmLoaderTest, AFailedLoadLeavesTheFileNamingWhatTheSongHolds) {
+	// Over a loaded song: a file refused before the song changed keeps the
+	// song and its name; one that fails later has emptied the song, and the
+	// property names no file, as the song plays none.
+	XmModule corrupt = one_instrument_module(33);
+	write(corrupt, "corrupt.xm");
+	dir.write_file("words.xm", "a text file that is not a module, long enough for a header");
+	struct Case {
+		const char *name;
+		std::string file;
+		Error want;
+		bool song_stays;
+	};
+	const Case cases[] = {
+		{ "missing", "missing.xm", ERR_FILE_CANT_OPEN, true },
+		{ "not a module", "words.xm", ERR_FILE_UNRECOGNIZED, true },
+		{ "corrupt", "corrupt.xm", ERR_FILE_CORRUPT, false },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		renew_stream();
+		stream->set("file", write(one_instrument_module()));
+		ASSERT_EQ(live_samples(), 1);
+		ReportRecorder reports;
+		EXPECT_EQ(stream->load(String::from_utf8((dir / c.file).c_str())), c.want);
+		EXPECT_EQ(utf8_of(stream->get("file")), c.song_stays ? dir / "song.xm" : "");
+		EXPECT_EQ(live_samples(), c.song_stays ? 1 : 0);
+		EXPECT_EQ(stream->get_song().order_count, c.song_stays ? 1 : 0);
+	}
+}
+
 // Broken and hostile modules, played through the software mixer: ticks are
 // driven by emitting its chunk signal, so nothing is mixed and voices never
 // end, and a whole song's worth of ticks runs in moments.
