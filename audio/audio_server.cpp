@@ -40,7 +40,14 @@ float AudioServer::get_sfx_volume() const {
 
 AudioServer::AudioServer() :
 		music_volume(1.0f), sfx_volume(1.0f) {
-	singleton = this;
+	// The first server keeps the role while it lives. A later one (a
+	// script's Lua__AudioServer) must not take it: the first one's audio
+	// thread asks the singleton for the mixing rate as it mixes a stream,
+	// and would call into the script's overrides from that thread; and
+	// when the later one went, the engine's server would be left without
+	// the role, so that no sound played for the rest of the run.
+	if (!singleton)
+		singleton = this;
 }
 
 AudioServer::~AudioServer() {

@@ -2,7 +2,8 @@
 //
 // One server exists in a running program (start-up makes the platform's
 // driver, which derives from the software server); its constructor makes it
-// the singleton. Effects are samples of the sample store played with a set
+// the singleton. A server made while another is the singleton (a script's)
+// leaves the role to that one. Effects are samples of the sample store played with a set
 // of parameters and named by effect ids; output streams are methods that the
 // server calls once per mixed block to add their frames. lock and unlock are
 // the driver's audio lock: the script thread holds it while it changes
@@ -40,7 +41,7 @@ public:
 		float reverb = 0.0f; // send level, 0.0 to 1.0
 	};
 
-	// The newest server, or null when none exists.
+	// The server made when none existed, while it lives; null otherwise.
 	static AudioServer *get_singleton();
 
 	// Volumes are linear, 0..1. A NaN or an infinity is reported and changes

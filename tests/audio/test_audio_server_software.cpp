@@ -510,6 +510,51 @@ TEST_F(ServerTest, TheStoreIsTheServersAndLocksThroughIt) {
 	EXPECT_EQ(AudioServer::get_singleton(), nullptr);
 }
 
+namespace {
+
+// A server of the kind a script makes: it mixes nothing, and its rate is
+// one no stream should ever be resampled to.
+struct ScriptServer : public AudioServer {
+	AudioMixer *get_mixer() override { return nullptr; }
+	void request_output_stream(const Method2<Sint32 *, int> &p_method) override {}
+	void cancel_output_stream(const Method2<Sint32 *, int> &p_method) override {}
+	int get_stream_mix_rate() const override { return 1; }
+	int play_fx(AudioSampleID p_sample, const FxParams *p_fx_params) override { return AUDIO_FX_INVALID_ID; }
+	void change_fx(int p_fx, const FxParams *p_fx_params) override {}
+	Error get_fx_params(int p_fx, FxParams *r_fx_params) const override { return FAILED; }
+	bool is_fx_active(int p_fx) const override { return false; }
+	void stop_fx(int p_fx) override {}
+	void lock() override {}
+	void unlock() override {}
+};
+
+} // namespace
+
+TEST_F(ServerTest, ALaterServerLeavesTheRoleToTheOneThatHasIt) {
+	// Alone, any server is the singleton while it lives.
+	{
+		ScriptServer alone;
+		EXPECT_EQ(AudioServer::get_singleton(), &alone);
+	}
+	EXPECT_EQ(AudioServer::get_singleton(), nullptr);
+
+	// Beside the engine's, a script's server never takes the role: the
+	// engine's audio thread would ask it for the rate of every block (a
+	// script's override, on that thread), and once it went no server would
+	// be left.
+	make_server();
+	ASSERT_EQ(AudioServer::get_singleton(), server.get());
+	{
+		ScriptServer later;
+		EXPECT_EQ(AudioServer::get_singleton(), server.get());
+		mix(16, 22050);
+		EXPECT_EQ(AudioServer::get_singleton()->get_stream_mix_rate(), 22050);
+	}
+	EXPECT_EQ(AudioServer::get_singleton(), server.get());
+	server.reset();
+	EXPECT_EQ(AudioServer::get_singleton(), nullptr);
+}
+
 TEST_F(ServerTest, VolumesStartFull) {
 	make_server();
 	EXPECT_EQ(server->get_music_volume(), 1.0f);
