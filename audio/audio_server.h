@@ -3,11 +3,11 @@
 // One server exists in a running program (start-up makes the platform's
 // driver, which derives from the software server); its constructor makes it
 // the singleton. A server made while another is the singleton (a script's)
-// leaves the role to that one. Effects are samples of the sample store played with a set
-// of parameters and named by effect ids; output streams are methods that the
-// server calls once per mixed block to add their frames. lock and unlock are
-// the driver's audio lock: the script thread holds it while it changes
-// anything the audio thread reads.
+// leaves the role to that one. Effects are samples of the sample store
+// played with a set of parameters and named by effect ids; output streams
+// are methods that the server calls once per mixed block to add their
+// frames. lock and unlock are the driver's audio lock: the script thread
+// holds it while it changes anything the audio thread reads.
 #pragma once
 
 #include <atomic>
