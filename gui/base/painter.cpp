@@ -102,26 +102,28 @@ void Painter::draw_fill_rect(const Point &p_from, const Point &p_size, const Col
 }
 
 void Painter::draw_circle(const Point &p_from, const Point &p_to, const Color &p_color) {
-	int x0 = p_from.x < p_to.x ? p_from.x : p_to.x;
-	int x1 = p_from.x < p_to.x ? p_to.x : p_from.x;
-	int y0 = p_from.y < p_to.y ? p_from.y : p_to.y;
-	int y1 = p_from.y < p_to.y ? p_to.y : p_from.y;
+	// In 64 bits: the corners may lie anywhere in the int range, and neither
+	// the width nor the step past the last column may wrap.
+	Sint64 x0 = p_from.x < p_to.x ? p_from.x : p_to.x;
+	Sint64 x1 = p_from.x < p_to.x ? p_to.x : p_from.x;
+	Sint64 y0 = p_from.y < p_to.y ? p_from.y : p_to.y;
+	Sint64 y1 = p_from.y < p_to.y ? p_to.y : p_from.y;
 	// A box of no width holds no ellipse, and each column's place on it would
 	// be 0 / 0.
 	if (x0 == x1)
 		return;
 	float w = float(x1 - x0);
 	float h = float(y1 - y0);
-	for (int x = x0; x <= x1; x++) {
+	for (Sint64 x = x0; x <= x1; x++) {
 		float t = float(x - x0) / w * 2.0f - 1.0f; // -1 at the left edge, 1 at the right
 		if (t < -1.0f)
 			t = -1.0f;
 		if (t > 1.0f)
 			t = 1.0f;
 		float s = sqrtf(1.0f - t * t); // the half-height there, as a share of h
-		int height = int(s * h);
-		int top = int(h * (1.0f - s) * 0.5f + float(y0));
-		draw_fill_rect(Point(x, top), Point(1, height), p_color);
+		Sint64 height = Sint64(s * h);
+		Sint64 top = Sint64(h * (1.0f - s) * 0.5f + float(y0));
+		draw_fill_rect(Point(int(x), saturate(top)), Point(1, saturate(height)), p_color);
 	}
 }
 
@@ -160,47 +162,50 @@ void Painter::draw_tiled_bitmap(BitmapID p_bitmap, const Rect &p_dest, const Col
 void Painter::draw_arrow(const Point &p_pos, const Point &p_size, Direction p_dir, const Color &p_color, bool p_fit) {
 	if (p_size.x <= 0 || p_size.y <= 0)
 		return;
-	int w = p_size.x;
-	int h = p_size.y;
-	Point origin = p_pos;
+	// In 64 bits: a row's inset multiplies two sizes, which passes the int
+	// range for an arrow under a hundred thousand pixels across.
+	Sint64 w = p_size.x;
+	Sint64 h = p_size.y;
+	Sint64 origin_x = p_pos.x;
+	Sint64 origin_y = p_pos.y;
 	bool vertical = p_dir == UP || p_dir == DOWN;
 	if (p_fit) {
 		// An arrow is half as long as it is wide.
 		if (vertical) {
-			int e = (w + 1) / 2;
+			Sint64 e = (w + 1) / 2;
 			if (e < h) {
-				origin.y += (h - e) / 2;
+				origin_y += (h - e) / 2;
 				h = e;
 			}
 		} else {
-			int e = (h + 1) / 2;
+			Sint64 e = (h + 1) / 2;
 			if (e < w) {
-				origin.x += (w - e) / 2;
+				origin_x += (w - e) / 2;
 				w = e;
 			}
 		}
 	}
 	if (h < 2)
 		return;
-	int rows = h & ~1;
-	int even_w = w & ~1;
-	int half = rows / 2;
-	for (int i = 0; i < rows; i++) {
-		int a = 0;
-		int b = 0;
+	Sint64 rows = h & ~Sint64(1);
+	Sint64 even_w = w & ~Sint64(1);
+	Sint64 half = rows / 2;
+	for (Sint64 i = 0; i < rows; i++) {
+		Sint64 a = 0;
+		Sint64 b = 0;
 		if (vertical) {
-			int step = p_dir == UP ? rows - 1 - i : i;
+			Sint64 step = p_dir == UP ? rows - 1 - i : i;
 			a = step * (w / 2) / rows;
 			b = even_w - a - 1;
 		} else {
-			int f = (i % half) * even_w / half;
+			Sint64 f = (i % half) * even_w / half;
 			if (i < half)
 				f = even_w - f;
 			a = p_dir == LEFT ? f : 1;
 			b = p_dir == LEFT ? even_w - 1 : even_w - f;
 		}
 		if (b > a)
-			draw_fill_rect(Point(origin.x + a, origin.y + i), Point(b - a, 1), p_color);
+			draw_fill_rect(Point(saturate(origin_x + a), saturate(origin_y + i)), Point(saturate(b - a), 1), p_color);
 	}
 }
 

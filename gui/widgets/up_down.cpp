@@ -37,7 +37,7 @@ void UpDown::draw_arrow(Painter *p_painter, int p_margin, int p_width, int p_hal
 	// Rows one pixel high, as wide as the arrow allows and no more rows than
 	// the half holds, centred in it; both counts even so the sides are
 	// straight.
-	int rows = (p_width + 1) / 2;
+	int rows = int((Sint64(p_width) + 1) / 2);
 	int top = p_base;
 	if (rows < p_half)
 		top += (p_half - rows) / 2;
@@ -50,7 +50,8 @@ void UpDown::draw_arrow(Painter *p_painter, int p_margin, int p_width, int p_hal
 	const Color &arrow = color(COLOR_UPDOWN);
 	for (int i = 0; i < even_rows; i++) {
 		int from_tip = p_up ? i : even_rows - 1 - i;
-		int inset = ((even_rows - 1 - from_tip) * (even_width / 2)) / even_rows;
+		// Two sizes multiplied: in 64 bits, as a tall spin box passes the int range.
+		int inset = int((Sint64(even_rows - 1 - from_tip) * (even_width / 2)) / even_rows);
 		p_painter->draw_fill_rect(Point(p_margin + inset, top + i), Point(even_width - 2 * inset - 1, 1), arrow);
 	}
 }

@@ -57,6 +57,18 @@ TEST_F(PainterShapesTest, ACircleOfNoWidthDrawsNothing) {
 	EXPECT_TRUE(painter.calls.empty());
 }
 
+TEST_F(PainterShapesTest, ACircleReachingTheEdgeOfTheIntRangeEnds) {
+	// The last column is the largest int and the box is as tall as two ints
+	// hold: the walk stops after it, and the tallest span is held at the
+	// int's edge.
+	RecordingPainter painter;
+	painter.draw_circle(Point(0x7FFFFFFF - 4, -0x7FFFFFFF), Point(0x7FFFFFFF, 0x7FFFFFFF), Color(0, 0, 255));
+	Lines spans = painter.calls_to("draw_fill_rect");
+	ASSERT_EQ(spans.size(), 5u);
+	EXPECT_EQ(spans[2], "(2147483645,-2147483647) (1,2147483647) (0,0,255)");
+	EXPECT_EQ(spans[4], "(2147483647,0) (1,0) (0,0,255)");
+}
+
 TEST_F(PainterShapesTest, ArrowsPointTheirWay) {
 	struct Case {
 		Direction dir;
@@ -87,6 +99,25 @@ TEST_F(PainterShapesTest, AFittedArrowKeepsItsShapeAndIsCentred) {
 	// Down: 4 rows high, moved down by (10 - 4) / 2. Right: 2 wide, moved right by (20 - 2) / 2.
 	EXPECT_EQ(tall.calls_to("draw_fill_rect"), Lines({ "(0,3) (7,1) (1,1,1)", "(1,4) (5,1) (1,1,1)", "(2,5) (3,1) (1,1,1)", "(3,6) (1,1) (1,1,1)" }));
 	EXPECT_EQ(wide.calls_to("draw_fill_rect"), Lines({ "(10,2) (1,1) (1,1,1)" }));
+}
+
+TEST_F(PainterShapesTest, AnArrowTensOfThousandsOfPixelsAcrossKeepsItsShape) {
+	// A row's inset multiplies two sizes, past the int range here: the tip
+	// and the base stay where the shape puts them.
+	RecordingPainter down;
+	down.draw_arrow(Point(0, 0), Point(100000, 100000), DOWN, Color(1, 1, 1), false);
+	Lines rows = down.calls_to("draw_fill_rect");
+	ASSERT_EQ(rows.size(), 100000u);
+	EXPECT_EQ(rows.front(), "(0,0) (99999,1) (1,1,1)");
+	EXPECT_EQ(rows[60000], "(30000,60000) (39999,1) (1,1,1)");
+	EXPECT_EQ(rows.back(), "(49999,99999) (1,1) (1,1,1)");
+
+	RecordingPainter right;
+	right.draw_arrow(Point(0, 0), Point(100000, 100000), RIGHT, Color(1, 1, 1), false);
+	rows = right.calls_to("draw_fill_rect");
+	ASSERT_FALSE(rows.empty());
+	EXPECT_EQ(rows[49998], "(1,49999) (99997,1) (1,1,1)"); // the widest row, at the middle
+	EXPECT_EQ(rows.back(), "(1,99999) (1,1) (1,1,1)");
 }
 
 TEST_F(PainterShapesTest, ArrowsTooSmallToShowDrawNothing) {

@@ -80,6 +80,18 @@ TEST_F(RangeWidgetTest, AnUpDownDrawsTwoArrowsOfEvenRows) {
 	EXPECT_EQ(arrows->get_minimum_size(), Point(4, 4));
 }
 
+TEST_F(RangeWidgetTest, AnUpDownTensOfThousandsOfPixelsHighKeepsItsArrows) {
+	// Each row's inset multiplies the rows by the width, past the int range
+	// here: the tips and the bases stay where the shape puts them.
+	UpDown *arrows = put(make<UpDown>(), Rect(10, 10, 0, 0));
+	Lines rows = fills_of(drawn(arrows, Point(200000, 200000)), "(0,0,0)");
+	// Margin 2: width 199996, half 99998, as many rows in each arrow.
+	ASSERT_EQ(rows.size(), 2u * 99998u);
+	EXPECT_EQ(rows.front(), "(99999,2) (1,1)"); // the upper arrow's tip
+	EXPECT_EQ(rows[99997], "(2,99999) (199995,1)"); // its base
+	EXPECT_EQ(rows.back(), "(99999,199997) (1,1)"); // the lower arrow's tip
+}
+
 TEST_F(RangeWidgetTest, WidgetsWithoutARangeShowNoValueAndIgnoreTheMouse) {
 	skin->set_stylebox(SB_PROGRESSBAR_FRAME, StyleBox(2, Color(5, 5, 5), Color(1, 1, 1), Color(1, 1, 1), false));
 	UpDown *arrows = put(make<UpDown>(), Rect(10, 10, 14, 24));
