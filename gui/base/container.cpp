@@ -344,8 +344,10 @@ Frame *Container::find_closest_focusable_to(const Point &p_pos, int p_direction,
 		if (!child->is_visible())
 			continue;
 		Point c = e->rect.pos + offset;
-		int w = e->rect.size.x;
-		int h = e->rect.size.y;
+		// Edges in 64 bits: a child reaching past the int range must not
+		// wrap round to the other side of the search point.
+		Sint64 right = Sint64(c.x) + e->rect.size.x;
+		Sint64 bottom = Sint64(c.y) + e->rect.size.y;
 		if (child->get_focus_mode() == FOCUS_ALL) {
 			// Only a child wholly on the searched side counts, measured from
 			// its corner nearest the search point.
@@ -353,12 +355,12 @@ Frame *Container::find_closest_focusable_to(const Point &p_pos, int p_direction,
 			Point point;
 			switch (p_direction) {
 				case UP:
-					candidate = c.y + h <= p_pos.y;
-					point = Point(c.x, c.y + h);
+					candidate = bottom <= p_pos.y;
+					point = Point(c.x, saturate(bottom));
 					break;
 				case LEFT:
-					candidate = c.x + w <= p_pos.x;
-					point = Point(c.x + w, c.y);
+					candidate = right <= p_pos.x;
+					point = Point(saturate(right), c.y);
 					break;
 				case DOWN:
 					candidate = c.y >= p_pos.y;
@@ -380,7 +382,8 @@ Frame *Container::find_closest_focusable_to(const Point &p_pos, int p_direction,
 				}
 			}
 		}
-		Frame *inner = child->find_closest_focusable_to(p_pos - c, p_direction, r_best);
+		Point inside(saturate(Sint64(p_pos.x) - c.x), saturate(Sint64(p_pos.y) - c.y));
+		Frame *inner = child->find_closest_focusable_to(inside, p_direction, r_best);
 		if (inner)
 			result = inner;
 	}

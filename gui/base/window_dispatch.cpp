@@ -255,17 +255,19 @@ void Window::key(unsigned long p_unicode, unsigned long p_key_code, bool p_press
 		}
 		if (p_pressed && (p_key_code == KEY_UP || p_key_code == KEY_DOWN || p_key_code == KEY_LEFT || p_key_code == KEY_RIGHT)) {
 			// The search starts from the focused frame's edge on the side it
-			// looks at.
+			// looks at; an edge past the int range (a script may place a
+			// frame anywhere) is held at its end rather than wrapped round to
+			// the other side.
 			Point from = focus->get_global_pos();
 			int direction = UP;
 			int best = ARROW_SEARCH_RANGE;
 			switch (p_key_code) {
 				case KEY_RIGHT:
-					from.x += focus->get_size_cache().x;
+					from.x = saturate(Sint64(from.x) + focus->get_size_cache().x);
 					direction = RIGHT;
 					break;
 				case KEY_DOWN:
-					from.y += focus->get_size_cache().y;
+					from.y = saturate(Sint64(from.y) + focus->get_size_cache().y);
 					direction = DOWN;
 					break;
 				case KEY_LEFT:

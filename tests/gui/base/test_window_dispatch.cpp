@@ -348,6 +348,33 @@ TEST_F(DispatchTest, ArrowsMoveTheFocusToTheNearestFrameAndAreAnnounced) {
 	(void)c;
 }
 
+TEST_F(DispatchTest, ArrowsAroundAFrameReachingPastTheIntRangeLookOnlyTheirWay) {
+	// far's right and bottom edges lie past the largest int. Wrapped round,
+	// they would land just before left_end (at the far left) and top_end
+	// (at the very top), which would then seem to lie right of or below far,
+	// and far left of or above them.
+	Probe<Widget> *far = put(box, "far", Rect(0x7FFFFF00, 0x7FFFFF00, 0x1000, 0x1000), FOCUS_ALL);
+	Probe<Widget> *left_end = put(box, "left_end", Rect(-0x7FFFF000, 0x7FFFFF00, 20, 20), FOCUS_ALL);
+	Probe<Widget> *top_end = put(box, "top_end", Rect(0x7FFFFF00, -0x7FFFF000, 20, 20), FOCUS_ALL);
+	settle();
+	struct Step {
+		int code;
+		Frame *from;
+	};
+	const Step steps[] = {
+		{ KEY_RIGHT, far },
+		{ KEY_DOWN, far },
+		{ KEY_LEFT, left_end },
+		{ KEY_UP, top_end },
+	};
+	for (const Step &s : steps) {
+		SCOPED_TRACE(s.code);
+		root->set_focus(s.from);
+		root->key(0, s.code, true, false, 0);
+		EXPECT_EQ(root->get_focused_child(), s.from); // nothing lies that way
+	}
+}
+
 TEST_F(DispatchTest, AKeyTheFocusFrameUsesGoesNoFurther) {
 	Probe<FixedContainer> *holder = probe<FixedContainer>("holder");
 	box->add_frame(holder, Point(0, 0), Point(100, 100));
