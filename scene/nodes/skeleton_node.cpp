@@ -26,6 +26,9 @@ void SkeletonNode::set_bone_count(int p_count) {
 	Renderer *renderer = Renderer::get_singleton();
 	if (renderer)
 		skeleton = renderer->create_skeleton();
+	// The new resource holds no bones until a pass sizes and fills it, and
+	// skinned meshes draw with it from now on: the count alone makes one.
+	bones.set_dirty();
 }
 
 int SkeletonNode::get_bone_count() const {
@@ -122,7 +125,11 @@ void SkeletonNode::process() {
 
 	bones.update_finals();
 	if (renderer && !skeleton.is_null()) {
-		for (int i = 0; i < count; i++)
+		// A resource that refused the count (more bones than the driver
+		// holds) keeps the bones it had: only those are sent, and its
+		// refusal is the pass's one report, not one more for every bone.
+		int held = skeleton->get_bone_count();
+		for (int i = 0; i < count && i < held; i++)
 			skeleton->set_bone_matrix(i, bones.get_skinning_matrix(i));
 	}
 

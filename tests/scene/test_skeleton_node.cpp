@@ -66,6 +66,45 @@ TEST_F(SkeletonNodeTest, TheResourceIsMadeByTheFirstPassAndSizedByTheBones) {
 	EXPECT_TRUE(near(skeleton->get_bone_matrix(0), Matrix4()));
 }
 
+// A new count replaces the resource with an empty one, which skinned meshes
+// draw with from then on: the next pass sizes and fills it even when nothing
+// else changed.
+TEST_F(SkeletonNodeTest, ANewCountAloneIsSentAtTheNextPass) {
+	IRef<SkeletonNode> node = make_skeleton("skel", { { "hip", -1 }, { "hand", 0 } });
+	node->set_bone_pose(1, translated(Vector3(3, 0, 0)));
+	node->process();
+	for (int count : { 2, 3 }) {
+		SCOPED_TRACE(count);
+		node->set_bone_count(count);
+		node->process();
+		ASSERT_EQ(node->get_skeleton()->get_bone_count(), count);
+		EXPECT_TRUE(near(node->get_skeleton()->get_bone_matrix(1), translated(Vector3(3, 0, 0))));
+	}
+}
+
+// More bones than the resource can hold (the OpenGL skeleton takes up to
+// 4095): the resource refuses the count once a pass, keeps what it had, and
+// is sent only the bones it holds, so an animated skeleton prints one line a
+// pass rather than one for every bone.
+TEST_F(SkeletonNodeTest, BonesTheResourceRefusesAreNotSent) {
+	IRef<SkeletonNode> node = pool_new(SkeletonNode);
+	node->set_bone_count(2);
+	node->process();
+	ASSERT_EQ(node->get_skeleton()->get_bone_count(), 2);
+
+	node->set_bone_count(5000);
+	ReportRecorder recorder;
+	node->process();
+	node->set_bone_pose(4999, translated(Vector3(1, 0, 0)));
+	node->process();
+	const std::string refused = "Condition ' p_bone_count<=0 || p_bone_count >0xFFF ' failed.";
+	EXPECT_EQ(recorder.messages(), (Lines{ refused, refused }));
+	EXPECT_EQ(node->get_skeleton()->get_bone_count(), 0);
+	EXPECT_EQ(node->get_bone_count(), 5000);
+	// The bones are still computed.
+	EXPECT_TRUE(near(node->get_bone_final(4999), translated(Vector3(1, 0, 0))));
+}
+
 TEST_F(SkeletonNodeTest, BoundChildrenFollowTheirBones) {
 	IRef<Node> root = make("root");
 	root->set_local_matrix(translated(Vector3(10, 0, 0)));
