@@ -29,6 +29,16 @@ static int absolute_index(lua_State *p_state, int p_index) {
 
 /* Protected calls */
 
+// Prints the error value at the top, a text Lua made without allocating,
+// and the script line that made the call, when a script did.
+static void print_unhandled_error(lua_State *p_state) {
+	const char *text = lua_type(p_state, -1) == LUA_TSTRING ? lua_tostring(p_state, -1) : "(error object is not a string)";
+	printf("%s\n", text);
+	char origin[256];
+	if (report_script_origin(origin, int(sizeof(origin))))
+		printf("%s\n", origin);
+}
+
 int lua_dbcall(lua_State *p_state, int p_args, int p_results, const String &p_handler) {
 	FAIL_IF_V(p_args < 0 || lua_gettop(p_state) <= p_args, LUA_ERRRUN);
 	int pos = lua_gettop(p_state) - p_args;
@@ -38,10 +48,19 @@ int lua_dbcall(lua_State *p_state, int p_args, int p_results, const String &p_ha
 	int code;
 	{
 		ScriptCalls::Protected protected_call;
+		report_origin_enter(p_state);
 		code = lua_pcall(p_state, p_args, p_results, lua_isnil(p_state, pos) ? 0 : pos);
+		report_origin_leave();
 	}
-	if (code != 0)
+	if (code != 0) {
+		// Lua runs no message handler for a memory error, and ends a handler
+		// that raises one of its own: nothing was printed then, and the text
+		// Lua left ("not enough memory", "error in error handling") is all
+		// that tells why the call ended.
+		if (code == LUA_ERRMEM || code == LUA_ERRERR)
+			print_unhandled_error(p_state);
 		return code;
+	}
 	lua_remove(p_state, pos);
 	return 0;
 }
@@ -90,8 +109,6 @@ static const lua_CFunction library_openers[] = {
 // Runs protected (lua_cpcall), so a state that runs out of memory while it
 // is being prepared is refused instead of ending the process.
 static int prepare_state(lua_State *p_state) {
-	report_origin_watch(p_state);
-
 	// The script cache: weak values, falling back to the globals.
 	lua_newtable(p_state);
 	lua_newtable(p_state);
@@ -106,6 +123,7 @@ static int prepare_state(lua_State *p_state) {
 		lua_pushcfunction(p_state, opener);
 		lua_call(p_state, 0, 0);
 	}
+	report_origin_watch(p_state);
 
 	if (register_script_api_func)
 		register_script_api_func(p_state);

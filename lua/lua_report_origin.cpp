@@ -28,8 +28,110 @@ static int end_origin_watch(lua_State *p_state) {
 	return 0;
 }
 
+// The stacks this thread's scripts were entered on, outermost first: the
+// coroutines being resumed and the states the engine calls into. A fixed
+// table, as above; a stack entered deeper than it holds is not noted, and a
+// report made on it names the line of the innermost one noted.
+enum { RUNNING_STACKS_MAX = 64 };
+static thread_local lua_State *running_stacks[RUNNING_STACKS_MAX];
+static thread_local int running_depth = 0; // may pass the table's size
+
+void report_origin_enter(lua_State *p_state) {
+	if (running_depth < RUNNING_STACKS_MAX)
+		running_stacks[running_depth] = p_state;
+	running_depth++;
+}
+
+void report_origin_leave() {
+	if (running_depth > 0)
+		running_depth--;
+}
+
+// Runs Lua's own resume (the function below p_args arguments at the top)
+// with p_thread noted as running. Lua's resume raises only for a bad first
+// argument, which the callers check before: whatever the coroutine does
+// comes back as a result, so the note is always taken off again.
+static void resume_noted(lua_State *p_state, lua_State *p_thread, int p_args) {
+	report_origin_enter(p_thread);
+	int code = lua_pcall(p_state, p_args, LUA_MULTRET, 0);
+	report_origin_leave();
+	if (code != 0)
+		lua_error(p_state); // out of memory before the coroutine ran
+}
+
+// coroutine.resume: upvalue 1 is Lua's own.
+static int resume_coroutine(lua_State *p_state) {
+	lua_State *thread = lua_tothread(p_state, 1);
+	luaL_argcheck(p_state, thread, 1, "coroutine expected");
+	luaL_checkstack(p_state, 1, "too many arguments to resume");
+	int args = lua_gettop(p_state);
+	lua_pushvalue(p_state, lua_upvalueindex(1));
+	lua_insert(p_state, 1);
+	resume_noted(p_state, thread, args);
+	return lua_gettop(p_state);
+}
+
+// The function coroutine.wrap gives: upvalue 1 is its coroutine, 2 Lua's
+// own resume. As Lua's own, it raises the coroutine's error again, a text
+// with the caller's position put before it.
+static int call_wrapped_coroutine(lua_State *p_state) {
+	luaL_checkstack(p_state, 2, "too many arguments to resume");
+	int args = lua_gettop(p_state);
+	lua_pushvalue(p_state, lua_upvalueindex(2));
+	lua_insert(p_state, 1);
+	lua_pushvalue(p_state, lua_upvalueindex(1));
+	lua_insert(p_state, 2);
+	resume_noted(p_state, lua_tothread(p_state, 2), args + 1);
+	if (!lua_toboolean(p_state, 1)) {
+		if (lua_isstring(p_state, -1)) {
+			luaL_where(p_state, 1);
+			lua_insert(p_state, -2);
+			lua_concat(p_state, 2);
+		}
+		lua_error(p_state);
+	}
+	lua_remove(p_state, 1);
+	return lua_gettop(p_state);
+}
+
+// coroutine.wrap: upvalue 1 is Lua's own coroutine.create, 2 its resume.
+static int wrap_coroutine(lua_State *p_state) {
+	luaL_argcheck(p_state, lua_isfunction(p_state, 1) && !lua_iscfunction(p_state, 1), 1, "Lua function expected");
+	lua_settop(p_state, 1);
+	lua_pushvalue(p_state, lua_upvalueindex(1));
+	lua_insert(p_state, 1);
+	lua_call(p_state, 1, 1);
+	lua_pushvalue(p_state, lua_upvalueindex(2));
+	lua_pushcclosure(p_state, call_wrapped_coroutine, 2);
+	return 1;
+}
+
+// Replaces coroutine.resume and coroutine.wrap of p_state by the ones above,
+// when its coroutine library is open.
+static void note_running_coroutines(lua_State *p_state) {
+	lua_getglobal(p_state, "coroutine");
+	if (!lua_istable(p_state, -1)) {
+		lua_pop(p_state, 1);
+		return;
+	}
+	lua_getfield(p_state, -1, "resume");
+	if (lua_iscfunction(p_state, -1)) {
+		lua_pushvalue(p_state, -1);
+		lua_pushcclosure(p_state, resume_coroutine, 1);
+		lua_setfield(p_state, -3, "resume");
+		lua_getfield(p_state, -2, "create");
+		lua_insert(p_state, -2);
+		lua_pushcclosure(p_state, wrap_coroutine, 2);
+		lua_setfield(p_state, -2, "wrap");
+		lua_pop(p_state, 1);
+		return;
+	}
+	lua_pop(p_state, 2);
+}
+
 void report_origin_watch(lua_State *p_state) {
 	report_origin_func = report_script_origin;
+	note_running_coroutines(p_state);
 	if (watched_count == WATCHED_STATES_MAX)
 		return;
 	lua_State **watch = static_cast<lua_State **>(lua_newuserdata(p_state, sizeof(lua_State *)));
@@ -64,37 +166,53 @@ static bool is_embedded(const lua_Debug &p_frame) {
 	return p_frame.source && strncmp(p_frame.source, prefix, sizeof(prefix) - 1) == 0;
 }
 
+// The innermost frame of p_state's running functions that has a line,
+// preferring the game's scripts: a report made inside the engine's own
+// scripts (a require of a file that is not there) names the game's line
+// that called them. 2 when a game script's frame was found, 1 when only an
+// engine script's, 0 when none.
+static int innermost_frame(lua_State *p_state, lua_Debug &r_frame) {
+	lua_Debug frame;
+	int found = 0;
+	for (int level = 0; lua_getstack(p_state, level, &frame); level++) {
+		if (!lua_getinfo(p_state, "Sl", &frame) || frame.currentline <= 0)
+			continue; // a C function or a tail call: no line of its own
+		if (!is_embedded(frame)) {
+			r_frame = frame;
+			return 2;
+		}
+		if (!found) {
+			r_frame = frame;
+			found = 1;
+		}
+	}
+	return found;
+}
+
 bool report_script_origin(char *r_text, int p_size) {
 	if (p_size <= 0)
 		return false;
-	// The newest state first: a script of one state that runs another
-	// state's script has the other's frames innermost.
-	for (int i = watched_count - 1; i >= 0; i--) {
-		lua_State *state = watched_states[i];
-		// The innermost frame of the game's scripts: a report made inside
-		// the engine's own scripts (a require of a file that is not there)
-		// names the game's line that called them. Only when no game script
-		// is on the stack does an engine script's line stand.
+	// Innermost first: the stacks entered, newest first (a state's own stack
+	// only reaches the resume that runs a coroutine), then the states, the
+	// newest first (a script of one state that runs another state's script
+	// has the other's frames innermost). An engine script's line stands only
+	// when no game script is on any of them.
+	lua_Debug innermost;
+	bool found = false;
+	int noted = running_depth < RUNNING_STACKS_MAX ? running_depth : int(RUNNING_STACKS_MAX);
+	for (int i = noted + watched_count - 1; i >= 0; i--) {
+		lua_State *state = i >= watched_count ? running_stacks[i - watched_count] : watched_states[i];
 		lua_Debug frame;
-		lua_Debug innermost;
-		bool found = false;
-		for (int level = 0; lua_getstack(state, level, &frame); level++) {
-			if (!lua_getinfo(state, "Sl", &frame) || frame.currentline <= 0)
-				continue; // a C function or a tail call: no line of its own
-			if (!is_embedded(frame)) {
-				innermost = frame;
-				found = true;
-				break;
-			}
-			if (!found) {
-				innermost = frame;
-				found = true;
-			}
+		int kind = innermost_frame(state, frame);
+		if (kind == 2 || (kind == 1 && !found)) {
+			innermost = frame;
+			found = true;
 		}
-		if (found) {
-			snprintf(r_text, size_t(p_size), "  called from %s:%d", chunk_name(innermost), innermost.currentline);
-			return true;
-		}
+		if (kind == 2)
+			break;
 	}
-	return false;
+	if (!found)
+		return false;
+	snprintf(r_text, size_t(p_size), "  called from %s:%d", chunk_name(innermost), innermost.currentline);
+	return true;
 }

@@ -7,6 +7,11 @@
 // bootstrap's require) are passed over for the game script that called
 // them, when there is one.
 //
+// A coroutine runs on a stack of its own, which its state's does not show:
+// a watched state's coroutine.resume and coroutine.wrap note the coroutine
+// while it runs, and a report made then names the coroutine's line, not the
+// line that resumed it.
+//
 // Every state LuaManager::create_lua_state makes is watched, on the thread
 // that made it, until lua_close finalizes it. Reports on other threads (the
 // audio mixer, the resolver) never touch a state.
@@ -15,10 +20,20 @@
 struct lua_State;
 
 // Watches p_state from now until it is closed; inside a protected call (it
-// makes a userdata). Installs the report hook on first use.
+// makes a userdata), after the state's coroutine library is open. Installs
+// the report hook on first use.
 void report_origin_watch(lua_State *p_state);
 
 // The line that would follow a report made now on this thread, written to
 // r_text (at most p_size bytes, terminator included); false when no script
 // of this thread is running.
 bool report_script_origin(char *r_text, int p_size);
+
+// The stack of p_state is the innermost script stack from now until the
+// matching report_origin_leave: the engine notes each protected call into
+// a script so, and the coroutine functions each resume. So a report made
+// under an engine call that a coroutine made names the line of the script
+// the engine called, and one made in the coroutine itself its own line.
+// Calls nest: every enter is matched by one leave on the same thread.
+void report_origin_enter(lua_State *p_state);
+void report_origin_leave();

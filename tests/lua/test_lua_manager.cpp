@@ -393,6 +393,31 @@ TEST_F(LuaTest, DbcallWithoutItsHandlerStillCallsProtected) {
 	lua_settop(L, 0);
 }
 
+// Lua runs no message handler for a memory error, and ends a handler that
+// raises an error of its own: the call still does not end without a word,
+// the text Lua left is printed.
+TEST_F(LuaTest, DbcallPrintsAnErrorItsHandlerDidNotPrint) {
+	ASSERT_EQ(run("function grow() local s = string.rep('x', 1000000) end\n"
+				  "function bad() error('lost') end"),
+			OK);
+	pool()->fail_above = 64 * 1024;
+	lua_getglobal(L, "grow");
+	testing::internal::CaptureStdout();
+	EXPECT_EQ(lua_dbcall(L, 0, 0), LUA_ERRMEM);
+	std::string output = testing::internal::GetCapturedStdout();
+	EXPECT_NE(output.find("\nnot enough memory\n"), std::string::npos) << output;
+	pool()->fail_above = -1;
+	lua_settop(L, 0);
+
+	ASSERT_EQ(run("print = function() error('print broke') end"), OK);
+	lua_getglobal(L, "bad");
+	testing::internal::CaptureStdout();
+	EXPECT_EQ(lua_dbcall(L, 0, 0), LUA_ERRERR);
+	output = testing::internal::GetCapturedStdout();
+	EXPECT_EQ(output, "error in error handling\n");
+	lua_settop(L, 0);
+}
+
 TEST_F(LuaTest, DbcallUsesTheNamedHandler) {
 	ASSERT_EQ(run("function handler(e) return 'handled: ' .. e end\nfunction bad() error('x', 0) end"), OK);
 	lua_getglobal(L, "bad");
