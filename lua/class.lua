@@ -64,9 +64,39 @@ function class.create(module, name, base)
 	class._global_objects[name] = o
 end
 
+-- The first frame outside the engine's built-in scripts, as the start of
+-- an error message ("source:line: "), or "" when there is none.
+local built_in = "tolua embedded: "
+local function script_where()
+	local level = 3
+	while true do
+		local info = debug.getinfo(level, "Sl")
+		if not info then
+			return ""
+		end
+		if info.currentline > 0 and string.sub(info.source, 1, #built_in) ~= built_in then
+			return info.short_src .. ":" .. info.currentline .. ": "
+		end
+		level = level + 1
+	end
+end
+
 -- The engine class's script constructor, reached through the class chain.
+-- Its argument error names its caller's line, which would be one of the
+-- class model's: it runs protected, and its error is raised again with the
+-- script's line that made the object. The constructor runs no script code,
+-- so the traceback loses nothing.
 function class.alloc_tolua_base(obj, ...)
-	return obj[".tolua_base"]:new(...)
+	local base = obj[".tolua_base"]
+	local made = { pcall(base.new, base, ...) }
+	if not made[1] then
+		local message = made[2]
+		if type(message) == "string" then
+			message = script_where() .. message
+		end
+		error(message, 0)
+	end
+	return made[2]
 end
 
 function class.instance_from_script(script, page)

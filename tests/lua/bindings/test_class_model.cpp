@@ -78,6 +78,24 @@ TEST_F(BootstrapTest, ClassModelBuildsAndFinalizesAlongTheChain) {
 	});
 }
 
+// The engine constructor of a Lua class runs under the class model's own
+// functions: its argument error names the script's line that made the
+// object, as the same error does for a constructor the script calls
+// itself, and not the class model's line.
+TEST_F(BootstrapTest, EngineConstructorsArgumentErrorNamesTheScriptLine) {
+	ASSERT_EQ(run("class('Made', Lua__IAPIData)\n"
+				  "class('MadeBelow', 'Made')"),
+			OK);
+	const std::string refused = "error in function 'new'.\n     argument #2 is 'number'; '[no object]' expected.\n";
+	EXPECT_EQ(error_of("return Lua__IAPIData:new(5)"), "[string \"chunk\"]:2: " + refused);
+	EXPECT_EQ(error_of("local x = 1\nlocal made = Made:new(5)"), "[string \"chunk\"]:3: " + refused);
+	EXPECT_EQ(error_of("local made = MadeBelow:new(5)"), "[string \"chunk\"]:2: " + refused);
+	// Made without arguments, the object is as before.
+	ASSERT_EQ(run("made = Made:new()"), OK);
+	EXPECT_EQ(eval("tolua.type(made)"), "Lua__IAPIData");
+	ASSERT_EQ(run("made:delete()"), OK);
+}
+
 TEST_F(BootstrapTest, HooksThatAreNotFunctionsRaise) {
 	ASSERT_EQ(run("class('Bad')"), OK);
 	for (const char *hook : { "__init__", "__parent_args__", "__init_parent__" }) {
