@@ -72,8 +72,8 @@ local handwritten_notes = {
 	variant_tostring = { '(p_value: any)', 'string', 'the value\'s text as a Variant; what is no Variant goes to old_tostring (the global tostring is this function)' },
 	global_disconnect_signal = { '(p_signal: signal, p_id: int)', nil, 'ends the connection p_id of the signal: every signal\'s `disconnect`' },
 	get_registry = { '()', 'table', 'the Lua registry' },
-	take_ref = { '(p_value: any = nil)', nil, 'keeps a registry reference to the value, releasing the one kept before' },
-	use_ref = { '()', 'any', 'the value take_ref kept, or nil' },
+	take_ref = { '(p_value: any = nil)', nil, 'keeps the value (nil too) in the registry, where the collector leaves it, until the next take_ref, which releases it and prints `unref` and the number of the reference released' },
+	use_ref = { '()', 'any', 'the value the last take_ref kept; nil before the first' },
 }
 
 ---------------------------------------------------------------------------
