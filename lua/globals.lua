@@ -296,6 +296,12 @@ function LuaSlot:new(receiver, method, ...)
 				if info.what ~= "C" then
 					slot.origin = info.short_src .. ":" .. info.linedefined
 				end
+			elseif type(method) ~= "table" and type(method) ~= "userdata" then
+				-- A number or a boolean no call can take (a table or an
+				-- engine value may have a __call): its error names the
+				-- connect, the line to mend.
+				slot.uncallable = true
+				slot.connected_at = script_position()
 			end
 		end
 	else
@@ -337,6 +343,13 @@ local function missing_method(slot, name)
 	return signal .. "the receiver" .. origin .. " has no method \"" .. name .. "\""
 end
 
+-- The error of a slot whose method is a value no call can take.
+local function uncallable_method(slot, method)
+	local signal = slot.signal_type and "signal " .. slot.signal_type .. ": " or ""
+	local origin = slot.connected_at and " connected at " .. slot.connected_at or ""
+	return signal .. "the method" .. origin .. " is a " .. type(method) .. " value, not a function or a method name"
+end
+
 function LuaSlot:call(...)
 	if self.ended then
 		return nil
@@ -363,6 +376,8 @@ function LuaSlot:call(...)
 			report_collected_method(self)
 			end_slot(self)
 			return nil
+		elseif self.uncallable then
+			error(uncallable_method(self, method), 0)
 		end
 		return method(receiver, unpack(args, 1, args.n))
 	end

@@ -845,7 +845,8 @@ local legend = [[
   The method may be a function or the name of a method of the receiver,
   looked up at each emission: a name the receiver lacks (a misspelt one)
   raises an error that names it and the line of the `connect`, each time
-  the signal is emitted. The connection holds the receiver and the method
+  the signal is emitted, and so does a method that is a number or a
+  boolean. The connection holds the receiver and the method
   weakly: keep both referenced (a method of the receiver's class, by name,
   or a function stored in a field of the receiver), or the collector takes
   them and the connection ends. The [signal types](#signal-types) list each one's

@@ -337,6 +337,28 @@ TEST_F(BootstrapTest, LuaSignalRefusesAConnectionWithoutAMethod) {
 	EXPECT_EQ(eval("table.concat(log, ',')"), "static2,r2,r2");
 }
 
+// A method that no call can take (a number, a boolean: connect(receiver,
+// 5)) raises, at each emission, an error naming the signal's type and the
+// line of the connect, not a line of the bootstrap script.
+TEST_F(BootstrapTest, AMethodNoCallCanTakeNamesTheConnectingLine) {
+	Signal<Method1<int>> signal;
+	set_signal(&signal, "Signal<Method1<int> >");
+	ASSERT_EQ(run("receiver = {}\n"
+				  "lua_signal = LuaSignal()\n"
+				  "lua_signal:connect(receiver, 5)\n"
+				  "sig:connect(receiver, true)\n"),
+			OK);
+	EXPECT_EQ(eval("select(2, pcall(lua_signal.emit, lua_signal, 1))"),
+			"signal LuaSignal: the method connected at [string \"chunk\"]:3 is a number value, not a function or a method name");
+
+	testing::internal::CaptureStdout();
+	signal.call(1);
+	std::string printed = testing::internal::GetCapturedStdout();
+	const std::string report = "signal Signal<Method1<int> >: the method connected at [string \"chunk\"]:4 is a boolean value,"
+							   " not a function or a method name\nstack traceback:\n";
+	EXPECT_EQ(printed.substr(0, report.size()), report) << printed;
+}
+
 // A method given by name is looked up on the receiver at each emission. A
 // name the receiver lacks (a misspelt handler) raises an error naming the
 // signal's type, the name and the script line that connected it, not a
