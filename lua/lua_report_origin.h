@@ -30,10 +30,20 @@ void report_origin_watch(lua_State *p_state);
 bool report_script_origin(char *r_text, int p_size);
 
 // The stack of p_state is the innermost script stack from now until the
-// matching report_origin_leave: the engine notes each protected call into
-// a script so, and the coroutine functions each resume. So a report made
+// matching report_origin_leave: the engine notes each of its calls into a
+// script so (lua_dbcall, an override's call), and the coroutine functions
+// each resume. So a report made
 // under an engine call that a coroutine made names the line of the script
 // the engine called, and one made in the coroutine itself its own line.
 // Calls nest: every enter is matched by one leave on the same thread.
 void report_origin_enter(lua_State *p_state);
 void report_origin_leave();
+
+// Notes p_state from construction to destruction, however the scope is left
+// (a Lua error unwinds C++ frames): for an unprotected call into a script.
+struct ReportOriginScope {
+	explicit ReportOriginScope(lua_State *p_state) { report_origin_enter(p_state); }
+	~ReportOriginScope() { report_origin_leave(); }
+	ReportOriginScope(const ReportOriginScope &) = delete;
+	ReportOriginScope &operator=(const ReportOriginScope &) = delete;
+};

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "lua/lua_manager.h"
+#include "lua/lua_report_origin.h"
 #include "lua/lua_signal_handler.h"
 #include "os/memory.h"
 #include "os/script_calls.h"
@@ -152,6 +153,9 @@ bool ToluaBase::call_lua_method_protected(int p_args, int p_results) const {
 bool ToluaBase::call_lua_method(int p_args, int p_results) const {
 	if (ScriptCalls::would_unwind_frame_loop())
 		return call_lua_method_protected(p_args, p_results);
+	// The override runs on the state's own stack even when a coroutine's
+	// call reached the engine: a report it causes names its line.
+	ReportOriginScope running(tolua_state);
 	lua_call(tolua_state, p_args + 1, p_results);
 	return true;
 }

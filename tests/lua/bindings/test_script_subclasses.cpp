@@ -84,6 +84,21 @@ TEST_F(SubclassTest, BoundObjectAnswersTheEngineFromLua) {
 	EXPECT_EQ(object->get_type(), "IAPIData"); // no Lua get_type: the engine's
 }
 
+// An override the engine calls runs on the state's own stack, also when a
+// coroutine's call reached the engine: a report it causes names the
+// override's line, not the coroutine's.
+TEST_F(SubclassTest, AReportInAnOverrideACoroutineReachedNamesTheOverride) {
+	make_bound("Lua__ResultProbe", "{ target = function()\n"
+								   "  Variant(Variant.REAL_ARRAY, 1):array_set_real(5, 0)\n"
+								   "end }");
+	ReportRecorder recorder;
+	ASSERT_EQ(run("local x = 1\n"
+				  "coroutine.wrap(function() ResultProbe.target(obj) end)()"),
+			OK);
+	ASSERT_EQ(recorder.count(), 1u);
+	EXPECT_EQ(recorder.reports[0].origin, "  called from chunk:3");
+}
+
 TEST_F(SubclassTest, UnboundObjectBehavesAsItsClass) {
 	ASSERT_EQ(run("obj = Lua__IAPIData()\n"
 				  "function obj_peer_get() return Variant('never') end\n"
