@@ -877,7 +877,14 @@ local legend = [[
   `Lua__<Class>()` itself has no Lua class: it behaves as `<Class>`, and a
   `pure` method called on it does nothing and answers an empty value (an
   `Error` answers `ERR_UNCONFIGURED`, an object ID -1); the object reports
-  this at its first such call.
+  this at its first such call. An object of a Lua class keeps its own Lua
+  value (its instance), so Lua's collector never frees it. `delete` frees
+  one that no handle has held; once one has (a node added to a parent,
+  even if removed since), its own Lua value keeps a handle on it,
+  `delete` is refused, and it lasts until the program ends whether the
+  script still refers to it or not. Make Lua class objects for what lasts
+  (the main loop, a player, a level's rooms) or reuse them, rather than
+  one for each short-lived thing.
 ]]
 
 -- The mark of an entry without a description (the check counts them).
