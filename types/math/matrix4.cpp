@@ -401,7 +401,9 @@ bool Matrix4::set_as_inverse() {
 			}
 		}
 		det *= a[pivot_row[k]][pivot_col[k]];
-		if (std::fabs(det) < 0.0000001f)
+		// Written so that a determinant that is not a number fails too: a
+		// matrix holding a NaN has no inverse, and NaN is below nothing.
+		if (!(std::fabs(det) >= 0.0000001f))
 			return false;
 
 		// Bring the pivot to (k, k). The values moved away are negated; the

@@ -155,8 +155,8 @@ struct Matrix4 {
 	void set_orthogonal(real_t p_left, real_t p_right, real_t p_bottom, real_t p_top, real_t p_near, real_t p_far);
 
 	// Inverts in place (Gauss-Jordan with full pivoting). False for a
-	// singular or nearly singular matrix; the content is then unusable, so a
-	// caller that needs the old value keeps a copy.
+	// singular or nearly singular matrix, or one holding a NaN; the content
+	// is then unusable, so a caller that needs the old value keeps a copy.
 	bool set_as_inverse();
 	Matrix4 inverse() const;
 

@@ -160,6 +160,15 @@ TEST(Matrix4, InverseRefusesSingularMatrices) {
 		Matrix4 inv = m;
 		EXPECT_FALSE(inv.set_as_inverse());
 	}
+
+	// A matrix holding a NaN anywhere has no inverse: refused, not answered
+	// with a matrix of NaNs.
+	for (int i = 0; i < 16; i++) {
+		SCOPED_TRACE(i);
+		Matrix4 m = dense();
+		m.elements[i / 4][i % 4] = NAN;
+		EXPECT_FALSE(m.set_as_inverse());
+	}
 }
 
 TEST(Matrix4, ProjectionBuilders) {
