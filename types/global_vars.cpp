@@ -252,14 +252,18 @@ GlobalVars::GlobalVars() {
 	// The largest reply body the map-service client takes, in bytes.
 	vars.set("map_server/max_map_size", Variant(67108864));
 
+	replaced = singleton;
 	singleton = this;
 	path_translator_func = translate_with_settings;
 }
 
 GlobalVars::~GlobalVars() {
-	if (singleton != this)
-		return;
-	singleton = nullptr;
-	if (path_translator_func == translate_with_settings)
+	for (GlobalVars **link = &singleton; *link; link = &(*link)->replaced) {
+		if (*link == this) {
+			*link = replaced;
+			break;
+		}
+	}
+	if (!singleton && path_translator_func == translate_with_settings)
 		path_translator_func = nullptr;
 }

@@ -6,8 +6,9 @@
 //
 // It also resolves the engine's path prefixes: "tex://", "script://", "db://"
 // and "res://" become the folders named by "path/resources" and, below it,
-// "path/textures", "path/scripts" and "path/db". The newest GlobalVars is the
-// singleton and is what the file and directory drivers translate paths with.
+// "path/textures", "path/scripts" and "path/db". The newest GlobalVars alive
+// is the singleton and is what the file and directory drivers translate
+// paths with.
 //
 // Printing: loading a file writes one "reading" line per entry (and a
 // "setting var" line per text entry) to standard output; passwords inside a
@@ -24,6 +25,12 @@ class GlobalVars : public IAPI {
 	Table<String, Variant> vars;
 
 	static GlobalVars *singleton;
+	// The settings this one displaced as the singleton (null when there were
+	// none): from the singleton down, these links list every live
+	// GlobalVars, newest first. One that goes unlinks itself, so when the
+	// singleton goes, the newest one still alive (start-up's, after a script
+	// dropped its own) takes over instead of none.
+	GlobalVars *replaced = nullptr;
 
 public:
 	static GlobalVars *get_singleton();
@@ -67,5 +74,7 @@ public:
 	// Sets the defaults, becomes the singleton and installs its translator
 	// as the drivers' path translator.
 	GlobalVars();
+	// The GlobalVars it displaced is the singleton again when it still
+	// lives; with none left, the drivers translate no paths.
 	~GlobalVars() override;
 };

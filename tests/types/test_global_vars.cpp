@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -318,6 +319,30 @@ TEST_F(GlobalVarsTest, NewestIsTheSingletonAndTheDriversTranslator) {
 	EXPECT_EQ(GlobalVars::get_singleton(), nullptr);
 	EXPECT_EQ(path_translator_func, nullptr);
 	EXPECT_EQ(utf8_of(translate_os_path("res://a")), "res://a");
+}
+
+// Settings a script makes and drops hand the paths back to start-up's: the
+// newest one still alive is the singleton, whatever order they go in.
+TEST_F(GlobalVarsTest, WhenTheSingletonGoesTheNewestLeftTakesOver) {
+	path_translator_func = nullptr;
+	GlobalVars startup;
+	startup.set("path/resources", Variant("/game"));
+	{
+		ScriptedVars script;
+		EXPECT_EQ(GlobalVars::get_singleton(), &script);
+	}
+	EXPECT_EQ(GlobalVars::get_singleton(), &startup);
+	EXPECT_EQ(utf8_of(translate_os_path("res://a")), "/game/a");
+
+	// An older one going first leaves the singleton as it is; the newest
+	// left is then the one before it.
+	std::optional<GlobalVars> second(std::in_place);
+	std::optional<GlobalVars> third(std::in_place);
+	second.reset();
+	EXPECT_EQ(GlobalVars::get_singleton(), &*third);
+	third.reset();
+	EXPECT_EQ(GlobalVars::get_singleton(), &startup);
+	EXPECT_EQ(utf8_of(translate_os_path("res://a")), "/game/a");
 }
 
 } // namespace
