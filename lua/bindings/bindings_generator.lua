@@ -1013,8 +1013,9 @@ function iobj_overrides(p_pure)
 		--- object database); the Lua class's own name is the usual answer.
 		'String get_type() const',
 		--- Answers whether the object is of the named type; the engine asks it before it treats
-		--- the object as that type, so a Lua class answers true for its own name and asks the
-		--- engine's (`<Class>__is_type`) for the rest.
+		--- the object as that type. Without a Lua method the engine's class answers. A Lua method
+		--- answers for its own name and for every name the engine's class answers to: it reaches
+		--- the engine's answer through `<Class>__is_type` only where the class lists that function.
 		'bool is_type(const String &p_type) const',
 		--- Answers the type name the object is stored and re-created under when it is saved.
 		'String persist_as() const',
@@ -1217,6 +1218,7 @@ local function read_declaration(text)
 		info.enum = isenum(full) and true or false
 		-- tolua++ reads the star of a basic type as its "ret"
 		info.ptr = (d.ptr == '*' or d.ret == '*') and '*' or ''
+		info.ref = d.ptr == '&' or d.ret == '&'
 	else
 		if (d.ptr == '*' and d.ret ~= '') or d.ret == '*' then
 			fail('no script conversion for "' .. text .. '"')
@@ -1427,6 +1429,20 @@ local function override_code(class, m)
 			p.count_name = next.name
 		end
 	end
+	-- A text the caller hands over to be filled (String &r_type) cannot be
+	-- changed in Lua, where texts are values: the Lua method answers it as
+	-- a result after its own, which replaces the caller's text when it is
+	-- one (nil leaves it as it was).
+	local text_outs = {}
+	for _, p in ipairs(m.params) do
+		if p.basic == 'String' and p.ref and not p.const then
+			table.insert(text_outs, p)
+		end
+	end
+	if #text_outs > 0 and (m.no_raise or m.loop_hook) then
+		fail(qualified .. ': a text to fill in a hook or a method whose errors are printed')
+	end
+	local results = (r and 1 or 0) + #text_outs
 	add('\t\tif (push_lua_method("' .. m.name .. '")) {')
 	-- The state is for pushing arguments and reading the result.
 	if #m.params > 0 or r then
@@ -1444,11 +1460,17 @@ local function override_code(class, m)
 		end
 		add('\t\t\t}')
 	else
-		add('\t\t\tif (!call_lua_method(' .. #m.params .. ', ' .. (r and 1 or 0) .. ')) {')
+		add('\t\t\tif (!call_lua_method(' .. #m.params .. ', ' .. results .. ')) {')
 		for _, l in ipairs(failed) do
 			add(l)
 		end
 		add('\t\t\t}')
+		for i = #text_outs, 1, -1 do
+			local out = text_outs[i].name
+			add('\t\t\tif (lua_type(tolua_S, -1) == LUA_TSTRING)')
+			add('\t\t\t\t' .. out .. ' = lua_to_string(tolua_S, -1);')
+			add('\t\t\tlua_pop(tolua_S, 1);')
+		end
 	end
 	if not r then
 		add('\t\t\treturn;')

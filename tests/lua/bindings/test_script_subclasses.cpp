@@ -143,6 +143,33 @@ TEST_F(SubclassTest, PureVirtualWithoutLuaMethodRaisesIntoTheScript) {
 	EXPECT_EQ(global_number("result"), ERR_LOCKED);
 }
 
+// A text the engine hands over to be filled (IAPI_DB::get_type's type name)
+// is answered after the method's result, since a Lua text cannot be
+// changed in place: that is what lets a database written in Lua tell the
+// type of what it stores. Anything but a text leaves the caller's as it was.
+TEST_F(SubclassTest, ATextToFillIsTheLuaMethodsSecondResult) {
+	struct Case {
+		const char *answer; // what get_type returns
+		Error error;
+		const char *type;
+	};
+	const Case cases[] = {
+		{ "OK, 'Fish'", OK, "Fish" },
+		{ "ERR_DOES_NOT_EXIST", ERR_DOES_NOT_EXIST, "kept" },
+		{ "OK, nil", OK, "kept" },
+		{ "OK, {}", OK, "kept" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.answer);
+		make_bound("Lua__IAPI_DB", std::string("{ get_type = function(self, id, type) seen = type .. ' ' .. id return ") + c.answer + " end }");
+		IAPI_DB *db = static_cast<IAPI_DB *>(global_object("obj"));
+		String type = "kept";
+		EXPECT_EQ(db->get_type(7, type), c.error);
+		EXPECT_EQ(type, c.type);
+		EXPECT_EQ(global_string("seen"), "kept 7");
+	}
+}
+
 // A script subclass made directly, with no Lua class bound to it: a pure
 // virtual method has nothing to run. The call is skipped and answers its
 // type's empty value (an Error result is ERR_UNCONFIGURED, never OK); the
