@@ -64,18 +64,20 @@ function class.create(module, name, base)
 	class._global_objects[name] = o
 end
 
--- The first frame outside the engine's built-in scripts, as the start of
--- an error message ("source:line: "), or "" when there is none.
+-- Where a script reached the engine's built-in scripts from, as
+-- "source:line": the first frame from the caller's caller on that lies
+-- outside them (nil when there is none), as the engine's reports name a
+-- script's line. The bootstrap script's connections use it too.
 local built_in = "tolua embedded: "
-local function script_where()
+function class.script_position()
 	local level = 3
 	while true do
 		local info = debug.getinfo(level, "Sl")
 		if not info then
-			return ""
+			return nil
 		end
 		if info.currentline > 0 and string.sub(info.source, 1, #built_in) ~= built_in then
-			return info.short_src .. ":" .. info.currentline .. ": "
+			return info.short_src .. ":" .. info.currentline
 		end
 		level = level + 1
 	end
@@ -91,8 +93,9 @@ function class.alloc_tolua_base(obj, ...)
 	local made = { pcall(base.new, base, ...) }
 	if not made[1] then
 		local message = made[2]
-		if type(message) == "string" then
-			message = script_where() .. message
+		local where = class.script_position()
+		if type(message) == "string" and where then
+			message = where .. ": " .. message
 		end
 		error(message, 0)
 	end

@@ -257,23 +257,9 @@ end
 LuaSlot = {}
 LuaSlot.__index = LuaSlot
 
--- Where the script made the slot, as "source:line": the first caller past
--- the engine's built-in scripts (connect and the slot's constructor are
--- here), as the engine's reports name a script's line.
-local built_in = "tolua embedded: "
-local function script_position()
-	local level = 3
-	while true do
-		local info = debug.getinfo(level, "Sl")
-		if not info then
-			return nil
-		end
-		if info.currentline > 0 and string.sub(info.source, 1, #built_in) ~= built_in then
-			return info.short_src .. ":" .. info.currentline
-		end
-		level = level + 1
-	end
-end
+-- Where the script made the slot (connect and the slot's constructor are
+-- here), as "source:line".
+local script_position = class.script_position
 
 function LuaSlot:new(receiver, method, ...)
 	local slot = setmetatable({}, LuaSlot)
