@@ -33,8 +33,10 @@ function sound:setup(loop)
 	game.button_pressed:connect(self, "on_button_pressed")
 end
 
+-- From its beginning each time: play() starts a stopped stream from the
+-- beginning, and does nothing to one that still plays.
 function sound:on_ball_landed()
-	self.chime:seek(0)
+	self.chime:stop()
 	self.chime:play()
 end
 
