@@ -291,6 +291,9 @@ String IAPI_DB_SQL::get_path(ObjID p_ID) {
 }
 
 Error IAPI_DB_SQL::set_path(ObjID p_ID, String p_path) {
+	// No object has the ID that a free path's owner reads as.
+	if (p_ID == OBJ_INVALID_ID)
+		return ERR_DOES_NOT_EXIST;
 	Error err;
 	ObjID owner = find_path(String::fix_path(p_path), err);
 	FAIL_IF_V(err!=OK, err);

@@ -309,6 +309,8 @@ TEST_P(SQLDatabaseTest, SetPathMovesOnlyToAFreePath) {
 	EXPECT_EQ(utf8_of(db->get_path(a->get_ID())), "/moved");
 	EXPECT_EQ(db->get_ID("b"), b->get_ID());
 	EXPECT_EQ(db->set_path(b->get_ID() + 100, "c"), ERR_DOES_NOT_EXIST);
+	// The ID of no object, which a free path's owner reads as too.
+	EXPECT_EQ(db->set_path(OBJ_INVALID_ID, "c"), ERR_DOES_NOT_EXIST);
 	EXPECT_EQ(db->get_ID("c"), OBJ_INVALID_ID);
 }
 
