@@ -1,6 +1,7 @@
 #include "lua/lua_variant.h"
 
 #include "lua/lua_kept_values.h"
+#include "lua/tolua_base.h"
 #include "types/table.h"
 
 #include <cstdio>
@@ -388,6 +389,16 @@ static void ensure_box(lua_State *p_state, const IObjRef &p_obj) {
 				lua_pushlightuserdata(p_state, *static_cast<void **>(lua_touserdata(p_state, userdata)));
 				lua_pushnil(p_state);
 				lua_rawset(p_state, -3);
+				// The userdata of a script subclass's object that is its
+				// own instance (tolua_base.h): its collector, which tolua++
+				// runs for the addresses in this table, decides whether
+				// the object goes with it.
+				ToluaBase *base = dynamic_cast<ToluaBase *>(p_obj.ptr());
+				if (base && base->box_made(p_state, userdata, box) && lua_getmetatable(p_state, userdata)) {
+					lua_pushlightuserdata(p_state, *static_cast<void **>(lua_touserdata(p_state, userdata)));
+					lua_insert(p_state, -2);
+					lua_rawset(p_state, -3);
+				}
 			}
 		}
 	}

@@ -12,6 +12,8 @@
 // "tolua_irefbox" under the userdata (weak keys). The box holds one reference,
 // so the object lives while Lua holds its userdata; when Lua collects the
 // userdata, the entry goes, then the box, whose collector releases the handle.
+// The userdata of a script subclass's object that is its own instance is the
+// exception: its collector releases the box's handle itself (tolua_base.h).
 //
 // Main thread only, like every use of the interpreter state.
 #pragma once

@@ -19,16 +19,165 @@ ToluaBase::ToluaBase() {
 
 void ToluaBase::tolua__set_instance(lua_State *p_state, int p_index) {
 	lua_pushvalue(p_state, p_index);
+	// A ring with the old instance ends: the new one is kept for good.
 	if (tolua_state)
-		luaL_unref(tolua_state, LUA_REGISTRYINDEX, tolua_instance_ref);
+		release_instance();
 	tolua_state = p_state;
 	tolua_instance_ref = luaL_ref(p_state, LUA_REGISTRYINDEX);
+}
+
+// The registry key of the table of weak instances: instance reference ->
+// instance, for the objects whose registry entry lets go of theirs.
+static char weak_instances_key;
+
+// Pushes the table of weak instances, made at the first call with p_make
+// (else nil when there is none yet).
+static void push_weak_instances(lua_State *p_state, bool p_make) {
+	lua_pushlightuserdata(p_state, &weak_instances_key);
+	lua_rawget(p_state, LUA_REGISTRYINDEX);
+	if (!lua_isnil(p_state, -1) || !p_make)
+		return;
+	lua_pop(p_state, 1);
+	lua_newtable(p_state);
+	lua_newtable(p_state);
+	lua_pushstring(p_state, "v");
+	lua_setfield(p_state, -2, "__mode");
+	lua_setmetatable(p_state, -2);
+	lua_pushlightuserdata(p_state, &weak_instances_key);
+	lua_pushvalue(p_state, -2);
+	lua_rawset(p_state, LUA_REGISTRYINDEX);
+}
+
+void ToluaBase::push_instance() const {
+	lua_checkstack(tolua_state, 3);
+	lua_rawgeti(tolua_state, LUA_REGISTRYINDEX, tolua_instance_ref);
+	if (tolua_instance_held)
+		return;
+	lua_pop(tolua_state, 1);
+	push_weak_instances(tolua_state, false);
+	if (lua_istable(tolua_state, -1))
+		lua_rawgeti(tolua_state, -1, tolua_instance_ref);
+	else
+		lua_pushnil(tolua_state);
+	lua_remove(tolua_state, -2);
+}
+
+// The hook of the handles (iref_toggle_hook) for the objects of the script
+// subclasses.
+void script_toggle_instance(IObj *p_object, bool p_held) {
+	ToluaBase *base = dynamic_cast<ToluaBase *>(p_object);
+	if (base)
+		base->hold_instance(p_held);
+}
+
+void ToluaBase::hold_instance(bool p_held) {
+	if (!tolua_toggling || p_held == tolua_instance_held)
+		return;
+	lua_State *state = tolua_state;
+	lua_checkstack(state, 3);
+	if (p_held) {
+		// An instance that left the weak table is being collected: its
+		// collector, which has it in hand, keeps it (keep_instance).
+		push_instance();
+		if (lua_isnil(state, -1)) {
+			lua_pop(state, 1);
+			return;
+		}
+	} else {
+		lua_pushboolean(state, 0);
+	}
+	lua_rawseti(state, LUA_REGISTRYINDEX, tolua_instance_ref);
+	tolua_instance_held = p_held;
+}
+
+bool ToluaBase::box_made(lua_State *p_state, int p_index, IObjRef *p_box) {
+	IObjShared *slot = p_box->get_shared();
+	if (tolua_box || p_state != tolua_state || !slot)
+		return false;
+	int top = lua_gettop(p_state);
+	int value = p_index > 0 || p_index <= LUA_REGISTRYINDEX ? p_index : top + p_index + 1;
+	push_instance();
+	bool own = lua_type(p_state, value) == LUA_TUSERDATA && lua_rawequal(p_state, -1, value);
+	lua_settop(p_state, top);
+	if (!own)
+		return false;
+	push_weak_instances(p_state, true);
+	lua_pushvalue(p_state, value);
+	lua_rawseti(p_state, -2, tolua_instance_ref);
+	lua_settop(p_state, top);
+	iref_toggle_hook = script_toggle_instance;
+	tolua_box = p_box;
+	tolua_toggling = true;
+	slot->toggled = true;
+	if (slot->refcount == 1)
+		hold_instance(false);
+	return true;
+}
+
+void ToluaBase::box_going(IObjRef *p_box) {
+	if (p_box != tolua_box)
+		return;
+	keep_instance(tolua_state, 0);
+	tolua_box = nullptr;
+	if (p_box->get_shared())
+		p_box->get_shared()->toggled = false;
+}
+
+bool ToluaBase::held_by_own_value(lua_State *p_state, int p_index) const {
+	if (!tolua_box || !tolua_toggling || p_state != tolua_state)
+		return false;
+	IObjShared *slot = tolua_box->get_shared();
+	if (!slot || slot->refcount != 1)
+		return false;
+	int top = lua_gettop(p_state);
+	int value = p_index > 0 || p_index <= LUA_REGISTRYINDEX ? p_index : top + p_index + 1;
+	push_instance();
+	// Nil: the instance is the userdata being collected, which the weak
+	// table lost first.
+	bool own = lua_isnil(p_state, -1) || lua_rawequal(p_state, -1, value);
+	lua_settop(p_state, top);
+	return own;
+}
+
+bool ToluaBase::keep_instance(lua_State *p_state, int p_index) {
+	if (!tolua_toggling || p_state != tolua_state)
+		return false;
+	tolua_toggling = false;
+	lua_checkstack(p_state, 3);
+	// A live instance stays the instance; p_index stands in only for one
+	// the weak table lost.
+	push_instance();
+	if (lua_isnil(p_state, -1) && p_index) {
+		lua_pop(p_state, 1);
+		lua_pushvalue(p_state, p_index);
+	}
+	if (lua_isnil(p_state, -1)) {
+		// Gone with no stand-in: the object has no instance any more.
+		lua_pop(p_state, 1);
+		return true;
+	}
+	lua_rawseti(p_state, LUA_REGISTRYINDEX, tolua_instance_ref);
+	tolua_instance_held = true;
+	return true;
+}
+
+IObjRef ToluaBase::take_box_handle() {
+	IObjRef handle;
+	IObjRef *box = tolua_box;
+	if (!box)
+		return handle;
+	tolua_box = nullptr;
+	if (box->get_shared())
+		box->get_shared()->toggled = false;
+	handle = *box;
+	box->unref();
+	return handle;
 }
 
 bool ToluaBase::push_lua_method(const char *p_name) const {
 	if (!tolua_state)
 		return false;
-	lua_rawgeti(tolua_state, LUA_REGISTRYINDEX, tolua_instance_ref);
+	push_instance();
 	// An instance that is gone (never bound, released, or a userdata that
 	// became a dead reference while its object was destroyed: it holds a
 	// null address) has no methods. Indexing it would raise, and an engine
@@ -178,7 +327,7 @@ static int finalize_instance(lua_State *p_state) {
 static int finalize_protected(lua_State *p_state) {
 	const ToluaBase *self = static_cast<const ToluaBase *>(lua_touserdata(p_state, 1));
 	lua_pushcfunction(p_state, finalize_instance);
-	lua_rawgeti(p_state, LUA_REGISTRYINDEX, self->get_tolua_instance_ref());
+	self->push_instance();
 	lua_dbcall(p_state, 1, 0);
 	return 0;
 }
@@ -192,10 +341,20 @@ void ToluaBase::finalize() {
 	lua_settop(tolua_state, top);
 }
 
+void ToluaBase::release_instance() {
+	keep_instance(tolua_state, 0);
+	if (tolua_box) {
+		if (tolua_box->get_shared())
+			tolua_box->get_shared()->toggled = false;
+		tolua_box = nullptr;
+	}
+	luaL_unref(tolua_state, LUA_REGISTRYINDEX, tolua_instance_ref);
+}
+
 ToluaBase::~ToluaBase() {
 	finalize();
 	if (tolua_state)
-		luaL_unref(tolua_state, LUA_REGISTRYINDEX, tolua_instance_ref);
+		release_instance();
 	if (tolua_signal_handler)
 		pool_delete(tolua_signal_handler);
 }

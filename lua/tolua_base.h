@@ -24,10 +24,25 @@
 // on the Lua side, releases the instance and destroys the handler, which
 // disconnects those connections.
 //
+// An object bound to its own userdata, once a handle has taken it, forms a
+// ring: the object keeps its userdata (the instance), and the userdata's box
+// keeps a handle on the object (lua_variant.h). While anyone else holds the
+// object too (a parent node, a list, a C++ handle), the instance is kept in
+// the registry as before, so its Lua fields and overrides stay. When the
+// box's handle is the only one left (iref_toggle_hook), the instance is kept
+// only in a table of weak values: Lua holds the pair exactly while the
+// script refers to the userdata. Once the script no longer does, the
+// userdata's collector finds the box's handle alone, takes the instance back
+// into the registry and releases that handle, so the object is destroyed
+// with its instance whole (finalized as always), and the userdata becomes a
+// dead reference. `delete` of such an object does the same.
+//
 // Bound objects belong to the thread that owns the interpreter state.
 #pragma once
 
 #include <atomic>
+
+#include "types/iapi/iref.h"
 
 class LuaSignalHandler;
 struct lua_State;
@@ -52,6 +67,25 @@ class ToluaBase {
 	// object belongs to no interpreter thread, and whoever the engine hands
 	// it to may call it.
 	mutable std::atomic<bool> tolua_unbound_reported{ false };
+	// The box of the object's own userdata, while its handle is the one
+	// the box keeps (its slot is marked toggled then); null otherwise.
+	IObjRef *tolua_box = nullptr;
+	// Whether the instance may leave the registry when the box's handle
+	// is the only one; false once the ring is given up (the instance is
+	// then kept for good, as for any other bound object).
+	bool tolua_toggling = false;
+	// Whether the registry keeps the instance; while not, its entry holds
+	// false and the table of weak instances has it.
+	bool tolua_instance_held = true;
+
+	// The instance's registry entry is false while only the table of weak
+	// instances keeps it; its place there was taken when the ring began, so
+	// these writes make no new entry (and so allocate nothing).
+	void hold_instance(bool p_held);
+	// Ends the ring, if any, and gives the registry entry back.
+	void release_instance();
+
+	friend void script_toggle_instance(IObj *p_object, bool p_held);
 
 public:
 	// Binds the object to the value at p_index of p_state (nil when there is
@@ -104,6 +138,30 @@ public:
 
 	lua_State *get_tolua_state() const { return tolua_state; }
 	int get_tolua_instance_ref() const { return tolua_instance_ref; }
+	// Pushes the instance: nil when there is none any more (never bound,
+	// or a userdata that Lua is collecting).
+	void push_instance() const;
+
+	// The ring (above). The userdata at p_index of p_state has just been
+	// given p_box, the box that keeps a handle on this object: when that
+	// userdata is this object's instance, the ring begins (true).
+	bool box_made(lua_State *p_state, int p_index, IObjRef *p_box);
+	// p_box is being freed: when it is this object's, the ring ends and the
+	// registry keeps the instance again.
+	void box_going(IObjRef *p_box);
+	// Whether the box's handle is the only one on the object and the value
+	// at p_index (the userdata a script deletes, or the one Lua collects) is
+	// the instance.
+	bool held_by_own_value(lua_State *p_state, int p_index) const;
+	// Ends the ring (true; false when there was none), with the instance in
+	// the registry again: the one the weak table has, or, when it lost it,
+	// the value at p_index (0: none), the userdata Lua is collecting, which
+	// so comes back whole for as long as the object lives.
+	bool keep_instance(lua_State *p_state, int p_index);
+	// The handle the box kept, taken out of the box (which keeps a null
+	// one), once keep_instance ended the ring: releasing it destroys the
+	// object when it was the only one.
+	IObjRef take_box_handle();
 	// The object's own handler: the script variable `_signal_handler`.
 	LuaSignalHandler *get_signal_handler() const { return tolua_signal_handler; }
 

@@ -459,6 +459,35 @@ void script_finalize_subclass(ToluaBase *p_base, GUI::Frame *p_frame) {
 	p_base->finalize();
 }
 
+void script_relist_instance(lua_State *p_state) {
+	void *object = *static_cast<void **>(lua_touserdata(p_state, 1));
+	int top = lua_gettop(p_state);
+	if (!object || !lua_getmetatable(p_state, 1))
+		return;
+	script_push_ubox(p_state, -1);
+	if (lua_istable(p_state, -1)) {
+		lua_pushlightuserdata(p_state, object);
+		lua_rawget(p_state, -2);
+		bool listed = !lua_isnil(p_state, -1);
+		lua_pop(p_state, 1);
+		if (!listed) {
+			lua_pushlightuserdata(p_state, object);
+			lua_pushvalue(p_state, 1);
+			lua_rawset(p_state, -3);
+		}
+	}
+	lua_settop(p_state, top);
+}
+
+void script_box_going(IObjRef *p_box) {
+	IObjShared *slot = p_box->get_shared();
+	if (!slot || !slot->toggled)
+		return;
+	ToluaBase *base = dynamic_cast<ToluaBase *>(slot->iobj);
+	if (base)
+		base->box_going(p_box);
+}
+
 void script_report_held_delete() {
 	REPORT("delete of an object that handles hold: the last handle deletes it");
 }

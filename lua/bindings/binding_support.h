@@ -10,9 +10,10 @@
 //    and the type expression ("(Vector3)(p_x,p_y,p_z)").
 //  - A collector (Lua collects a value it owns) frees the object, except an
 //    engine object that has a slot by then: its IRef handles own it, and the
-//    last of them deletes it. Whoever calls it (a script can call a class's
-//    ".collector" itself), it frees nothing Lua does not own and nothing of
-//    another type. `delete` (the script's request) frees the same
+//    last of them deletes it (a script subclass's object whose own value's
+//    box holds the only one goes with its value: tolua_base.h). Whoever
+//    calls it (a script can call a class's ".collector" itself), it frees
+//    nothing Lua does not own and nothing of another type. `delete` (the script's request) frees the same
 //    way and reports instead of freeing an object that handles hold. Either
 //    way the userdata stays whole while the destructor runs: a script
 //    subclass finalizes its Lua instance there, and that instance is this
@@ -118,6 +119,11 @@ bool script_object_has_slot(IObj *p_object);
 
 // Reports a `delete` of an object that handles own.
 void script_report_held_delete();
+
+// The userdata at index 1, which Lua is collecting and its object keeps as
+// its instance again, is the value of its address once more when that
+// address has none (the table of values by address lost it first).
+void script_relist_instance(lua_State *p_state);
 
 // Destroys p_object, whose userdata is at index 1, with p_destroy (a value
 // that its userdata keeps, with its destructor alone), then forgets the
@@ -279,13 +285,40 @@ bool script_collect_postponed(FileAccess *p_file, void *p_object, void (*p_destr
 // The outermost script_destroy and the end of a state call it.
 void script_destroy_postponed_windows();
 
+// The handle of the box of a script subclass's object whose box kept it:
+// the object is destroyed when it was the last (ToluaBase::take_box_handle).
+template <class T>
+void script_release_box_handle(void *p_object) {
+	IObjRef handle = static_cast<T *>(p_object)->take_box_handle();
+}
+
+// A box (lua_variant.h) being freed ends the ring of the object it holds,
+// if it was that object's own box (ToluaBase::box_going).
+void script_box_going(IObjRef *p_box);
+
 // The collector of every class frees the object script_owned gives it.
+// The userdata of a script subclass's object whose handles own it is
+// collected only while its box's handle is the only one (tolua_base.h):
+// the object goes with it then. Otherwise, Lua collects it only while the
+// state closes, or when the engine took the object up again while it was
+// being collected: it is kept, and stays the object's instance.
 template <class T>
 void script_collect(lua_State *p_state, T *p_object) {
 	if constexpr (std::is_base_of<IObj, T>::value) {
-		if (script_object_has_slot(p_object))
+		if (script_object_has_slot(p_object)) {
+			if constexpr (std::is_base_of<ToluaBase, T>::value) {
+				if (p_object->held_by_own_value(p_state, 1)) {
+					p_object->keep_instance(p_state, 1);
+					script_destroy(p_state, p_object, script_release_box_handle<T>);
+				} else if (p_object->keep_instance(p_state, 1)) {
+					script_relist_instance(p_state);
+				}
+			}
 			return;
+		}
 	}
+	if constexpr (std::is_same<T, IRef<IObj>>::value)
+		script_box_going(p_object);
 	if (script_collect_postponed(p_object, p_object, script_pool_delete<T>)) {
 		// Lua's value goes now, the object when its time comes.
 		script_forget_userdata(p_state, p_object);
@@ -303,6 +336,15 @@ void script_delete(lua_State *p_state, T *p_object) {
 	}
 	if constexpr (std::is_base_of<IObj, T>::value) {
 		if (script_object_has_slot(p_object)) {
+			// An object only its own value's box holds is the script's
+			// as one no handle has held: delete frees it.
+			if constexpr (std::is_base_of<ToluaBase, T>::value) {
+				if (p_object->held_by_own_value(p_state, 1) && !script_delete_refused(p_object)) {
+					p_object->keep_instance(p_state, 1);
+					script_destroy(p_state, p_object, script_release_box_handle<T>);
+					return;
+				}
+			}
 			script_report_held_delete();
 			return;
 		}
@@ -311,6 +353,8 @@ void script_delete(lua_State *p_state, T *p_object) {
 		return;
 	if (script_bridge_in_use(p_object))
 		script_report_bridge_delete();
+	if constexpr (std::is_same<T, IRef<IObj>>::value)
+		script_box_going(p_object);
 	if (!script_destroy(p_state, p_object, script_pool_delete<T>))
 		script_report_repeated_delete();
 }

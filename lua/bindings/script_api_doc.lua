@@ -878,13 +878,17 @@ local legend = [[
   `pure` method called on it does nothing and answers an empty value (an
   `Error` answers `ERR_UNCONFIGURED`, an object ID -1); the object reports
   this at its first such call. An object of a Lua class keeps its own Lua
-  value (its instance), so Lua's collector never frees it. `delete` frees
-  one that no handle has held; once one has (a node added to a parent,
-  even if removed since), its own Lua value keeps a handle on it,
-  `delete` is refused, and it lasts until the program ends whether the
-  script still refers to it or not. Make Lua class objects for what lasts
-  (the main loop, a player, a level's rooms) or reuse them, rather than
-  one for each short-lived thing.
+  value (its instance, with the Lua fields the script gave it). One that
+  no handle has held is the script's to free: Lua's collector never frees
+  it, and `delete` does. Once a handle has held it (a node added to a
+  parent), its Lua value keeps a handle on it too: while the engine holds
+  a handle on it as well (a parent node, say) it lives with its fields and
+  overrides whether the script still refers to it or not, a script that
+  gets it back (`get_child_by_index`) gets the same value, and `delete` is
+  refused. Once the engine lets go of it (removed from
+  its parent, or the parent freed), it lives exactly while the script
+  refers to it: Lua's collector frees it with its value, finalized as by
+  `delete`, and `delete` frees it as well.
 ]]
 
 -- The mark of an entry without a description (the check counts them).

@@ -41,6 +41,10 @@ struct IObjShared {
 	IObj *iobj = nullptr; // null while the slot is free
 	Sint32 refcount = 0; // IRef handles sharing the slot
 	Sint32 check = 0; // +1 per take and per free; only the owner's constructor resets it
+	// Set while one of the handles is kept by the object's own script value
+	// (iref_toggle_hook): the handles then tell when the count rises to 2
+	// and when it falls back to 1.
+	bool toggled = false;
 };
 
 // The keeper of the handle slots. One at a time: the constructor makes the

@@ -34,6 +34,14 @@ void iref_unregister_object(IObjShared *p_shared);
 // "Invalid Type Assignment (safe cast failed)".
 void iref_report_failed_cast();
 
+// For a slot marked `toggled`: one of its handles is kept by the object's
+// own script value, which keeps the object alive while the script refers to
+// it, while the object keeps that value for its overrides. Called with true
+// when a second handle comes (someone else holds the object now) and with
+// false when the count falls back to 1 (the script value's handle alone is
+// left). Installed by the script runtime; it touches no handle.
+extern void (*iref_toggle_hook)(IObj *p_object, bool p_held);
+
 // The base of every handle. The script runtime keeps objects in its values
 // as IRefBase handles.
 class IRefBase {
@@ -60,6 +68,8 @@ class IRef : public IRefBase {
 		if (obj->shared) {
 			shared = obj->shared;
 			shared->refcount++;
+			if (shared->toggled && shared->refcount == 2)
+				iref_toggle_hook(obj, true);
 			return;
 		}
 		IObjShared *slot = iref_register_object(obj);
@@ -68,6 +78,7 @@ class IRef : public IRefBase {
 			return;
 		}
 		slot->refcount = 1;
+		slot->toggled = false;
 		if (!obj->shared)
 			obj->shared = slot;
 		shared = slot;
@@ -82,6 +93,8 @@ class IRef : public IRefBase {
 			return;
 		shared = p_shared;
 		shared->refcount++;
+		if (shared->toggled && shared->refcount == 2)
+			iref_toggle_hook(shared->iobj, true);
 	}
 
 	void release() {
@@ -91,6 +104,8 @@ class IRef : public IRefBase {
 		shared = nullptr;
 		if (slot->refcount > 1) {
 			slot->refcount--;
+			if (slot->toggled && slot->refcount == 1)
+				iref_toggle_hook(slot->iobj, false);
 			return;
 		}
 		// The last handle. Its count stays on the slot while predelete runs,

@@ -4,6 +4,7 @@
 #include "scene/nodes/node.h"
 #include "tests/lua/bindings/bootstrap_test_support.h"
 #include "tests/render/support/indexing_renderer.h"
+#include "tests/support/report_recorder.h"
 
 // The node tree from scripts: the node types, their signals, the script
 // subclasses and the scene main loop's tree and camera.
@@ -236,6 +237,88 @@ TEST_F(SceneScriptTest, LuaObjectsTheEngineHoldsCloseQuietly) {
 	EXPECT_EQ(count_of(output, "clip finalized"), 1) << output;
 	EXPECT_EQ(output.find("deleted object"), std::string::npos) << output;
 	EXPECT_EQ(output.find("stack traceback:"), std::string::npos) << output;
+}
+
+// Lua class nodes that a parent held and then let go: once the script
+// drops them too, a full collection destroys them (each finalized once, its
+// fields whole), as many as were made; and `delete` frees one the parent
+// let go of as it frees one nothing held.
+TEST_F(SceneScriptTest, LuaNodesTheEngineLetGoOfAreFreed) {
+	ASSERT_EQ(run("class('Bullet', Lua__Node)\n"
+				  "function Bullet:__parent_args__() end\n"
+				  "function Bullet:__init__(n) self.n = n end\n"
+				  "function Bullet:__finalize__() gone = gone + 1 sum = sum + self.n end\n"
+				  "function full_collect() for i = 1, 8 do collectgarbage('collect') end end\n"
+				  "gone, sum = 0, 0\n"
+				  "holder = DummyNode()\n"),
+			OK);
+	struct Case {
+		const char *name;
+		const char *spawn_and_drop;
+		const char *want; // gone, sum after a full collection
+	};
+	const Case cases[] = {
+		{ "removed from the parent",
+				"for i = 1, 1000 do local b = Bullet:new(i) holder:add_child(b) holder:remove_child(b) end", "1000 500500" },
+		{ "the parent freed",
+				"local p = DummyNode() for i = 1, 10 do p:add_child(Bullet:new(i)) end p = nil", "10 55" },
+		{ "kept by the script after removal, then dropped",
+				"kept = Bullet:new(7) holder:add_child(kept) holder:remove_child(kept) full_collect()\n"
+				"assert(gone == 0 and kept.n == 7) kept = nil",
+				"1 7" },
+		{ "deleted after removal",
+				"local b = Bullet:new(3) holder:add_child(b) holder:remove_child(b) b:delete()\n"
+				"assert(gone == 1) dead = b",
+				"1 3" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		ASSERT_EQ(run("gone, sum = 0, 0"), OK);
+		ReportRecorder recorder;
+		ASSERT_EQ(run(std::string(c.spawn_and_drop) + "\nfull_collect()"), OK);
+		EXPECT_EQ(eval("gone .. ' ' .. sum"), c.want);
+		EXPECT_EQ(recorder.messages(), std::vector<std::string>{});
+	}
+	EXPECT_EQ(error_of("return dead.n"), "[string \"chunk\"]:2: attempt to use 'n' of a deleted object (Lua__Node)");
+	// At the end, one the script keeps after its parent let go of it and one
+	// a parent still holds: both finalized once, in whatever order Lua
+	// collects the values, with nothing reported.
+	ASSERT_EQ(run("gone, sum = 0, 0\n"
+				  "loose = Bullet:new(1) holder:add_child(loose) holder:remove_child(loose)\n"
+				  "holder:add_child(Bullet:new(2))\n"
+				  "function Bullet:__finalize__() print('finalized ' .. self.n) end\n"),
+			OK);
+	ReportRecorder recorder;
+	std::string output = output_of_close();
+	EXPECT_EQ(count_of(output, "finalized 1"), 1) << output;
+	EXPECT_EQ(count_of(output, "finalized 2"), 1) << output;
+	EXPECT_EQ(output.find("stack traceback:"), std::string::npos) << output;
+	EXPECT_EQ(recorder.messages(), std::vector<std::string>{});
+}
+
+// A Lua class node the engine holds keeps its Lua value while the script
+// has dropped it: its fields and overrides stay through full collections,
+// and the script gets the same value back from the parent. Held again after
+// the script dropped it, it is kept again.
+TEST_F(SceneScriptTest, ALuaNodeTheEngineHoldsKeepsItsLuaValue) {
+	ASSERT_EQ(run("class('Enemy', Lua__Node)\n"
+				  "function Enemy:get_name() return 'enemy ' .. self.hp end\n"
+				  "function Enemy:__finalize__() gone = (gone or 0) + 1 end\n"
+				  "function full_collect() for i = 1, 8 do collectgarbage('collect') end end\n"
+				  "holder = DummyNode() other = DummyNode()\n"
+				  "do local e = Enemy:new() e.hp = 5 holder:add_child(e) end\n"
+				  "full_collect()\n"),
+			OK);
+	expect_cases({
+			{ "fields kept", "", "holder:get_child_by_index(0).hp", "5" },
+			{ "override still called", "", "holder:get_child_by_index(0):get_name()", "enemy 5" },
+			{ "the same value back", "a = holder:get_child_by_index(0) full_collect()", "rawequal(a, holder:get_child_by_index(0))", "true" },
+			{ "moved to another parent by a value the script then drops",
+					"a = nil do local e = holder:get_child_by_index(0) holder:remove_child(e) other:add_child(e) end full_collect()",
+					"tostring(gone) .. ' ' .. other:get_child_by_index(0).hp", "nil 5" },
+			{ "delete refused while held", "e = other:get_child_by_index(0) e:delete()", "e.hp", "5" },
+			{ "freed once let go", "other:remove_child(e) e = nil full_collect()", "gone .. ' ' .. other:get_child_count()", "1 0" },
+	});
 }
 
 TEST_F(SceneScriptTest, ALuaVisualNodeKeepsTheNodesGeometry) {

@@ -338,3 +338,57 @@ TEST_F(IRefTest, HandlesThroughTheBase) {
 	EXPECT_EQ(weak->get_shared(), nullptr);
 	delete weak;
 }
+
+namespace {
+
+// What the toggle hook was told, in order: "+" a second handle came, "-"
+// the count fell back to 1.
+std::string toggles;
+
+void record_toggle(IObj *, bool p_held) {
+	toggles += p_held ? "+" : "-";
+}
+
+} // namespace
+
+// A slot marked toggled tells of each rise to 2 handles and fall back to 1,
+// however the handle comes (raw pointer, copy, assignment, weak handle) and
+// of nothing else: not above 2, not at the last release. A slot freed and
+// taken again starts unmarked.
+TEST_F(IRefTest, ToggledSlotTellsOfASecondHandleComingAndGoing) {
+	void (*installed)(IObj *, bool) = iref_toggle_hook;
+	iref_toggle_hook = record_toggle;
+	toggles.clear();
+	Leaf *obj = pool_new(Leaf);
+	IObjShared *slot = nullptr;
+	{
+		IRef<Leaf> own(obj);
+		slot = own.get_shared();
+		slot->toggled = true;
+		{
+			IRef<Leaf> from_pointer(obj);
+			IRef<Leaf> copy(own);
+			IRef<Leaf> third;
+			third = copy;
+		}
+		EXPECT_EQ(toggles, "+-");
+		{
+			IRef<Leaf> assigned;
+			assigned = own;
+			IRef<Base> converted(own);
+			assigned.unref();
+			converted.unref();
+		}
+		EXPECT_EQ(toggles, "+-+-");
+		IRef<Leaf> from_weak = WeakRef<Leaf>(own).get();
+		from_weak.unref();
+		EXPECT_EQ(toggles, "+-+-+-");
+	}
+	EXPECT_EQ(toggles, "+-+-+-"); // the last release tells nothing
+	IRef<Leaf> again(pool_new(Leaf));
+	ASSERT_EQ(again.get_shared(), slot);
+	EXPECT_FALSE(slot->toggled);
+	IRef<Leaf> second(again);
+	EXPECT_EQ(toggles, "+-+-+-");
+	iref_toggle_hook = installed;
+}
