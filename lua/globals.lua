@@ -76,19 +76,21 @@ local function error_text(e)
 end
 
 -- The message handler of every protected call the engine makes: it prints
--- and returns nothing, so the call's error value is nil.
+-- and returns nothing, so the call's error value is nil. The traceback
+-- starts at the frame that raised (level 2), not at this handler's own.
 function print_traceback(e)
 	e = error_text(e)
 	local co = coroutine.running()
 	if co then
-		print(debug.traceback(co, e))
+		print(debug.traceback(co, e, 2))
 	else
-		print(debug.traceback(e))
+		print(debug.traceback(e, 2))
 	end
 end
 
+-- A script's report: the traceback starts at the line that called it.
 function ERROR(msg)
-	print(debug.traceback("ERROR: " .. tostring(msg)))
+	print(debug.traceback("ERROR: " .. tostring(msg), 2))
 end
 
 -------------------------------------------------------------------------------

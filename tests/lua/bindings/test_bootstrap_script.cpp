@@ -189,6 +189,33 @@ TEST_F(BootstrapTest, PrintTracebackShowsAnErrorValueThatIsNoText) {
 	EXPECT_EQ(output.rfind("(error object is a table value)\nstack traceback:\n", 0), 0u) << output;
 }
 
+// A traceback starts at the frame that raised, the script's, as Lua's own
+// interpreter prints one: the handler's and ERROR's own frames, lines of the
+// embedded bootstrap script, came first and hid where to look.
+TEST_F(BootstrapTest, TracebacksStartAtTheFrameThatRaised) {
+	struct Case {
+		const char *name;
+		const char *code;
+		const char *message;
+		const char *first_frame;
+	};
+	const Case cases[] = {
+		{ "error()", "local function raise()\nerror('failed here')\nend\nxpcall(raise, print_traceback)",
+				"[string \"chunk\"]:2: failed here", "\t[C]: in function 'error'\n\t[string \"chunk\"]:2: in function" },
+		{ "a run-time error", "local function raise()\nlocal t = nil\nreturn t.x + 1\nend\nxpcall(raise, print_traceback)",
+				"[string \"chunk\"]:3: attempt to index local 't' (a nil value)", "\t[string \"chunk\"]:3: in function" },
+		{ "in a coroutine", "co = coroutine.create(function()\nxpcall(function()\nerror('in co')\nend, print_traceback)\nend)\ncoroutine.resume(co)",
+				"[string \"chunk\"]:3: in co", "\t[C]: in function 'error'\n\t[string \"chunk\"]:3: in function" },
+		{ "ERROR", "local function report()\nERROR('x')\nend\nreport()", "ERROR: x", "\t[string \"chunk\"]:2: in function" },
+	};
+	for (const Case &c : cases) {
+		std::string output = output_of(c.code);
+		std::string head = std::string(c.message) + "\nstack traceback:\n" + c.first_frame;
+		EXPECT_EQ(output.rfind(head, 0), 0u) << c.name << ": " << output;
+		EXPECT_EQ(output.find("globals.lua"), std::string::npos) << c.name << ": " << output;
+	}
+}
+
 TEST_F(BootstrapTest, TostringGivesTheVariantText) {
 	EXPECT_EQ(eval("tostring(Vector3(1, 2, 3)) == variant_tostring(Vector3(1, 2, 3))"), "true");
 	EXPECT_EQ(eval("string.sub(old_tostring(Vector3(1, 2, 3)), 1, 9)"), "userdata:");
