@@ -17,6 +17,7 @@
 #include "gui/containers/grid_container.h"
 #include "gui/containers/scroll_container.h"
 #include "gui/containers/stack_container.h"
+#include "gui/widgets/tree_item.h"
 
 struct lua_State;
 
@@ -24,6 +25,9 @@ namespace GUI {
 // Scripts walk a container's children with this value: first_child, then
 // next_child until it is at the end.
 typedef Container::ChildIterator ChildIterator;
+// The tree cell's kinds, which scripts reach at the module's level: the
+// name the module's enumeration has, so that set_cell_mode takes only them.
+typedef TreeItem::CellMode CellMode;
 } // namespace GUI
 
 // point * n and point / n: the point scaled by a whole number, and divided

@@ -3,6 +3,7 @@
 // to the engine, and the tree's selection query.
 #pragma once
 
+#include "lua/bindings/gui_frames_helpers.h"
 #include "gui/base/file_system.h"
 #include "gui/base/frame.h"
 #include "gui/bundles/file_dialog.h"

@@ -295,6 +295,35 @@ TEST_F(GuiWidgetsScriptTest, BadInputRaisesAndChangesNothing) {
 	EXPECT_EQ(run("l:delete() t:delete()"), OK);
 }
 
+// A mode out of a widget's range is refused as every enumeration argument
+// is: the cell kept the number it was given (and drew nothing), the file
+// dialog took it as its mode, and nothing told the script.
+TEST_F(GuiWidgetsScriptTest, ModesOutOfTheirRangeRaiseAndChangeNothing) {
+	ASSERT_EQ(run("tree = GUI.Tree:new(2) item = tree:create_item() item:set_cell_mode(1, GUI.CELL_MODE_CHECK)\n"
+				  "dialog = GUI.FileDialog:new(win) dialog:show(GUI.FileDialog.MODE_SAVE)\n"),
+			OK);
+	struct Case {
+		const char *code;
+		const char *error;
+	} cases[] = {
+		{ "item:set_cell_mode(1, 99)", "error in function 'set_cell_mode'.\n     argument #3 is 'number'; 'GUI::CellMode' expected.\n" },
+		{ "item:set_cell_mode(1, -1)", "error in function 'set_cell_mode'.\n     argument #3 is 'number'; 'GUI::CellMode' expected.\n" },
+		{ "item:set_cell_mode(1, 1.5)", "error in function 'set_cell_mode'.\n     argument #3 is 'number'; 'GUI::CellMode' expected.\n" },
+		{ "dialog:show(77)", "error in function 'show'.\n     argument #2 is 'number'; 'GUI::FileDialog::Mode' expected.\n" },
+		{ "dialog:show(-1)", "error in function 'show'.\n     argument #2 is 'number'; 'GUI::FileDialog::Mode' expected.\n" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.code);
+		EXPECT_EQ(raised(c.code), c.error);
+	}
+	EXPECT_EQ(eval("item:get_cell_mode(1) .. dialog:get_mode()"), "13");
+
+	// Every mode the module names is taken.
+	ASSERT_EQ(run("item:set_cell_mode(0, GUI.CELL_MODE_CUSTOM) dialog:show(GUI.FileDialog.MODE_OPEN_DIR)"), OK);
+	EXPECT_EQ(eval("item:get_cell_mode(0) .. dialog:get_mode()"), "42");
+	EXPECT_EQ(run("tree:delete()"), OK);
+}
+
 } // namespace
 
 // A Lua tree hears of each item that goes from the item's destructor (it
