@@ -44,14 +44,24 @@ end
 
 -- Declaring a name again reuses its global table, so a script that runs
 -- again replaces methods in place and existing instances see them. A base
--- name nobody declared gives a root class.
+-- name nobody declared gives a root class. A name that is no string, or a
+-- base that is no table, raises at the script's line (level 2: class is
+-- called through its __call, which adds no frame).
+--- class(name: String, base: class or String = nil)
+--- Declares the class `name`: a table, which becomes the global of that name, in which the script defines methods (`function Name:method() ... end`) and from which its instances, and the classes based on it, read them. `base` is a class declared before (its table or its name) or an engine class's script subclass (`Lua__SceneMainLoop`, `GUI.Lua__Button`, ...): then each instance is an engine object of that class, and a method named as one of the subclass's overridable methods replaces the engine's. Without a base, or with a name no class was declared under, the class is a root class whose instances are Lua tables. Declaring a name again reuses its table, so existing instances see the new methods. Answers nothing: the class is the global `name`. A name that is not a string, or a base that is neither a table nor a string, raises an error.
 function class.create(module, name, base)
-	local o = _G[name] or {}
-	o[".classname"] = name
-	o.__index = o
+	if type(name) ~= "string" then
+		error("class: the name is a " .. type(name) .. " value, not a string", 2)
+	end
 	if type(base) == "string" then
 		base = class._global_objects[base]
 	end
+	if base ~= nil and type(base) ~= "table" then
+		error("class " .. name .. ": the base is a " .. type(base) .. " value, not a class, a class name or an engine script subclass", 2)
+	end
+	local o = _G[name] or {}
+	o[".classname"] = name
+	o.__index = o
 	-- An engine class table of the script interface: the root of the Lua
 	-- chain, which allocates the engine object.
 	if string.sub(tolua.type(base), 1, 6) == "class " then
@@ -107,6 +117,8 @@ function class.instance_from_script(script, page)
 	return cls:new(page)
 end
 
+--- <Class>:new(...) -> instance
+--- Makes an instance of the class (`GameLoop:new()`; the class itself cannot be called) and answers it. Over an engine script subclass the instance is the engine object, made with the arguments (an argument its constructor refuses raises the constructor's argument error, naming the line of this call); else a table. Then each class's `__init__(self, ...)` runs with the arguments, the root class's first and this class's last. A class's `__parent_args__(self, ...)`, when it has one, answers the arguments its base gets in place of these; its `__finalize__(self)` runs when the instance's engine object goes. The hooks are read from each class itself, never inherited.
 function BaseClass.new(cls, ...)
 	return BaseClass.new_instance(cls, nil, ...)
 end

@@ -78,6 +78,8 @@ end
 -- The message handler of every protected call the engine makes: it prints
 -- and returns nothing, so the call's error value is nil. The traceback
 -- starts at the frame that raised (level 2), not at this handler's own.
+--- print_traceback(message: any)
+--- The message handler of the engine's protected calls, which a script may hand `xpcall` too: prints the error message (a value that is no text as its `__tostring` gives it, else "(error object is a <type> value)") and the traceback, from the frame that raised the error on. Answers nothing, so the error value `xpcall` answers is nil.
 function print_traceback(e)
 	e = error_text(e)
 	local co = coroutine.running()
@@ -89,6 +91,8 @@ function print_traceback(e)
 end
 
 -- A script's report: the traceback starts at the line that called it.
+--- ERROR(message: any)
+--- Prints "ERROR: " and the message, as `tostring` gives it (nil as "nil"), and under it the traceback from the line that called it on; the script goes on. Raises nothing and answers nothing.
 function ERROR(msg)
 	print(debug.traceback("ERROR: " .. tostring(msg), 2))
 end
@@ -128,7 +132,13 @@ end
 -- true when it returned none, cached; or, when it could not run, why
 -- ("Unable to open file ...", the compile message, or "" after a run-time
 -- error, whose traceback is printed), cached nothing. force loads again.
+-- A name that is no string raises at the script's line.
+--- require(name: String, fresh: bool = false, force: bool = false) -> any
+--- Runs the script `name`, a path below `res://` unless it begins with "/", a drive ("C:") or "res://" (read from the object database when the game's scripts are kept there), and answers its first result. The result is kept: later calls answer it without running the script again, as long as something else still holds it; a script that answers nothing answers nil the first time and true after. With `force` true the script runs again; with `fresh` true it runs in a global table of its own, which reads the globals but keeps what the script sets. When the script cannot run, `require` raises nothing and answers why, as text: "Unable to open file res://name", the compile error, or "" when the script raised an error as it ran (its traceback printed); nil when the database holds no such script. A name that is not a string raises an error.
 function require(name, fresh, force)
+	if type(name) ~= "string" then
+		error("require: the script name is a " .. type(name) .. " value, not a string", 2)
+	end
 	name = script_name(name)
 	if _global_scripts[name] ~= nil and not force then
 		return _global_scripts[name]
@@ -391,6 +401,8 @@ end
 -- calls f. Written connect(f), f lands in the receiver's place with no
 -- method, a slot that could only raise at every emission: connect refuses
 -- it with one report, naming the forms, and connects nothing.
+--- LuaSignal() -> LuaSignal
+--- A new signal of Lua's own (`LuaSignal:new()` makes one too): `connect` adds handlers, and `emit`, or a call of the signal itself, calls them in the order they were connected. It has no `disconnect`.
 LuaSignal = {}
 LuaSignal.__index = LuaSignal
 
@@ -400,6 +412,8 @@ end
 
 setmetatable(LuaSignal, { __call = LuaSignal.new })
 
+--- signal:connect(receiver: any, method: function or String, ...: any)
+--- Adds a handler: each emission calls `method(receiver, <the emitted values>, <the values given here after method>)`, a method given by name being looked up on the receiver at each emission (a name it lacks raises an error naming it and the line of this `connect`). A function needs no receiver: `connect(nil, f)` calls `f(<the emitted values>, <the values given here>)`. The receiver and the method are held weakly, as by an engine signal: keep both referenced. Answers nothing. Given a receiver but no method (`connect(f)`), it connects nothing and prints an "ERROR:" report saying so.
 function LuaSignal:connect(receiver, method, ...)
 	if receiver and not method then
 		ERROR("LuaSignal:connect was given no method, so nothing was connected: connect(receiver, method, ...)"
@@ -431,6 +445,8 @@ local function still_connected(list, slot, i)
 	return false
 end
 
+--- signal:emit(...: any)
+--- Calls the handlers that were connected when it began, in order, with the values; `signal(...)` does the same. A handler's error travels on out of `emit`, as from any Lua function: the handlers after it are not called. Answers nothing.
 function LuaSignal:emit(...)
 	local slots = {}
 	for i, slot in ipairs(self.slot_list) do
@@ -474,6 +490,8 @@ end
 -- sets tree's other string keys on it, builds the array part of tree as its
 -- children and last calls tree.init. A node without a type configures the
 -- parent. Returns the object.
+--- load_gui(root: table, tree: table or String, parent: GUI.Frame = nil) -> GUI.Frame
+--- Builds a user interface from a tree of tables and answers the tree's object. A tree's `type` is the class to make with `new()`, `GUI.VBoxContainer`, or a list of the class and the constructor's arguments, `{ GUI.Button, "OK" }`; a string stands for a label of that text. The object is added to `parent` (`parent:add(object)`, with the tree's `add_args` after the object, or the object at `add_args.self_pos` among them; or by the tree's own `add(object, parent, root, tree)` function), recorded in `root` under the tree's `name` (a second object of the same name turns the entry into a list of both), and given every other string key of the tree as a field. Then the array part of the tree is built, each entry a child of the object, and last the tree's `init(object, parent, root, tree)` runs. A tree without a type sets its keys on `parent` and builds its children into it. Without a parent, the object is the script's: set it as a window's root frame, add it to a container or `delete` it. A `type` that is not a class raises an error.
 function load_gui(root, tree, parent)
 	if type(tree) == "string" then
 		tree = { type = { GUI.Label, tree } }
@@ -527,5 +545,7 @@ if GUI and GUI.Container then
 	end)
 end
 
+--- old_tostring(value: any) -> string
+--- Lua's own `tostring`, kept when the bootstrap made `tostring` the Variant text (`variant_tostring`), which `print` uses too: `tostring(Vector3(1, 2, 3))` gives "1, 2, 3", `old_tostring` of it "userdata: 0x...".
 old_tostring = tostring
 tostring = variant_tostring

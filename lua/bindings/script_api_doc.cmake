@@ -1,7 +1,8 @@
 # Makes the script reference, docs/script-api.md, from the script interface's
 # packages through the Markdown extension script_api_doc.lua: one tolua++ run
 # per Part named by the master's `$ifile` lines (each writes what its Part
-# registers), then one on the master (which writes the Markdown).
+# registers), then one on the master (which writes the Markdown, with the
+# globals that the bootstrap scripts of its `$lfile` lines describe).
 #
 #   cmake -DSOURCE_DIR=<source root> -DTOLUA=<tolua++5.1> -DWORK_DIR=<folder>
 #         [-DMODE=generate|check|update] [-DBUILD_DIR=<build folder>]
@@ -60,8 +61,17 @@ foreach(line IN LISTS parts)
 	endif()
 	run_tolua(${parts_dir}/${name}.lua ${options} ${package})
 endforeach()
+# The bootstrap scripts the master embeds (`$lfile`), whose `---` entries
+# describe the globals they define.
+file(STRINGS ${SOURCE_DIR}/${master} embedded REGEX "^[ \t]*\\$lfile[ \t]+\"")
+set(bootstrap)
+foreach(line IN LISTS embedded)
+	string(REGEX REPLACE "^[ \t]*\\$lfile[ \t]+\"([^\"]+)\".*$" "\\1" script "${line}")
+	list(APPEND bootstrap ${SOURCE_DIR}/${script})
+endforeach()
+list(JOIN bootstrap "," bootstrap)
 run_tolua(${generated} -E master -E parts=${parts_dir} -E signals=${signal_adapters} -E missing=${undescribed}
-	-n bindings_tolvane ${master})
+	-E bootstrap=${bootstrap} -n bindings_tolvane ${master})
 
 if(NOT BUILD_DIR)
 	set(BUILD_DIR out)

@@ -12,12 +12,13 @@
 --              -o <dir>/<part>.lua <part>.pkg
 --       one Part: what it registers, written as a Lua table
 --   tolua++5.1 -L script_api_doc.lua -E master -E parts=<dir>
---              -E signals=<signal handler source> -n bindings_tolvane
+--              -E signals=<signal handler source>
+--              -E bootstrap=<script>,<script> -n bindings_tolvane
 --              -o script-api.md bindings_tolvane.pkg
 --       the master: the Parts' tables in registration order, its own
---       registrations, and the signal types with the arguments the signal
---       handler's table of signal types connects them with; then the
---       Markdown
+--       registrations, the signal types with the arguments the signal
+--       handler's table of signal types connects them with, and the globals
+--       the bootstrap scripts describe; then the Markdown
 --
 -- Each entry carries the description written above its declaration: `///`
 -- lines in the packages (`///<` after an enumeration value), `---` lines
@@ -457,6 +458,49 @@ local function read_override_docs(p_file)
 	end
 	f:close()
 	return found
+end
+
+-- The globals the bootstrap scripts define for every script (class,
+-- require, LuaSignal, ERROR, load_gui...): a run of `---` lines directly
+-- above the line that defines one, read from each file that -E bootstrap=
+-- names (a comma between two). The run's first line is the entry as a
+-- script calls it, `name(parameters) -> results`, the rest its description;
+-- its name (the last before the parameters: `<Class>:new(...)` is "new")
+-- must stand in the line below, so an entry cannot be moved away from the
+-- definition it describes unnoticed.
+local function read_bootstrap_docs(p_files)
+	local entries = {}
+	for file in string.gmatch(p_files or '', '[^,]+') do
+		local f = io.open(file, 'r')
+		if not f then
+			fail('cannot read the bootstrap script ' .. file)
+		end
+		local run
+		local number = 0
+		for line in f:lines() do
+			number = number + 1
+			local doc = string.match(line, '^%-%-%-$') and '' or string.match(line, '^%-%-%- (.*)$')
+			if doc then
+				run = run or {}
+				table.insert(run, doc)
+			elseif run then
+				local signature = trim(run[1])
+				local name = string.match(signature, '([%w_]+)%s*%(')
+				if not name or not string.find(line, name, 1, true) then
+					fail(file .. ':' .. number .. ': the `---` entry "' .. signature .. '" does not stand above the definition of its name')
+				end
+				table.remove(run, 1)
+				local text = doc_text(run)
+				if text == '' then
+					fail(file .. ':' .. number .. ': the `---` entry "' .. signature .. '" has no description')
+				end
+				table.insert(entries, { signature = signature, doc = text })
+				run = nil
+			end
+		end
+		f:close()
+	end
+	return entries
 end
 
 local table_docs = read_override_docs(_extra_parameters.subclasses)
@@ -911,7 +955,9 @@ local function first_sentence(p_text)
 	return at and string.sub(p_text, 1, at) or p_text
 end
 
-local function render(p_units, p_adapters, p_signal_names)
+local bootstrap_title = 'Globals of the bootstrap scripts'
+
+local function render(p_units, p_adapters, p_signal_names, p_bootstrap)
 	-- Everything, merged: classes by path, modules by path.
 	local classes, by_path, by_type, modules, enums = {}, {}, {}, {}, {}
 	for _, unit in ipairs(p_units) do
@@ -986,6 +1032,7 @@ local function render(p_units, p_adapters, p_signal_names)
 	anchor('Start here')
 	anchor('Reading this reference')
 	anchor('Contents')
+	local bootstrap_anchor = anchor(bootstrap_title)
 	for _, m in ipairs(module_order) do
 		module_anchor[m] = anchor(module_titles[m])
 		anchor(module_items_title(m))
@@ -1093,7 +1140,7 @@ local function render(p_units, p_adapters, p_signal_names)
 
 	add('# Script interface reference')
 	add('')
-	add('<!-- Generated from lua/bindings/*.pkg and *_subclasses.lua by lua/bindings/script_api_doc.lua: do not edit. `ninja -C out update_script_api_doc` writes it again. -->')
+	add('<!-- Generated from lua/bindings/*.pkg, *_subclasses.lua and the bootstrap scripts lua/class.lua and lua/globals.lua by lua/bindings/script_api_doc.lua: do not edit. `ninja -C out update_script_api_doc` writes it again. -->')
 	add('')
 	add('Everything a Lua script sees of the engine: the classes, functions,')
 	add('variables and constants of the script interface, the signals scripts')
@@ -1110,6 +1157,7 @@ local function render(p_units, p_adapters, p_signal_names)
 	add('')
 	add('## Contents')
 	add('')
+	add('- [' .. bootstrap_title .. '](#' .. bootstrap_anchor .. ')')
 	for _, m in ipairs(module_order) do
 		local links = {}
 		for _, c in ipairs(classes) do
@@ -1120,6 +1168,20 @@ local function render(p_units, p_adapters, p_signal_names)
 		add('- [' .. module_titles[m] .. '](#' .. module_anchor[m] .. '): ' .. table.concat(links, ', '))
 	end
 	add('- [Signal types](#signal-types)')
+	add('')
+
+	-- The Lua functions every state has before the game's first line.
+	add('## ' .. bootstrap_title)
+	add('')
+	add('Plain Lua values that the engine\'s bootstrap scripts (`lua/class.lua`,')
+	add('`lua/globals.lua`) define in every script\'s global table before the')
+	add('main script runs: the class model, `require`, Lua signals, reports and')
+	add('interfaces built from tables.')
+	add('')
+	for _, e in ipairs(p_bootstrap) do
+		add('- `' .. e.signature .. '`')
+		add('  ' .. e.doc)
+	end
 	add('')
 
 	-- Each entry's description, on the line under it (a list item's
@@ -1360,7 +1422,9 @@ local function render(p_units, p_adapters, p_signal_names)
 	end
 	add('')
 	-- The list at the top, now that every class has its description.
-	local start = { '## Start here', '', 'The classes a first game uses, in the order it meets them.', '' }
+	local start = { '## Start here', '', 'The classes a first game uses, in the order it meets them. The Lua functions it uses'
+			.. ' beside them (`class`, `require`, `LuaSignal`, `ERROR`, `load_gui`) are the [' .. string.lower(bootstrap_title)
+			.. '](#' .. bootstrap_anchor .. ').', '' }
 	for _, path in ipairs(start_here) do
 		local c = by_path[path]
 		if not c then
@@ -1435,7 +1499,8 @@ local function register_package(self)
 			signal_names[name] = true
 		end
 	end
-	local text, _, missing = render(units, read_adapters(_extra_parameters.signals), signal_names)
+	local text, _, missing = render(units, read_adapters(_extra_parameters.signals), signal_names,
+			read_bootstrap_docs(_extra_parameters.bootstrap))
 	write(text)
 	-- The entries without a description, one a line, for the check.
 	if _extra_parameters.missing then

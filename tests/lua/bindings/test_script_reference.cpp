@@ -247,3 +247,27 @@ TEST(ScriptReferenceText, StartsWithTwentyClassesThatLinkToTheirEntries) {
 	}
 	EXPECT_EQ(listed, 20);
 }
+
+// The Lua functions of the bootstrap scripts that the guide's games use have
+// their own section, each entry with its description under it.
+TEST(ScriptReferenceText, DescribesTheGlobalsOfTheBootstrapScripts) {
+	std::ifstream file(reference_path);
+	ASSERT_TRUE(file) << reference_path;
+	std::vector<std::string> lines;
+	for (std::string line; std::getline(file, line);)
+		lines.push_back(line);
+	auto section = std::find(lines.begin(), lines.end(), "## Globals of the bootstrap scripts");
+	ASSERT_NE(section, lines.end());
+	std::set<std::string> described;
+	for (auto it = section + 1; it != lines.end() && it->compare(0, 3, "## ") != 0; ++it) {
+		if (it->compare(0, 3, "- `") != 0)
+			continue;
+		std::string entry = cut(*it, 3, "(`");
+		size_t method = entry.find_last_of(".:");
+		described.insert(method == std::string::npos ? entry : entry.substr(method + 1));
+		auto next = it + 1;
+		EXPECT_TRUE(next != lines.end() && next->compare(0, 2, "  ") == 0 && next->size() > 2) << *it << ": no description";
+	}
+	for (const char *name : { "class", "new", "require", "LuaSignal", "connect", "emit", "ERROR", "print_traceback", "load_gui", "old_tostring" })
+		EXPECT_TRUE(described.count(name)) << name;
+}

@@ -126,4 +126,35 @@ TEST_F(ScriptReferenceClaimsTest, ReturnedValuesAreOwnedAsDescribed) {
 	});
 }
 
+// The globals of the bootstrap scripts, as the reference's section on them
+// describes them.
+TEST_F(ScriptReferenceClaimsTest, BootstrapGlobalsDoWhatTheReferenceSays) {
+	expect_claims({
+			{ "class answers nothing: the class is the global name", "answers = { class('Ship') }", "#answers .. type(Ship) .. Ship['.classname']", "0tableShip", {} },
+			{ "a base by its name; with a name no class was declared under, a root class",
+					"class('Base') function Base:__init__(x) self.x = x end class('Derived', 'Base') class('Orphan', 'NoSuchClass')",
+					"tostring(getmetatable(Derived) == Base) .. tostring(getmetatable(Orphan) == class.BaseClass)", "truetrue", {} },
+			{ "__parent_args__ answers the base's arguments; the root's __init__ runs first",
+					"class('Child', 'Base') function Child:__parent_args__(a, b) return b end function Child:__init__(a, b) self.a = a .. self.x end c = Child:new(1, 2)",
+					"c.x .. c.a", "212", {} },
+			{ "the class itself cannot be called", "", "select(2, pcall(Base, 1))", "attempt to call a table value", {} },
+			{ "over an engine script subclass the instance is the engine object", "class('Bag', Lua__IAPIData) bag = Bag:new()", "tolua.type(bag)", "Lua__IAPIData", {} },
+			{ "a LuaSignal calls method(receiver, emitted values, values given to connect); connect answers nothing",
+					"s = LuaSignal() got = {} r = { f = function(self, ...) got[#got + 1] = table.concat({ ... }, ',') end }"
+					" answered = { s:connect(r, 'f', 'c') } s:connect(nil, function(...) got[#got + 1] = table.concat({ ... }, ',') end, 'd') s:emit('a', 'b') s('e')",
+					"#answered .. ' ' .. table.concat(got, ' ') .. ' ' .. type(s.disconnect)", "0 a,b,c a,b,d e,c e,d nil", {} },
+			{ "ERROR raises nothing and answers nothing", "answers = { ERROR('x') }", "#answers", "0", {} },
+			{ "old_tostring is Lua's own", "", "string.sub(old_tostring(Vector3(1, 2, 3)), 1, 9) .. ' ' .. tostring(Vector3(1, 2, 3))", "userdata: 1, 2, 3", {} },
+	});
+
+	// A name or base of the wrong type raises at the script's line, not at one
+	// of the class model's or the bootstrap's.
+	EXPECT_EQ(error_of("class(nil)"), "[string \"chunk\"]:2: class: the name is a nil value, not a string");
+	EXPECT_EQ(error_of("class('Bad', 5)"), "[string \"chunk\"]:2: class Bad: the base is a number value, not a class, a class name or an engine script subclass");
+	EXPECT_EQ(error_of("require(nil)"), "[string \"chunk\"]:2: require: the script name is a nil value, not a string");
+	EXPECT_EQ(eval("Bad"), "nil");
+	// An object of a Lua class lasts until it is deleted.
+	EXPECT_EQ(run("bag:delete()"), OK);
+}
+
 } // namespace
