@@ -333,7 +333,15 @@ void Window::check_for_updates() {
 		return;
 
 	Painter *painter = root_data->painter;
-	root_data->update_list_locked = true;
+	// Unlocked however the drawing ends: a Lua error in a frame's draw
+	// override unwinds through here, and the window (which no draw may
+	// delete) goes on taking updates.
+	struct UpdateListLock {
+		bool &locked;
+		explicit UpdateListLock(bool &p_locked) :
+				locked(p_locked) { locked = true; }
+		~UpdateListLock() { locked = false; }
+	} lock(root_data->update_list_locked);
 	if (painter) {
 		painter->reset_clip_rect_stack();
 		painter->reset_local_rect_stack();
@@ -346,7 +354,6 @@ void Window::check_for_updates() {
 		root_data->update_rects = entry->next;
 		pool_delete(entry);
 	}
-	root_data->update_list_locked = false;
 }
 
 void Window::raise() {
@@ -505,16 +512,13 @@ void Window::move_focus(Frame *p_frame) {
 	FrameWatch leaving;
 	FrameWatch entering;
 	leaving.frame = focus_frame;
-	leaving.outer = watches;
 	entering.frame = p_frame;
-	entering.outer = &leaving;
-	watches = &entering;
+	FrameWatchScope watching_leaving(watches, leaving);
+	FrameWatchScope watching_entering(watches, entering);
 	if (!tell_focus(leaving, &Frame::focus_leave))
 		return;
 	focus_frame = entering.frame;
-	if (!tell_focus(entering, &Frame::focus_enter))
-		return;
-	watches = leaving.outer;
+	tell_focus(entering, &Frame::focus_enter);
 }
 
 void Window::set_focus(Frame *p_frame) {

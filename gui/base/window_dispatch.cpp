@@ -43,23 +43,17 @@ template <class F>
 bool Window::bubble(Frame *p_frame, const F &p_deliver) {
 	RootWindowData *data = get_root_data();
 	FrameWatch watch;
-	watch.outer = watches;
-	watches = &watch;
+	FrameWatchScope watching(watches, watch);
 	if (data)
 		data->stop_event = false;
 	for (Frame *frame = p_frame; frame; frame = frame->get_parent()) {
 		watch.frame = frame;
 		p_deliver(frame);
-		if (watch.window_dead)
+		if (watch.window_dead || !watch.frame)
 			return false;
-		if (!watch.frame) {
-			watches = watch.outer;
-			return false;
-		}
 		if (data && data->stop_event)
 			break;
 	}
-	watches = watch.outer;
 	return true;
 }
 
@@ -69,12 +63,11 @@ bool Window::cancel_popup() {
 	// with the root's data: the watch tells, and then nothing of either is
 	// touched.
 	FrameWatch watch;
-	watch.outer = watches;
-	watches = &watch;
+	FrameWatchScope watching(watches, watch);
 	popup_cancel_signal.call();
 	if (watch.window_dead)
 		return false;
-	watches = watch.outer;
+	watching.release();
 	if (!data || !data->modal_stack || data->modal_stack->window != this)
 		return false;
 	hide();
@@ -98,8 +91,7 @@ void Window::mouse_button(const Point &p_pos, int p_button, bool p_pressed, int 
 	// included: the root is watched, and the window under the mouse is
 	// looked up again once popups closed.
 	FrameWatch root_watch;
-	root_watch.outer = watches;
-	watches = &root_watch;
+	FrameWatchScope watching_root(watches, root_watch);
 	while (data->modal_stack) {
 		Window *top = data->modal_stack->window;
 		if (top->mode == MODE_POPUP && top != hit) {
@@ -110,12 +102,12 @@ void Window::mouse_button(const Point &p_pos, int p_button, bool p_pressed, int 
 			hit = get_window_at_pos(p_pos);
 			continue;
 		}
-		watches = root_watch.outer;
+		watching_root.release();
 		active_window = top;
 		top->mouse_button(p_pos - top->get_global_pos(), p_button, p_pressed, p_modifier_mask);
 		return;
 	}
-	watches = root_watch.outer;
+	watching_root.release();
 	if (!hit) {
 		mouse_button_local(p_pos, p_button, p_pressed, p_modifier_mask);
 		return;
@@ -126,12 +118,10 @@ void Window::mouse_button(const Point &p_pos, int p_button, bool p_pressed, int 
 	// popup had the events. Its handlers (a hover) may destroy it.
 	if (closed) {
 		FrameWatch hit_watch;
-		hit_watch.outer = hit->watches;
-		hit->watches = &hit_watch;
+		FrameWatchScope watching_hit(hit->watches, hit_watch);
 		hit->mouse_motion(local, Point(), 0);
 		if (hit_watch.window_dead)
 			return;
-		hit->watches = hit_watch.outer;
 	}
 	hit->mouse_button(local, p_button, p_pressed, p_modifier_mask);
 }
@@ -237,12 +227,11 @@ void Window::key(unsigned long p_unicode, unsigned long p_key_code, bool p_press
 		Frame *focus = focus_frame;
 		FrameWatch watch;
 		watch.frame = focus;
-		watch.outer = watches;
-		watches = &watch;
+		FrameWatchScope watching(watches, watch);
 		bool used = focus->key(p_unicode, p_key_code, p_pressed, p_echo, p_modifier_mask);
 		if (watch.window_dead)
 			return;
-		watches = watch.outer;
+		watching.release();
 		if (used || !watch.frame)
 			return;
 

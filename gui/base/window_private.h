@@ -47,4 +47,41 @@ struct FrameWatch {
 	FrameWatch *outer = nullptr;
 };
 
+// Holds a watch on a window's list (its `watches`) from construction until
+// release() or the end of the scope, however the dispatch is left: a Lua
+// error in a script's handler unwinds through it. The watch must be the
+// list's innermost when it is released. A window that died meanwhile took
+// its list with it: nothing is touched then.
+class FrameWatchScope {
+	FrameWatch *&list;
+	FrameWatch &watch;
+	bool held = true;
+
+public:
+// The list keeps the address of the watch, a local of the dispatch, only
+// while the scope holds it: release() takes it off again, or the window is
+// gone. gcc sees the address stored and cannot see that, and would warn
+// wherever a scope is opened.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
+	FrameWatchScope(FrameWatch *&p_list, FrameWatch &p_watch) :
+			list(p_list), watch(p_watch) {
+		watch.outer = list;
+		list = &watch;
+	}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+	void release() {
+		if (held && !watch.window_dead)
+			list = watch.outer;
+		held = false;
+	}
+	~FrameWatchScope() { release(); }
+	FrameWatchScope(const FrameWatchScope &) = delete;
+	FrameWatchScope &operator=(const FrameWatchScope &) = delete;
+};
+
 } // namespace GUI

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "gui/base/widget.h"
@@ -400,6 +401,33 @@ TEST_F(WindowTest, MarkingDirtyWhileDrawingIsRefused) {
 	root->check_for_updates();
 	EXPECT_EQ(gui_messages(recorder), Lines({ "update rect list locked" }));
 	EXPECT_EQ(dirty_rects(), Lines()); // the refused rectangle is not kept
+}
+
+// A script's draw override may raise a Lua error, which unwinds through
+// check_for_updates as a C++ exception: the dirty list is unlocked all the
+// same, and the window goes on taking updates and drawing them.
+TEST_F(WindowTest, AnErrorInADrawLeavesTheDirtyListOpen) {
+	struct DrawError {};
+	ReportRecorder recorder;
+	Probe<Widget> *a = probe<Widget>("a");
+	Probe<Widget> *b = probe<Widget>("b");
+	box->add_frame(a, Point(0, 0), Point(10, 10));
+	box->add_frame(b, Point(50, 0), Point(10, 10));
+	settle();
+	bool raise = true;
+	a->hook = [&raise](const std::string &p_event) {
+		if (p_event == "draw" && raise) {
+			raise = false;
+			throw DrawError();
+		}
+	};
+	a->update(false, Rect());
+	EXPECT_THROW(root->check_for_updates(), DrawError);
+	b->update(false, Rect());
+	EXPECT_EQ(gui_messages(recorder), Lines());
+	events.clear();
+	root->check_for_updates();
+	EXPECT_NE(std::find(events.begin(), events.end(), "b draw (50,0) (10,10) (0,0,10,10)"), events.end()) << ::testing::PrintToString(events);
 }
 
 TEST_F(WindowTest, SetRootFrameTwiceKeepsTheFirst) {

@@ -543,3 +543,57 @@ TEST_F(DispatchTest, APopupCancelHandlerMayDestroyTheWindowUnderTheMouseOrTheRoo
 	press(Point(110, 60));
 	EXPECT_EQ(events, Lines());
 }
+
+// A script's handler may raise a Lua error, which unwinds through the
+// dispatch as a C++ exception (Lua is built as C++). The dispatch takes its
+// watch of the frame off the window however it is left: the window's later
+// deliveries, and the deaths of its frames, never reach into the stack the
+// error unwound.
+struct HandlerError {};
+
+// Overwrites the stack below the caller, where the frames an error unwound
+// lay.
+__attribute__((noinline)) static void overwrite_unwound_stack() {
+	volatile unsigned char bytes[16384];
+	for (size_t i = 0; i < sizeof(bytes); i++)
+		bytes[i] = 0x5a;
+}
+
+TEST_F(DispatchTest, AnErrorInAHandlerLeavesTheWindowsWatchesAsTheyWere) {
+	struct Case {
+		const char *event; // the hook of `a` that raises
+		bool a_focused; // before the dispatch
+		std::function<void()> dispatch;
+	};
+	const Case cases[] = {
+		{ "key", true, [this] { tap(KEY_a); } },
+		{ "mouse_button", false, [this] { press(Point(10, 10)); } },
+		{ "mouse_motion", false, [this] { move(Point(10, 10)); } },
+		{ "focus_enter", false, [this] { press(Point(10, 10)); } },
+		{ "focus_leave", true, [this] { press(Point(110, 10)); } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.event);
+		Probe<Widget> *a = put(box, "a", Rect(0, 0, 50, 50), FOCUS_ALL);
+		Probe<Widget> *b = put(box, "b", Rect(100, 0, 50, 50), FOCUS_ALL);
+		if (c.a_focused)
+			a->get_focus();
+		settle();
+		std::string event = c.event;
+		a->hook = [event](const std::string &p_event) {
+			if (p_event == event)
+				throw HandlerError();
+		};
+		EXPECT_THROW(c.dispatch(), HandlerError);
+		overwrite_unwound_stack();
+		pool_delete(a);
+		events.clear();
+		release(Point(110, 10));
+		press(Point(110, 10));
+		tap(KEY_b);
+		EXPECT_NE(std::find(events.begin(), events.end(), "b mouse_button (10,10) 1 1 0"), events.end()) << ::testing::PrintToString(events);
+		EXPECT_NE(std::find(events.begin(), events.end(), "b key 0 " + std::to_string(KEY_b) + " 1 0 0"), events.end()) << ::testing::PrintToString(events);
+		pool_delete(b);
+		events.clear();
+	}
+}
