@@ -47,6 +47,26 @@ void report_origin_leave() {
 		running_depth--;
 }
 
+lua_State *report_origin_running_thread(lua_State *p_state) {
+	// A stack entered deeper than the table holds is not known: p_state, as
+	// before the table was full.
+	if (running_depth == 0 || running_depth > RUNNING_STACKS_MAX)
+		return p_state;
+	lua_State *innermost = running_stacks[running_depth - 1];
+	if (innermost == p_state || lua_status(innermost) != 0)
+		return p_state;
+	// Threads of one interpreter share its registry.
+	lua_pushvalue(p_state, LUA_REGISTRYINDEX);
+	const void *registry = lua_topointer(p_state, -1);
+	lua_pop(p_state, 1);
+	if (!lua_checkstack(innermost, 1))
+		return p_state;
+	lua_pushvalue(innermost, LUA_REGISTRYINDEX);
+	bool same = lua_topointer(innermost, -1) == registry;
+	lua_pop(innermost, 1);
+	return same ? innermost : p_state;
+}
+
 // Runs Lua's own resume (the function below p_args arguments at the top)
 // with p_thread noted as running. Lua's resume raises only for a bad first
 // argument, which the callers check before: whatever the coroutine does

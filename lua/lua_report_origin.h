@@ -39,6 +39,14 @@ bool report_script_origin(char *r_text, int p_size);
 void report_origin_enter(lua_State *p_state);
 void report_origin_leave();
 
+// The stack a call into a script made now from the engine belongs on: the
+// coroutine of p_state's interpreter that runs innermost on this thread
+// (the engine was called from it), else p_state itself. A call made on
+// p_state while one of its coroutines runs would raise its error past the
+// coroutine's resume, which cannot hand it on: Lua's resume takes any
+// error that leaves the coroutine as the coroutine's own.
+lua_State *report_origin_running_thread(lua_State *p_state);
+
 // Notes p_state from construction to destruction, however the scope is left
 // (a Lua error unwinds C++ frames): for an unprotected call into a script.
 struct ReportOriginScope {

@@ -262,7 +262,9 @@ void ToluaBase::pure_virtual_called(const char *p_name) const {
 	if (tolua_state) {
 		char message[256];
 		snprintf(message, sizeof(message), "pure-virtual method %s not implemented.", p_name);
-		tolua_error(tolua_state, message, nullptr);
+		// Raised where the script that called the engine runs: a
+		// coroutine's call gets it as the coroutine's error.
+		tolua_error(report_origin_running_thread(tolua_state), message, nullptr);
 		return;
 	}
 	if (tolua_unbound_reported.exchange(true))
@@ -302,10 +304,22 @@ bool ToluaBase::call_lua_method_protected(int p_args, int p_results) const {
 bool ToluaBase::call_lua_method(int p_args, int p_results) const {
 	if (ScriptCalls::would_unwind_frame_loop())
 		return call_lua_method_protected(p_args, p_results);
-	// The override runs on the state's own stack even when a coroutine's
-	// call reached the engine: a report it causes names its line.
-	ReportOriginScope running(tolua_state);
-	lua_call(tolua_state, p_args + 1, p_results);
+	// A coroutine's call that reached the engine runs the override on the
+	// coroutine's stack, so that its error (or a yield) ends the coroutine
+	// as any Lua function's does there; a report it causes names its line.
+	// The override may free this object: nothing of it is read after.
+	lua_State *state = tolua_state;
+	lua_State *thread = report_origin_running_thread(state);
+	if (thread != state) {
+		luaL_checkstack(thread, p_args + 2, "too many arguments to an override");
+		lua_xmove(state, thread, p_args + 2);
+	}
+	{
+		ReportOriginScope running(thread);
+		lua_call(thread, p_args + 1, p_results);
+	}
+	if (thread != state)
+		lua_xmove(thread, state, p_results);
 	return true;
 }
 

@@ -127,7 +127,10 @@ public:
 	// For every other override. Calls the method push_lua_method left, with
 	// the p_args values pushed above it, keeping p_results results where the
 	// method stood, and answers true; a Lua error unwinds to the innermost
-	// protected call, as from any Lua function. But when that protected
+	// protected call, as from any Lua function. The method runs on the
+	// stack of the coroutine that called the engine, when one did
+	// (report_origin_running_thread), so that its error ends that
+	// coroutine's resume as a Lua function's would. But when that protected
 	// call lies beyond the frame loop (ScriptCalls), the call is protected
 	// instead, and a Lua error answers false: its traceback printed, the
 	// stack as it was before push_lua_method; the caller then ends the game

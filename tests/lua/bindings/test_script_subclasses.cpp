@@ -99,6 +99,47 @@ TEST_F(SubclassTest, AReportInAnOverrideACoroutineReachedNamesTheOverride) {
 	EXPECT_EQ(recorder.reports[0].origin, "  called from chunk:3");
 }
 
+// An override a coroutine's call reached runs on the coroutine's stack:
+// its error, or a pure method its Lua class lacks, ends that coroutine as
+// any Lua function's error does there. Its resume answers false and the
+// error, and the script that resumed it goes on; a yield in the override
+// is refused as a yield across any engine call is.
+TEST_F(SubclassTest, AnErrorInAnOverrideACoroutineReachedEndsThatCoroutine) {
+	struct Case {
+		const char *name;
+		const char *made; // the class and its methods
+		const char *methods;
+		const char *call; // the engine call the coroutine makes
+		const char *error; // what the resume answers with false
+	};
+	const Case cases[] = {
+		{ "an error", "Lua__ResultProbe", "{ target = function() local missing = nil; return missing.x end }", "ResultProbe.target(obj)",
+				"attempt to index local 'missing' (a nil value)" },
+		{ "a pure method the class lacks", "Lua__IAPI_DB", "{}", "obj:save(nil, 'crate')", "pure-virtual method IAPI_DB::save not implemented." },
+		{ "a yield", "Lua__ResultProbe", "{ target = function() coroutine.yield(1) end }", "ResultProbe.target(obj)",
+				"attempt to yield across metamethod/C-call boundary" },
+	};
+	for (const char *resume : { "resume", "wrap" }) {
+		for (const Case &c : cases) {
+			SCOPED_TRACE(std::string(c.name) + " through " + resume);
+			make_bound(c.made, c.methods);
+			std::string body = std::string("function() ") + c.call + " return 'no error' end";
+			std::string code = std::string(resume) == "resume" ? "ok, message = coroutine.resume(coroutine.create(" + body + "))\n"
+																: "ok, message = pcall(coroutine.wrap(" + body + "))\n";
+			ASSERT_EQ(run(code + "message = tostring(message)\n"
+								 "after = 'went on'\n"),
+					OK);
+			EXPECT_FALSE(global_true("ok"));
+			EXPECT_NE(global_string("message").find(c.error), std::string::npos) << global_string("message");
+			EXPECT_EQ(global_string("after"), "went on");
+			EXPECT_EQ(lua_gettop(L), 0);
+			// The state's own stack is whole: calls go on as before.
+			ASSERT_EQ(run("kind = type(ResultProbe)"), OK);
+			EXPECT_EQ(global_string("kind"), "table");
+		}
+	}
+}
+
 TEST_F(SubclassTest, UnboundObjectBehavesAsItsClass) {
 	ASSERT_EQ(run("obj = Lua__IAPIData()\n"
 				  "function obj_peer_get() return Variant('never') end\n"
