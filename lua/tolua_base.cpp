@@ -302,8 +302,16 @@ bool ToluaBase::call_lua_method_protected(int p_args, int p_results) const {
 }
 
 bool ToluaBase::call_lua_method(int p_args, int p_results) const {
-	if (ScriptCalls::would_unwind_frame_loop())
+	if (ScriptCalls::would_unwind_frame_loop()) {
+		// An earlier override's error ended the loop in this very pass (the
+		// physics step goes on to its end): the game is ending, that error
+		// is the one reported, and the engine answers for this one.
+		if (ScriptCalls::is_frame_loop_ended()) {
+			lua_settop(tolua_state, lua_gettop(tolua_state) - p_args - 2);
+			return false;
+		}
 		return call_lua_method_protected(p_args, p_results);
+	}
 	// A coroutine's call that reached the engine runs the override on the
 	// coroutine's stack, so that its error (or a yield) ends the coroutine
 	// as any Lua function's does there; a report it causes names its line.

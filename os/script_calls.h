@@ -27,6 +27,7 @@ public:
 	// For the length of one frame loop (loops may nest).
 	class FrameLoop {
 		int outer;
+		bool outer_ended;
 
 	public:
 		FrameLoop();
@@ -38,4 +39,9 @@ public:
 	// True when a script error raised now, outside any protected call,
 	// would unwind a frame loop of this thread.
 	static bool would_unwind_frame_loop();
+	// Such an error ended the innermost frame loop of this thread: the
+	// loop runs no more script of its own until it returns, so that the
+	// first error is the one reported. For the loop's length.
+	static void end_frame_loop();
+	static bool is_frame_loop_ended();
 };

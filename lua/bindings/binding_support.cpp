@@ -10,6 +10,7 @@
 #include "lua/lua_iapi_factory.h"
 #include "main/main.h"
 #include "os/file_access.h"
+#include "os/script_calls.h"
 #include "physics/physics.h"
 #include "physics/static_body.h"
 #include "render/renderer.h"
@@ -447,6 +448,7 @@ bool script_delete_refused(const GUI::Window *p_window) {
 }
 
 void script_error_ends_frame_loop() {
+	ScriptCalls::end_frame_loop();
 	Main *main = Main::get_running();
 	MainLoop *loop = main ? main->get_main_loop() : nullptr;
 	if (loop)

@@ -239,14 +239,19 @@ TEST_P(OverrideErrorTest, EndsTheGameInOrderOnlyWhereItWouldUnwindTheFrameLoop) 
 			"function Loop:finish_user() table.insert(log, 'finish_user') end\n"
 			"loop = Loop:new()\n"
 			"body = BadBody:new(SphereVolume(0.5), 1)\n"
-			"if call == 'step' then\n"
+			"if call == 'step' or call == 'two' then\n"
 			"	loop:set_process_flags(Node.MODE_FLAG_GAME)\n"
 			"	loop:get_physics():register_body(body)\n"
+			"end\n"
+			"if call == 'two' then\n"
+			"	other = BadBody:new(SphereVolume(0.5), 1)\n"
+			"	loop:get_physics():register_body(other)\n"
 			"end\n"
 			"Main:get_singleton():set_main_loop(loop)\n"
 			"Main:get_singleton():run()\n"
 			"table.insert(log, 'after')\n"
-			"if call == 'step' then loop:get_physics():remove_body(body) end\n"
+			"if call == 'step' or call == 'two' then loop:get_physics():remove_body(body) end\n"
+			"if call == 'two' then loop:get_physics():remove_body(other) other:delete() end\n"
 			"body:delete()\n";
 	testing::internal::CaptureStdout();
 	bool ran = run_file(code, "game.lua");
@@ -262,6 +267,9 @@ TEST_P(OverrideErrorTest, EndsTheGameInOrderOnlyWhereItWouldUnwindTheFrameLoop) 
 INSTANTIATE_TEST_SUITE_P(Overrides, OverrideErrorTest,
 		::testing::Values(
 				OverrideErrorCase{ "CalledByThePhysicsStep", "step", "finish_user after", true },
+				// The step goes on to its end after the first error, with the
+				// engine's own answers: that error alone is reported.
+				OverrideErrorCase{ "CalledForTwoBodiesInOneStep", "two", "finish_user after", true },
 				OverrideErrorCase{ "CalledFromAHook", "hook", "caught finish_user after", false }),
 		[](const ::testing::TestParamInfo<OverrideErrorCase> &p_info) { return std::string(p_info.param.name); });
 
