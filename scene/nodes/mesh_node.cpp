@@ -31,6 +31,9 @@ void MeshNode::set_post_matrix(const Matrix4 &p_matrix) {
 
 void MeshNode::draw(const SpatialRenderData &p_data) {
 	about_to_draw_signal.call();
+	// A handler may have taken the mesh away: then there is nothing to draw.
+	if (mesh.is_null())
+		return;
 	Renderer *renderer = Renderer::get_singleton();
 	if (!renderer)
 		return;

@@ -297,6 +297,27 @@ TEST_F(MeshDrawTest, TheMeshIsDrawnAtTheGlobalMatrixAfterThePostMatrix) {
 	EXPECT_EQ(drawn(), (Lines{ "about_to_draw", at_global, "render_mesh(Mesh_GL14, null, null)" }));
 }
 
+namespace {
+
+// Takes the node's mesh away when the node is about to draw.
+class MeshTaker : public SignalTarget {
+public:
+	MeshNode *node = nullptr;
+	void on_draw() { node->set_mesh(IRef<Mesh>()); }
+};
+
+} // namespace
+
+TEST_F(MeshDrawTest, AHandlerThatTakesTheMeshAwayLeavesNothingToDraw) {
+	MeshTaker taker;
+	taker.node = node.ptr();
+	node->about_to_draw_signal.connect(Method(&taker, &MeshTaker::on_draw));
+	ReportRecorder recorder;
+	EXPECT_EQ(drawn(), (Lines{ "about_to_draw" }));
+	EXPECT_EQ(recorder.messages(), Lines{});
+	EXPECT_TRUE(node->get_mesh().is_null());
+}
+
 TEST_F(MeshDrawTest, TheExtraMaterialAndTheOwnSkeletonGoToTheRenderer) {
 	node->set_skeleton(renderer->create_skeleton());
 	node->set("extra_material", IObjRef(renderer->create_material()));
