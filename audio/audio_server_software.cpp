@@ -171,6 +171,7 @@ int AudioServerSoftware::play_fx(AudioSampleID p_sample, const FxParams *p_fx_pa
 	command.type = CMD_PLAY;
 	command.fx = int(check * FX_MAX + Uint32(idx));
 	command.sample = p_sample;
+	command.sample_serial = sample_manager->get_serial(p_sample);
 	if (p_fx_params)
 		command.params = *p_fx_params;
 	push_command(idx, command); // there is room: only this thread writes
@@ -275,9 +276,17 @@ void AudioServerSoftware::run_command(const Command &p_command) {
 			AudioVoiceID old_voice = slot.voice.load(std::memory_order_relaxed);
 			if (mixer->voice_is_active(old_voice))
 				mixer->voice_stop(old_voice);
+			slot.sample = p_command.sample;
+			// The sample was freed after the play was asked (its id may
+			// name another sample by now): the effect ends before it
+			// begins, without a report, as a voice of a freed sample does.
+			if (sample_manager->get_serial(p_command.sample) != p_command.sample_serial) {
+				slot.voice.store(AUDIO_VOICE_INVALID_ID, std::memory_order_relaxed);
+				slot.stage.store(STAGE_OFF, std::memory_order_release);
+				break;
+			}
 			AudioVoiceID voice = mixer->voice_alloc(p_command.sample, 0);
 			slot.voice.store(voice, std::memory_order_relaxed);
-			slot.sample = p_command.sample;
 			if (voice == AUDIO_VOICE_INVALID_ID) {
 				REPORT("Likely out of voices\n");
 				slot.stage.store(STAGE_OFF, std::memory_order_release);

@@ -67,6 +67,9 @@ private:
 		int type = CMD_PLAY;
 		int fx = AUDIO_FX_INVALID_ID;
 		AudioSampleID sample = AUDIO_SAMPLE_INVALID_ID; // CMD_PLAY only
+		// CMD_PLAY only: the sample's serial when the play was asked, which
+		// tells the audio thread whether the sample has been freed since.
+		Uint32 sample_serial = 0;
 		FxParams params;
 	};
 

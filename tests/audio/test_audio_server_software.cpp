@@ -401,6 +401,40 @@ TEST_F(ServerTest, AStarvedPlayFoundByAChangeQueuedBeforeIt) {
 	EXPECT_FALSE(server->is_fx_active(fx));
 }
 
+// A play queued for a sample that is freed before the audio thread takes
+// the command never begins: nothing is heard, also when a new sample got
+// the freed one's id meanwhile, and the audio thread reports nothing (no
+// script line could go with it).
+TEST_F(ServerTest, APlayWhoseSampleIsFreedBeforeTheMixNeverBegins) {
+	struct Case {
+		const char *name;
+		bool id_taken_again;
+	};
+	const Case cases[] = {
+		{ "freed", false },
+		{ "freed, its id taken by a new sample", true },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		make_server();
+		AudioSampleID sample = make_constant_sample(32767, 1000, RATE);
+		int fx = server->play_fx(sample);
+		ASSERT_NE(fx, AUDIO_FX_INVALID_ID);
+		server->get_sample_manager()->free(sample);
+		if (c.id_taken_again) {
+			ASSERT_EQ(make_constant_sample(32767, 1000, RATE), sample);
+		}
+		ReportRecorder recorder;
+		std::vector<Sint32> out = mix(64);
+		EXPECT_EQ(recorder.messages(), std::vector<std::string>{});
+		EXPECT_EQ(left_of(out), std::vector<Sint32>(64, 0));
+		EXPECT_FALSE(server->is_fx_active(fx));
+		// The slot is free for the next effect.
+		AudioSampleID next = make_constant_sample(1, 1000, RATE);
+		EXPECT_EQ(server->play_fx(next) % 16, fx % 16);
+	}
+}
+
 TEST_F(ServerTest, BadIdsAndArguments) {
 	make_server();
 	AudioSampleID sample = make_constant_sample(1, 1000, RATE);
