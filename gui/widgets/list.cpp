@@ -570,6 +570,11 @@ void List::set_in_window() {
 		editor->set_max_length(max_string_length);
 }
 
+void List::editor_window_gone() {
+	editor = nullptr;
+	edit_index = -1;
+}
+
 void List::start_editing(int p_index) {
 	// Only an item can be edited: an editor over no row would announce an
 	// index that names nothing.
@@ -631,7 +636,7 @@ List::~List() {
 	if (search_timer != INVALID_TIMER_ID)
 		search_timer_owner->remove_timer(search_timer);
 	if (editor_window)
-		pool_delete(editor_window);
+		pool_delete(editor_window.get());
 }
 
 } // namespace GUI

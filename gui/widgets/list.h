@@ -19,7 +19,8 @@
 // window. The search timer dies with the list.
 //
 // The editor popup is made on the first placement in a window and deleted
-// with the list; an editable list opens it over a row on Enter or on a click
+// with the list (or with that window, when it ends first: the next
+// placement makes another); an editable list opens it over a row on Enter or on a click
 // on a selected item, and Enter in it writes the text back. The edit follows
 // its item when items are added or erased before it; an erase of the item
 // itself or a clear ends it, with no write and no signal.
@@ -30,6 +31,7 @@
 
 #include "gui/base/life_watch.h"
 #include "gui/base/timer.h"
+#include "gui/base/window.h"
 #include "gui/containers/box_container.h"
 #include "gui/widgets/list_items.h"
 #include "gui/widgets/range_owner.h"
@@ -65,7 +67,10 @@ class List : public RangeOwner {
 	int number_elements = -1; // below 0: no numbers; else the first item's number
 	int number_min_integers = 0; // numbers are padded with "0" to this many digits
 	int max_string_length = 128;
-	Window *editor_window = nullptr; // owned
+	// Owned; a child window of the list's window, which frees it when it
+	// ends before the list does (the list was outside its tree):
+	// editor_window_gone then forgets it and its line edit.
+	GoneWatch<Window> editor_window{ nullptr, Method(this, &List::editor_window_gone) };
 	LineEdit *editor = nullptr; // in editor_window
 	int edit_index = -1; // the item the editor writes to; -1 while no edit is open
 	bool incremental_search = true;
@@ -99,6 +104,7 @@ class List : public RangeOwner {
 	void search_timeout();
 	void start_editing(int p_index);
 	void edit_committed(String p_text);
+	void editor_window_gone();
 	// Hides the editor: what was typed is dropped and no signal follows.
 	void end_editing();
 

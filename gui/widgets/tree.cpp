@@ -584,6 +584,11 @@ Tree::Guard::~Guard() {
 		tree->item_watches = watch.outer;
 }
 
+void Tree::editor_window_gone() {
+	editor_line = nullptr;
+	editor_slider = nullptr;
+}
+
 Tree::Tree(int p_columns) {
 	columns = p_columns < 1 ? 1 : (p_columns > MAX_COLUMNS ? int(MAX_COLUMNS) : p_columns);
 }
@@ -591,12 +596,12 @@ Tree::Tree(int p_columns) {
 Tree::~Tree() {
 	destroying = true;
 	if (editor_window)
-		pool_delete(editor_window);
+		pool_delete(editor_window.get());
 	editor_window = nullptr;
 	editor_line = nullptr;
 	editor_slider = nullptr;
 	if (option_menu)
-		pool_delete(option_menu);
+		pool_delete(option_menu.get());
 	option_menu = nullptr;
 	if (root)
 		pool_delete(root);

@@ -25,6 +25,8 @@
 
 #include "gui/base/life_watch.h"
 #include "gui/base/widget.h"
+#include "gui/base/window.h"
+#include "gui/widgets/popup_menu.h"
 #include "gui/widgets/tree_item.h"
 
 namespace GUI {
@@ -32,7 +34,6 @@ namespace GUI {
 class HSlider;
 class LineEdit;
 class Painter;
-class PopUpMenu;
 class Window;
 
 class Tree : public Widget {
@@ -81,10 +82,14 @@ private:
 
 	Column column_info[MAX_COLUMNS];
 	int columns;
-	Window *editor_window = nullptr; // owned; made by the first set_in_window
+	// Owned; made by the first set_in_window as child windows of the tree's
+	// window, which frees them when it ends before the tree does (the tree
+	// was outside its tree of frames): the watches then forget them, and
+	// the next placement makes others.
+	GoneWatch<Window> editor_window{ nullptr, Method(this, &Tree::editor_window_gone) };
 	LineEdit *editor_line = nullptr; // in editor_window
 	HSlider *editor_slider = nullptr; // in editor_window
-	PopUpMenu *option_menu = nullptr; // owned
+	GoneWatch<PopUpMenu> option_menu;
 	TreeItem *edited_item = nullptr; // with edited_column: the cell the last editor edits
 	bool hide_root = false;
 	int select_mode = SELECT_SINGLE;
@@ -132,6 +137,7 @@ private:
 	void edit_range(TreeItem *p_item, int p_column, double p_value);
 	void popup_edit_committed(String p_text);
 	void popup_select(int p_id);
+	void editor_window_gone();
 
 protected:
 	// The editors; null before the first placement.

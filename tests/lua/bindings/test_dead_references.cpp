@@ -590,6 +590,37 @@ TEST_F(DeadReferenceTest, AFrameGivenAWindowOutsideItsTreeForgetsItWhenTheWindow
 	}
 }
 
+// A widget whose editors are child windows of its window (a list, a tree)
+// may be given that window outside the window's tree: the window frees them
+// when it ends, and the widget forgets them then (it freed them again as it
+// went) and makes others in the next window it joins.
+TEST_F(DeadReferenceTest, AWidgetGivenAWindowOutsideItsTreeLosesItsEditorsWithIt) {
+	const std::string other = "s2 = GUI.Skin() w2 = GUI.Window:new(painter, timer, s2) w2:set_root_frame(GUI.VBoxContainer())\n"
+							  "loose = GUI.FixedContainer:new() loose:set_window(w2)\n";
+	struct Case {
+		const char *name;
+		const char *make;
+	};
+	const Case cases[] = {
+		{ "a list", "x = GUI.List:new() x:add_string('a') x:set_editable(true)" },
+		{ "a tree", "x = GUI.Tree:new(1) x:create_item():set_text(0, 'a')" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		ASSERT_EQ(run(std::string(window_with_button) + other + c.make + "\n"
+					  "loose:add_frame(x, GUI.Point(0, 0), GUI.Point(60, 60))\n"
+					  "w2:delete() s2:delete()\n"),
+				OK);
+		EXPECT_EQ(eval("x:get_window() == nil"), "true");
+		// In the next window the widget works as any other, and goes with it.
+		ASSERT_EQ(run("box:add_frame(loose) w:check_for_updates()\n"
+					  "x:get_focus() w:key(0, KEY_RETURN, true, false, 0) w:check_for_updates()\n"
+					  "loose:delete() w:check_for_updates() w:delete()\n"),
+				OK);
+		ASSERT_EQ(run("collectgarbage('collect')"), OK);
+	}
+}
+
 // The holders make the links whatever a script subclass's override of
 // set_window, set_parent or get_parent does: a frame whose overrides drop
 // them still leaves its container and its window when it goes, and one
