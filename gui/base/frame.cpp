@@ -361,8 +361,14 @@ void Frame::hide() {
 	visible = false;
 	if (parent)
 		parent->adjust_minimum_size();
-	if (window)
+	if (window) {
+		// The focus leaving the frame runs its handlers (a line edit's
+		// lost_focus_signal), which may free it.
+		GoneWatch<Frame> alive(this);
 		window->frame_hide_notify(this);
+		if (!alive)
+			return;
+	}
 	check_minimum_size();
 }
 

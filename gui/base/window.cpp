@@ -426,8 +426,14 @@ void Window::hide() {
 	if (!parent)
 		return;
 	update(Rect(Point(), size));
-	if (focus_frame)
+	if (focus_frame) {
+		// The frame's handlers (a line edit's lost_focus_signal) may free
+		// this window.
+		GoneWatch<Window> alive(this);
 		focus_frame->window_hid();
+		if (!alive)
+			return;
+	}
 	RootWindowData *data = get_root_data();
 	if (data && data->tooltip_window && data->tooltip_window != this && data->tooltip_window->visible &&
 			data->tooltip_frame && data->tooltip_frame->get_window() == this)

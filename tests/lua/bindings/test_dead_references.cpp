@@ -590,6 +590,32 @@ TEST_F(DeadReferenceTest, AFrameGivenAWindowOutsideItsTreeForgetsItWhenTheWindow
 	}
 }
 
+// Hiding a frame, or the window it is in, takes the focus from it, and the
+// handler of that (a line edit's lost_focus_signal) may free the frame or
+// the window: the hide ends there.
+TEST_F(DeadReferenceTest, AHideWhoseFocusHandlerFreesTheFrameOrItsWindowEndsThere) {
+	const std::string handler = "H = {} function H:gone() victim:delete() end\n";
+	struct Case {
+		const char *name;
+		const char *script;
+	};
+	const Case cases[] = {
+		{ "the frame hidden frees itself",
+				"e = GUI.LineEdit:new('x') box:add_frame(e) e:get_focus() e.lost_focus_signal:connect(H, 'gone')\n"
+				"victim = e e:hide()\n" },
+		{ "the window hidden is freed",
+				"cw = GUI.Window:new(w, GUI.Window.MODE_NORMAL, GUI.Window.SIZE_NORMAL) cb = GUI.VBoxContainer:new() cw:set_root_frame(cb)\n"
+				"e = GUI.LineEdit:new('x') cb:add_frame(e) e:get_focus() e.lost_focus_signal:connect(H, 'gone')\n"
+				"victim = cw cw:hide()\n" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		ASSERT_EQ(run(std::string(window_with_button) + handler + c.script), OK);
+		EXPECT_NE(raised("victim:is_visible()").find("of a deleted object"), std::string::npos);
+		ASSERT_EQ(run("w:check_for_updates() w:delete() collectgarbage('collect')"), OK);
+	}
+}
+
 // A widget whose editors are child windows of its window (a list, a tree)
 // may be given that window outside the window's tree: the window frees them
 // when it ends, and the widget forgets them then (it freed them again as it
