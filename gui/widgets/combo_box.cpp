@@ -201,8 +201,27 @@ ComboBox::~ComboBox() {
 	// pool refused the popup its place), nothing else does.
 	if (list && !list->get_parent())
 		pool_delete(list);
-	if (popup_window)
-		pool_delete(popup_window);
+	// Unwatched first: the popup goes with the box, which needs no new list.
+	Window *popup = popup_window;
+	popup_window = nullptr;
+	if (popup)
+		pool_delete(popup);
+}
+
+void ComboBox::popup_window_gone() {
+	// The popup, still whole, is about to free the list it holds.
+	popup_container = nullptr;
+	List *old = list;
+	list = pool_new(List);
+	if (!list)
+		return; // the pool has reported; the box goes on without entries
+	list->make_part(); // in the next popup once there is one
+	if (!old)
+		return;
+	for (int i = 0; i < old->get_size(); i++)
+		list->add_string(old->get_string(i));
+	if (old->get_selected() >= 0)
+		list->select(old->get_selected());
 }
 
 } // namespace GUI

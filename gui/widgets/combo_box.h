@@ -23,6 +23,7 @@
 #pragma once
 
 #include "gui/base/life_watch.h"
+#include "gui/base/window.h"
 #include "gui/containers/box_container.h"
 
 namespace GUI {
@@ -54,7 +55,11 @@ private:
 	LineEdit *line_edit = nullptr;
 	ArrowButton *arrow_button = nullptr;
 	Point size; // as last resized: the popup's width and where it opens
-	Window *popup_window = nullptr; // owned; made by the first set_in_window
+	// Owned; made by the first set_in_window as a child window of the box's
+	// window, which frees it, and the list in it, when it ends before the
+	// box does (the box was outside its tree of frames): popup_window_gone
+	// then gives the box a new list with the entries of that one.
+	GoneWatch<Window> popup_window{ nullptr, Method(this, &ComboBox::popup_window_gone) };
 	List *list = nullptr; // owned here until the popup holds it
 	LifeWatch life; // over selections, whose handlers may destroy the combo box
 
@@ -63,6 +68,7 @@ private:
 	void drop_down();
 	void chosen(int p_index);
 	void text_entered(String p_text);
+	void popup_window_gone();
 	// The line edit shows the list's selected entry (empty when none).
 	void show_selected();
 

@@ -155,7 +155,7 @@ DropDownButton::DropDownButton(const String &p_text, BitmapID p_icon, ButtonSkin
 
 DropDownButton::~DropDownButton() {
 	if (menu)
-		pool_delete(menu);
+		pool_delete(menu.get());
 	free_deferred();
 }
 

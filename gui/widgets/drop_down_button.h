@@ -16,6 +16,7 @@
 #include "gui/base/life_watch.h"
 #include "gui/widgets/button.h"
 #include "gui/widgets/button_skin.h"
+#include "gui/widgets/popup_menu.h"
 
 namespace GUI {
 
@@ -37,7 +38,10 @@ public:
 private:
 	ButtonSkinKind skin_kind;
 	int menu_height; // the least height the menu opens at
-	PopUpMenu *menu = nullptr; // owned; made by the first set_in_window
+	// Owned; made by the first set_in_window as a child window of the
+	// button's window, which frees it when it ends before the button does
+	// (the button was outside its tree of frames); the watch then forgets it.
+	GoneWatch<PopUpMenu> menu;
 	int width = 0; // the size last given to resize
 	int height = 0;
 	DeferredAdd *deferred = nullptr; // in the order of adding

@@ -616,20 +616,25 @@ TEST_F(DeadReferenceTest, AHideWhoseFocusHandlerFreesTheFrameOrItsWindowEndsTher
 	}
 }
 
-// A widget whose editors are child windows of its window (a list, a tree)
-// may be given that window outside the window's tree: the window frees them
-// when it ends, and the widget forgets them then (it freed them again as it
-// went) and makes others in the next window it joins.
-TEST_F(DeadReferenceTest, AWidgetGivenAWindowOutsideItsTreeLosesItsEditorsWithIt) {
+// A widget whose editors or menus are child windows of its window (a list,
+// a tree, a combo box, a menu box) may be given that window outside the
+// window's tree: the window frees them when it ends, and the widget forgets
+// them then (it freed them again as it went) and makes others in the next
+// window it joins; a combo box keeps its entries.
+TEST_F(DeadReferenceTest, AWidgetGivenAWindowOutsideItsTreeLosesItsPopupsWithIt) {
 	const std::string other = "s2 = GUI.Skin() w2 = GUI.Window:new(painter, timer, s2) w2:set_root_frame(GUI.VBoxContainer())\n"
 							  "loose = GUI.FixedContainer:new() loose:set_window(w2)\n";
 	struct Case {
 		const char *name;
 		const char *make;
+		const char *kept; // true afterwards
 	};
 	const Case cases[] = {
-		{ "a list", "x = GUI.List:new() x:add_string('a') x:set_editable(true)" },
-		{ "a tree", "x = GUI.Tree:new(1) x:create_item():set_text(0, 'a')" },
+		{ "a list", "x = GUI.List:new() x:add_string('a') x:set_editable(true)", "x:get_string(0) == 'a'" },
+		{ "a tree", "x = GUI.Tree:new(1) x:create_item():set_text(0, 'a')", "x:get_root_item():get_text(0) == 'a'" },
+		{ "a combo box", "x = GUI.ComboBox:new() x:add_string('a') x:add_string('b') x:select(1)",
+				"x:get_size() == 2 and x:get_string(1) == 'b' and x:get_selected() == 1" },
+		{ "a menu box", "x = GUI.MenuBox:new('m', -1) x:add_item('a')", "x:get_window() == nil" },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
@@ -638,6 +643,7 @@ TEST_F(DeadReferenceTest, AWidgetGivenAWindowOutsideItsTreeLosesItsEditorsWithIt
 					  "w2:delete() s2:delete()\n"),
 				OK);
 		EXPECT_EQ(eval("x:get_window() == nil"), "true");
+		EXPECT_EQ(eval(c.kept), "true");
 		// In the next window the widget works as any other, and goes with it.
 		ASSERT_EQ(run("box:add_frame(loose) w:check_for_updates()\n"
 					  "x:get_focus() w:key(0, KEY_RETURN, true, false, 0) w:check_for_updates()\n"
