@@ -50,20 +50,30 @@ int main(int argc, char **argv) {
 
 	String main_script = get_main_script(argc > 1 ? arg_text(argv[1]) : String());
 
-	LuaManager lua_manager;
-	GlobalVars *vars = GlobalVars::get_singleton();
-	bool from_database = vars && vars->get("script_load_mode").get_string() == "database";
-	lua_manager.set_load_mode(from_database ? LuaManager::MODE_DATABASE : LuaManager::MODE_FILESYSTEM);
-	lua_manager.load_args(argc, argv);
+	int status;
+	{
+		LuaManager lua_manager;
+		GlobalVars *vars = GlobalVars::get_singleton();
+		bool from_database = vars && vars->get("script_load_mode").get_string() == "database";
+		lua_manager.set_load_mode(from_database ? LuaManager::MODE_DATABASE : LuaManager::MODE_FILESYSTEM);
+		lua_manager.load_args(argc, argv);
 
-	String error;
-	bool ran_to_end = false;
-	// From here to the main script's end, Ctrl+C asks the game to quit, and
-	// stops a script that does not answer.
-	install_stop_signals();
-	Error err = lua_manager.require(main_script, &error, &ran_to_end);
-	remove_stop_signals();
-	if (err != OK)
-		printf("error loading script: %s\n", error.ascii().get_data());
-	return err == OK && ran_to_end && !MainLoop::was_any_ended_by_script_error() ? 0 : 1;
+		String error;
+		bool ran_to_end = false;
+		// From here to the main script's end, Ctrl+C asks the game to quit,
+		// and stops a script that does not answer.
+		install_stop_signals();
+		Error err = lua_manager.require(main_script, &error, &ran_to_end);
+		remove_stop_signals();
+		if (err != OK)
+			printf("error loading script: %s\n", error.ascii().get_data());
+		status = err == OK && ran_to_end && !MainLoop::was_any_ended_by_script_error() ? 0 : 1;
+	}
+	// The script state is closed and the objects it held are gone: the
+	// window, its GL context and the audio device close now, while the
+	// libraries they call into are whole (a game that ended with an error
+	// while a script's frame was drawn had its context destroyed at exit in
+	// a GL driver that had freed its state already).
+	close_platform();
+	return status;
 }

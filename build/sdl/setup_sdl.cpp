@@ -188,6 +188,10 @@ void install_engine_hooks() {
 	AudioStreamOGGVorbis::frame_process_signal_func = scene_frame_process_signal;
 }
 
+void close_platform() {
+	SDL_Quit();
+}
+
 void setup(int p_argc, char **p_argv) {
 	SDL_Init(0);
 	// At exit SDL closes the audio device, so its thread has stopped mixing

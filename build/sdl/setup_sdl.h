@@ -28,6 +28,14 @@ extern IRef<GlobalVars> global_variables;
 // p_argv[1], when there is one, is the game directory.
 void setup(int p_argc, char **p_argv);
 
+// Closes what SDL opened (the window, its GL context, the audio device),
+// once the script state that drew into them is closed. Called as the main
+// script's run ends, so the context goes while the GL driver is whole:
+// left to the exit handlers, SDL ran after the driver's own teardown,
+// which the driver registers once the window has opened. SDL's exit
+// handler then finds nothing to close.
+void close_platform();
+
 // The creator hooks of the engine's own drivers, beside those of the
 // operating-system interfaces: the broad phase every physics world gets, the
 // OpenGL renderer and the SDL main object that opens the window; and the

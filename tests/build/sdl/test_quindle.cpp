@@ -553,6 +553,42 @@ TEST_F(Quindle, AMainLoopHookErrorEndsTheProgramWithOne) {
 	EXPECT_EQ(count_of(outcome.out, "stack traceback:"), 1) << outcome.out;
 }
 
+// A game ended by an error while the GUI drew a script's frame (its draw
+// tree is a pure method this class lacks): the program closes its window
+// and GL context before the libraries' exit handlers run, so the GL driver
+// is whole when the context goes (the sanitizer build reported a use of
+// freed memory inside the driver at exit).
+TEST_F(Quindle, AGameEndedWhileItsGuiDrewClosesItsWindowCleanly) {
+	make_dir("game");
+	dir.write_file("game/main.lua",
+			"class('Box', GUI.Lua__Frame)\n"
+			"function Box:get_minimum_size() return GUI.Point(50, 50) end\n"
+			"class('Loop', Lua__SceneMainLoop)\n"
+			"function Loop:draw_user() self.window:check_for_updates() self.window:redraw_all() end\n"
+			"function Loop:finish_user() print('finish_user ran') end\n"
+			"local main = Main:create(VideoMode(64, 64, false, false))\n"
+			"local loop = Loop:new()\n"
+			"loop.painter = PainterRenderer:new() loop.painter:set_screen_size(GUI.Point(64, 64))\n"
+			"loop.timer = GUI_Timer:new() loop.skin = GUI.Skin:new() loop.skin:set_default()\n"
+			"loop.window = GUI.Window:new(loop.painter, loop.timer, loop.skin) loop.window:set_size(GUI.Point(64, 64))\n"
+			"loop.root = GUI.FixedContainer:new() loop.window:set_root_frame(loop.root)\n"
+			"loop.root:add_frame(Box:new(), GUI.Point(4, 4), GUI.Point(50, 50))\n"
+			"main:set_main_loop(loop)\n"
+			"main:run()\n"
+			"print('main:run() returned')\n");
+	Outcome outcome;
+	{
+		// The window opens on the suite's display.
+		ScopedEnv leaks("ASAN_OPTIONS", asan_options_without_leak_check());
+		outcome = run({ "game" }, 60);
+	}
+	EXPECT_EQ(outcome.status, 1) << outcome.out;
+	EXPECT_TRUE(has_line(outcome.out, "finish_user ran")) << outcome.out;
+	EXPECT_TRUE(has_line(outcome.out, "main:run() returned")) << outcome.out;
+	EXPECT_NE(outcome.out.find("pure-virtual method GUI::Frame::draw_tree not implemented"), std::string::npos) << outcome.out;
+	EXPECT_EQ(outcome.out.find("Sanitizer"), std::string::npos) << outcome.out;
+}
+
 // Ctrl+C (SIGINT) and SIGTERM, which each script below sends the program
 // itself ($PPID of the shell io.popen starts), one at a time: the program
 // has taken each before the shell ends. A game's loop is the head, its
