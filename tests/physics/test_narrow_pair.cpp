@@ -188,8 +188,9 @@ TEST_F(NarrowPairTest, APointThatIsNotANumberIsDropped) {
 
 // Two finite points further apart than a float reaches: the depth would be
 // infinite and the normal zero, and the solver would push both bodies by
-// 0 x infinity. A body placed with an enormous scale makes such contacts
-// with the box under it, which must stay a box of numbers.
+// 0 x infinity. A body placed with an enormous scale overlaps the box under
+// it by more than any depth the separator takes: it makes no contact (and
+// says so), and the box must stay a box of numbers.
 TEST_F(NarrowPairTest, APointPairFurtherApartThanTheFloatRangeIsDropped) {
 	const char *message = "Condition ' !is_finite((p_pair[1] - p_pair[0]).squared_length()) ' failed.";
 	{
@@ -227,7 +228,7 @@ TEST_F(NarrowPairTest, APointPairFurtherApartThanTheFloatRangeIsDropped) {
 		ReportRecorder recorder;
 		for (int i = 0; i < 3; i++)
 			world.process(1.0f / 30);
-		EXPECT_TRUE(recorder.has(message));
+		EXPECT_TRUE(recorder.has("Condition ' best_depth==1e15 ' failed."));
 	}
 	EXPECT_TRUE(is_finite(under.get_linear_velocity()));
 	EXPECT_TRUE(is_finite(under.get_angular_velocity()));

@@ -28,6 +28,19 @@ void Vector3::abs() {
 	z = std::fabs(z);
 }
 
+real_t Vector3::scaled_length() const {
+	real_t largest = std::fmax(std::fabs(x), std::fmax(std::fabs(y), std::fabs(z)));
+	// An infinite component: the length is infinite too.
+	if (std::isinf(largest))
+		return largest;
+	real_t sx = x / largest;
+	real_t sy = y / largest;
+	real_t sz = z / largest;
+	// At most sqrt(3) times the largest component: infinite only when the
+	// length itself is past what real_t holds.
+	return largest * std::sqrt(sx * sx + sy * sy + sz * sz);
+}
+
 bool Vector3::is_normalized() const {
 	return std::fabs(squared_length() - 1) <= 1e-6;
 }

@@ -92,7 +92,16 @@ struct Vector3 {
 	void neg();
 	void abs();
 
-	real_t length() const { return std::sqrt(squared_length()); }
+	// Past about 1.8e19 a component's square overflows real_t: only then is
+	// the length taken from the components scaled by the largest, so that a
+	// finite vector has a finite length (and normalizes) whatever its size.
+	// Every other length is the plain square root, as it always was.
+	real_t length() const {
+		real_t squared = squared_length();
+		if (std::isinf(squared))
+			return scaled_length();
+		return std::sqrt(squared);
+	}
 	real_t squared_length() const { return x * x + y * y + z * z; }
 	real_t distance_to(const Vector3 &p_v) const { return (*this - p_v).length(); }
 	real_t squared_distance_to(const Vector3 &p_v) const { return (*this - p_v).squared_length(); }
@@ -168,6 +177,10 @@ struct Vector3 {
 	void snap(real_t p_step);
 	// this = the cubic Hermite blend of p_p0, p_p1 with tangents p_t0, p_t1.
 	void cubic(const Vector3 &p_p0, const Vector3 &p_t0, const Vector3 &p_t1, const Vector3 &p_p1, real_t p_t);
+
+private:
+	// The length of a vector whose squared length overflowed.
+	real_t scaled_length() const;
 };
 
 inline Vector3 operator*(real_t p_s, const Vector3 &p_v) {

@@ -85,6 +85,56 @@ TEST(Vector3, ScalarQueries) {
 	EXPECT_TRUE(std::isnan(Vector3().cos_with(Vector3(1, 0, 0))));
 }
 
+// Past about 1.8e19 a component's square overflows a float: the length was
+// infinite for a finite vector, so distances were infinite and normalize
+// turned the vector into (0, 0, 0). Lengths below that are the plain square
+// root, bit for bit.
+TEST(Vector3, HugeFiniteVectorsHaveFiniteLengths) {
+	const float big = 3e19f;
+	struct Case {
+		const char *what;
+		Vector3 v;
+		double want; // relative to the largest component
+		double scale;
+	};
+	const Case cases[] = {
+		{ "(3, 4, 0) x 1e19", Vector3(big, 4e19f, 0), 5e19, 1e19 },
+		{ "one huge component", Vector3(0, 0, -3e38f), 3e38, 1e38 },
+		{ "a huge and a tiny component", Vector3(2e30f, 1, 0), 2e30, 1e30 },
+		{ "three equal components near the limit", Vector3(1.9e38f, 1.9e38f, 1.9e38f), 1.9e38 * std::sqrt(3.0), 1e38 },
+		{ "a length past what a float holds", Vector3(3e38f, 3e38f, 0), 3e38 * std::sqrt(2.0), 1e38 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		ASSERT_TRUE(std::isinf(c.v.squared_length()));
+		double length = c.v.length();
+		if (c.want > 3.4028234e38) {
+			// Past what a float holds: infinite, rightly.
+			EXPECT_TRUE(std::isinf(length));
+			continue;
+		}
+		EXPECT_NEAR(length / c.scale, c.want / c.scale, 1e-5 * c.want / c.scale);
+		Vector3 n = c.v.get_normalized();
+		EXPECT_NEAR(n.length(), 1, 1e-5);
+		EXPECT_TRUE(n.is_normalized());
+	}
+	EXPECT_NEAR(Vector3().distance_to(Vector3(big, 4e19f, 0)) / 1e19, 5, 1e-5);
+	Vector3 n(big, 4e19f, 0);
+	n.normalize();
+	EXPECT_VEC3_NEAR(n, Vector3(0.6f, 0.8f, 0));
+
+	// Infinite and NaN components keep their results.
+	EXPECT_TRUE(std::isinf(Vector3(INFINITY, 1, 0).length()));
+	EXPECT_TRUE(std::isnan(Vector3(NAN, 1e30f, 0).length()));
+
+	// Below the overflow, the length is the square root of the squared
+	// length exactly, as before.
+	for (const Vector3 &v : { Vector3(3, 4, 0), Vector3(1e19f, 1e19f, -0.5e19f), Vector3(0.1f, 0.2f, 0.3f), Vector3(1e-20f, 0, 0) }) {
+		SCOPED_TRACE(::testing::PrintToString(v.x));
+		EXPECT_EQ(v.length(), std::sqrt(v.squared_length()));
+	}
+}
+
 TEST(Vector3, SetByAxisRefusesABadAxis) {
 	Vector3 v(1, 2, 3);
 	v.set(1, 7);
