@@ -258,7 +258,7 @@ return {
 
 	['GUI::Window'] = {
 		constructors = {
-			'(Window *p_parent, int p_mode, int p_size_mode)',
+			'(Window *p_parent, GUI::Window::Mode p_mode, GUI::Window::SizeMode p_size_mode)',
 			'(Painter *p_painter, Timer *p_timer = NULL, Skin *p_skin)',
 		},
 		-- The reference finds this text by the signature alone, for the frames

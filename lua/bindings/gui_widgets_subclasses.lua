@@ -68,7 +68,7 @@ return {
 	},
 
 	ArrowButton = {
-		constructors = { '(int p_dir, bool p_no_minsize)' },
+		constructors = { '(GUI::Direction p_dir, bool p_no_minsize)' },
 		overrides = button_overrides,
 	},
 
@@ -91,13 +91,13 @@ return {
 	-- The label is the frames' class: this table binds only its subclass.
 	Label = {
 		bound_elsewhere = { delete = true },
-		constructors = { '(const String &p_text, int p_align)' },
+		constructors = { '(const String &p_text, GUI::Label::Align p_align)' },
 		overrides = overrides(sizing, every_widget_method, tree_and_focus, 'get_type'),
 		base_calls = { 'get_type' },
 	},
 
 	CustomLabel = {
-		constructors = { '(const String &p_text, int p_align)', '(int p_skin_font, const String &p_text, int p_align)' },
+		constructors = { '(const String &p_text, GUI::Label::Align p_align)', '(int p_skin_font, const String &p_text, GUI::Label::Align p_align)' },
 		overrides = overrides(sizing, every_widget_method, tree_and_focus),
 	},
 
@@ -113,7 +113,7 @@ return {
 	},
 
 	TextView = {
-		constructors = { '(const String &p_text, int p_align)' },
+		constructors = { '(const String &p_text, GUI::TextView::Align p_align)' },
 		overrides = overrides(sizing, 'get_child_at_pos', 'resize_tree', 'draw', 'mouse_button', 'mouse_doubleclick', 'mouse_motion', 'key', 'mouse_enter', 'mouse_leave', 'focus_enter', 'focus_leave', 'window_hid', 'skin_changed', tree_and_focus, 'get_type'),
 		base_calls = { 'get_type' },
 	},
@@ -159,12 +159,12 @@ return {
 	},
 
 	WindowButton = {
-		constructors = { '(int p_mode)' },
+		constructors = { '(GUI::WindowButton::Mode p_mode)' },
 		overrides = button_overrides,
 	},
 
 	ComboBox = {
-		constructors = { '(int p_mode)' },
+		constructors = { '(GUI::ComboBox::Mode p_mode)' },
 		overrides = overrides(sizing, 'mouse_enter', 'mouse_leave', 'focus_enter', 'focus_leave', 'window_hid', 'get_global_pos', 'next_in_focus', 'prev_in_focus', 'set_parent', 'get_parent'),
 	},
 

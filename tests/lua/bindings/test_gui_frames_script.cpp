@@ -269,6 +269,41 @@ TEST_F(GuiFramesScriptTest, BadCallsRaiseAndChangeNothing) {
 	EXPECT_EQ(eval("l:get_text() .. p.x .. tostring(box:is_child(l))"), "keep1true");
 }
 
+// An alignment, focus mode or window mode that is none of its constants is
+// refused as every enumeration argument is: the label kept the number (and
+// drew at the window's edge, off its margin), the frame took any number as a
+// focus mode that clicks gave the focus to, and a window of mode 7 started
+// hidden and took presses as no mode does; nothing told the script.
+TEST_F(GuiFramesScriptTest, EnumerationArgumentsTakeOnlyTheirConstants) {
+	box_root(100, 100);
+	ASSERT_EQ(run("l = GUI.Label:new('keep', GUI.Label.ALIGN_RIGHT) box:add_frame(l) l:set_focus_mode(GUI.FOCUS_CLICK)"), OK);
+	const std::pair<const char *, const char *> cases[] = {
+		{ "l:set_align(3)", "error in function 'set_align'.\n     argument #2 is 'number'; 'GUI::Label::Align' expected.\n" },
+		{ "l:set_align(-1)", "error in function 'set_align'.\n     argument #2 is 'number'; 'GUI::Label::Align' expected.\n" },
+		{ "l:set_align(0.5)", "error in function 'set_align'.\n     argument #2 is 'number'; 'GUI::Label::Align' expected.\n" },
+		{ "GUI.Label:new('x', 9)", "error in function 'new'.\n     argument #3 is 'number'; 'GUI::Label::Align' expected.\n" },
+		{ "GUI.Label('x', 9)", "error in function 'new'.\n     argument #3 is 'number'; 'GUI::Label::Align' expected.\n" },
+		{ "GUI.Lua__Label:new('x', 3)", "error in function 'new'.\n     argument #3 is 'number'; 'GUI::Label::Align' expected.\n" },
+		{ "l:set_focus_mode(3)", "error in function 'set_focus_mode'.\n     argument #2 is 'number'; 'GUI::FocusMode' expected.\n" },
+		{ "GUI.Window:new(win, 7, GUI.Window.SIZE_NORMAL)", "error in function 'new'.\n     argument #3 is 'number'; 'GUI::Window::Mode' expected.\n" },
+		{ "GUI.Window:new(win, GUI.Window.MODE_MODAL, 3)", "error in function 'new'.\n     argument #4 is 'number'; 'GUI::Window::SizeMode' expected.\n" },
+		{ "GUI.Lua__Window:new(win, 3, 0)", "error in function 'new'.\n     argument #3 is 'number'; 'GUI::Window::Mode' expected.\n" },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.first);
+		EXPECT_EQ(raised(c.first), c.second);
+	}
+	EXPECT_EQ(eval("l:get_align() .. l:get_focus_mode()"), "21");
+
+	// Every constant is taken, the defaults are left as they were.
+	ASSERT_EQ(run("l:set_align(GUI.Label.ALIGN_CENTER) l:set_focus_mode(GUI.FOCUS_ALL)\n"
+				  "d = GUI.Label:new('d') s = GUI.Lua__Label:new('s', GUI.Label.ALIGN_RIGHT)\n"
+				  "w = GUI.Window:new(win, GUI.Window.MODE_POPUP, GUI.Window.SIZE_TOPLEVEL_CENTER)\n"),
+			OK);
+	EXPECT_EQ(eval("l:get_align() .. l:get_focus_mode() .. d:get_align() .. s:get_align() .. w:get_mode()"), "12022");
+	EXPECT_EQ(run("d:delete() s:delete() w:delete()"), OK);
+}
+
 // A root window needs no timer service (it then shows no tooltips): nil is
 // taken for it by every constructor of the class and of its Lua subclass.
 TEST_F(GuiFramesScriptTest, ARootWindowTakesNilForItsTimer) {

@@ -324,6 +324,58 @@ TEST_F(GuiWidgetsScriptTest, ModesOutOfTheirRangeRaiseAndChangeNothing) {
 	EXPECT_EQ(run("tree:delete()"), OK);
 }
 
+// The widgets' alignments, directions and modes, given to constructors and
+// setters, take only their constants: a number that is none of them was
+// kept, drawn as no alignment, direction or mode draws (an arrow button
+// showed no arrow and its clicks stepped nothing), and nothing told the
+// script. Script subclasses' constructors check them as the classes' do.
+TEST_F(GuiWidgetsScriptTest, AlignmentsDirectionsAndModesOutOfTheirRangeRaise) {
+	ASSERT_EQ(run("tv = GUI.TextView:new('t', GUI.TextView.ALIGN_FILL) vl = GUI.ValueLabel:new() tree = GUI.Tree:new(1)\n"
+				  "ab = GUI.ArrowButton:new(GUI.LEFT)\n"),
+			OK);
+	struct Case {
+		const char *code;
+		const char *function;
+		const char *argument;
+		const char *type;
+	} cases[] = {
+		{ "GUI.CustomLabel:new('x', 5)", "new", "#3", "GUI::Label::Align" },
+		{ "GUI.Lua__CustomLabel:new('x', 3)", "new", "#3", "GUI::Label::Align" },
+		{ "GUI.TextView:new('x', 4)", "new", "#3", "GUI::TextView::Align" },
+		{ "GUI.Lua__TextView:new('x', -1)", "new", "#3", "GUI::TextView::Align" },
+		{ "tv:set_align(4)", "set_align", "#2", "GUI::TextView::Align" },
+		{ "vl:set_align(3)", "set_align", "#2", "GUI::ValueLabel::Align" },
+		{ "tree:set_select_mode(3)", "set_select_mode", "#2", "GUI::Tree::SelectMode" },
+		{ "GUI.WindowButton:new(3)", "new", "#2", "GUI::WindowButton::Mode" },
+		{ "GUI.Lua__WindowButton:new(-1)", "new", "#2", "GUI::WindowButton::Mode" },
+		{ "GUI.ComboBox:new(4)", "new", "#2", "GUI::ComboBox::Mode" },
+		{ "GUI.Lua__ComboBox:new(1.5)", "new", "#2", "GUI::ComboBox::Mode" },
+		{ "GUI.ArrowButton:new(4)", "new", "#2", "GUI::Direction" },
+		{ "GUI.Lua__ArrowButton:new(4, false)", "new", "#2", "GUI::Direction" },
+		{ "ab:set_dir(-1)", "set_dir", "#2", "GUI::Direction" },
+		{ "GUI.MessageBox:new(win, 3)", "new", "#3", "GUI::Window::SizeMode" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.code);
+		EXPECT_EQ(raised(c.code), std::string("error in function '") + c.function + "'.\n     argument " + c.argument + " is 'number'; '" + c.type + "' expected.\n");
+	}
+	// Neither of the custom label's forms takes a bad alignment; the error
+	// is the first form's, as for any call that fits no form.
+	EXPECT_EQ(raised("GUI.CustomLabel:new(GUI.FONT_LABEL, 'x', 7)"), "error in function 'new'.\n     argument #3 is 'string'; 'number' expected.\n");
+	EXPECT_EQ(eval("tv:get_align() .. vl:get_align() .. ab:get_dir()"), "311");
+
+	// Each constant is taken, the defaults stay.
+	ASSERT_EQ(run("tv:set_align(GUI.TextView.ALIGN_RIGHT) vl:set_align(GUI.ValueLabel.ALIGN_LEFT) ab:set_dir(GUI.RIGHT)\n"
+				  "tree:set_select_mode(GUI.Tree.SELECT_MULTI)\n"
+				  "made = { GUI.CustomLabel:new('x'), GUI.CustomLabel:new(GUI.FONT_LABEL, 'x', GUI.Label.ALIGN_CENTER),\n"
+				  "  GUI.WindowButton:new(GUI.WindowButton.MODE_MIN), GUI.ComboBox:new(), GUI.ComboBox:new(GUI.ComboBox.MODE_HINTER),\n"
+				  "  GUI.ArrowButton:new(), GUI.Lua__ArrowButton:new(GUI.DOWN, true) }\n"
+				  "mb = GUI.MessageBox:new(win) mb2 = GUI.MessageBox:new(win, GUI.Window.SIZE_NORMAL)\n"),
+			OK);
+	EXPECT_EQ(eval("tv:get_align() .. vl:get_align() .. ab:get_dir() .. made[1]:get_align() .. made[2]:get_align() .. made[6]:get_dir() .. made[7]:get_dir()"), "2030102");
+	EXPECT_EQ(run("for _, f in ipairs(made) do f:delete() end tv:delete() vl:delete() tree:delete() ab:delete()"), OK);
+}
+
 } // namespace
 
 // A Lua tree hears of each item that goes from the item's destructor (it
