@@ -65,7 +65,7 @@ class LuaManager {
 
 public:
 	// Read by the script `require`; the manager only stores it.
-	enum {
+	enum LoadMode {
 		MODE_FILESYSTEM = 0,
 		MODE_DATABASE = 1,
 		MODE_FILESYSTEM_DATABASE = 2,

@@ -17,7 +17,7 @@ class ScriptInstance;
 class Script : public IAPI {
 public:
 	// Where the script's text comes from.
-	enum {
+	enum StorageMode {
 		STORAGE_FILE = 0, // the file named by get_file
 		STORAGE_BUILT_IN = 1, // text kept in the object itself
 	};

@@ -353,7 +353,7 @@ return {
 			'int get_width() const',
 			--- Called by the renderer, the GUI and scripts: answer the height in pixels.
 			'int get_height() const',
-			--- Called to choose how the texture is stored (`Texture.STORAGE_`).
+			--- Called to choose how the texture is stored, with `Texture.STORAGE_FILE` or `STORAGE_BUILT_IN`.
 			'void set_storage_mode(int p_mode)',
 			--- Called when the texture is stored: answer how.
 			'int get_storage_mode() const',

@@ -66,6 +66,21 @@ TEST_F(BootstrapTest, RequireOfAnUnknownLoadModeLoadsNothing) {
 	EXPECT_TRUE(RecordingFileAccess::opened.empty());
 }
 
+// A script's set_load_mode takes only the modes: one of 7 made every later
+// require answer nothing, with no report.
+TEST_F(BootstrapTest, AScriptSetsOnlyAKnownLoadMode) {
+	res.write_file("a.lua", "return 'here'\n");
+	for (const char *mode : { "7", "-1", "0.5" }) {
+		SCOPED_TRACE(mode);
+		EXPECT_EQ(raised(std::string("LuaManager:get_singleton():set_load_mode(") + mode + ")"),
+				"error in function 'set_load_mode'.\n     argument #2 is 'number'; 'LuaManager::LoadMode' expected.\n");
+	}
+	EXPECT_EQ(manager->get_load_mode(), LuaManager::MODE_FILESYSTEM);
+	EXPECT_EQ(eval("require('a.lua')"), "here");
+	ASSERT_EQ(run("LuaManager:get_singleton():set_load_mode(LuaManager.MODE_FILESYSTEM_DATABASE)"), OK);
+	EXPECT_EQ(manager->get_load_mode(), LuaManager::MODE_FILESYSTEM_DATABASE);
+}
+
 class DatabaseRequireTest : public BootstrapTest {
 protected:
 	TempDir dir;

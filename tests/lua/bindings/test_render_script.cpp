@@ -117,6 +117,41 @@ TEST_F(RenderScriptTest, ResourcesAndRendererCallsReachTheEngine) {
 	EXPECT_EQ(renderer->calls[3], "render_mesh(Mesh_GL14, null, null)");
 }
 
+// A texture's storage mode, a light's kind, a surface's primitive type, a
+// render matrix and the fog's mode and source take only their constants: a
+// texture of storage mode 9 listed no property and was stored as nothing, a
+// light of kind 7 was stored with a kind its load ignores, a surface of
+// primitive 9 was reported by the driver at every draw, a matrix of mode 5
+// was recorded and never used, fog of mode 4 drew as linear fog; nothing
+// told the script where it went wrong.
+TEST_F(RenderScriptTest, ModesOutOfTheirRangeRaiseAndRecordNothing) {
+	ASSERT_EQ(run("t = r:create_texture() l = r:create_light() l:set_mode(Light.MODE_POINT) c = Color(1, 2, 3, 4) sf = r:create_surface()"), OK);
+	renderer->calls.clear();
+	const std::pair<const char *, const char *> cases[] = {
+		{ "t:set_storage_mode(9)", "error in function 'set_storage_mode'.\n     argument #2 is 'number'; 'Texture::StorageMode' expected.\n" },
+		{ "t:set_storage_mode(-1)", "error in function 'set_storage_mode'.\n     argument #2 is 'number'; 'Texture::StorageMode' expected.\n" },
+		{ "l:set_mode(3)", "error in function 'set_mode'.\n     argument #2 is 'number'; 'Light::Mode' expected.\n" },
+		{ "sf:create(7, Surface.FORMAT_ARRAY_VERTEX, 0, 3)", "error in function 'create'.\n     argument #2 is 'number'; 'Surface::PrimitiveType' expected.\n" },
+		{ "r:render_set_matrix(5, Matrix4())", "error in function 'render_set_matrix'.\n     argument #2 is 'number'; 'Renderer::MatrixMode' expected.\n" },
+		{ "r:render_get_matrix(-1)", "error in function 'render_get_matrix'.\n     argument #2 is 'number'; 'Renderer::MatrixMode' expected.\n" },
+		{ "r:render_set_fog(4, 1, 0, 10, 0, c, Renderer.SRC_FOG_COORD)", "error in function 'render_set_fog'.\n     argument #2 is 'number'; 'Renderer::FogMode' expected.\n" },
+		{ "r:render_set_fog(Renderer.FOG_EXP, 1, 0, 10, 0, c, 2)", "error in function 'render_set_fog'.\n     argument #8 is 'number'; 'Renderer::FogSource' expected.\n" },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.first);
+		EXPECT_EQ(raised(c.first), c.second);
+	}
+	EXPECT_EQ(eval("t:get_storage_mode() .. l:get_mode() .. sf:get_array_len()"), "020");
+	EXPECT_TRUE(renderer->calls.empty()) << ::testing::PrintToString(renderer->calls);
+
+	ASSERT_EQ(run("t:set_storage_mode(Texture.STORAGE_BUILT_IN) l:set_mode(Light.MODE_SPOT)\n"
+				  "r:render_set_fog(Renderer.FOG_EXP2, 1, 0, 10, 0, c, Renderer.SRC_FRAGMENT_DEPTH)\n"),
+			OK);
+	EXPECT_EQ(eval("t:get_storage_mode() .. l:get_mode()"), "11");
+	ASSERT_EQ(renderer->calls.size(), 1u);
+	EXPECT_EQ(renderer->calls[0].compare(0, 17, "render_set_fog(3,"), 0) << renderer->calls[0];
+}
+
 // A spatial object's callbacks are the engine's methods: one handed over by
 // the engine is called when its object is drawn; a script's own function
 // is refused.
@@ -253,6 +288,14 @@ TEST_F(IndexerScriptTest, TheEnginesRendererAndIndexerRefuseDelete) {
 	ASSERT_EQ(run("so:set_AABB(box) idx:render() idx:remove_spatial_object(so)"), OK);
 }
 
+// The indexer's fog takes the renderer's fog modes and sources only.
+TEST_F(IndexerScriptTest, TheIndexersFogTakesOnlyTheRenderersConstants) {
+	ASSERT_EQ(run("c = Color(1, 2, 3, 4)"), OK);
+	EXPECT_EQ(raised("idx:set_fog(7, 1, 0, 10, 0, c, Renderer.SRC_FOG_COORD)"), "error in function 'set_fog'.\n     argument #2 is 'number'; 'Renderer::FogMode' expected.\n");
+	EXPECT_EQ(raised("idx:set_fog(Renderer.FOG_LINEAR, 1, 0, 10, 0, c, 5)"), "error in function 'set_fog'.\n     argument #8 is 'number'; 'Renderer::FogSource' expected.\n");
+	EXPECT_EQ(run("idx:set_fog(Renderer.FOG_EXP, 1, 0, 10, 0, c, Renderer.SRC_FRAGMENT_DEPTH) idx:remove_spatial_object(so)"), OK);
+}
+
 // Removal frees the object: what the script still holds of it is dead.
 TEST_F(IndexerScriptTest, ARemovedSpatialObjectIsDead) {
 	ASSERT_EQ(run("idx:remove_spatial_object(so)"), OK);
@@ -325,6 +368,28 @@ TEST_F(BootstrapTest, ATextureIsCreatedOnlyInAnImageFormat) {
 	ASSERT_EQ(run("Texture.create(sheet, 4, 4, Image.FORMAT_RGB)"), OK);
 	EXPECT_EQ(eval("got"), "2");
 	ASSERT_EQ(run("sheet:delete()"), OK);
+}
+
+// A storage mode reaches a Lua class's override through the engine's
+// wrapper only when it is one of the constants, for a texture as for a
+// script; the override still hears the engine's own calls.
+TEST_F(BootstrapTest, ALuaClassHearsOnlyStorageModesThatAreConstants) {
+	ASSERT_EQ(run("class('Sheet', Lua__Texture)\n"
+				  "function Sheet:set_storage_mode(mode) got = mode end\n"
+				  "class('Text', Lua__Script)\n"
+				  "function Text:set_storage_mode(mode) text_got = mode end\n"
+				  "sheet = Sheet:new() text = Text:new()\n"),
+			OK);
+	EXPECT_EQ(raised("Texture.set_storage_mode(sheet, 2)"), "error in function 'set_storage_mode'.\n     argument #2 is 'number'; 'Texture::StorageMode' expected.\n");
+	EXPECT_EQ(raised("Script.set_storage_mode(text, 2)"), "error in function 'set_storage_mode'.\n     argument #2 is 'number'; 'Script::StorageMode' expected.\n");
+	EXPECT_TRUE(global_nil("got"));
+	EXPECT_TRUE(global_nil("text_got"));
+	ASSERT_EQ(run("Texture.set_storage_mode(sheet, Texture.STORAGE_BUILT_IN) Script.set_storage_mode(text, Script.STORAGE_BUILT_IN)"), OK);
+	EXPECT_EQ(eval("got .. text_got"), "11");
+	// The script's own call reaches its own method, whatever it passes.
+	ASSERT_EQ(run("sheet:set_storage_mode(5)"), OK);
+	EXPECT_EQ(eval("got"), "5");
+	ASSERT_EQ(run("sheet:delete() text:delete()"), OK);
 }
 
 // The texture's two loads are one Lua method, which tells them apart by
