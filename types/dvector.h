@@ -292,3 +292,36 @@ Error DVector<T>::resize(int p_size) {
 	}
 	return OK;
 }
+
+// Hold a vector's block locked for one scope: DVectorReadLock as lock()
+// does, DVectorWriteLock as write_lock() does (data() then null when no
+// private copy could be made), and unlock it however the scope ends. Code
+// that may run script code while it holds the elements (a derived writer or
+// reader, an object's serialize) needs them: a script's error unwinds
+// through the holder, and a block left locked refuses every later get and
+// set of the value with a report, and its freeing.
+template <class T>
+class DVectorReadLock {
+	const DVector<T> &vector;
+
+public:
+	explicit DVectorReadLock(const DVector<T> &p_vector) :
+			vector(p_vector) { vector.lock(); }
+	~DVectorReadLock() { vector.unlock(); }
+	const T *data() const { return vector.data(); }
+	DVectorReadLock(const DVectorReadLock &) = delete;
+	DVectorReadLock &operator=(const DVectorReadLock &) = delete;
+};
+
+template <class T>
+class DVectorWriteLock {
+	DVector<T> &vector;
+
+public:
+	explicit DVectorWriteLock(DVector<T> &p_vector) :
+			vector(p_vector) { vector.write_lock(); }
+	~DVectorWriteLock() { vector.unlock(); }
+	T *data() { return vector.data(); }
+	DVectorWriteLock(const DVectorWriteLock &) = delete;
+	DVectorWriteLock &operator=(const DVectorWriteLock &) = delete;
+};

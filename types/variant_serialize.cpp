@@ -62,17 +62,18 @@ struct NestingScope {
 
 // The elements are read in place, the block locked once for the walk: no
 // element costs a pool round trip. A nested value may lock the same block
-// again (an embedded object holding the same array); locks count.
+// again (an embedded object holding the same array); locks count. A
+// script's writer or object may raise while an element is written: the
+// lock goes with the scope.
 template <class T, class F>
 static void write_elements(const DVector<T> &p_vector, F p_write) {
 	int len = p_vector.size();
 	if (len == 0)
 		return;
-	p_vector.lock();
-	const T *elements = p_vector.data();
+	DVectorReadLock<T> locked(p_vector);
+	const T *elements = locked.data();
 	for (int i = 0; elements && i < len; i++)
 		p_write(elements[i]);
-	p_vector.unlock();
 }
 
 static void serialize_image(const Image &p_image, Serializer *p_serializer) {
@@ -85,11 +86,10 @@ static void serialize_image(const Image &p_image, Serializer *p_serializer) {
 	p_serializer->add_uint32(Uint32(len));
 	// One slot call per byte, as the form is defined: a script-derived
 	// writer sees every byte through add_uint8.
-	data.lock();
-	const Uint8 *bytes = data.data();
+	DVectorReadLock<Uint8> locked(data);
+	const Uint8 *bytes = locked.data();
 	for (int i = 0; bytes && i < len; i++)
 		p_serializer->add_uint8(bytes[i]);
-	data.unlock();
 }
 
 // The diagnostic lines go to standard output, one formatted write each, as
@@ -239,19 +239,19 @@ static Error read_count(Deserializer *p_deserializer, Variant &r_value, Variant:
 // Fills a numeric vector of p_count elements straight into the locked block:
 // in one block read when the stream can give one (its bytes are the
 // elements' own, lowest byte first), else through p_read, one slot call per
-// element, as a script's reader must see them.
+// element, as a script's reader must see them (and which may raise: the
+// lock goes with the scope).
 template <class T, class F>
 static Error read_numbers(Deserializer *p_deserializer, DVector<T> &r_vector, int p_count, F p_read) {
 	static_assert(sizeof(T) == 1 || sizeof(T) == 4 || sizeof(T) == 8, "a block holds bytes, 32-bit words or doubles");
 	Error err = r_vector.resize(p_count);
 	FAIL_IF_V(err, err);
-	r_vector.write_lock();
-	T *elements = r_vector.data();
+	DVectorWriteLock<T> locked(r_vector);
+	T *elements = locked.data();
 	if (elements && !p_deserializer->get_le_block(elements, p_count, int(sizeof(T)))) {
 		for (int i = 0; i < p_count; i++)
 			elements[i] = p_read();
 	}
-	r_vector.unlock();
 	return OK;
 }
 
@@ -266,16 +266,16 @@ static Error read_string(Deserializer *p_deserializer, String &r_text) {
 
 // Reads every element of r_vector straight into its place through p_read,
 // the block locked once; stops at the first element p_read refuses and
-// answers its error.
+// answers its error. An element may be an object whose script raises: the
+// lock goes with the scope.
 template <class T, class F>
 static Error read_in_place(DVector<T> &r_vector, F p_read) {
 	int count = r_vector.size();
 	Error err = OK;
-	r_vector.write_lock();
-	T *elements = r_vector.data();
+	DVectorWriteLock<T> locked(r_vector);
+	T *elements = locked.data();
 	for (int i = 0; elements && i < count && err == OK; i++)
 		err = p_read(elements[i]);
-	r_vector.unlock();
 	return err;
 }
 

@@ -493,3 +493,169 @@ TEST_F(VariantBytesTest, DerivedReadersSeeEveryElement) {
 		}
 	}
 }
+
+namespace {
+
+// What a script's error is to the engine's code: an exception that unwinds
+// through it from a slot call.
+struct ScriptError {};
+
+// A writer derived from the engine's, as a script's is, whose chosen slot
+// raises at its second call.
+class RaisingWriter : public SerializerArray {
+	int calls = 0;
+
+	void count() {
+		if (++calls == 2)
+			throw ScriptError();
+	}
+
+public:
+	enum Slot {
+		UINT8,
+		UINT32,
+		DOUBLE,
+		STRING,
+	};
+	Slot slot;
+
+	explicit RaisingWriter(Slot p_slot) :
+			slot(p_slot) {}
+	void add_uint8(Uint8 p_value) override {
+		if (slot == UINT8)
+			count();
+		SerializerArray::add_uint8(p_value);
+	}
+	void add_uint32(Uint32 p_value) override {
+		if (slot == UINT32)
+			count();
+		SerializerArray::add_uint32(p_value);
+	}
+	void add_double(double p_value) override {
+		if (slot == DOUBLE)
+			count();
+		SerializerArray::add_double(p_value);
+	}
+	void add_string(String p_value) override {
+		if (slot == STRING)
+			count();
+		SerializerArray::add_string(p_value);
+	}
+};
+
+// A reader derived from the engine's whose chosen slot raises at its
+// p_raise_at-th call.
+class RaisingReader : public DeserializerBuffer {
+	int calls = 0;
+	int raise_at;
+
+	void count() {
+		if (++calls == raise_at)
+			throw ScriptError();
+	}
+
+public:
+	enum Slot {
+		UINT8,
+		UINT32,
+		DOUBLE,
+		STRING,
+		VARIANT,
+	};
+	Slot slot;
+
+	RaisingReader(const std::string &p_bytes, Slot p_slot, int p_raise_at) :
+			DeserializerBuffer(reinterpret_cast<const Uint8 *>(p_bytes.data()), int(p_bytes.size())), raise_at(p_raise_at), slot(p_slot) {}
+	Uint8 get_uint8() override {
+		if (slot == UINT8)
+			count();
+		return DeserializerBuffer::get_uint8();
+	}
+	Uint32 get_uint32() override {
+		if (slot == UINT32)
+			count();
+		return DeserializerBuffer::get_uint32();
+	}
+	double get_double() override {
+		if (slot == DOUBLE)
+			count();
+		return DeserializerBuffer::get_double();
+	}
+	String get_string() override {
+		if (slot == STRING)
+			count();
+		return DeserializerBuffer::get_string();
+	}
+	Error get_variant(Variant &r_variant) override {
+		if (slot == VARIANT)
+			count();
+		return DeserializerBuffer::get_variant(r_variant);
+	}
+};
+
+} // namespace
+
+// A script's writer or reader, or the serialize of an object inside an
+// array, may raise an error while the array's elements are walked. The
+// error goes on to the script, and the array must not stay locked behind
+// it: a locked block answers every later get and set of the game's value
+// with a report and a zero, and cannot be freed.
+TEST_F(VariantBytesTest, AnErrorRaisedWhileElementsAreWalkedLeavesNoArrayLocked) {
+	Variant ints(Variant::INT_ARRAY, 3);
+	Variant reals(Variant::REAL_ARRAY, 3);
+	Variant byte_array(Variant::BYTE_ARRAY, 3);
+	Variant strings(Variant::STRING_ARRAY, 3);
+	Variant values(Variant::VARIANT_ARRAY, 3);
+	for (int i = 0; i < 3; i++) {
+		ints.array_set_int(i, i + 1);
+		reals.array_set_real(i, i + 0.5);
+		byte_array.array_set_byte(i, Uint8(i + 1));
+		strings.array_set_string(i, "s");
+		values[i] = Variant("v");
+	}
+	DVector<Uint8> pixels;
+	pixels.resize(3);
+	Variant image(Image(3, 1, Image::FORMAT_GRAYSCALE, pixels));
+	struct Case {
+		const char *name;
+		Variant value;
+		RaisingWriter::Slot write_slot; // raises at its second call, an element's
+		RaisingReader::Slot read_slot;
+		int read_raise_at; // the call that reads the second element
+	};
+	// Before the elements: the type code (a byte), an array's count and an
+	// image's header (words); the format name of an image is a string.
+	const Case cases[] = {
+		{ "INT_ARRAY", ints, RaisingWriter::UINT32, RaisingReader::UINT32, 3 },
+		{ "REAL_ARRAY", reals, RaisingWriter::DOUBLE, RaisingReader::DOUBLE, 2 },
+		{ "BYTE_ARRAY", byte_array, RaisingWriter::UINT8, RaisingReader::UINT8, 3 },
+		{ "STRING_ARRAY", strings, RaisingWriter::STRING, RaisingReader::STRING, 2 },
+		{ "VARIANT_ARRAY", values, RaisingWriter::STRING, RaisingReader::VARIANT, 2 },
+		{ "IMAGE", image, RaisingWriter::UINT8, RaisingReader::UINT8, 3 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		ReportRecorder recorder;
+		{
+			SCOPED_TRACE("writing");
+			RaisingWriter writer(c.write_slot);
+			EXPECT_THROW(c.value.serialize(&writer), ScriptError);
+		}
+		{
+			SCOPED_TRACE("reading");
+			const std::string input = array_form(c.value);
+			RaisingReader reader(input, c.read_slot, c.read_raise_at);
+			Variant back;
+			EXPECT_THROW(back.deserialize(&reader), ScriptError);
+		}
+		EXPECT_FALSE(ints.get_int_array().is_locked());
+		EXPECT_FALSE(reals.get_real_array().is_locked());
+		EXPECT_FALSE(byte_array.get_byte_array().is_locked());
+		EXPECT_FALSE(strings.get_string_array().is_locked());
+		EXPECT_FALSE(values.get_variant_array().is_locked());
+		EXPECT_FALSE(image.get_image().get_data().is_locked());
+		EXPECT_EQ(recorder.messages(), std::vector<std::string>());
+	}
+	ints.array_set_int(0, 9);
+	EXPECT_EQ(ints.array_get_int(0), 9);
+}
