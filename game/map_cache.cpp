@@ -120,11 +120,12 @@ Error MapServer::load_local_map(int p_id, IRef<Map> p_map) {
 	DVector<Uint8> bytes = vf.get_var("map").get_byte_array();
 
 	// The map is replaced by the cached one, but only once the whole cached
-	// list has read: a damaged cache file leaves the map as it was.
-	bytes.lock();
-	DeserializerBuffer deserializer(bytes.data(), bytes.size());
+	// list has read: a damaged cache file leaves the map as it was. Its
+	// packs' and gameplay scripts may raise meanwhile: the lock goes with
+	// the scope.
+	DVectorReadLock<Uint8> locked(bytes);
+	DeserializerBuffer deserializer(locked.data(), bytes.size());
 	err = p_map->replace_from(&deserializer, "cached map " + String::num(p_id));
-	bytes.unlock();
 	FAIL_IF_V(err != OK, err);
 	return OK;
 }

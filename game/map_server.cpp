@@ -302,13 +302,13 @@ Error MapServer::load_map_response(IRef<Map> p_map) {
 	FAIL_IF_V(status != STATUS_READY, FAILED);
 	FAIL_IF_V(p_map.is_null(), FAILED);
 	// The map's loading may run scripts that start another request: the
-	// bytes read stay those of this reply, held by a copy of their own.
+	// bytes read stay those of this reply, held by a copy of their own. A
+	// script that raises unwinds through here, and the lock goes with the
+	// scope: the reply's block is shared, and must not stay locked.
 	DVector<Uint8> bytes = response;
-	bytes.lock();
-	DeserializerBuffer deserializer(bytes.data(), bytes.size());
-	Error err = p_map->deserialize(&deserializer);
-	bytes.unlock();
-	return err;
+	DVectorReadLock<Uint8> locked(bytes);
+	DeserializerBuffer deserializer(locked.data(), bytes.size());
+	return p_map->deserialize(&deserializer);
 }
 
 int MapServer::get_last_upload_id() {

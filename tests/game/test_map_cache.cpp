@@ -428,3 +428,26 @@ TEST_F(MapCacheTest, ListedValuesComeBackFromLuaAsTheyWere) {
 		EXPECT_EQ(entries[std::to_string(i)]["name"], utf8_of(names[i]));
 	}
 }
+
+// A pack's script may raise while a cached map is read into a map: the
+// error goes on to the script, and the cached bytes are neither left locked
+// nor kept (a locked block cannot be freed).
+TEST_F(MapCacheTest, AScriptErrorWhileACachedMapLoadsLeavesNothingLocked) {
+	IRef<Map> map = make_filled_map();
+	map->set_id(7);
+	Table<String, Variant> table;
+	table.set("map", Variant(IObjRef(map)));
+	table.set("id", 7);
+	ASSERT_EQ(server->store_local_map(table), OK);
+	TestContentPack *test_pack = dynamic_cast<TestContentPack *>(pack.ptr());
+	ASSERT_TRUE(test_pack);
+	test_pack->raising_call = "get_floor_index";
+	ReportRecorder recorder;
+	EXPECT_THROW(server->load_local_map(7, make_target_map()), TestPackError);
+	test_pack->raising_call.clear();
+	EXPECT_EQ(recorder.messages(), std::vector<std::string>());
+
+	IRef<Map> loaded = make_target_map();
+	EXPECT_EQ(server->load_local_map(7, loaded), OK);
+	EXPECT_EQ(map_bytes(loaded), map_bytes(map));
+}

@@ -747,3 +747,25 @@ TEST_F(MapServerTest, AReplyLoadsOverWhatTheMapHolds) {
 	EXPECT_EQ(map_bytes(target), map_bytes(make_filled_map()));
 	EXPECT_EQ(target->get_id(), 9);
 }
+
+// A pack's script may raise while a downloaded map is read into a map: the
+// error goes on to the script, and the reply's bytes must not stay locked
+// behind it, or every later read of the reply gives zeros.
+TEST_F(MapServerTest, AScriptErrorWhileAReplyLoadsLeavesTheReplyReadable) {
+	IRef<Map> filled = make_filled_map();
+	const std::string whole = map_bytes(filled);
+	ASSERT_EQ(fetch("/map", whole), whole);
+	TestContentPack *test_pack = dynamic_cast<TestContentPack *>(pack.ptr());
+	ASSERT_TRUE(test_pack);
+	test_pack->raising_call = "get_floor_index";
+	ReportRecorder recorder;
+	EXPECT_THROW(server->load_map_response(make_target_map()), TestPackError);
+	test_pack->raising_call.clear();
+
+	EXPECT_FALSE(server->get_request_response_vector().is_locked());
+	EXPECT_EQ(server->get_request_response().length(), int(whole.size()));
+	IRef<Map> loaded = make_target_map();
+	EXPECT_EQ(server->load_map_response(loaded), OK);
+	EXPECT_EQ(recorder.messages(), std::vector<std::string>());
+	EXPECT_EQ(map_bytes(loaded), whole);
+}

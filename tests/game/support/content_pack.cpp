@@ -74,6 +74,8 @@ Variant TestContentPack::call(String p_method, const List<Variant> &p_params) {
 	if (p_params.size())
 		line += " " + utf8_of(p_params[0].get_string());
 	heard.push_back(line);
+	if (!raising_call.empty() && utf8_of(p_method) == raising_call)
+		throw TestPackError();
 
 	if (p_method == "load_map_data") {
 		MapData *map_data = MapData::get_singleton();

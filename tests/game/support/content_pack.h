@@ -37,6 +37,9 @@
 class IAPI_DB;
 class IAPI_Persist;
 
+// What a pack's raising call throws: a script's error unwinds so.
+struct TestPackError {};
+
 class TestContentPack : public IAPI {
 	DVector<String> floor_scenes;
 	DVector<String> item_scenes;
@@ -47,6 +50,9 @@ class TestContentPack : public IAPI {
 
 public:
 	std::vector<std::string> heard;
+	// A call of this name raises TestPackError after it is heard, as a
+	// script's pack raises its error into the map that asked; "" for none.
+	std::string raising_call;
 
 	static String get_type_static() { return "TestContentPack"; }
 	String get_type() const override { return get_type_static(); }
