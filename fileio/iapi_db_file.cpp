@@ -56,6 +56,13 @@ ObjID id_of_name(const String &p_name) {
 	return value > 0x7FFFFFFF ? OBJ_INVALID_ID : ObjID(value);
 }
 
+// The longest path or type name the readers take: 0xFFFF bytes with the
+// zero that ends it.
+const int MAX_TEXT_BYTES = 0xFFFF - 1;
+// The most dependencies and the longest creation block the readers take.
+const int MAX_DEPENDENCIES = 0xFFFF;
+const Uint32 MAX_CREATION_BLOCK = 0xFFFFFF;
+
 void store_text(FileAccess *p_file, const String &p_text) {
 	String::Shared utf8 = p_text.utf8();
 	// The zero that ends the UTF-8 text is counted and written.
@@ -187,12 +194,13 @@ String IAPI_DB_File::file_path(ObjID p_ID) const {
 }
 
 template <class F>
-Error IAPI_DB_File::write_block(FileAccess *p_file, F p_write) {
+Error IAPI_DB_File::write_block(FileAccess *p_file, F p_write, Uint32 p_max) {
 	unsigned int start = p_file->get_pos();
 	p_file->store_32(0);
 	Error err = p_write();
 	FAIL_IF_V(err != OK, err);
 	unsigned int end = p_file->get_pos();
+	FAIL_IF_V(end - start - 4 > p_max, ERR_INVALID_DATA);
 	p_file->seek(start);
 	p_file->store_32(end - start - 4);
 	p_file->seek(end);
@@ -207,6 +215,11 @@ Error IAPI_DB_File::save(IAPIRef p_obj, String p_path) {
 	List<ObjID> dependencies;
 	obj->get_dependency_list(&dependencies);
 	String type = obj->persist_as();
+	// Beyond what the scan and the readers take, the save would answer OK
+	// and leave a file that no load reads and no later scan finds.
+	FAIL_IF_V(p_path.utf8().length() > MAX_TEXT_BYTES, ERR_INVALID_PARAMETER);
+	FAIL_IF_V(type.utf8().length() > MAX_TEXT_BYTES, ERR_INVALID_PARAMETER);
+	FAIL_IF_V(dependencies.size() > MAX_DEPENDENCIES, ERR_INVALID_PARAMETER);
 
 	FileAccessHolder file;
 	FileAccess *f = file.get();
@@ -238,9 +251,9 @@ Error IAPI_DB_File::save(IAPIRef p_obj, String p_path) {
 		f->store_32(Uint32(I->get()));
 
 	Serializer_File writer(f);
-	err = write_block(f, [&]() { return obj->serialize_creation_params(&writer); });
+	err = write_block(f, [&]() { return obj->serialize_creation_params(&writer); }, MAX_CREATION_BLOCK);
 	if (err == OK)
-		err = write_block(f, [&]() { return obj->serialize(&writer, IAPI::PropertyInfo::USAGE_SERIALIZE); });
+		err = write_block(f, [&]() { return obj->serialize(&writer, IAPI::PropertyInfo::USAGE_SERIALIZE); }, 0xFFFFFFFF);
 	if (err != OK) {
 		replacement.cancel();
 		return err;

@@ -39,9 +39,10 @@ class IAPI_DB_File : public IAPI_DB {
 	// file that is not an object file is reported and skipped.
 	void scan_file(const String &p_dir, ObjID p_ID);
 	// Writes the placeholder of a block's length, lets p_write fill the
-	// block, then patches the length in.
+	// block, then patches the length in; ERR_INVALID_DATA (reported) for a
+	// block longer than p_max bytes, which the readers would not take.
 	template <class F>
-	Error write_block(FileAccess *p_file, F p_write);
+	Error write_block(FileAccess *p_file, F p_write, Uint32 p_max);
 
 public:
 	Error save(IAPIRef p_obj, String p_path) override;

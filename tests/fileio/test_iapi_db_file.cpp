@@ -520,3 +520,88 @@ TEST_F(FileDBTest, AFullDiskLeavesTheStoredObjectAsItWas) {
 	};
 	EXPECT_EXIT(_exit(in_child()), ::testing::ExitedWithCode(0), "");
 }
+
+namespace {
+
+// An object whose type name, dependencies or creation parameters are as
+// large as a test makes them.
+class Oversized : public IAPIData {
+public:
+	String type = "IAPIData";
+	int dependencies = 0;
+	int creation_bytes = 0; // one text of about this many bytes, when above 0
+
+	String persist_as() const override { return type; }
+	void get_dependency_list(List<ObjID> *p_list) override {
+		for (int i = 0; i < dependencies; i++)
+			p_list->push_back(ObjID(i));
+	}
+	// The creation parameter "blob", a text of creation_bytes bytes.
+	void get_property_list(List<PropertyInfo> *p_list) override {
+		IAPIData::get_property_list(p_list);
+		if (creation_bytes > 0)
+			p_list->push_back(PropertyInfo(Variant::STRING, "blob", PropertyInfo::USAGE_CREATION_PARAM));
+	}
+	Variant get(String p_path) override {
+		if (p_path == "blob")
+			return Variant(String::from_utf8(std::string(size_t(creation_bytes), 'c').c_str()));
+		return IAPIData::get(p_path);
+	}
+};
+
+} // namespace
+
+// A save whose path, type name, dependency list or creation parameters are
+// larger than the readers take is refused before anything is written: it
+// would answer OK and leave a file that no load reads and no scan finds.
+// Right at the limits it is stored and found again.
+TEST_F(FileDBTest, WhatTheReadersCannotTakeIsNeverSaved) {
+	const std::string longest_path(0xFFFE, 'p');
+	struct Case {
+		const char *what;
+		std::string path;
+		std::string type;
+		int dependencies;
+		int creation_bytes;
+		Error result;
+		const char *report;
+	};
+	const Case cases[] = {
+		{ "a path at the limit", longest_path, "IAPIData", 0, 0, OK, nullptr },
+		{ "a path a byte past it", longest_path + "p", "IAPIData", 0, 0, ERR_INVALID_PARAMETER, "Condition ' p_path.utf8().length() > MAX_TEXT_BYTES ' failed. returned: ERR_INVALID_PARAMETER" },
+		{ "a path past it in UTF-8 only", std::string(0xFFFD, 'p') + "\xC3\xA9", "IAPIData", 0, 0, ERR_INVALID_PARAMETER,
+				"Condition ' p_path.utf8().length() > MAX_TEXT_BYTES ' failed. returned: ERR_INVALID_PARAMETER" },
+		{ "a type name past it", "t", std::string(0xFFFF, 'T'), 0, 0, ERR_INVALID_PARAMETER, "Condition ' type.utf8().length() > MAX_TEXT_BYTES ' failed. returned: ERR_INVALID_PARAMETER" },
+		{ "the most dependencies", "d", "IAPIData", 0xFFFF, 0, OK, nullptr },
+		{ "one dependency more", "e", "IAPIData", 0x10000, 0, ERR_INVALID_PARAMETER, "Condition ' dependencies.size() > MAX_DEPENDENCIES ' failed. returned: ERR_INVALID_PARAMETER" },
+		{ "creation parameters past 16 MiB", "c", "IAPIData", 0, 0x1000000, ERR_INVALID_DATA, "Condition ' end - start - 4 > p_max ' failed. returned: ERR_INVALID_DATA" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		std::filesystem::remove_all(dir.get_path());
+		std::filesystem::create_directories(dir.get_path());
+		IAPI_DB_File *db = open_db();
+		Oversized *oversized = pool_new(Oversized);
+		IAPIRef obj(oversized);
+		oversized->type = String::from_utf8(c.type.c_str());
+		oversized->dependencies = c.dependencies;
+		oversized->creation_bytes = c.creation_bytes;
+		const String path = String::from_utf8(c.path.c_str());
+		ReportRecorder recorder;
+		EXPECT_EQ(db->save(obj, path), c.result);
+		if (c.result != OK) {
+			EXPECT_EQ(recorder.messages(), Lines{ c.report });
+			EXPECT_EQ(files(), Lines{});
+			EXPECT_EQ(obj->get_ID(), OBJ_INVALID_ID);
+			EXPECT_EQ(db->get_ID(path), OBJ_INVALID_ID);
+			continue;
+		}
+		EXPECT_EQ(recorder.messages(), Lines{});
+		// A fresh scan finds it, and its type reads back.
+		IAPI_DB_File *fresh = open_db();
+		EXPECT_EQ(fresh->get_ID(path), 0);
+		String type;
+		EXPECT_EQ(fresh->get_type(0, type), OK);
+		EXPECT_EQ(utf8_of(type), c.type);
+	}
+}
