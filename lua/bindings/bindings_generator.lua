@@ -1433,14 +1433,17 @@ local function override_code(class, m)
 	-- changed in Lua, where texts are values: the Lua method answers it as
 	-- a result after its own, which replaces the caller's text when it is
 	-- one (nil leaves it as it was).
+	-- So does a value to be filled (Variant &r_value), which Lua cannot
+	-- change in place either: a Variant result replaces the caller's, nil
+	-- leaves it, and anything else gives the empty value, reported.
 	local text_outs = {}
 	for _, p in ipairs(m.params) do
-		if p.basic == 'String' and p.ref and not p.const then
+		if (p.basic == 'String' and p.ref and not p.const) or (p.type == 'Variant' and p.ptr == '&' and not p.const) then
 			table.insert(text_outs, p)
 		end
 	end
 	if #text_outs > 0 and (m.no_raise or m.loop_hook) then
-		fail(qualified .. ': a text to fill in a hook or a method whose errors are printed')
+		fail(qualified .. ': a text or value to fill in a hook or a method whose errors are printed')
 	end
 	local results = (r and 1 or 0) + #text_outs
 	add('\t\tif (push_lua_method("' .. m.name .. '")) {')
@@ -1467,8 +1470,15 @@ local function override_code(class, m)
 		add('\t\t\t}')
 		for i = #text_outs, 1, -1 do
 			local out = text_outs[i].name
-			add('\t\t\tif (lua_type(tolua_S, -1) == LUA_TSTRING)')
-			add('\t\t\t\t' .. out .. ' = lua_to_string(tolua_S, -1);')
+			if text_outs[i].basic == 'String' then
+				add('\t\t\tif (lua_type(tolua_S, -1) == LUA_TSTRING)')
+				add('\t\t\t\t' .. out .. ' = lua_to_string(tolua_S, -1);')
+			else
+				add('\t\t\tif (!lua_isnil(tolua_S, -1)) {')
+				add('\t\t\t\tconst Variant *tolua_out = (const Variant *)script_value_result(tolua_S, "' .. qualified .. '", "Variant", false);')
+				add('\t\t\t\t' .. out .. ' = tolua_out ? *tolua_out : Variant();')
+				add('\t\t\t}')
+			end
 			add('\t\t\tlua_pop(tolua_S, 1);')
 		end
 	end

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include "collision/volume.h"
+#include "fileio/deserializer.h"
 #include "fileio/iapi_db.h"
 #include "fileio/serializer_array.h"
+#include "fileio/sql_client.h"
 #include "gui/base/frame.h"
 #include "tests/lua/bindings/bindings_test_support.h"
 #include "tests/lua/bindings/test_classes.h"
 #include "tests/support/report_recorder.h"
+#include "tests/support/test_text.h"
 #include "types/iapi/iapi.h"
 
 #include <tolua++.h>
@@ -208,6 +211,60 @@ TEST_F(SubclassTest, ATextToFillIsTheLuaMethodsSecondResult) {
 		EXPECT_EQ(db->get_type(7, type), c.error);
 		EXPECT_EQ(type, c.type);
 		EXPECT_EQ(global_string("seen"), "kept 7");
+	}
+}
+
+// A value the engine hands over to be filled (a reader's get_variant, an SQL
+// client's cursor_get_column) is answered after the method's result too, as
+// a Variant: a reader or a client written in Lua could give the engine no
+// value otherwise, and every value it read would arrive empty. nil leaves
+// the caller's value as it was; anything else gives the empty value, with a
+// report.
+TEST_F(SubclassTest, AValueToFillIsTheLuaMethodsSecondResult) {
+	struct Case {
+		const char *answer; // what the Lua method returns
+		Error error;
+		const char *value; // the caller's afterwards, printed
+		const char *report;
+	};
+	const Case cases[] = {
+		{ "OK, Variant(7)", OK, "7", nullptr },
+		{ "OK, Variant('seven')", OK, "seven", nullptr },
+		{ "ERR_FILE_CORRUPT", ERR_FILE_CORRUPT, "kept", nullptr },
+		{ "OK, nil", OK, "kept", nullptr },
+		{ "OK, 7", OK, "<nil>", "Lua method %s returned no Variant: a default value is used." },
+	};
+	struct Method {
+		const char *subclass;
+		const char *name;
+		const char *qualified;
+	};
+	const Method methods[] = {
+		{ "Lua__Deserializer", "get_variant", "Deserializer::get_variant" },
+		{ "Lua__SQL_Client", "cursor_get_column", "SQL_Client::cursor_get_column" },
+	};
+	for (const Method &m : methods) {
+		for (const Case &c : cases) {
+			SCOPED_TRACE(std::string(m.subclass) + " answering " + c.answer);
+			make_bound(m.subclass, std::string("{ ") + m.name + " = function(self, ...) local args = { ... } seen = tostring(args[#args]) return " + c.answer + " end }");
+			Variant value(String("kept"));
+			ReportRecorder recorder;
+			Error err;
+			if (std::string(m.subclass) == "Lua__Deserializer")
+				err = static_cast<Deserializer *>(global_object("obj"))->get_variant(value);
+			else
+				err = static_cast<SQL_Client *>(global_object("obj"))->cursor_get_column(0, value);
+			EXPECT_EQ(err, c.error);
+			EXPECT_EQ(utf8_of(value.get_string()), c.value);
+			EXPECT_EQ(global_string("seen"), "kept"); // the caller's value, as it was
+			std::vector<std::string> want;
+			if (c.report) {
+				char text[256];
+				snprintf(text, sizeof(text), c.report, m.qualified);
+				want.push_back(text);
+			}
+			EXPECT_EQ(recorder.messages(), want);
+		}
 	}
 }
 
