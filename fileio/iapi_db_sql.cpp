@@ -370,10 +370,13 @@ Error IAPI_DB_SQL::get_listing(List<ListingElement> *p_list, ListingMode p_mode,
 }
 
 void IAPI_DB_SQL::load_begin() {
+	loads_begun++;
 	client()->read_begin();
 }
 
 void IAPI_DB_SQL::load_end() {
+	if (loads_begun > 0)
+		loads_begun--;
 	client()->read_end();
 }
 
@@ -400,4 +403,11 @@ Error IAPI_DB_SQL::create_schema(SchemaDialect p_dialect) {
 
 IAPI_DB_SQL::IAPI_DB_SQL(SQL_Client *p_sql_client) :
 		sql_client(p_sql_client) {
+}
+
+IAPI_DB_SQL::~IAPI_DB_SQL() {
+	// Left open, the client's read would keep the file locked against
+	// every other writer for as long as the client lives.
+	for (; loads_begun > 0; loads_begun--)
+		client()->read_end();
 }

@@ -28,6 +28,7 @@
 
 class IAPI_DB_SQL : public IAPI_DB {
 	GoneWatch<SQL_Client> sql_client; // not owned; null once the client went
+	int loads_begun = 0; // load_begin calls whose load_end has not come yet
 
 	// The client every call goes through: sql_client, or, once it went, a
 	// stand-in whose every operation fails.
@@ -85,4 +86,8 @@ public:
 	Error create_schema(SchemaDialect p_dialect);
 
 	IAPI_DB_SQL(SQL_Client *p_sql_client);
+	// Ends the client's reads of the loads it began: one freed in the
+	// middle of a load (by the script code the load runs) is told no
+	// load_end.
+	~IAPI_DB_SQL() override;
 };

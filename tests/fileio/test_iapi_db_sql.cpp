@@ -2,6 +2,8 @@
 // server: every test runs on both.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -434,8 +436,49 @@ TEST_P(SQLDatabaseTest, UnusableDatabaseGivesReportsAndErrors) {
 	delete broken;
 }
 
+namespace {
+
+// The database that the maker of "Freeing" objects frees as a load makes
+// one, as a game's script may free its database there.
+IAPI_DB_SQL *database_to_free = nullptr;
+
+IAPIRef make_while_freeing_the_database(const String &, const Table<String, Variant> &) {
+	delete database_to_free;
+	database_to_free = nullptr;
+	return IAPIRef(pool_new(IAPIData));
+}
+
+} // namespace
+
+// A load tells the database where it begins and ends, and the SQLite client
+// holds one read of the file in between. A database freed in the middle of
+// a load is told no end: it ends the client's read itself as it goes, or the
+// file would stay locked against every other writer while the client lives.
+TEST_P(SQLDatabaseTest, ADatabaseFreedDuringALoadLeavesTheFileWritable) {
+	if (GetParam() == POSTGRES)
+		GTEST_SKIP() << "a PostgreSQL read holds no lock against writers";
+	IAPIRef stored = make_typed("Freeing");
+	ASSERT_EQ(persist->save("held", stored), OK);
+	persist->register_type("Freeing", make_while_freeing_the_database, false, IAPI::MethodInfo());
+	database_to_free = db;
+	db = nullptr;
+	{
+		ReportRecorder recorder;
+		EXPECT_TRUE(persist->load(stored->get_ID()).is_null());
+		EXPECT_TRUE(recorder.has("Condition ' !db ' failed. returned: IAPIRef()"));
+	}
+	EXPECT_EQ(database_to_free, nullptr);
+	EXPECT_EQ(persist->get_db(), nullptr);
+
+	sqlite3 *other = nullptr;
+	ASSERT_EQ(sqlite3_open(utf8_of(path("objects.db")).c_str(), &other), SQLITE_OK);
+	EXPECT_EQ(sqlite3_exec(other, "INSERT INTO \"objects\" (\"path\") VALUES('other');", nullptr, nullptr, nullptr), SQLITE_OK);
+	sqlite3_close(other);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, SQLDatabaseTest, testing::Values(SQLITE, POSTGRES), [](const testing::TestParamInfo<Backend> &p_info) {
 	return std::string(p_info.param == SQLITE ? "SQLite" : "PostgreSQL");
 });
 
 } // namespace
+
