@@ -31,7 +31,7 @@ LuaIAPIFactory::~LuaIAPIFactory() {
 
 void LuaIAPIFactory::register_type(lua_State *p_state, String p_type, int p_index, bool p_shared, const IAPI::MethodInfo &p_hints) {
 	TypeInfo ti;
-	ti.ls = p_state;
+	ti.ls = lua_main_thread(p_state);
 	lua_pushvalue(p_state, p_index);
 	ti.slot = luaL_ref(p_state, LUA_REGISTRYINDEX);
 	FAIL_IF(ti.slot == (-2));

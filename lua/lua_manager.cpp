@@ -108,7 +108,35 @@ static const lua_CFunction library_openers[] = {
 
 // Runs protected (lua_cpcall), so a state that runs out of memory while it
 // is being prepared is refused instead of ending the process.
+// The registry key under which an interpreter keeps its main thread.
+static char main_thread_key;
+
+// Records p_state, the main thread, in its registry.
+static void record_main_thread(lua_State *p_state) {
+	lua_pushlightuserdata(p_state, &main_thread_key);
+	lua_pushthread(p_state);
+	lua_rawset(p_state, LUA_REGISTRYINDEX);
+}
+
+lua_State *lua_main_thread(lua_State *p_state) {
+	lua_pushlightuserdata(p_state, &main_thread_key);
+	lua_rawget(p_state, LUA_REGISTRYINDEX);
+	lua_State *main = lua_tothread(p_state, -1);
+	lua_pop(p_state, 1);
+	if (main)
+		return main;
+	// An interpreter made elsewhere: it is recorded once its main thread
+	// comes by.
+	bool is_main = lua_pushthread(p_state) == 1;
+	lua_pop(p_state, 1);
+	if (is_main)
+		record_main_thread(p_state);
+	return p_state;
+}
+
 static int prepare_state(lua_State *p_state) {
+	// lua_cpcall runs this on the main thread.
+	record_main_thread(p_state);
 	// The script cache: weak values, falling back to the globals.
 	lua_newtable(p_state);
 	lua_newtable(p_state);

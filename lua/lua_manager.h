@@ -38,6 +38,16 @@ struct lua_State;
 // own top.
 int lua_dbcall(lua_State *p_state, int p_args, int p_results, const String &p_handler = "print_traceback");
 
+// The main thread of p_state's interpreter, for whatever keeps a state past
+// the call that handed it over (a signal's slot, an object's Lua instance, a
+// script type's constructor): a call that reaches the engine from a
+// coroutine hands over the coroutine's thread, which ends with the
+// coroutine and is collected with it, and on whose suspended stack no later
+// call may run. p_state itself when it is the main thread, or when its
+// interpreter was not made by create_lua_state and has not yet been seen
+// from its main thread.
+lua_State *lua_main_thread(lua_State *p_state);
+
 // The instance function of the persistent type "ScriptLua" (a script
 // resource): a new, empty script object, or a null handle when none can be
 // made.

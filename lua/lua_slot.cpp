@@ -1,5 +1,6 @@
 #include "lua/lua_slot.h"
 
+#include "lua/lua_manager.h"
 #include "os/memory.h"
 #include "types/error_macros.h"
 
@@ -18,7 +19,9 @@ void LuaSlot::set(lua_State *p_state, int p_index) {
 	FAIL_IF(!new_count);
 	*new_count = 1;
 	ref = new_ref;
-	state = p_state;
+	// A coroutine's thread goes with the coroutine; the slot is pushed and
+	// called long after.
+	state = lua_main_thread(p_state);
 	count = new_count;
 }
 

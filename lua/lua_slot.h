@@ -16,7 +16,7 @@ struct lua_State;
 
 class LuaSlot {
 	int ref = -2; // registry reference (LUA_NOREF while empty; LUA_REFNIL for nil)
-	lua_State *state = nullptr; // null exactly when the handle is empty
+	lua_State *state = nullptr; // the interpreter's main thread; null exactly when the handle is empty
 	int *count = nullptr; // copies sharing `ref`, >= 1; null when empty
 
 	void share(const LuaSlot &p_other);

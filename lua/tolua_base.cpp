@@ -22,7 +22,9 @@ void ToluaBase::tolua__set_instance(lua_State *p_state, int p_index) {
 	// A ring with the old instance ends: the new one is kept for good.
 	if (tolua_state)
 		release_instance();
-	tolua_state = p_state;
+	// The engine calls the object's overrides long after a coroutine that
+	// made it has gone.
+	tolua_state = lua_main_thread(p_state);
 	tolua_instance_ref = luaL_ref(p_state, LUA_REGISTRYINDEX);
 }
 
@@ -49,17 +51,21 @@ static void push_weak_instances(lua_State *p_state, bool p_make) {
 }
 
 void ToluaBase::push_instance() const {
-	lua_checkstack(tolua_state, 3);
-	lua_rawgeti(tolua_state, LUA_REGISTRYINDEX, tolua_instance_ref);
+	push_instance(tolua_state);
+}
+
+void ToluaBase::push_instance(lua_State *p_state) const {
+	lua_checkstack(p_state, 3);
+	lua_rawgeti(p_state, LUA_REGISTRYINDEX, tolua_instance_ref);
 	if (tolua_instance_held)
 		return;
-	lua_pop(tolua_state, 1);
-	push_weak_instances(tolua_state, false);
-	if (lua_istable(tolua_state, -1))
-		lua_rawgeti(tolua_state, -1, tolua_instance_ref);
+	lua_pop(p_state, 1);
+	push_weak_instances(p_state, false);
+	if (lua_istable(p_state, -1))
+		lua_rawgeti(p_state, -1, tolua_instance_ref);
 	else
-		lua_pushnil(tolua_state);
-	lua_remove(tolua_state, -2);
+		lua_pushnil(p_state);
+	lua_remove(p_state, -2);
 }
 
 // The hook of the handles (iref_toggle_hook) for the objects of the script
@@ -90,13 +96,17 @@ void ToluaBase::hold_instance(bool p_held) {
 	tolua_instance_held = p_held;
 }
 
+bool ToluaBase::is_own_interpreter(lua_State *p_state) const {
+	return p_state == tolua_state || (tolua_state && lua_main_thread(p_state) == tolua_state);
+}
+
 bool ToluaBase::box_made(lua_State *p_state, int p_index, IObjRef *p_box) {
 	IObjShared *slot = p_box->get_shared();
-	if (tolua_box || p_state != tolua_state || !slot)
+	if (tolua_box || !slot || !is_own_interpreter(p_state))
 		return false;
 	int top = lua_gettop(p_state);
 	int value = p_index > 0 || p_index <= LUA_REGISTRYINDEX ? p_index : top + p_index + 1;
-	push_instance();
+	push_instance(p_state);
 	bool own = lua_type(p_state, value) == LUA_TUSERDATA && lua_rawequal(p_state, -1, value);
 	lua_settop(p_state, top);
 	if (!own)
@@ -124,14 +134,14 @@ void ToluaBase::box_going(IObjRef *p_box) {
 }
 
 bool ToluaBase::held_by_own_value(lua_State *p_state, int p_index) const {
-	if (!tolua_box || !tolua_toggling || p_state != tolua_state)
+	if (!tolua_box || !tolua_toggling || !is_own_interpreter(p_state))
 		return false;
 	IObjShared *slot = tolua_box->get_shared();
 	if (!slot || slot->refcount != 1)
 		return false;
 	int top = lua_gettop(p_state);
 	int value = p_index > 0 || p_index <= LUA_REGISTRYINDEX ? p_index : top + p_index + 1;
-	push_instance();
+	push_instance(p_state);
 	// Nil: the instance is the userdata being collected, which the weak
 	// table lost first.
 	bool own = lua_isnil(p_state, -1) || lua_rawequal(p_state, -1, value);
@@ -140,13 +150,13 @@ bool ToluaBase::held_by_own_value(lua_State *p_state, int p_index) const {
 }
 
 bool ToluaBase::keep_instance(lua_State *p_state, int p_index) {
-	if (!tolua_toggling || p_state != tolua_state)
+	if (!tolua_toggling || !is_own_interpreter(p_state))
 		return false;
 	tolua_toggling = false;
 	lua_checkstack(p_state, 3);
 	// A live instance stays the instance; p_index stands in only for one
 	// the weak table lost.
-	push_instance();
+	push_instance(p_state);
 	if (lua_isnil(p_state, -1) && p_index) {
 		lua_pop(p_state, 1);
 		lua_pushvalue(p_state, p_index);

@@ -60,7 +60,7 @@ void script_push_argument(lua_State *p_state, void *p_object, const char *p_type
 
 class ToluaBase {
 	int tolua_instance_ref = -2; // registry reference of the instance; meaningful while bound
-	lua_State *tolua_state = nullptr; // null while unbound
+	lua_State *tolua_state = nullptr; // the interpreter's main thread; null while unbound
 	LuaSignalHandler *tolua_signal_handler = nullptr; // owned; null if the creator made none
 	bool tolua_finalized = false;
 	// Set at the first pure virtual call while unbound. Atomic: an unbound
@@ -84,6 +84,11 @@ class ToluaBase {
 	void hold_instance(bool p_held);
 	// Ends the ring, if any, and gives the registry entry back.
 	void release_instance();
+	// Whether p_state is a thread (the main one or a coroutine) of the
+	// interpreter the object is bound in.
+	bool is_own_interpreter(lua_State *p_state) const;
+	// push_instance onto p_state, a thread of that interpreter.
+	void push_instance(lua_State *p_state) const;
 
 	friend void script_toggle_instance(IObj *p_object, bool p_held);
 

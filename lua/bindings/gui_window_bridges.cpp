@@ -2,6 +2,7 @@
 
 #include "gui/base/window.h"
 #include "lua/bindings/binding_support.h"
+#include "lua/lua_manager.h"
 #include "lua/lua_slot.h"
 #include "os/memory.h"
 #include "os/script_calls.h"
@@ -75,7 +76,7 @@ void keep_bridges(lua_State *p_state, GUI::Window *p_window) {
 	WindowBridges *bridges = pool_new(WindowBridges);
 	if (!bridges)
 		return;
-	bridges->state = p_state;
+	bridges->state = lua_main_thread(p_state);
 	kept_bridges.push_back(bridges);
 	for (int i = 0; i < BRIDGE_COUNT; i++) {
 		void *object = tolua_tousertype(p_state, 2 + i, nullptr);

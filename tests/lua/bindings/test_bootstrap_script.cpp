@@ -310,6 +310,30 @@ TEST_F(BootstrapTest, CollectedHandlerIsReportedOnceAndItsConnectionEnds) {
 	EXPECT_EQ(signal.get_connection_count(), 2);
 }
 
+// A connection made inside a coroutine belongs to the state, as one made
+// outside does: its handler runs on the state's own stack while the
+// coroutine waits (which then goes on as it was), and still once the
+// coroutine has ended and Lua has collected it.
+TEST_F(BootstrapTest, AConnectionMadeInACoroutineOutlivesTheCoroutine) {
+	Signal<Method1<int>> signal;
+	set_signal(&signal, "Signal<Method1<int> >");
+	ASSERT_EQ(run("log = {}\n"
+				  "receiver = {}\n"
+				  "function receiver:heard(v) table.insert(log, v .. (coroutine.running() and ' in a coroutine' or '')) end\n"
+				  "co = coroutine.create(function() sig:connect(receiver, 'heard') local back = coroutine.yield() table.insert(log, back) end)\n"
+				  "coroutine.resume(co)\n"),
+			OK);
+	signal.call(1);
+	ASSERT_EQ(run("resumed = coroutine.resume(co, 'back')\n"
+				  "co = nil\n"
+				  "for i = 1, 4 do collectgarbage('collect') end\n"),
+			OK);
+	signal.call(2);
+	EXPECT_EQ(eval("resumed"), "true");
+	EXPECT_EQ(eval("table.concat(log, ',')"), "1,back,2");
+	EXPECT_EQ(lua_gettop(L), 0);
+}
+
 TEST_F(BootstrapTest, CollectedHandlerOfALuaSignalIsReportedOnce) {
 	ASSERT_EQ(run("calls = 0\n"
 				  "receiver = {}\n"

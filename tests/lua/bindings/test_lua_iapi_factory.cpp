@@ -54,6 +54,25 @@ TEST_F(LuaIAPIFactoryTest, TheConstructorMakesTheObject) {
 	EXPECT_EQ(lua_gettop(L), 0);
 }
 
+// A registration made inside a coroutine belongs to the state: once the
+// coroutine has ended and Lua has collected it, the constructor runs on the
+// state's own stack.
+TEST_F(LuaIAPIFactoryTest, ARegistrationMadeInACoroutineOutlivesTheCoroutine) {
+	ASSERT_EQ(run("local co = coroutine.create(function()\n"
+				  "  factory:register_type('Crate', function()\n"
+				  "    _G.made_on = coroutine.running() and 'a coroutine' or 'the state'\n"
+				  "    return Crate:new()\n"
+				  "  end)\n"
+				  "end)\n"
+				  "coroutine.resume(co)\n"),
+			OK);
+	collect();
+	IAPIRef crate = create("Crate");
+	EXPECT_FALSE(crate.is_null());
+	EXPECT_EQ(global_string("made_on"), "the state");
+	EXPECT_EQ(lua_gettop(L), 0);
+}
+
 TEST_F(LuaIAPIFactoryTest, ConstructorsThatGiveNoObjectGiveNull) {
 	const char *const not_an_object = "Condition ' !is_iobj(ls, -1) ' failed. returned: IRef<IAPI>()";
 	struct Case {

@@ -5,6 +5,9 @@
 #include "tests/lua/bindings/bootstrap_test_support.h"
 #include "tests/render/support/indexing_renderer.h"
 #include "tests/support/report_recorder.h"
+#include "tests/support/test_text.h"
+
+#include <tolua++.h>
 
 // The node tree from scripts: the node types, their signals, the script
 // subclasses and the scene main loop's tree and camera.
@@ -293,6 +296,38 @@ TEST_F(SceneScriptTest, LuaNodesTheEngineLetGoOfAreFreed) {
 	EXPECT_EQ(count_of(output, "finalized 1"), 1) << output;
 	EXPECT_EQ(count_of(output, "finalized 2"), 1) << output;
 	EXPECT_EQ(output.find("stack traceback:"), std::string::npos) << output;
+	EXPECT_EQ(recorder.messages(), std::vector<std::string>{});
+}
+
+// A Lua class node made inside a coroutine belongs to the state, not to the
+// coroutine: once the coroutine has ended and Lua has collected it, the
+// engine's calls of the node's overrides run on the state's own stack, and
+// the node is freed with its Lua value once the parent and the script let
+// go of it.
+TEST_F(SceneScriptTest, ALuaNodeMadeInACoroutineOutlivesTheCoroutine) {
+	ASSERT_EQ(run("class('Guard', Lua__Node)\n"
+				  "function Guard:get_name() return (coroutine.running() and 'coroutine ' or 'state ') .. self.hp end\n"
+				  "function Guard:__finalize__() gone = gone + 1 end\n"
+				  "gone = 0\n"
+				  "holder = DummyNode()\n"
+				  "co = coroutine.create(function() local g = Guard:new() g.hp = 5 holder:add_child(g) coroutine.yield() end)\n"
+				  "coroutine.resume(co)\n"
+				  "co = nil\n"
+				  "for i = 1, 8 do collectgarbage('collect') end\n"),
+			OK);
+	lua_getglobal(L, "holder");
+	Node *holder = static_cast<Node *>(tolua_tousertype(L, -1, nullptr));
+	lua_pop(L, 1);
+	ASSERT_NE(holder, nullptr);
+	IRef<Node> guard = holder->get_child_by_index(0);
+	ASSERT_FALSE(guard.is_null());
+	EXPECT_EQ(utf8_of(guard->get_name()), "state 5");
+	guard = IRef<Node>();
+	ReportRecorder recorder;
+	ASSERT_EQ(run("holder:remove_child(holder:get_child_by_index(0))\n"
+				  "for i = 1, 8 do collectgarbage('collect') end\n"),
+			OK);
+	EXPECT_EQ(eval("gone"), "1");
 	EXPECT_EQ(recorder.messages(), std::vector<std::string>{});
 }
 
