@@ -298,16 +298,20 @@ void ToluaBase::pure_virtual_called(const char *p_name) const {
 }
 
 void ToluaBase::call_lua_method_reported(int p_args) const {
-	int top = lua_gettop(tolua_state) - p_args - 2;
-	lua_dbcall(tolua_state, p_args + 1, 0);
-	lua_settop(tolua_state, top);
+	// The method may free this object: nothing of it is read after.
+	lua_State *state = tolua_state;
+	int top = lua_gettop(state) - p_args - 2;
+	lua_dbcall(state, p_args + 1, 0);
+	lua_settop(state, top);
 }
 
 bool ToluaBase::call_lua_method_protected(int p_args, int p_results) const {
-	int top = lua_gettop(tolua_state) - p_args - 2;
-	if (lua_dbcall(tolua_state, p_args + 1, p_results) == 0)
+	// The method may free this object: nothing of it is read after.
+	lua_State *state = tolua_state;
+	int top = lua_gettop(state) - p_args - 2;
+	if (lua_dbcall(state, p_args + 1, p_results) == 0)
 		return true;
-	lua_settop(tolua_state, top);
+	lua_settop(state, top);
 	return false;
 }
 
@@ -383,7 +387,30 @@ void ToluaBase::release_instance() {
 	luaL_unref(tolua_state, LUA_REGISTRYINDEX, tolua_instance_ref);
 }
 
+ToluaWatch::ToluaWatch(const ToluaBase *p_object) :
+		object(p_object) {
+	if (!object)
+		return;
+	next = object->tolua_watches;
+	object->tolua_watches = this;
+}
+
+ToluaWatch::~ToluaWatch() {
+	if (!object)
+		return;
+	// Watches nest, so this one is almost always the first.
+	for (ToluaWatch **link = &object->tolua_watches; *link; link = &(*link)->next) {
+		if (*link == this) {
+			*link = next;
+			return;
+		}
+	}
+}
+
 ToluaBase::~ToluaBase() {
+	for (ToluaWatch *watch = tolua_watches; watch; watch = watch->next)
+		watch->object = nullptr;
+	tolua_watches = nullptr;
 	finalize();
 	if (tolua_state)
 		release_instance();

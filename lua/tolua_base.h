@@ -45,6 +45,7 @@
 #include "types/iapi/iref.h"
 
 class LuaSignalHandler;
+class ToluaWatch;
 struct lua_State;
 
 // tolua_pushusertype for the arguments an override hands to Lua: the
@@ -77,6 +78,8 @@ class ToluaBase {
 	// Whether the registry keeps the instance; while not, its entry holds
 	// false and the table of weak instances has it.
 	bool tolua_instance_held = true;
+	// The watches naming the object, told when it is destroyed.
+	mutable ToluaWatch *tolua_watches = nullptr;
 
 	// The instance's registry entry is false while only the table of weak
 	// instances keeps it; its place there was taken when the ring began, so
@@ -91,6 +94,7 @@ class ToluaBase {
 	void push_instance(lua_State *p_state) const;
 
 	friend void script_toggle_instance(IObj *p_object, bool p_held);
+	friend class ToluaWatch;
 
 public:
 	// Binds the object to the value at p_index of p_state (nil when there is
@@ -187,4 +191,25 @@ public:
 	// The object owns its handler and its reference: a copy would share both.
 	ToluaBase(const ToluaBase &) = delete;
 	ToluaBase &operator=(const ToluaBase &) = delete;
+};
+
+// Tells whether the object was destroyed while the watch lived. A Lua
+// method may free its own object (a body's notify_contact that deletes it)
+// and then raise, or answer what the engine cannot take: the override keeps
+// a watch across the call and, with the object gone, answers its type's
+// empty value instead of the class's own implementation, which would run
+// on freed memory. Watches live on the stack, inside one override.
+class ToluaWatch {
+	friend class ToluaBase;
+
+	const ToluaBase *object; // null once the object is destroyed
+	ToluaWatch *next = nullptr; // the object's next watch
+
+public:
+	bool is_gone() const { return !object; }
+
+	explicit ToluaWatch(const ToluaBase *p_object);
+	~ToluaWatch();
+	ToluaWatch(const ToluaWatch &) = delete;
+	ToluaWatch &operator=(const ToluaWatch &) = delete;
 };

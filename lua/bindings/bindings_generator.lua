@@ -1388,13 +1388,33 @@ local function override_code(class, m)
 		end
 		return {}
 	end
+	-- The engine's own answer after the Lua method ran: none when the
+	-- method freed the object (see ToluaWatch), whose type's empty value
+	-- then stands, as for a skipped call.
+	local function own_answer(p_indent)
+		local lines = { p_indent .. 'if (tolua_watch.is_gone())' }
+		local empty = skipped_answer(p_indent .. '\t')
+		if #empty == 0 then
+			empty = { p_indent .. '\treturn;' }
+		elseif #empty > 1 then
+			lines[1] = lines[1] .. ' {'
+			table.insert(empty, p_indent .. '}')
+		end
+		for _, l in ipairs(empty) do
+			table.insert(lines, l)
+		end
+		table.insert(lines, p_indent .. (r and 'return ' or '') .. own_call .. ';')
+		return lines
+	end
 	-- What any other override answers once a Lua error that would have
 	-- unwound the frame loop ended the game (call_lua_method): what the
 	-- engine answers without the override, or, for a method the engine does
 	-- not implement, what an unbound object's skipped call answers.
 	local failed = { '\t\t\t\tscript_error_ends_frame_loop();' }
 	if not m.pure then
-		table.insert(failed, '\t\t\t\t' .. (r and 'return ' or '') .. own_call .. ';')
+		for _, l in ipairs(own_answer('\t\t\t\t')) do
+			table.insert(failed, l)
+		end
 	else
 		for _, l in ipairs(skipped_answer('\t\t\t\t')) do
 			table.insert(failed, l)
@@ -1447,6 +1467,7 @@ local function override_code(class, m)
 	end
 	local results = (r and 1 or 0) + #text_outs
 	add('\t\tif (push_lua_method("' .. m.name .. '")) {')
+	add('\t\t\tToluaWatch tolua_watch(this);')
 	-- The state is for pushing arguments and reading the result.
 	if #m.params > 0 or r then
 		add('\t\t\tlua_State *tolua_S = get_tolua_state();')
@@ -1499,7 +1520,9 @@ local function override_code(class, m)
 					add(l)
 				end
 			else
-				add('\t\t\t\treturn ' .. own_call .. ';')
+				for _, l in ipairs(own_answer('\t\t\t\t')) do
+					add(l)
+				end
 			end
 			add('\t\t\t}')
 		end
@@ -1534,7 +1557,9 @@ local function override_code(class, m)
 		if m.pure then
 			add('\t\t\treturn {};')
 		else
-			add('\t\t\treturn ' .. own_call .. ';')
+			for _, l in ipairs(own_answer('\t\t\t')) do
+				add(l)
+			end
 		end
 	elseif r.ptr == '&' then
 		-- A reference: the engine keeps using what it is given, which the
@@ -1551,7 +1576,9 @@ local function override_code(class, m)
 			add('\t\t\tstatic const ' .. r.type .. ' tolua_none;')
 			add('\t\t\treturn tolua_none;')
 		else
-			add('\t\t\treturn ' .. own_call .. ';')
+			for _, l in ipairs(own_answer('\t\t\t')) do
+				add(l)
+			end
 		end
 	else
 		fail('no script conversion for the result of "' .. m.name .. '"')

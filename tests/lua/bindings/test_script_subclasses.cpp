@@ -9,6 +9,7 @@
 #include "fileio/serializer_array.h"
 #include "fileio/sql_client.h"
 #include "gui/base/frame.h"
+#include "os/script_calls.h"
 #include "tests/lua/bindings/bindings_test_support.h"
 #include "tests/lua/bindings/test_classes.h"
 #include "tests/support/report_recorder.h"
@@ -16,6 +17,8 @@
 #include "types/iapi/iapi.h"
 
 #include <tolua++.h>
+
+#include <optional>
 
 namespace {
 
@@ -140,6 +143,43 @@ TEST_F(SubclassTest, AnErrorInAnOverrideACoroutineReachedEndsThatCoroutine) {
 			ASSERT_EQ(run("kind = type(ResultProbe)"), OK);
 			EXPECT_EQ(global_string("kind"), "table");
 		}
+	}
+}
+
+// A Lua method that frees its own object and then answers what the engine
+// cannot take, or raises where the frame loop would take the error: the
+// override answers its type's empty value, and the class's own answer,
+// which would be read from the freed object, is not asked for.
+TEST_F(SubclassTest, AMethodThatFreesItsOwnObjectGetsNoAnswerFromIt) {
+	struct Case {
+		const char *name;
+		const char *methods;
+		bool in_frame_loop;
+		const char *printed; // a part of what the call printed
+	};
+	const Case cases[] = {
+		{ "a wrong answer", "{ get = function(self) self:delete() return 'text' end }", false, "" },
+		{ "an error", "{ get = function(self) self:delete() error('raised after the delete') end }", true, "raised after the delete" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		make_bound("Lua__IAPIData", c.methods);
+		IAPI *object = static_cast<IAPI *>(global_object("obj"));
+		ASSERT_NE(object, nullptr);
+		Variant answer;
+		std::string printed;
+		{
+			std::optional<ScriptCalls::FrameLoop> loop;
+			if (c.in_frame_loop)
+				loop.emplace();
+			testing::internal::CaptureStdout();
+			answer = object->get("speed");
+			printed = testing::internal::GetCapturedStdout();
+		}
+		EXPECT_EQ(answer.get_type(), Variant::NIL);
+		EXPECT_NE(printed.find(c.printed), std::string::npos) << printed;
+		EXPECT_NE(error_of("return obj:get_type()").find("deleted object"), std::string::npos);
+		EXPECT_EQ(lua_gettop(L), 0);
 	}
 }
 
