@@ -270,6 +270,7 @@ void MapCollision::integrate_velocities(real_t p_dt) {
 }
 
 MapCollision::~MapCollision() {
+	leave_world();
 	map = IRef<Map>();
 }
 

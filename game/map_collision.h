@@ -72,6 +72,7 @@ public:
 	bool need_collision_notify() override;
 	void integrate_forces(real_t p_dt) override;
 	void integrate_velocities(real_t p_dt) override;
+	// Leaves its world first, while whole (PhysicsBody::leave_world).
 	~MapCollision() override;
 
 	MapCollision(IRef<Map> p_map, MapData *p_map_data);

@@ -24,6 +24,7 @@ CharacterBody::CharacterBody(IRef<Volume> p_volume, real_t p_mass) :
 }
 
 CharacterBody::~CharacterBody() {
+	leave_world();
 	volume.unref();
 }
 

@@ -113,6 +113,7 @@ public:
 	IRef<IAPI> get_owner() override;
 	void integrate_forces(real_t p_dt) override;
 	void integrate_velocities(real_t p_dt) override;
+	// Leaves its world first, while whole (PhysicsBody::leave_world).
 	~CharacterBody() override;
 	virtual void notify_friction_request(bool p_request);
 	// False.

@@ -18,17 +18,18 @@ PhysicsBody::~PhysicsBody() {
 	watches = nullptr;
 	// The world removes the body from its broad phase, its pairs and the
 	// step's contact list; nothing there calls back into this half-destroyed
-	// object.
-	if (_ps)
-		_ps->remove_body(this);
-	// A script's world answers remove_body with its Lua method, which may
-	// fail or never call the world's own removal: the world must not keep
-	// the address of a body that is gone.
-	if (_ps)
-		_ps->Physics::remove_body(this);
+	// object. A concrete class has left already (see leave_world).
+	leave_world();
 	// A script may hold a body that its maker frees (a collision node on a
 	// new volume or on its own end): its value dies here.
 	notify_object_gone(this, "PhysicsBody");
+}
+
+void PhysicsBody::leave_world() {
+	if (_ps)
+		_ps->remove_body(this);
+	if (_ps)
+		_ps->Physics::remove_body(this);
 }
 
 Vector3 PhysicsBody::get_velocity_at_point(const Vector3 &p_point) {

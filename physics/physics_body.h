@@ -16,7 +16,11 @@
 // Bodies belong to their creators. A world (Physics) and its broad phase
 // only point at them: the world records itself in `_ps` while the body is
 // registered, and a registered body that is destroyed leaves its world
-// first. Every body takes a serial number when it is made; pairs of bodies
+// first. Each concrete class leaves it at the start of its own destructor
+// (leave_world), while the body is whole: a script world's remove_body may
+// ask the body anything. PhysicsBody's destructor leaves it only for a
+// class that did not, and then no world may ask the body anything: only
+// PhysicsBody's part of it is left. Every body takes a serial number when it is made; pairs of bodies
 // are ordered by it (the older body first), never by address, so a scene
 // steps the same way in every run.
 #pragma once
@@ -102,6 +106,13 @@ public:
 	PhysicsBody &operator=(const PhysicsBody &) = delete;
 
 protected:
+	// Takes the body out of its world, if any, through the world's
+	// remove_body, which a script may override: and when that override
+	// fails or never calls the world's own removal, through the world's own,
+	// for the world must not keep the address of a body that goes. A
+	// concrete class's destructor calls it first.
+	void leave_world();
+
 	// The weak handle bodies keep their owner in; a null owner gives the
 	// empty handle, as a weak handle made from a null one would report.
 	static WeakRef<IAPI> weak_owner(const IRef<IAPI> &p_owner);

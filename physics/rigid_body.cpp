@@ -12,6 +12,7 @@ RigidBody::RigidBody(IRef<Volume> p_volume, real_t p_mass) :
 }
 
 RigidBody::~RigidBody() {
+	leave_world();
 	volume.unref();
 }
 

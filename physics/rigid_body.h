@@ -56,6 +56,7 @@ public:
 	IRef<IAPI> get_owner() override;
 	void integrate_forces(real_t p_dt) override;
 	void integrate_velocities(real_t p_dt) override;
+	// Leaves its world first, while whole (PhysicsBody::leave_world).
 	~RigidBody() override;
 
 	real_t get_mass() const { return mass; }

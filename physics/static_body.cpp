@@ -28,6 +28,7 @@ StaticBody::StaticBody(IRef<Volume> p_volume) :
 }
 
 StaticBody::~StaticBody() {
+	leave_world();
 	volume.unref();
 }
 

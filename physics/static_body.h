@@ -79,6 +79,7 @@ public:
 	void integrate_forces(real_t p_dt) override;
 	// Completes the pending move.
 	void integrate_velocities(real_t p_dt) override;
+	// Leaves its world first, while whole (PhysicsBody::leave_world).
 	~StaticBody() override;
 
 	// Places the body at once, without velocity, and ends a pending move.

@@ -342,6 +342,49 @@ TEST_F(PhysicsScriptTest, ABodyLeavesALuaWorldWhateverItsRemoveBodyDoes) {
 	}
 }
 
+// A Lua world's remove_body that reads the body leaving it, as the body is
+// destroyed: the body is whole when the world hears of it, whatever its
+// class, and answers as that class does.
+TEST_F(PhysicsScriptTest, ALuaWorldReadsTheBodyThatLeavesItAsItIsDestroyed) {
+	ASSERT_EQ(run("class('W', Lua__Physics)\n"
+				  "function W:remove_body(b)\n"
+				  "  heard = string.format('%g %g %s', b:get_transform():get_translation().x, b:get_inv_mass(), tostring(b:get_volume() ~= nil))\n"
+				  "  return self:Physics__remove_body(b)\n"
+				  "end\n"
+				  "class('Pebble', Lua__RigidBody)\n"
+				  "target = W:new(2)\n"),
+			OK);
+	struct Case {
+		const char *name;
+		const char *made;
+		const char *heard;
+	};
+	const Case cases[] = {
+		{ "a rigid body", "RigidBody(SphereVolume(1), 2)", "3 0.5 true" },
+		{ "a static body", "StaticBody(SphereVolume(1))", "3 0 true" },
+		{ "a character", "CharacterBody(SphereVolume(1), 4)", "3 0.25 true" },
+		{ "a Lua class's body", "Pebble:new(SphereVolume(1), 2)", "3 0.5 true" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		ASSERT_EQ(run(std::string("heard = nil\n"
+								  "body = ") +
+							  c.made + "\n"
+									   "body:set_transform(at(3, 0, 0))\n"
+									   "target:register_body(body)\n"
+									   "target:process(1 / 30)\n"),
+				OK);
+		ReportRecorder recorder;
+		Error code = ERR_BUG;
+		std::string output = run_output("body:delete() body = nil", &code);
+		ASSERT_EQ(code, OK);
+		EXPECT_EQ(eval("heard"), c.heard) << output;
+		EXPECT_EQ(output.find("stack traceback:"), std::string::npos) << output;
+		EXPECT_TRUE(recorder.messages().empty()) << ::testing::PrintToString(recorder.messages());
+	}
+	ASSERT_EQ(run("target:delete() target = nil collectgarbage()"), OK);
+}
+
 // A world or body that its owner frees while a script still holds it: the
 // collision node's body on a new volume or on none, the main loop's world
 // with the loop. The script's value dies, and a use of it raises
