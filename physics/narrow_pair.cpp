@@ -71,21 +71,34 @@ static bool is_plain(PhysicsBody *p_body) {
 
 NarrowPair::NarrowPair(PhysicsBody *p_io, PhysicsBody *p_jo, VolumeSeparatorTable *p_volume_separator) :
 		body_a(p_io), body_b(p_jo) {
+	if (body_b->get_serial() < body_a->get_serial()) {
+		body_a = p_jo;
+		body_b = p_io;
+	}
+	// A script's answer below may destroy either body: then nothing more is
+	// asked of them, and the broad phase drops the pair.
+	BodyWatch io_watch(p_io);
+	BodyWatch jo_watch(p_jo);
+	auto gone = [&]() { return io_watch.is_gone() || jo_watch.is_gone(); };
 	bool io_pure = p_io->is_pure_collision();
+	if (gone())
+		return;
 	bool jo_pure = p_jo->is_pure_collision();
+	if (gone())
+		return;
 	if (io_pure && jo_pure)
 		REPORT("BUG: Narrow Pair of Pure Collisions!");
 	if (!io_pure && !jo_pure) {
 		IRef<Volume> volume_a = p_io->get_volume();
+		if (gone())
+			return;
 		IRef<Volume> volume_b = p_jo->get_volume();
+		if (gone())
+			return;
 		if (p_volume_separator && !volume_a.is_null() && !volume_b.is_null())
 			separator = p_volume_separator->find_separator(*volume_a.ptr(), *volume_b.ptr());
 		if (!separator)
 			REPORT("BUG: No Separator for NarrowPair ");
-	}
-	if (body_b->get_serial() < body_a->get_serial()) {
-		body_a = p_jo;
-		body_b = p_io;
 	}
 }
 

@@ -324,8 +324,10 @@ public:
 	VolumeSeparator *get_separator() const { return separator; }
 	bool is_removed() const { return removed; }
 
-	// p_io and p_jo in the broad phase's order; the separator is looked up
-	// in that order, then the bodies are ordered by age.
+	// p_io and p_jo in the broad phase's order; the bodies are ordered by
+	// age, then the separator is looked up in the broad phase's order. When
+	// a body's answer destroyed either body, the pair is left without a
+	// separator, for its maker to drop.
 	NarrowPair(PhysicsBody *p_io, PhysicsBody *p_jo, VolumeSeparatorTable *p_volume_separator);
 	~NarrowPair() override;
 	NarrowPair(const NarrowPair &) = delete;

@@ -166,6 +166,10 @@ TEST_F(RemovalTest, ABroadPhaseWalkThatLosesBodiesGoesOnSoundly) {
 		{ "update_pairs", "is_pure_collision" },
 		{ "update_pairs", "get_aabb" },
 		{ "update_pairs", "get_volume" },
+		// The second calls come from the new pair, which asks both bodies
+		// again as it is made.
+		{ "update_pairs", "is_pure_collision", 2 },
+		{ "update_pairs", "get_volume", 2 },
 		{ "sweep", "get_inv_mass" },
 		{ "sweep", "get_linear_velocity" },
 		{ "sweep", "get_volume" },
