@@ -93,7 +93,21 @@ void DefaultIndexer::render() {
 	if (count == 0)
 		return;
 
-	rendering = true;
+	// Held until the render returns, however it returns: a script's draw
+	// can raise a Lua error through it, which the script that asked for the
+	// render (camera:render() under pcall) catches, and the indexer must
+	// render again after it and free what the callbacks removed.
+	struct Rendering {
+		DefaultIndexer &indexer;
+		explicit Rendering(DefaultIndexer &p_indexer) :
+				indexer(p_indexer) { indexer.rendering = true; }
+		~Rendering() {
+			indexer.rendering = false;
+			indexer.free_removed_objects();
+		}
+		Rendering(const Rendering &) = delete;
+		Rendering &operator=(const Rendering &) = delete;
+	} rendering_now(*this);
 	for (int i = 0; i < count; i++) {
 		DefaultObject *object = visible_buffer[i];
 		if (!object->removed)
@@ -119,8 +133,6 @@ void DefaultIndexer::render() {
 
 	r->render_scene_end();
 	r->render_set_fog(Renderer::FOG_DISABLED, fog_density, fog_start, fog_end, fog_index, fog_color, fog_source);
-	rendering = false;
-	free_removed_objects();
 }
 
 void DefaultIndexer::add_light(IRef<Light> p_light) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -499,6 +500,25 @@ TEST_F(IndexerTest, ObjectsRemovedDuringARenderGoWhenItEnds) {
 		watch_visible(first);
 		watch_visible(second);
 	}
+}
+
+// A draw that raises (a script's draw whose Lua error the script that asked
+// for the render catches) ends the render as a return would: what the
+// callbacks removed is freed, and the next render draws.
+TEST_F(IndexerTest, ARenderThatADrawRaisesThroughLeavesTheIndexerSound) {
+	IRef<VisualNodeStandIn> a = add_node("A", Vector3(0, 0, -10));
+	IRef<VisualNodeStandIn> b = add_node("B", Vector3(0, 5, -20));
+	a->on_draw = [b](const SpatialRenderData &) {
+		b->exit_scene();
+		throw std::runtime_error("raised by a draw");
+	};
+	int blocks_before = static_pool->get_block_count();
+	ReportRecorder recorder;
+	EXPECT_THROW(camera.render(), std::runtime_error);
+	EXPECT_LT(static_pool->get_block_count(), blocks_before);
+	a->on_draw = nullptr;
+	EXPECT_EQ(drawn(), std::vector<std::string>{ "A" });
+	EXPECT_EQ(recorder.messages(), std::vector<std::string>());
 }
 
 // An indexer that gives no object, for the node's side of that.

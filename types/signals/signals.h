@@ -17,6 +17,9 @@
 //                           depth 1 -> 0: marked connections are purged and
 //                           fresh marks cleared, by the outermost call only.
 //
+// A receiver that raises (a script override's Lua error is a C++ exception)
+// ends the emission as a return from it would, marks and purges included.
+//
 // So no emission ever walks a record that was freed under it. Two things
 // would still free records mid-walk and are deferred the same way: clear()
 // during an emission only marks (and warns), and a receiver destroyed during
@@ -238,6 +241,39 @@ private:
 		release(p_connection);
 	}
 
+	// One call() from its start to its end, however it ends: a receiver may
+	// raise (a script override's Lua error unwinds C++ frames up to the
+	// script that caught it), and the signal must not keep a running
+	// emission whose record is gone with that call's frame.
+	struct Running {
+		Signal &signal;
+		Emission e;
+
+		explicit Running(Signal &p_signal) :
+				signal(p_signal), e{ p_signal.emission, false, nullptr } {
+			signal.emission = &e;
+			signal.depth++;
+		}
+		~Running() {
+			if (e.signal_dead) {
+				if (!e.outer)
+					free_records(e.orphans);
+				return;
+			}
+			signal.emission = e.outer;
+			signal.depth--;
+			if (signal.depth == 0 && signal.pending_removal)
+				signal.purge_removed();
+			if (signal.depth == 0 && signal.pending_fresh) {
+				for (Connection *c = signal.first; c; c = c->next)
+					c->fresh = false;
+				signal.pending_fresh = false;
+			}
+		}
+		Running(const Running &) = delete;
+		Running &operator=(const Running &) = delete;
+	};
+
 	void purge_or_defer() {
 		if (depth > 0)
 			pending_removal = true;
@@ -303,10 +339,8 @@ public:
 	// Emits: every live connection made before the outermost running
 	// emission began, in connection order.
 	void call(P... p_args) {
-		Emission e = { emission, false, nullptr };
-		emission = &e;
-		depth++;
-
+		Running running(*this);
+		Emission &e = running.e;
 		for (Connection *c = first; c; c = c->next) {
 			if (c->removed || c->fresh)
 				continue;
@@ -315,21 +349,6 @@ public:
 			// gone, but the records are ours.
 			if (e.signal_dead)
 				break;
-		}
-		if (e.signal_dead) {
-			if (!e.outer)
-				free_records(e.orphans);
-			return;
-		}
-
-		emission = e.outer;
-		depth--;
-		if (depth == 0 && pending_removal)
-			purge_removed();
-		if (depth == 0 && pending_fresh) {
-			for (Connection *c = first; c; c = c->next)
-				c->fresh = false;
-			pending_fresh = false;
 		}
 	}
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,16 @@ struct Listener : SignalTarget {
 	void on_other(int p_v) { log.push_back("other" + std::to_string(p_v)); }
 	void on_pair(int p_v, int p_datum) { log.push_back("pair" + std::to_string(p_v) + "/" + std::to_string(p_datum)); }
 	void add_one(int &p_v) { p_v++; }
+	// Set, the next on_raise disconnects it and raises.
+	Signal<Method1<int>> *disconnect_from = nullptr;
+	int disconnect_id = -1;
+	void on_raise(int p_v) {
+		log.push_back("raise" + std::to_string(p_v));
+		if (disconnect_from)
+			disconnect_from->disconnect(disconnect_id);
+		disconnect_from = nullptr;
+		throw std::runtime_error("raised by a receiver");
+	}
 };
 
 class SignalTest : public SignalPoolTest {};
@@ -56,6 +67,29 @@ TEST_F(SignalTest, ReferenceParametersReachEveryReceiver) {
 	int v = 40;
 	sig.call(v);
 	EXPECT_EQ(v, 42);
+}
+
+// A receiver that raises (as a script override's Lua error does, up to the
+// script that catches it) ends the emission as a return would: what it
+// disconnected goes at once, the signal emits again from its first
+// receiver, and it is destroyed later without the warning of a signal
+// destroyed while it emits.
+TEST_F(SignalTest, AReceiverThatRaisesEndsTheEmissionAsAReturnWould) {
+	Listener first, raiser;
+	ReportRecorder recorder;
+	{
+		Signal<Method1<int>> sig;
+		sig.connect(Method1<int>(&first, &Listener::on_int));
+		int raising = sig.connect(Method1<int>(&raiser, &Listener::on_raise));
+		raiser.disconnect_from = &sig;
+		raiser.disconnect_id = raising;
+		EXPECT_THROW(sig.call(1), std::runtime_error);
+		EXPECT_EQ(sig.get_connection_count(), 1);
+		sig.call(2);
+		EXPECT_EQ(first.log, (std::vector<std::string>{ "int1", "int2" }));
+		EXPECT_EQ(raiser.log, (std::vector<std::string>{ "raise1" }));
+	}
+	EXPECT_EQ(recorder.messages(), std::vector<std::string>());
 }
 
 TEST_F(SignalTest, DisconnectingByIdReportsUnknownIds) {
