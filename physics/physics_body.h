@@ -105,14 +105,14 @@ public:
 	PhysicsBody(const PhysicsBody &) = delete;
 	PhysicsBody &operator=(const PhysicsBody &) = delete;
 
-protected:
 	// Takes the body out of its world, if any, through the world's
 	// remove_body, which a script may override: and when that override
 	// fails or never calls the world's own removal, through the world's own,
 	// for the world must not keep the address of a body that goes. A
-	// concrete class's destructor calls it first.
+	// concrete class's destructor calls it first (a script subclass's too).
 	void leave_world();
 
+protected:
 	// The weak handle bodies keep their owner in; a null owner gives the
 	// empty handle, as a weak handle made from a null one would report.
 	static WeakRef<IAPI> weak_owner(const IRef<IAPI> &p_owner);

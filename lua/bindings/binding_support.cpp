@@ -461,6 +461,11 @@ void script_finalize_subclass(ToluaBase *p_base, GUI::Frame *p_frame) {
 	p_base->finalize();
 }
 
+void script_finalize_subclass(ToluaBase *p_base, PhysicsBody *p_body) {
+	p_body->leave_world();
+	p_base->finalize();
+}
+
 void script_relist_instance(lua_State *p_state) {
 	void *object = *static_cast<void **>(lua_touserdata(p_state, 1));
 	int top = lua_gettop(p_state);

@@ -239,6 +239,9 @@ inline void script_finalize_subclass(ToluaBase *p_base, const void *) {
 	p_base->finalize();
 }
 void script_finalize_subclass(ToluaBase *p_base, GUI::Frame *p_frame);
+// A body leaves its world first, whole, its Lua overrides included: the
+// world's remove_body may ask it anything.
+void script_finalize_subclass(ToluaBase *p_base, PhysicsBody *p_body);
 
 template <class T>
 void script_pool_delete(void *p_object) {

@@ -344,7 +344,8 @@ TEST_F(PhysicsScriptTest, ABodyLeavesALuaWorldWhateverItsRemoveBodyDoes) {
 
 // A Lua world's remove_body that reads the body leaving it, as the body is
 // destroyed: the body is whole when the world hears of it, whatever its
-// class, and answers as that class does.
+// class, and answers as that class does (a Lua class's own overrides
+// included).
 TEST_F(PhysicsScriptTest, ALuaWorldReadsTheBodyThatLeavesItAsItIsDestroyed) {
 	ASSERT_EQ(run("class('W', Lua__Physics)\n"
 				  "function W:remove_body(b)\n"
@@ -352,6 +353,7 @@ TEST_F(PhysicsScriptTest, ALuaWorldReadsTheBodyThatLeavesItAsItIsDestroyed) {
 				  "  return self:Physics__remove_body(b)\n"
 				  "end\n"
 				  "class('Pebble', Lua__RigidBody)\n"
+				  "function Pebble:get_transform() return self:RigidBody__get_transform() end\n"
 				  "target = W:new(2)\n"),
 			OK);
 	struct Case {
