@@ -118,7 +118,11 @@ NarrowPair *BroadPhaseBasic::get_pair(PhysicsBody *p_a, PhysicsBody *p_b) const 
 void BroadPhaseBasic::add_body(PhysicsBody *p_body) {
 	FAIL_IF(!p_body);
 	FAIL_IF(body_index.has(p_body));
+	// get_aabb may run a script that destroys the body, or adds it.
+	BodyWatch watch(p_body);
 	Rect3 box = p_body->get_aabb();
+	if (watch.is_gone() || body_index.has(p_body))
+		return;
 	// A box that is not a finite number is reported by the octree and filed
 	// nowhere: no query finds the body until it moves to a finite one.
 	Rect3 filed = filed_box(box);

@@ -64,12 +64,44 @@ void Physics::register_body(PhysicsBody *p_body) {
 		return;
 	FAIL_IF(!p_body);
 	FAIL_IF(p_body->_ps);
-	FAIL_IF(!p_body->is_pure_collision() && p_body->get_volume().is_null());
+	// The body's answers may run a script. It may destroy the body: then
+	// there is nothing left to register. It may register the body itself,
+	// here or in another world: then this registration is refused. A
+	// script's delete of this world is refused until the registration ends,
+	// however it ends.
+	struct Registration {
+		Physics &physics;
+		explicit Registration(Physics &p_physics) :
+				physics(p_physics) { physics.registering++; }
+		~Registration() { physics.registering--; }
+		Registration(const Registration &) = delete;
+		Registration &operator=(const Registration &) = delete;
+	} registration(*this);
+	BodyWatch watch(p_body);
+	bool pure = p_body->is_pure_collision();
+	if (watch.is_gone())
+		return;
+	if (!pure) {
+		bool without_volume = p_body->get_volume().is_null();
+		if (watch.is_gone())
+			return;
+		if (without_volume) {
+			report_error(__FILE__, __LINE__, "Condition ' !p_body->is_pure_collision() && p_body->get_volume().is_null() ' failed.");
+			return;
+		}
+	}
+	FAIL_IF(p_body->_ps);
 	List<PhysicsBody *>::Iterator *node = body_list.push_back(p_body);
 	FAIL_IF(!node);
-	broad_phase->add_body(p_body);
+	// Registered before the broad phase asks for its box: a body destroyed
+	// meanwhile leaves this world as any registered body does.
 	p_body->_ps = this;
 	p_body->_ps_node = node;
+	broad_phase->add_body(p_body);
+	// A body that left this world while the broad phase asked it (removed,
+	// perhaps registered elsewhere) is not filed here either.
+	if (!watch.is_gone() && p_body->_ps != this)
+		broad_phase->remove_body(p_body);
 }
 
 void Physics::remove_body(PhysicsBody *p_body) {

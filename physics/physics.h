@@ -79,6 +79,7 @@ private:
 	BroadPhase *broad_phase = nullptr; // owned; null when none could be made
 
 	bool processing = false; // a step is running
+	int registering = 0; // registrations running (a body's answer may start another)
 	bool body_left = false; // a body left during this step: body_list holds null entries
 	ScratchArray<NarrowPair *> step_pairs; // the pairs this step walks
 	NarrowPair::Passes solver_passes; // the solver stage's storage, kept between steps
@@ -94,7 +95,8 @@ private:
 
 public:
 	// The broad phase is handed the body; a pure-collision body needs no
-	// volume, any other one does.
+	// volume, any other one does. A body destroyed by its own answers is
+	// not registered.
 	virtual void register_body(PhysicsBody *p_body);
 	virtual void remove_body(PhysicsBody *p_body);
 	// dt is in seconds: a dt that is not a finite number above 0 is refused.
@@ -116,6 +118,9 @@ public:
 	// True from the start of `process` to its end: whatever the step calls
 	// (a body's hook, an owner's notification) sees it set.
 	bool is_processing() const { return processing; }
+	// True while register_body runs: the body's answers (a script's
+	// overrides) see it set.
+	bool is_registering() const { return registering > 0; }
 
 	explicit Physics(int p_iterations);
 	Physics(const Physics &) = delete;

@@ -243,6 +243,11 @@ bool script_delete_refused(const Physics *p_world) {
 		REPORT("delete of a physics world in the middle of its own step: the world stays");
 		return true;
 	}
+	// Its register_body goes on with the world once the body has answered.
+	if (p_world->is_registering()) {
+		REPORT("delete of a physics world in the middle of its register_body: the world stays");
+		return true;
+	}
 	// The loop steps it every frame and deletes it with itself.
 	SceneMainLoop *loop = SceneMainLoop::get_singleton();
 	if (loop && loop->get_physics() == p_world) {

@@ -328,4 +328,110 @@ TEST_F(RemovalTest, ATransformReceiverThatDestroysBodiesLeavesTheStepSound) {
 	}
 }
 
+// Every body a wide query of the world touches is registered in it: the
+// broad phase files no body the world does not hold.
+::testing::AssertionResult files_only_its_bodies(Physics &p_world) {
+	std::vector<PhysicsBody *> listed;
+	for (const List<PhysicsBody *>::Iterator *node = p_world.get_body_list().begin(); node; node = node->next())
+		listed.push_back(node->get());
+	BroadPhase::ContactData contacts[64];
+	int count = 0;
+	p_world.intersect_volume_and_fetch_contacts(box_volume(Vector3(20, 20, 20)), Matrix4(), Vector3(), contacts, &count, 64, PhysicsBody::FLAGS_ALL);
+	for (int i = 0; i < count; i++) {
+		if (std::find(listed.begin(), listed.end(), contacts[i].body) == listed.end())
+			return ::testing::AssertionFailure() << "the broad phase holds a body the world does not";
+		if (contacts[i].body->get_world() != &p_world)
+			return ::testing::AssertionFailure() << "a filed body names another world";
+	}
+	return ::testing::AssertionSuccess();
+}
+
+// The body being registered answers is_pure_collision, get_volume and
+// get_aabb, and a script's answer may destroy it or register it itself:
+// the registration then files nothing of it, and each world holds exactly
+// the bodies that name it.
+TEST_F(RemovalTest, ABodyThatAnswersItsRegistrationByLeavingIsNotFiled) {
+	enum Act {
+		DESTROYED, // destroys itself
+		ELSEWHERE, // registers itself in another world
+		HERE, // registers itself in this world
+		REMOVED, // removes itself from this world (asked once it is listed)
+	};
+	struct Case {
+		const char *slot;
+		Act act;
+		bool registered; // in the pile's world afterwards
+	};
+	const Case cases[] = {
+		{ "is_pure_collision", DESTROYED, false },
+		{ "is_pure_collision", ELSEWHERE, false },
+		{ "is_pure_collision", HERE, true },
+		{ "get_volume", DESTROYED, false },
+		{ "get_volume", ELSEWHERE, false },
+		{ "get_volume", HERE, true },
+		{ "get_aabb", DESTROYED, false },
+		{ "get_aabb", REMOVED, false },
+		{ "get_aabb", HERE, true },
+	};
+	const char *act_names[] = { "destroyed", "elsewhere", "here", "removed" };
+	for (const Case &c : cases) {
+		SCOPED_TRACE(::testing::Message() << c.slot << ", " << act_names[c.act]);
+		ReportRecorder recorder; // the refused second registration reports
+		Pile pile;
+		Physics elsewhere(Physics::DEFAULT_MAX_ITERATIONS);
+		RigidBody *floor = make_body(box_volume(Vector3(10, 0.5f, 10)), -1, Vector3(0, -0.5f, 0));
+		elsewhere.register_body(floor);
+		// Resting on the floor beside `other`: both worlds make pairs with it.
+		ScriptedBody *newcomer = pool_new(ScriptedBody(box_volume(), 1));
+		newcomer->set_transform(translated(Vector3(-0.95f, 0.45f, 0)));
+		bool armed = true;
+		ScriptedBody::Hook hook = [&](ScriptedBody *p_self, const std::string &p_slot) {
+			if (!armed || p_slot != c.slot)
+				return false;
+			armed = false;
+			switch (c.act) {
+				case DESTROYED:
+					pool_delete(p_self);
+					newcomer = nullptr;
+					return true;
+				case ELSEWHERE:
+					elsewhere.register_body(p_self);
+					break;
+				case HERE:
+					pile.world.register_body(p_self);
+					break;
+				case REMOVED:
+					pile.world.remove_body(p_self);
+					break;
+			}
+			return false;
+		};
+		newcomer->hook = &hook;
+		pile.world.register_body(newcomer);
+		EXPECT_FALSE(armed) << "the slot was never called";
+		if (newcomer) {
+			newcomer->hook = nullptr;
+			EXPECT_EQ(newcomer->get_world(), c.registered ? &pile.world : (c.act == ELSEWHERE ? &elsewhere : nullptr));
+		}
+		EXPECT_TRUE(pile.is_consistent() || c.registered);
+		EXPECT_TRUE(files_only_its_bodies(pile.world));
+		EXPECT_TRUE(files_only_its_bodies(elsewhere));
+		for (int i = 0; i < 3; i++) {
+			pile.world.process(DT);
+			elsewhere.process(DT);
+		}
+		// Gone, it leaves both worlds with nothing of it in either.
+		if (newcomer)
+			pool_delete(newcomer);
+		for (int i = 0; i < 2; i++) {
+			pile.world.process(DT);
+			elsewhere.process(DT);
+		}
+		EXPECT_TRUE(pile.is_consistent());
+		EXPECT_TRUE(files_only_its_bodies(pile.world));
+		EXPECT_TRUE(files_only_its_bodies(elsewhere));
+		pool_delete(floor);
+	}
+}
+
 } // namespace

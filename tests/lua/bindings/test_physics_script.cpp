@@ -258,6 +258,53 @@ TEST_F(PhysicsScriptTest, AWorldDeletedFromItsOwnStepStaysUntilTheStepEnds) {
 	EXPECT_EQ(eval("hit"), "true");
 }
 
+// The body a world registers answers is_pure_collision and get_volume,
+// which a Lua class may override: an answer that deletes the world is
+// refused with a report and the registration goes on; an answer that
+// deletes the body itself leaves nothing registered, and the world steps
+// on without it.
+TEST_F(PhysicsScriptTest, ARegistrationOutlivesWhatTheBodysAnswersDelete) {
+	struct Case {
+		const char *name;
+		const char *answer; // run in the body's get_volume or is_pure_collision
+		const char *refusal; // the report, if any
+		const char *registered; // the world's query at the body's place
+	};
+	const Case cases[] = {
+		{ "the world", "target:delete()", "delete of a physics world in the middle of its register_body: the world stays", "true" },
+		{ "the body", "self:delete() rock = nil", nullptr, "false" },
+	};
+	const char *slots[] = { "get_volume", "is_pure_collision" };
+	for (const Case &c : cases) {
+		for (const char *slot : slots) {
+			SCOPED_TRACE(::testing::Message() << c.name << " in " << slot);
+			ReportRecorder recorder;
+			// A class of its own for each case: a class made again keeps the
+			// overrides it had.
+			std::string name = std::string("Answerer_") + slot + "_" + (c.refusal ? "world" : "body");
+			ASSERT_EQ(run("class('" + name + "', Lua__RigidBody)\n"
+						  "function " + name + ":" + slot + "() if armed then armed = false " + c.answer + " end\n"
+						  "	if rock then return self:RigidBody__" + slot + "() end end\n"
+						  "target = Physics(10)\n"
+						  "floor = StaticBody(SphereVolume(1))\n"
+						  "target:register_body(floor)\n"
+						  "rock = " + name + ":new(SphereVolume(1), 1)\n"
+						  "rock:set_transform(at(0, 1.5, 0))\n"
+						  "armed = true\n"
+						  "target:register_body(rock)\n"
+						  "for i = 1, 3 do target:process(1 / 30) end\n"),
+					OK);
+			EXPECT_EQ(eval("armed"), "false");
+			if (c.refusal)
+				EXPECT_TRUE(recorder.has(c.refusal)) << ::testing::PrintToString(recorder.messages());
+			else
+				EXPECT_TRUE(recorder.messages().empty()) << ::testing::PrintToString(recorder.messages());
+			EXPECT_EQ(eval("target:intersect_volume_and_fetch_separation(SphereVolume(0.1), at(0, 1.5, 0), Vector3()):length() > 0"), c.registered);
+			ASSERT_EQ(run("target:delete() target = nil if rock then rock:delete() rock = nil end"), OK);
+		}
+	}
+}
+
 // A body's contact hook raises a Lua error in the middle of a step: the
 // error reaches the script that stepped the world, and the world steps
 // again afterwards, as a world whose step ended, rather than refusing every
