@@ -59,6 +59,17 @@ void Physics::_contact_found(PhysicsBody *p_body_a, PhysicsBody *p_body_b, const
 	collision_list.push_back(collision);
 }
 
+// Held while the world asks bodies anything outside a step, however the
+// call ends: a script's delete of the world is refused until then.
+struct Physics::Asking {
+	Physics &physics;
+	explicit Asking(Physics &p_physics) :
+			physics(p_physics) { physics.asking++; }
+	~Asking() { physics.asking--; }
+	Asking(const Asking &) = delete;
+	Asking &operator=(const Asking &) = delete;
+};
+
 void Physics::register_body(PhysicsBody *p_body) {
 	if (lacks_broad_phase())
 		return;
@@ -66,17 +77,8 @@ void Physics::register_body(PhysicsBody *p_body) {
 	FAIL_IF(p_body->_ps);
 	// The body's answers may run a script. It may destroy the body: then
 	// there is nothing left to register. It may register the body itself,
-	// here or in another world: then this registration is refused. A
-	// script's delete of this world is refused until the registration ends,
-	// however it ends.
-	struct Registration {
-		Physics &physics;
-		explicit Registration(Physics &p_physics) :
-				physics(p_physics) { physics.registering++; }
-		~Registration() { physics.registering--; }
-		Registration(const Registration &) = delete;
-		Registration &operator=(const Registration &) = delete;
-	} registration(*this);
+	// here or in another world: then this registration is refused.
+	Asking asking(*this);
 	BodyWatch watch(p_body);
 	bool pure = p_body->is_pure_collision();
 	if (watch.is_gone())
@@ -298,6 +300,7 @@ void Physics::process(real_t p_dt) {
 PhysicsBody *Physics::intersect_segment(const Vector3 &p_from, const Vector3 &p_to, Vector3 &r_point, Vector3 &r_normal, int p_flags_mask) {
 	if (lacks_broad_phase())
 		return nullptr;
+	Asking asking(*this);
 	return broad_phase->intersect_segment(p_from, p_to, r_point, r_normal, p_flags_mask);
 }
 
@@ -307,6 +310,7 @@ void Physics::intersect_volume_and_fetch_contacts(IRef<Volume> p_volume, const M
 			*p_count = 0;
 		return;
 	}
+	Asking asking(*this);
 	broad_phase->intersect_volume_and_fetch_contacts(p_volume, p_transform, p_motion, p_contacts, p_count, p_max, p_flags_mask);
 }
 

@@ -79,10 +79,12 @@ private:
 	BroadPhase *broad_phase = nullptr; // owned; null when none could be made
 
 	bool processing = false; // a step is running
-	int registering = 0; // registrations running (a body's answer may start another)
+	int asking = 0; // registrations and queries running (a body's answer may start another)
 	bool body_left = false; // a body left during this step: body_list holds null entries
 	ScratchArray<NarrowPair *> step_pairs; // the pairs this step walks
 	NarrowPair::Passes solver_passes; // the solver stage's storage, kept between steps
+
+	struct Asking;
 
 	void _pair_created(NarrowPair *p_pair);
 	void _contact_found(PhysicsBody *p_body_a, PhysicsBody *p_body_b, const Vector3 &p_normal);
@@ -118,9 +120,10 @@ public:
 	// True from the start of `process` to its end: whatever the step calls
 	// (a body's hook, an owner's notification) sees it set.
 	bool is_processing() const { return processing; }
-	// True while register_body runs: the body's answers (a script's
-	// overrides) see it set.
-	bool is_registering() const { return registering > 0; }
+	// True while register_body or a query (intersect_segment,
+	// intersect_volume_and_fetch_contacts) runs: the bodies' answers (a
+	// script's overrides) see it set.
+	bool is_asking_bodies() const { return asking > 0; }
 
 	explicit Physics(int p_iterations);
 	Physics(const Physics &) = delete;

@@ -243,9 +243,10 @@ bool script_delete_refused(const Physics *p_world) {
 		REPORT("delete of a physics world in the middle of its own step: the world stays");
 		return true;
 	}
-	// Its register_body goes on with the world once the body has answered.
-	if (p_world->is_registering()) {
-		REPORT("delete of a physics world in the middle of its register_body: the world stays");
+	// Its registration or query goes on with the world once the body has
+	// answered.
+	if (p_world->is_asking_bodies()) {
+		REPORT("delete of a physics world while it asks its bodies: the world stays");
 		return true;
 	}
 	// The loop steps it every frame and deletes it with itself.

@@ -271,7 +271,7 @@ TEST_F(PhysicsScriptTest, ARegistrationOutlivesWhatTheBodysAnswersDelete) {
 		const char *registered; // the world's query at the body's place
 	};
 	const Case cases[] = {
-		{ "the world", "target:delete()", "delete of a physics world in the middle of its register_body: the world stays", "true" },
+		{ "the world", "target:delete()", "delete of a physics world while it asks its bodies: the world stays", "true" },
 		{ "the body", "self:delete() rock = nil", nullptr, "false" },
 	};
 	const char *slots[] = { "get_volume", "is_pure_collision" };
@@ -302,6 +302,33 @@ TEST_F(PhysicsScriptTest, ARegistrationOutlivesWhatTheBodysAnswersDelete) {
 			EXPECT_EQ(eval("target:intersect_volume_and_fetch_separation(SphereVolume(0.1), at(0, 1.5, 0), Vector3()):length() > 0"), c.registered);
 			ASSERT_EQ(run("target:delete() target = nil if rock then rock:delete() rock = nil end"), OK);
 		}
+	}
+}
+
+// A world's queries ask its bodies (their flags among the rest), which a
+// Lua class may override: an answer that deletes the world is refused with
+// a report, the query ends on a whole world, and the world is deleted
+// afterwards.
+TEST_F(PhysicsScriptTest, AWorldDeletedByABodysAnswerToAQueryStaysUntilTheQueryEnds) {
+	const char *queries[] = {
+		"target:intersect_segment(Vector3(0, 5, 0), Vector3(0, -5, 0), Vector3(), Vector3())",
+		"target:intersect_volume_and_fetch_separation(SphereVolume(1), at(0, 1.5, 0), Vector3())",
+	};
+	ASSERT_EQ(run("class('Flagger', Lua__RigidBody)\n"
+				  "function Flagger:get_flags() if armed then armed = false target:delete() end return self:RigidBody__get_flags() end\n"),
+			OK);
+	for (const char *query : queries) {
+		SCOPED_TRACE(query);
+		ReportRecorder recorder;
+		ASSERT_EQ(run(std::string("target = Physics(10)\n"
+								  "rock = Flagger:new(SphereVolume(1), 1)\n"
+								  "target:register_body(rock)\n"
+								  "armed = true\n") +
+							  query + "\n"),
+				OK);
+		EXPECT_EQ(eval("armed"), "false");
+		EXPECT_TRUE(recorder.has("delete of a physics world while it asks its bodies: the world stays")) << ::testing::PrintToString(recorder.messages());
+		ASSERT_EQ(run("target:process(1 / 30) target:delete() target = nil rock:delete() rock = nil"), OK);
 	}
 }
 
