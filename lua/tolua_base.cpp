@@ -388,29 +388,13 @@ void ToluaBase::release_instance() {
 }
 
 ToluaWatch::ToluaWatch(const ToluaBase *p_object) :
-		object(p_object) {
-	if (!object)
-		return;
-	next = object->tolua_watches;
-	object->tolua_watches = this;
-}
-
-ToluaWatch::~ToluaWatch() {
-	if (!object)
-		return;
-	// Watches nest, so this one is almost always the first.
-	for (ToluaWatch **link = &object->tolua_watches; *link; link = &(*link)->next) {
-		if (*link == this) {
-			*link = next;
-			return;
-		}
-	}
+		GoneWatchBase(Method()) {
+	if (p_object)
+		watch(const_cast<ToluaBase *>(p_object), &p_object->tolua_watches);
 }
 
 ToluaBase::~ToluaBase() {
-	for (ToluaWatch *watch = tolua_watches; watch; watch = watch->next)
-		watch->object = nullptr;
-	tolua_watches = nullptr;
+	tolua_watches.end();
 	finalize();
 	if (tolua_state)
 		release_instance();

@@ -42,6 +42,7 @@
 
 #include <atomic>
 
+#include "types/gone_notice.h"
 #include "types/iapi/iref.h"
 
 class LuaSignalHandler;
@@ -79,7 +80,7 @@ class ToluaBase {
 	// false and the table of weak instances has it.
 	bool tolua_instance_held = true;
 	// The watches naming the object, told when it is destroyed.
-	mutable ToluaWatch *tolua_watches = nullptr;
+	mutable GoneWatchList tolua_watches;
 
 	// The instance's registry entry is false while only the table of weak
 	// instances keeps it; its place there was taken when the ring began, so
@@ -198,18 +199,11 @@ public:
 // and then raise, or answer what the engine cannot take: the override keeps
 // a watch across the call and, with the object gone, answers its type's
 // empty value instead of the class's own implementation, which would run
-// on freed memory. Watches live on the stack, inside one override.
-class ToluaWatch {
-	friend class ToluaBase;
-
-	const ToluaBase *object; // null once the object is destroyed
-	ToluaWatch *next = nullptr; // the object's next watch
-
+// on freed memory. Watches live on the stack, inside one override; the
+// object keeps them as any watched object keeps its GoneWatches.
+class ToluaWatch : public GoneWatchBase {
 public:
-	bool is_gone() const { return !object; }
+	bool is_gone() const { return !get_object(); }
 
 	explicit ToluaWatch(const ToluaBase *p_object);
-	~ToluaWatch();
-	ToluaWatch(const ToluaWatch &) = delete;
-	ToluaWatch &operator=(const ToluaWatch &) = delete;
 };

@@ -13,9 +13,7 @@ PhysicsBody::PhysicsBody() :
 		serial(next_serial.fetch_add(1)) {}
 
 PhysicsBody::~PhysicsBody() {
-	for (BodyWatch *watch = watches; watch; watch = watch->next)
-		watch->body = nullptr;
-	watches = nullptr;
+	watches.end();
 	// The world removes the body from its broad phase, its pairs and the
 	// step's contact list; nothing there calls back into this half-destroyed
 	// object. A concrete class has left already (see leave_world).
@@ -67,21 +65,7 @@ WeakRef<IAPI> PhysicsBody::weak_owner(const IRef<IAPI> &p_owner) {
 }
 
 BodyWatch::BodyWatch(PhysicsBody *p_body) :
-		body(p_body) {
-	if (!body)
-		return;
-	next = body->watches;
-	body->watches = this;
-}
-
-BodyWatch::~BodyWatch() {
-	if (!body)
-		return;
-	// Watches nest, so this one is almost always the first.
-	for (BodyWatch **link = &body->watches; *link; link = &(*link)->next) {
-		if (*link == this) {
-			*link = next;
-			return;
-		}
-	}
+		GoneWatchBase(Method()) {
+	if (p_body)
+		watch(p_body, &p_body->watches);
 }

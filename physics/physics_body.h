@@ -26,6 +26,7 @@
 #pragma once
 
 #include "collision/volume.h"
+#include "types/gone_notice.h"
 #include "types/list.h"
 #include "types/signals/signals.h"
 
@@ -40,7 +41,7 @@ class PhysicsBody {
 	Physics *_ps = nullptr; // the world that registered the body; written by the world only
 	List<PhysicsBody *>::Iterator *_ps_node = nullptr; // the body's entry in that world's list
 	Uint64 serial; // from a process-wide counter: a later body has a higher one
-	BodyWatch *watches = nullptr; // the watches naming the body, told when it is destroyed
+	GoneWatchList watches; // the watches naming the body, told when it is destroyed
 	bool node_part = false; // made and freed by a node (a collision node, a map's render node)
 
 public:
@@ -122,18 +123,11 @@ protected:
 // operations are virtual, a script may override them, and a script may
 // destroy bodies: code that calls one body's operations and then touches
 // that body (or another) again keeps a watch on each and checks it after
-// every call. Watches live on the stack, inside one call.
-class BodyWatch {
-	friend class PhysicsBody;
-
-	PhysicsBody *body; // null once the body is destroyed
-	BodyWatch *next = nullptr; // the body's next watch
-
+// every call. Watches live on the stack, inside one call; the body keeps
+// them as any watched object keeps its GoneWatches.
+class BodyWatch : public GoneWatchBase {
 public:
-	bool is_gone() const { return !body; }
+	bool is_gone() const { return !get_object(); }
 
 	explicit BodyWatch(PhysicsBody *p_body);
-	~BodyWatch();
-	BodyWatch(const BodyWatch &) = delete;
-	BodyWatch &operator=(const BodyWatch &) = delete;
 };
