@@ -99,7 +99,16 @@ void Physics::register_body(PhysicsBody *p_body) {
 	// meanwhile leaves this world as any registered body does.
 	p_body->_ps = this;
 	p_body->_ps_node = node;
-	broad_phase->add_body(p_body);
+	try {
+		broad_phase->add_body(p_body);
+	} catch (...) {
+		// A script error raised out of the body's box, which the broad phase
+		// asks before it files anything: the body is not registered at all,
+		// rather than listed here and met by nothing.
+		if (!watch.is_gone() && p_body->_ps == this)
+			Physics::remove_body(p_body);
+		throw;
+	}
 	// A body that left this world while the broad phase asked it (removed,
 	// perhaps registered elsewhere) is not filed here either.
 	if (!watch.is_gone() && p_body->_ps != this)

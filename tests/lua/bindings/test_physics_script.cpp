@@ -305,6 +305,29 @@ TEST_F(PhysicsScriptTest, ARegistrationOutlivesWhatTheBodysAnswersDelete) {
 	}
 }
 
+// A Lua error raised out of a body's box while the world registers it
+// reaches the script, and the body is not registered: it can be registered
+// again, and is then met.
+TEST_F(PhysicsScriptTest, ABoxThatRaisesLeavesTheBodyUnregistered) {
+	ReportRecorder recorder;
+	ASSERT_EQ(run("class('Raiser', Lua__RigidBody)\n"
+				  "function Raiser:get_aabb() if armed then armed = false error('no box') end return self:RigidBody__get_aabb() end\n"
+				  "target = Physics(10)\n"
+				  "rock = Raiser:new(SphereVolume(1), 1)\n"
+				  "rock:set_transform(at(0, 1.5, 0))\n"
+				  "armed = true\n"
+				  "ok, message = pcall(target.register_body, target, rock)\n"
+				  "target:process(1 / 30)\n"),
+			OK);
+	EXPECT_EQ(eval("ok"), "false");
+	EXPECT_NE(eval("message").find("no box"), std::string::npos) << eval("message");
+	EXPECT_EQ(eval("target:intersect_volume_and_fetch_separation(SphereVolume(0.1), at(0, 1.5, 0), Vector3()):length() > 0"), "false");
+	ASSERT_EQ(run("target:register_body(rock) target:process(1 / 30)"), OK);
+	EXPECT_TRUE(recorder.messages().empty()) << ::testing::PrintToString(recorder.messages());
+	EXPECT_EQ(eval("target:intersect_volume_and_fetch_separation(SphereVolume(0.1), at(0, 1.5, 0), Vector3()):length() > 0"), "true");
+	ASSERT_EQ(run("target:delete() target = nil rock:delete() rock = nil"), OK);
+}
+
 // A world's queries ask its bodies (their flags among the rest), which a
 // Lua class may override: an answer that deletes the world is refused with
 // a report, the query ends on a whole world, and the world is deleted
