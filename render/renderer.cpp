@@ -194,7 +194,10 @@ IRef<Mesh> Renderer::make_sphere(int p_lats, int p_lons) {
 	Renderer *r = get_singleton();
 	FAIL_IF_V(!r, IRef<Mesh>());
 	// 24 bytes a vertex in the surface: beyond that no surface can hold it.
-	const Sint64 count = 6 * (Sint64(p_lats) + 1) * (Sint64(p_lons) + 1) - 6;
+	// The grid alone fits in 64 bits; six vertices a cell may not, and any
+	// grid past 2^31 cells is too large anyway.
+	const Sint64 cells = (Sint64(p_lats) + 1) * (Sint64(p_lons) + 1);
+	const Sint64 count = cells > 0x7FFFFFFF ? Sint64(0x7FFFFFFF) : 6 * cells - 6;
 	FAIL_IF_V(count*24>0x7FFFFFFF, IRef<Mesh>());
 
 	IRef<Surface> surface = r->create_surface();

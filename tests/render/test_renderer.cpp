@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <string>
 #include <vector>
@@ -258,10 +259,13 @@ TEST_F(RendererTest, SpheresNeedABandAndASegment) {
 		EXPECT_TRUE(renderer.make_sphere(bands.first, bands.second).is_null());
 		EXPECT_EQ(recorder.messages(), (std::vector<std::string>{ "Condition ' p_lats<1 || p_lons<1 ' failed. returned: IRef<Mesh>()" }));
 	}
-	// Past what a surface can hold: 24 bytes a vertex.
-	ReportRecorder recorder;
-	EXPECT_TRUE(renderer.make_sphere(100000, 100000).is_null());
-	EXPECT_EQ(recorder.messages(), (std::vector<std::string>{ "Condition ' count*24>0x7FFFFFFF ' failed. returned: IRef<Mesh>()" }));
+	// Past what a surface can hold: 24 bytes a vertex; the largest counts
+	// would not even fit in 64 bits as vertices.
+	for (const std::pair<int, int> &bands : { std::make_pair(100000, 100000), std::make_pair(INT_MAX, INT_MAX), std::make_pair(INT_MAX, 1) }) {
+		ReportRecorder recorder;
+		EXPECT_TRUE(renderer.make_sphere(bands.first, bands.second).is_null());
+		EXPECT_EQ(recorder.messages(), (std::vector<std::string>{ "Condition ' count*24>0x7FFFFFFF ' failed. returned: IRef<Mesh>()" }));
+	}
 	EXPECT_EQ(renderer.names(), std::vector<std::string>());
 }
 
