@@ -1,6 +1,9 @@
 #include "scene/nodes/room_node.h"
 
+#include <cstdio>
+
 #include "render/renderer.h"
+#include "types/math/finite.h"
 #include "types/math/geometry_tools.h"
 #include "types/vector.h"
 
@@ -17,8 +20,12 @@ bool RoomNode::is_type(const String &p_type) const {
 }
 
 // Appends p_node's faces, brought into the room's space. A node that
-// claims to be a visual node and is not is refused (reported).
-static void add_faces(const IRef<Node> &p_node, const Matrix4 &p_to_room, DVector<Face3> &r_faces, bool &r_refused) {
+// claims to be a visual node and is not is refused (reported). A face with
+// a corner that is not a finite number there (a stray NaN in a mesh, or
+// coordinates beyond the float range) is left out and counted in
+// r_dropped: the wrap bounds its grid by every face, so one such face
+// would leave the whole shell empty.
+static void add_faces(const IRef<Node> &p_node, const Matrix4 &p_to_room, DVector<Face3> &r_faces, bool &r_refused, int &r_dropped) {
 	r_refused = false;
 	if (!p_node->is_type("VisualNode"))
 		return;
@@ -38,14 +45,24 @@ static void add_faces(const IRef<Node> &p_node, const Matrix4 &p_to_room, DVecto
 	r_faces.write_lock();
 	const Face3 *src = faces.data();
 	Face3 *dst = r_faces.data();
+	int kept = 0;
 	for (int i = 0; src && dst && i < count; i++) {
 		Face3 face = src[i];
-		for (Vector3 &v : face.vertex)
+		bool finite = true;
+		for (Vector3 &v : face.vertex) {
 			to_room.transform(v);
-		dst[from + i] = face;
+			finite = finite && is_finite(v);
+		}
+		if (!finite) {
+			r_dropped++;
+			continue;
+		}
+		dst[from + kept++] = face;
 	}
 	r_faces.unlock();
 	faces.unlock();
+	if (kept < count)
+		r_faces.resize(from + kept);
 }
 
 void RoomNode::collect_faces(const Matrix4 &p_to_room, DVector<Face3> &r_faces) {
@@ -56,17 +73,23 @@ void RoomNode::collect_faces(const Matrix4 &p_to_room, DVector<Face3> &r_faces) 
 	IRef<Node> self = self_ref();
 	if (self.is_null() || pending.push_back(self))
 		return;
+	int dropped = 0;
 	while (pending.size() > 0) {
 		IRef<Node> node = pending[pending.size() - 1];
 		pending.resize(pending.size() - 1);
 		bool refused;
-		add_faces(node, p_to_room, r_faces, refused);
+		add_faces(node, p_to_room, r_faces, refused, dropped);
 		if (refused)
 			continue; // and everything below it
 		for (int i = node->get_child_count() - 1; i >= 0; i--) {
 			if (pending.push_back(node->get_child_by_index(i)))
 				return;
 		}
+	}
+	if (dropped > 0) {
+		char text[96];
+		snprintf(text, sizeof(text), "%i faces with corners that are not finite numbers left out of the shell", dropped);
+		REPORT(text);
 	}
 }
 

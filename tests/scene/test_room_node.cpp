@@ -2,6 +2,9 @@
 // its own space wherever it stands, its bounds, and the edges it draws.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "scene/nodes/dummy_node.h"
 #include "scene/nodes/mesh_node.h"
 #include "scene/nodes/room_node.h"
@@ -15,6 +18,27 @@ namespace {
 class PretendVisual : public Node {
 public:
 	bool is_type(const String &p_type) const override { return p_type == "VisualNode" || Node::is_type(p_type); }
+};
+
+// A visual node whose geometry holds faces that are no numbers or leave
+// the float range once scaled, beside one ordinary face.
+class StrayFaces : public VisualNode {
+public:
+	void draw(const SpatialRenderData &p_data) override {}
+	DVector<Face3> get_visible_geometry() const override {
+		const float nan = std::nanf("");
+		const float inf = std::numeric_limits<float>::infinity();
+		const Face3 faces[] = {
+			Face3(Vector3(0, 0, 0), Vector3(0.1f, 0, 0), Vector3(0, 0.1f, 0)),
+			Face3(Vector3(nan, 0, 0), Vector3(0.1f, 0, 0), Vector3(0, 0.1f, 0)),
+			Face3(Vector3(0, 0, 0), Vector3(0, inf, 0), Vector3(0, 0.1f, 0)),
+			Face3(Vector3(0, 0, 0), Vector3(0.1f, 0, 0), Vector3(0, 0, 3e38f)),
+		};
+		DVector<Face3> result;
+		for (const Face3 &face : faces)
+			result.push_back(face);
+		return result;
+	}
 };
 
 bool encloses(const Rect3 &p_outer, const Rect3 &p_inner) {
@@ -134,6 +158,24 @@ TEST_F(RoomNodeTest, APretenderIsSkippedWithWhatItHolds) {
 	Rect3 box = room->get_local_AABB();
 	EXPECT_TRUE(encloses(box, Rect3(Vector3(-1, -1, -1), Vector3(2, 2, 2))));
 	EXPECT_LT(box.pos.x + box.size.x, 5.0f) << "the cube under the pretender is left out";
+}
+
+TEST_F(RoomNodeTest, FacesThatAreNoNumbersAreLeftOutOfTheShell) {
+	// One stray face would have bounded the wrap by NaN or infinity and left
+	// the shell empty; the cube beside it is still wrapped.
+	add_cube(room, Vector3());
+	IRef<Node> stray = make<StrayFaces>("stray");
+	Matrix4 scaled;
+	scaled.scale(10, 10, 10); // 3e38 by 10 is past the float range
+	stray->set_local_matrix(scaled);
+	room->add_child(stray);
+	ReportRecorder recorder;
+	generate();
+	EXPECT_EQ(recorder.messages(), Lines{ "3 faces with corners that are not finite numbers left out of the shell" });
+	Rect3 box = room->get_local_AABB();
+	EXPECT_TRUE(encloses(box, Rect3(Vector3(-1, -1, -1), Vector3(2, 2, 2)))) << point_text(box.pos) << " size " << point_text(box.size);
+	EXPECT_TRUE(encloses(Rect3(Vector3(-1.5f, -1.5f, -1.5f), Vector3(3, 3, 3)), box)) << "and hugs it";
+	EXPECT_FALSE(drawn().empty());
 }
 
 TEST_F(RoomNodeTest, TheCallIsListedAndOthersAreIgnored) {
