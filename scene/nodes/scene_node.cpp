@@ -112,7 +112,9 @@ void SceneNode::collect_owned_nodes(List<OwnedNode> *p_list) {
 		if (child.is_null())
 			continue;
 		String path = top.path.empty() ? child->get_name() : top.path + "/" + child->get_name();
-		if (child->get_owner().ptr() == this)
+		// Most nodes have no owner: a null handle is no failure here.
+		IRef<Node> owner = child->get_owner();
+		if (!owner.is_null() && owner.ptr() == this)
 			p_list->push_back(OwnedNode{ child, path });
 		// top may move as the stack grows.
 		stack.push_back(Frame{ child.ptr(), path, 0 });

@@ -141,13 +141,18 @@ TEST_F(SceneNodeTest, OwnedNodesAreItsPropertiesParentsFirst) {
 	IRef<Node> d = owned(inner, "d", inner);
 	owned(d, "e", scene);
 
-	EXPECT_EQ(scene_properties(scene.ptr()), (Lines{
-													 "_childs_/a 100 2",
-													 "_childs_/a/b 100 2",
-													 "_childs_/a/inner 100 2",
-													 "_childs_/a/inner/d/e 100 2",
-													 "script 100 7",
-											 }));
+	{
+		// The nodes owned by nobody ("loose") are passed over without a report.
+		ReportRecorder listing;
+		EXPECT_EQ(scene_properties(scene.ptr()), (Lines{
+														 "_childs_/a 100 2",
+														 "_childs_/a/b 100 2",
+														 "_childs_/a/inner 100 2",
+														 "_childs_/a/inner/d/e 100 2",
+														 "script 100 7",
+												 }));
+		EXPECT_EQ(listing.messages(), Lines{});
+	}
 	EXPECT_EQ(scene_properties(inner.ptr()), (Lines{ "_childs_/d 100 2", "script 100 7" }));
 	EXPECT_EQ(scene->get("_childs_/a/inner/d/e").get_IOBJ().ptr(), d->get_child("e").ptr());
 	EXPECT_TRUE(scene->get("_childs_/a/nothing").get_IOBJ().is_null());
