@@ -92,6 +92,22 @@ ObjID SceneNode::get_ID() const {
 
 /* Owned nodes */
 
+// Whether the object database can make p_node again from its stored type.
+// Without a registry there is nothing to ask, and every node counts.
+static bool is_loadable(const Node *p_node) {
+	IAPI_Persist *persist = IAPI_Persist::get_singleton();
+	if (!persist)
+		return true;
+	String type = p_node->persist_as();
+	List<String> types;
+	persist->get_suppliers(type, &types);
+	for (const List<String>::Iterator *I = types.begin(); I; I = I->next()) {
+		if (I->get() == type)
+			return true;
+	}
+	return false;
+}
+
 void SceneNode::collect_owned_nodes(List<OwnedNode> *p_list) {
 	// An explicit stack rather than a call per level: however deep a stored
 	// tree is, the walk needs no more than the heap.
@@ -114,8 +130,18 @@ void SceneNode::collect_owned_nodes(List<OwnedNode> *p_list) {
 		String path = top.path.empty() ? child->get_name() : top.path + "/" + child->get_name();
 		// Most nodes have no owner: a null handle is no failure here.
 		IRef<Node> owner = child->get_owner();
-		if (!owner.is_null() && owner.ptr() == this)
+		if (!owner.is_null() && owner.ptr() == this) {
+			// A node of a type the database cannot make again would be
+			// stored, but its record would make the whole scene fail to
+			// load: it is left out, with the owned nodes below it, which
+			// could not be placed without it.
+			if (!is_loadable(child.ptr())) {
+				String text = "owned node \"" + path + "\" left out of the stored scene: its type \"" + child->persist_as() + "\" cannot be loaded again";
+				REPORT(text.utf8().get_data());
+				continue;
+			}
 			p_list->push_back(OwnedNode{ child, path });
+		}
 		// top may move as the stack grows.
 		stack.push_back(Frame{ child.ptr(), path, 0 });
 	}

@@ -42,7 +42,8 @@ class SceneNode : public Node {
 		String path; // below this node: "a", "a/b"
 	};
 	// The nodes this scene node owns, depth first, children in order, each
-	// before its own children.
+	// before its own children. One whose type the object database cannot
+	// make again is left out with everything below it, and reported.
 	void collect_owned_nodes(List<OwnedNode> *p_list);
 	// The node at p_rel below this one, name by name ("a/b"); null when a
 	// step finds no child of that name.

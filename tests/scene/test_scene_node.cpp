@@ -4,6 +4,7 @@
 
 #include "fileio/iapi_db_sql.h"
 #include "fileio/sql_client_sqlite.h"
+#include "scene/nodes/dummy_node.h"
 #include "scene/nodes/scene_node.h"
 #include "tests/scene/node_test_support.h"
 #include "tests/support/report_recorder.h"
@@ -283,6 +284,30 @@ TEST_F(SceneNodeTest, AStoredSceneComesBackWithItsTreeAndOwners) {
 	EXPECT_EQ(owner_of(loaded->get_node("a")), "level");
 	EXPECT_EQ(owner_of(loaded->get_node("a/b")), "level");
 	EXPECT_FALSE(loaded->is_scene_instance());
+}
+
+TEST_F(SceneNodeTest, AnOwnedNodeTheDatabaseCannotMakeIsLeftOutOfTheStoredScene) {
+	// "DummyNode" is not registered here: stored, its record would make the
+	// whole scene fail to load. It is left out with what it holds, and the
+	// rest of the scene comes back.
+	{
+		IRef<SceneNode> scene = make_scene("level");
+		owned(scene, "a", scene);
+		IRef<Node> odd = make<DummyNode>("odd");
+		scene->add_child(odd);
+		odd->set_owner(scene);
+		owned(odd, "inside", scene);
+		owned(scene, "b", scene);
+		ReportRecorder recorder;
+		EXPECT_EQ(scene_properties(scene.ptr()), (Lines{ "_childs_/a 100 2", "_childs_/b 100 2", "script 100 7" }));
+		EXPECT_EQ(recorder.messages(), Lines{ "owned node \"odd\" left out of the stored scene: its type \"DummyNode\" cannot be loaded again" });
+		ASSERT_EQ(persist->save("level", scene), OK);
+	}
+	ReportRecorder recorder;
+	IRef<SceneNode> loaded = persist->load(String("level"));
+	ASSERT_FALSE(loaded.is_null());
+	EXPECT_EQ(recorder.messages(), Lines{});
+	EXPECT_EQ(tree(loaded), "level(a,b)");
 }
 
 TEST_F(SceneNodeTest, AnInstanceIsFilledFromTheStoredScene) {
