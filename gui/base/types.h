@@ -12,33 +12,6 @@
 
 namespace GUI {
 
-struct Point {
-	int x = 0;
-	int y = 0;
-
-	constexpr Point() {}
-	constexpr Point(int p_x, int p_y) :
-			x(p_x), y(p_y) {}
-
-	Point operator+(const Point &p_other) const { return Point(x + p_other.x, y + p_other.y); }
-	Point operator-(const Point &p_other) const { return Point(x - p_other.x, y - p_other.y); }
-	Point &operator+=(const Point &p_other) {
-		x += p_other.x;
-		y += p_other.y;
-		return *this;
-	}
-	Point &operator-=(const Point &p_other) {
-		x -= p_other.x;
-		y -= p_other.y;
-		return *this;
-	}
-	bool operator==(const Point &p_other) const { return x == p_other.x && y == p_other.y; }
-	bool operator!=(const Point &p_other) const { return !(*this == p_other); }
-};
-
-// A point used as a width and a height.
-typedef Point Size;
-
 // Pixel and row arithmetic that can leave the int range (a script's far
 // index, the rows of a long list) is done in 64 bits and brought back here,
 // held within -(2^31 - 1)..2^31 - 1.
@@ -49,6 +22,28 @@ inline int saturate(Sint64 p_value) {
 		return -0x7FFFFFFF;
 	return int(p_value);
 }
+
+// Sums and differences of points are held to the int's range too: a
+// window or frame a script placed at the far end of it (a pop-up at
+// 2^31 - 1) is still drawn and hit-tested without wrapping round.
+struct Point {
+	int x = 0;
+	int y = 0;
+
+	constexpr Point() {}
+	constexpr Point(int p_x, int p_y) :
+			x(p_x), y(p_y) {}
+
+	Point operator+(const Point &p_other) const { return Point(saturate(Sint64(x) + p_other.x), saturate(Sint64(y) + p_other.y)); }
+	Point operator-(const Point &p_other) const { return Point(saturate(Sint64(x) - p_other.x), saturate(Sint64(y) - p_other.y)); }
+	Point &operator+=(const Point &p_other) { return *this = *this + p_other; }
+	Point &operator-=(const Point &p_other) { return *this = *this - p_other; }
+	bool operator==(const Point &p_other) const { return x == p_other.x && y == p_other.y; }
+	bool operator!=(const Point &p_other) const { return !(*this == p_other); }
+};
+
+// A point used as a width and a height.
+typedef Point Size;
 
 // A position and a size. Edges count inclusively when two rectangles are
 // compared: rectangles that share only an edge still touch.

@@ -45,3 +45,27 @@ TEST(GuiRect, SizeIsAPoint) {
 	EXPECT_EQ(Rect(Point(1, 2), size).get_end(), Point(4, 6));
 	EXPECT_EQ(point + Point(1, 1) - Point(2, 2), Point(2, 3));
 }
+
+// A window a script placed at the far end of the int's range is drawn and
+// hit-tested through sums with its frames' places: they stop at the edge.
+TEST(GuiPoint, SumsAndDifferencesHoldToTheIntRange) {
+	const int most = 0x7FFFFFFF;
+	struct Case {
+		Point a, b, sum, difference;
+	};
+	const Case cases[] = {
+		{ Point(3, -4), Point(10, 20), Point(13, 16), Point(-7, -24) },
+		{ Point(most, 265), Point(265, most), Point(most, most), Point(most - 265, 265 - most) },
+		{ Point(-most, 96), Point(320, -most - 1), Point(320 - most, 95 - most), Point(-most, most) },
+		{ Point(-most - 1, 0), Point(-most, 0), Point(-most, 0), Point(-1, 0) },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(GUI::to_text(c.a) + " " + GUI::to_text(c.b));
+		EXPECT_EQ(c.a + c.b, c.sum);
+		EXPECT_EQ(c.a - c.b, c.difference);
+		Point p = c.a;
+		EXPECT_EQ(p += c.b, c.sum);
+		p = c.a;
+		EXPECT_EQ(p -= c.b, c.difference);
+	}
+}
