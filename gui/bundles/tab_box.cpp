@@ -32,8 +32,13 @@ void TabBox::add_frame(const String &p_name, Frame *p_frame, bool p_front) {
 void TabBox::raise(int p_index) {
 	if (!tab_bar || !pages)
 		return;
-	if (p_index != tab_bar->get_selected_tab())
+	if (p_index != tab_bar->get_selected_tab()) {
+		// The bar's tab_changed_signal runs handlers, which may free the box.
+		GoneWatch<Frame> alive(this);
 		tab_bar->select_tab(p_index);
+		if (!alive)
+			return;
+	}
 	pages->raise(p_index);
 }
 

@@ -208,3 +208,25 @@ TEST_F(TabBoxTest, TheLastPageDeletedLeavesNoTab) {
 	EXPECT_EQ(tab_texts(), Lines({ "b" }));
 	EXPECT_EQ(shown(), Lines({ "b" }));
 }
+
+// A handler of the bar's announcement may free the whole box (a script's
+// "close this panel" on a tab): raise stops there, touching nothing of it.
+TEST_F(TabBoxTest, RaiseStopsWhenATabHandlerFreesTheBox) {
+	struct Closer : SignalTarget {
+		TabBox *box = nullptr;
+		void tab_changed(int) {
+			TabBox *gone = box;
+			box = nullptr;
+			if (gone)
+				pool_delete(gone);
+		}
+	} closer;
+	add("a");
+	add("b");
+	closer.box = tabs;
+	tabs->get_tabs()->tab_changed_signal.connect(Method1<int>(&closer, &Closer::tab_changed));
+	tabs->raise(1);
+	EXPECT_EQ(closer.box, nullptr);
+	// The page was raised once, by the bar's announcement, before the box went.
+	EXPECT_EQ(events, Lines({ "pre 0", "raised 1", "changed 1" }));
+}
