@@ -193,7 +193,9 @@ Container::Element *Container::create_new_element() {
 
 void Container::check_minimum_size() {
 	Window *window = get_window();
-	if (!window)
+	// A container being destroyed is past its layout: its children's
+	// deleted_signal handlers may still hide or show the children left.
+	if (!window || is_being_destroyed())
 		return;
 	Point m = get_minimum_size();
 	// Either way the next pass lays the window out from its root frame; a
@@ -209,7 +211,9 @@ void Container::set_minimum_size(const Point &p_size) {
 }
 
 Point Container::get_minimum_size() {
-	if (!get_window())
+	// Being destroyed, its own layout code is gone (a script may still ask
+	// from a child's deleted_signal handler): the stored size answers.
+	if (!get_window() || is_being_destroyed())
 		return minimum_size;
 	Window::TreeWalkScope walk(get_window());
 	// The children's sizes may reach the int's edge (a long text): the box

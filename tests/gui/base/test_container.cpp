@@ -245,6 +245,56 @@ TEST_F(ContainerTest, DeletingAContainerDeletesItsChildrenSilently) {
 	EXPECT_FALSE(box->is_child(inner));
 }
 
+// A child's deleted_signal handler that hides or shows a sibling still in
+// the container being destroyed, or asks the container's minimum size, meets
+// a container past its layout: nothing is laid out and the size stored
+// answers.
+TEST_F(ContainerTest, AChildsDeletedHandlerMayHideItsSiblingsAsTheContainerGoes) {
+	struct Case {
+		const char *name;
+		std::function<void(Frame *, Container *)> act;
+	};
+	const Case cases[] = {
+		{ "hide", [](Frame *p_sibling, Container *) { p_sibling->hide(); } },
+		{ "show", [](Frame *p_sibling, Container *) { p_sibling->show(); } },
+		{ "minimum size", [](Frame *, Container *p_box) { EXPECT_EQ(p_box->get_minimum_size(), Point(3, 4)); } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		ReportRecorder recorder;
+		BoxContainer *inner = make<VBoxContainer>();
+		inner->set_minimum_size(Point(3, 4));
+		Widget *a = make<Widget>();
+		Widget *b = make<Widget>();
+		if (std::string(c.name) == "show")
+			a->hide();
+		box->add_frame(inner, Point(0, 0), Point(50, 50));
+		inner->add_frame(a);
+		inner->add_frame(b);
+		settle();
+		struct Hider : SignalTarget {
+			const Case *c;
+			Frame *sibling;
+			Container *box;
+			int calls = 0;
+			void run() {
+				calls++;
+				c->act(sibling, box);
+			}
+		} hider;
+		hider.c = &c;
+		// The frame added last is the first to go: its sibling is still there.
+		hider.sibling = a;
+		hider.box = inner;
+		b->deleted_signal.connect(Method(&hider, &Hider::run));
+		pool_delete(inner);
+		EXPECT_EQ(hider.calls, 1);
+		EXPECT_EQ(recorder.count(), 0u);
+		EXPECT_FALSE(box->is_child(inner));
+		settle();
+	}
+}
+
 TEST_F(ContainerTest, OutsideAWindowTheMinimumSizeIsTheStoredOne) {
 	FixedContainer *loose = make<FixedContainer>();
 	Widget *big = make<Widget>();
