@@ -528,7 +528,9 @@ void Window::move_focus(Frame *p_frame) {
 }
 
 void Window::set_focus(Frame *p_frame) {
-	if (p_frame && p_frame->get_window() != this)
+	// A frame being destroyed (from its deleted_signal handlers) never
+	// takes the focus again.
+	if (p_frame && (p_frame->get_window() != this || p_frame->is_being_destroyed()))
 		return;
 	move_focus(p_frame);
 }

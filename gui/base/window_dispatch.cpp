@@ -132,6 +132,11 @@ void Window::mouse_button_local(const Point &p_pos, int p_button, bool p_pressed
 	Frame *frame;
 	Point local;
 	if (grab_frame) {
+		// A grab frame being destroyed (the event comes from its
+		// deleted_signal handlers) has lost its own parts: its drag ends
+		// with it.
+		if (grab_frame->is_being_destroyed())
+			return;
 		frame = grab_frame;
 		local = p_pos - grab_offset;
 	} else {
@@ -196,7 +201,7 @@ void Window::mouse_motion(const Point &p_pos, const Point &p_motion, int p_butto
 		target = grab_frame;
 		local = p_pos - grab_offset;
 	}
-	if (target)
+	if (target && !target->is_being_destroyed())
 		bubble(target, [&](Frame *p_to) { p_to->mouse_motion(local, p_motion, p_button_mask); });
 }
 
@@ -223,7 +228,9 @@ void Window::key(unsigned long p_unicode, unsigned long p_key_code, bool p_press
 	}
 	bool shift = (p_modifier_mask & KEY_MASK_SHIFT) != 0;
 
-	if (focus_frame) {
+	// A focus frame being destroyed (the key comes from its deleted_signal
+	// handlers) has lost its own parts: the key goes on as unused.
+	if (focus_frame && !focus_frame->is_being_destroyed()) {
 		Frame *focus = focus_frame;
 		FrameWatch watch;
 		watch.frame = focus;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "gui/base/widget.h"
 #include "gui/containers/fixed_container.h"
@@ -431,6 +432,40 @@ TEST_F(DispatchTest, AFrameDestroyedByItsOwnHandlerEndsTheDispatch) {
 	root->mouse_doubleclick(Point(10, 10), 0);
 	EXPECT_EQ(events, Lines({ "b mouse_enter", "b mouse_motion (10,10) (1,1) 0", "holder mouse_motion (10,10) (1,1) 0",
 							  "b mouse_button (10,10) 1 0 0", "holder mouse_button (10,10) 1 0 0", "root unhandled 0 3 0 0 0" }));
+}
+
+// A frame's deleted_signal handlers run when its own parts have gone, while
+// its window still has it as its focus and grab frame: the keys and clicks
+// they send never reach it, nor does the window focus it again.
+TEST_F(DispatchTest, KeysAndClicksFromADeletedHandlerNeverReachTheFrameGoing) {
+	Probe<FixedContainer> *holder = probe<FixedContainer>("holder");
+	box->add_frame(holder, Point(0, 0), Point(200, 100));
+	Probe<Widget> *a = put(holder, "a", Rect(0, 0, 50, 50), FOCUS_ALL);
+	a->use_keys = true;
+	put(holder, "b", Rect(100, 0, 50, 50));
+	settle();
+	move(Point(10, 10));
+	press(Point(10, 10)); // hovered, grabbed and focused
+	ASSERT_EQ(root->get_focused_child(), a);
+	Frame *focus_seen = a;
+	struct Sender : SignalTarget {
+		std::function<void()> run;
+		void deleted() { run(); }
+	} sender;
+	sender.run = [&]() {
+		focus_seen = root->get_focused_child();
+		root->set_focus(a);
+		tap(KEY_x);
+		move(Point(12, 12), Point(2, 2), BUTTON_MASK_LEFT);
+		release(Point(12, 12));
+	};
+	a->deleted_signal.connect(Method(&sender, &Sender::deleted));
+	events.clear();
+	pool_delete(a);
+	EXPECT_EQ(focus_seen, a);
+	EXPECT_EQ(root->get_focused_child(), nullptr);
+	// The drag the frame had grabbed ends with it: the rest of it reaches none.
+	EXPECT_EQ(events, Lines({ "root unhandled 0 69 1 0 0", "root unhandled 0 69 0 0 0" }));
 }
 
 TEST_F(DispatchTest, AWindowDestroyedByAHandlerEndsTheDispatch) {
