@@ -51,6 +51,7 @@ AudioServer_SDL::AudioServer_SDL(int p_sample_ram) :
 }
 
 AudioServer_SDL::~AudioServer_SDL() {
+	release_held_lock();
 	// The audio thread ends here, before the mixer and the store go.
 	if (active)
 		SDL_CloseAudio();
@@ -60,10 +61,25 @@ AudioServer_SDL::~AudioServer_SDL() {
 
 void AudioServer_SDL::lock() {
 	SDL_LockAudio();
+	held++;
 }
 
 void AudioServer_SDL::unlock() {
+	if (held > 0)
+		held--;
 	SDL_UnlockAudio();
+}
+
+void AudioServer_SDL::release_held_lock() {
+	if (held == 0)
+		return;
+	char text[160];
+	snprintf(text, sizeof(text), "the audio lock was still held (%d lock() without its unlock()): released, or the audio device could never close", held);
+	REPORT(text);
+	while (held > 0) {
+		held--;
+		SDL_UnlockAudio();
+	}
 }
 
 void AudioServer_SDL::audio_callback(void *p_self, Uint8 *p_stream, int p_len) {

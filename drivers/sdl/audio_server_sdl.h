@@ -27,6 +27,8 @@ private:
 	int device_buffer_size = 0; // frames
 	bool active = false; // the device is open
 	bool subsystem_started = false; // SDL's audio subsystem was started here
+	// lock() calls that no unlock() has undone yet; the script thread's alone.
+	int held = 0;
 
 	static void audio_callback(void *p_self, Uint8 *p_stream, int p_len);
 
@@ -40,6 +42,12 @@ public:
 
 	void lock() override;
 	void unlock() override;
+	// Releases, with a report, what lock() calls left held: a script that
+	// raised an error between its lock and its unlock. Closing the device
+	// waits for the audio thread, which waits for the lock: the program
+	// would never end. Called on the script thread before SDL closes the
+	// device, and by the destructor.
+	void release_held_lock();
 
 	// p_sample_ram: bytes of sample memory.
 	explicit AudioServer_SDL(int p_sample_ram);

@@ -553,6 +553,38 @@ TEST_F(Quindle, AMainLoopHookErrorEndsTheProgramWithOne) {
 	EXPECT_EQ(count_of(outcome.out, "stack traceback:"), 1) << outcome.out;
 }
 
+// A script that took the audio lock and raised before its unlock: the lock
+// is released, with a report, before SDL closes the audio device, which
+// waits for the audio thread, itself waiting for the lock. The program
+// ends as any game ended by an error does, rather than hang at exit.
+TEST_F(Quindle, AnAudioLockAScriptLeftHeldIsReleasedAtExit) {
+	make_dir("game");
+	dir.write_file("game/main.lua",
+			"class('LockLoop', Lua__SceneMainLoop)\n"
+			"local frames = 0\n"
+			"function LockLoop:iteration_user(t)\n"
+			"	frames = frames + 1\n"
+			"	if frames == 3 then\n"
+			"		AudioServer:get_singleton():lock()\n"
+			"		-- Long enough for the audio thread to come for the lock.\n"
+			"		local from = os.clock() while os.clock() - from < 0.2 do end\n"
+			"		error('raised while the audio is locked')\n"
+			"	end\n"
+			"end\n"
+			"function LockLoop:finish_user() print('finish_user ran') end\n"
+			"local main = Main:create(VideoMode(64, 64, false, false))\n"
+			"main:set_main_loop(LockLoop:new())\n"
+			"main:run()\n");
+	Outcome outcome;
+	{
+		ScopedEnv audio("SDL_AUDIODRIVER", "dummy");
+		outcome = run({ "game" });
+	}
+	EXPECT_EQ(outcome.status, 1) << outcome.out;
+	EXPECT_TRUE(has_line(outcome.out, "finish_user ran")) << outcome.out;
+	EXPECT_NE(outcome.out.find("the audio lock was still held (1 lock() without its unlock()): released, or the audio device could never close"), std::string::npos) << outcome.out;
+}
+
 // A game ended by an error while the GUI drew a script's frame (its draw
 // tree is a pure method this class lacks): the program closes its window
 // and GL context before the libraries' exit handlers run, so the GL driver
