@@ -512,7 +512,7 @@ static bool tell_focus(FrameWatch &p_watch, void (Frame::*p_hook)()) {
 	return true;
 }
 
-void Window::move_focus(Frame *p_frame) {
+bool Window::move_focus(Frame *p_frame) {
 	// Both frames are watched from the start: a field that closes its dialog
 	// when it loses the focus takes the frame about to get it along.
 	FrameWatch leaving;
@@ -522,9 +522,9 @@ void Window::move_focus(Frame *p_frame) {
 	FrameWatchScope watching_leaving(watches, leaving);
 	FrameWatchScope watching_entering(watches, entering);
 	if (!tell_focus(leaving, &Frame::focus_leave))
-		return;
+		return false;
 	focus_frame = entering.frame;
-	tell_focus(entering, &Frame::focus_enter);
+	return tell_focus(entering, &Frame::focus_enter);
 }
 
 void Window::set_focus(Frame *p_frame) {

@@ -108,8 +108,9 @@ private:
 	void tooltip_timeout();
 	// Moves the focus to p_frame with focus_leave/update on the old one and
 	// focus_enter/update on the new one. A focus handler may destroy either
-	// frame or this window: what died is left alone.
-	void move_focus(Frame *p_frame);
+	// frame or this window: what died is left alone. False when a handler
+	// destroyed this window.
+	bool move_focus(Frame *p_frame);
 	// Hands p_frame and its parents the event (p_deliver(frame)) until one
 	// calls stop_event. False when a handler destroyed its frame (and
 	// perhaps this window): the caller must then return at once.

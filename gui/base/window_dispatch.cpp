@@ -153,8 +153,15 @@ void Window::mouse_button_local(const Point &p_pos, int p_button, bool p_pressed
 				grab_frame = frame;
 				grab_offset = p_pos - local;
 			}
-			if (p_button == BUTTON_LEFT && frame != focus_frame && frame->get_focus_mode() != FOCUS_NONE && frame->get_window() == this)
-				move_focus(frame);
+			if (p_button == BUTTON_LEFT && frame != focus_frame && frame->get_focus_mode() != FOCUS_NONE && frame->get_window() == this) {
+				// A focus handler may destroy the frame or this window:
+				// the press then goes no further.
+				FrameWatch clicked;
+				clicked.frame = frame;
+				FrameWatchScope watching_clicked(watches, clicked);
+				if (!move_focus(frame) || !clicked.frame)
+					return;
+			}
 		} else {
 			grab_button_mask &= ~bit;
 			if (grab_button_mask == 0 && frame == grab_frame) {
@@ -272,8 +279,9 @@ void Window::key(unsigned long p_unicode, unsigned long p_key_code, bool p_press
 					break;
 			}
 			Frame *next = root_frame ? root_frame->find_closest_focusable_to(from, direction, best) : nullptr;
-			if (next)
-				move_focus(next);
+			// A focus handler may destroy this window: nothing is announced then.
+			if (next && !move_focus(next))
+				return;
 		}
 	} else if (p_pressed && p_key_code == KEY_TAB) {
 		Frame *first = nullptr;

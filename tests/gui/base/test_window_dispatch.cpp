@@ -541,6 +541,58 @@ TEST_F(DispatchTest, AFocusHandlerMayDestroyEitherFrameOrTheWindow) {
 	EXPECT_EQ(events, Lines({ "field key 0 3 1 0 0", "field focus_leave", "root unhandled 0 3 0 0 0" }));
 }
 
+// An arrow or a click moves the focus, and the focus handler destroys the
+// window or the frame getting the focus: the event goes no further, neither
+// announced nor handed to the frame.
+TEST_F(DispatchTest, AFocusMovedByAnArrowOrAClickMayDestroyTheWindowOrTheFrame) {
+	struct Case {
+		const char *name;
+		bool click; // else the right arrow
+		bool window; // the victim: the dialog, else the frame getting the focus
+		Lines events;
+	};
+	const std::string right = std::to_string(KEY_RIGHT);
+	const Case cases[] = {
+		{ "arrow, window", false, true, { "field key 0 " + right + " 1 0 0", "field focus_leave", "field update", "ok focus_enter" } },
+		{ "arrow, frame", false, false, { "field key 0 " + right + " 1 0 0", "field focus_leave", "field update", "ok focus_enter", "dialog unhandled 0 " + right + " 1 0 0" } },
+		{ "click, window", true, true, { "field focus_leave", "field update", "ok focus_enter" } },
+		{ "click, frame", true, false, { "field focus_leave", "field update", "ok focus_enter" } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		FixedContainer *dialog_box;
+		Window *dialog = child_window(Window::MODE_MODAL, Rect(0, 0, 100, 100), &dialog_box);
+		watch(dialog, "dialog");
+		Probe<Widget> *field = put(dialog_box, "field", Rect(0, 0, 20, 20), FOCUS_ALL);
+		Probe<Widget> *ok = put(dialog_box, "ok", Rect(30, 0, 20, 20), FOCUS_ALL);
+		dialog->show();
+		field->get_focus();
+		settle();
+		events.clear();
+		bool window = c.window;
+		ok->hook = [dialog, ok, window](const std::string &p_event) {
+			if (p_event != "focus_enter")
+				return;
+			if (window)
+				pool_delete(dialog);
+			else
+				pool_delete(ok);
+		};
+		if (c.click)
+			press(Point(35, 5));
+		else
+			root->key(0, KEY_RIGHT, true, false, 0);
+		EXPECT_EQ(events, c.events);
+		if (!window)
+			pool_delete(dialog);
+		witness_count--;
+		// The root has the events again.
+		events.clear();
+		release(Point(35, 5));
+		EXPECT_EQ(events, Lines{});
+	}
+}
+
 // A popup's cancel handler that closes more than the popup ("the menu went
 // away, so the dialog goes too"): the press that cancelled it goes on to
 // whatever is under the mouse now, and ends at once when the handler took
