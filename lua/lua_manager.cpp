@@ -106,8 +106,6 @@ static const lua_CFunction library_openers[] = {
 	luaopen_io,
 };
 
-// Runs protected (lua_cpcall), so a state that runs out of memory while it
-// is being prepared is refused instead of ending the process.
 // The registry key under which an interpreter keeps its main thread.
 static char main_thread_key;
 
@@ -134,6 +132,8 @@ lua_State *lua_main_thread(lua_State *p_state) {
 	return p_state;
 }
 
+// Runs protected (lua_cpcall), so a state that runs out of memory while it
+// is being prepared is refused instead of ending the process.
 static int prepare_state(lua_State *p_state) {
 	// lua_cpcall runs this on the main thread.
 	record_main_thread(p_state);

@@ -188,13 +188,11 @@ void install_engine_hooks() {
 	AudioStreamOGGVorbis::frame_process_signal_func = scene_frame_process_signal;
 }
 
-// The engine's audio server, made by setup and kept for the program's life.
-static AudioServer_SDL *audio_server = nullptr;
-
 // SDL's closing of the audio device waits for a lock a script still holds.
+// The engine's server is the audio singleton while it lives.
 static void release_audio_lock() {
-	if (audio_server)
-		audio_server->release_held_lock();
+	if (AudioServer_SDL *server = dynamic_cast<AudioServer_SDL *>(AudioServer::get_singleton()))
+		server->release_held_lock();
 }
 
 void close_platform() {
@@ -244,7 +242,7 @@ void setup(int p_argc, char **p_argv) {
 	// The audio server becomes the AudioServer singleton and opens the
 	// device; its sample store is what the sound loaders fill.
 	GlobalVars *vars = GlobalVars::get_singleton();
-	audio_server = pool_new(AudioServer_SDL( vars ? vars->get("audio/sample_ram").get_int() : 0 ));
+	pool_new(AudioServer_SDL( vars ? vars->get("audio/sample_ram").get_int() : 0 ));
 	// Run before SDL_Quit (registered first), whichever way the program ends.
 	atexit(release_audio_lock);
 
