@@ -3,6 +3,8 @@
 #include "collision/volume_params.h"
 #include "types/math/finite.h"
 
+#include <cmath>
+
 String PlaneVolume::get_type_static() {
 	return "PlaneVolume";
 }
@@ -75,7 +77,20 @@ PlaneVolume::PlaneVolume(const Plane &p_plane) :
 	set_plane(p_plane);
 }
 
+// Further from 1 than this, a normal's length is no rounding of a unit one.
+static const real_t UNIT_LENGTH_TOLERANCE = 0.00001f;
+
 void PlaneVolume::set_plane(const Plane &p_plane) {
 	FAIL_IF(!is_finite(p_plane));
-	plane = p_plane;
+	// The separators measure heights along the normal and a placement
+	// carries the plane's point normal x d: with a normal of another length
+	// the plane would stand at d x |normal| rather than at d / |normal|, and
+	// every contact would be as many times too deep. The same plane is kept
+	// with a unit normal; a unit one is kept as given, bit for bit.
+	Plane unit = p_plane;
+	if (std::fabs(p_plane.normal.length() - 1) > UNIT_LENGTH_TOLERANCE)
+		unit.normalize();
+	// A zero normal (or one too short to measure) names no plane.
+	FAIL_IF(unit.normal==Vector3() || !is_finite(unit));
+	plane = unit;
 }

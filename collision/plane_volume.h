@@ -7,7 +7,7 @@
 #include "collision/volume.h"
 
 class PlaneVolume : public Volume {
-	Plane plane; // local space; the default is the floor y = 0
+	Plane plane; // local space, its normal of unit length; the default is the floor y = 0
 
 public:
 	static String get_type_static();
@@ -28,7 +28,10 @@ public:
 	Vector3 get_center(const Matrix4 &p_transform) override;
 
 	const Plane &get_plane() const { return plane; }
-	// A plane that is not finite is reported and the old one kept.
+	// The plane is kept with a unit normal: one of another length is
+	// normalized (normal and d divided by its length, the same plane). A
+	// plane that is not finite, or whose normal is zero, is reported and the
+	// old one kept.
 	void set_plane(const Plane &p_plane);
 
 	// The creator of "PlaneVolume": needs "plane", a PLANE.

@@ -245,6 +245,12 @@ void Physics::process(real_t p_dt) {
 		~Step() {
 			physics.step_pairs.clear();
 			physics.broad_phase->release_pairs();
+			// A step that an error ended early leaves nothing of itself
+			// either: its recorded contacts would be told in the next step
+			// beside that step's own (and pile up while every step fails),
+			// and the empty entries of bodies that left would be counted.
+			physics.collision_list.clear();
+			physics.drop_left_bodies();
 			physics.processing = false;
 		}
 		Step(const Step &) = delete;
@@ -293,17 +299,19 @@ void Physics::process(real_t p_dt) {
 	integrate(true, p_dt);
 	notify_owners();
 	broad_phase->update_pairs();
+}
 
-	if (body_left) {
-		List<PhysicsBody *>::Iterator *node = body_list.begin();
-		while (node) {
-			List<PhysicsBody *>::Iterator *next = node->next();
-			if (!node->get())
-				body_list.erase(node);
-			node = next;
-		}
-		body_left = false;
+void Physics::drop_left_bodies() {
+	if (!body_left)
+		return;
+	List<PhysicsBody *>::Iterator *node = body_list.begin();
+	while (node) {
+		List<PhysicsBody *>::Iterator *next = node->next();
+		if (!node->get())
+			body_list.erase(node);
+		node = next;
 	}
+	body_left = false;
 }
 
 PhysicsBody *Physics::intersect_segment(const Vector3 &p_from, const Vector3 &p_to, Vector3 &r_point, Vector3 &r_normal, int p_flags_mask) {

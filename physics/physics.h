@@ -94,6 +94,9 @@ private:
 	// Integrates every body that can process, forces or velocities.
 	void integrate(bool p_velocities, real_t p_dt);
 	void notify_owners();
+	// Takes the entries of the bodies that left during the step out of
+	// body_list, once the step is over.
+	void drop_left_bodies();
 
 public:
 	// The broad phase is handed the body; a pure-collision body needs no

@@ -151,6 +151,33 @@ TEST_F(VolumeTest, ACubeOnAPlane) {
 	EXPECT_TRUE(recorder.messages().empty());
 }
 
+// A plane stands where normal.p = d puts it whatever the length of its
+// normal: each plane below is y = 1, which a cube resting 0.05 into it
+// touches at its bottom corners. A normal of length 2 once put the floor at
+// y = 4, a whole cube above the one resting on it.
+TEST_F(VolumeTest, APlaneStandsWhereItsEquationSaysWhateverItsNormalsLength) {
+	struct Case {
+		const char *name;
+		Plane plane;
+	};
+	const Case cases[] = {
+		{ "unit normal", Plane(Vector3(0, 1, 0), 1) },
+		{ "normal of length 2", Plane(Vector3(0, 2, 0), 2) },
+		{ "normal of length 0.25", Plane(Vector3(0, 0.25f, 0), 0.25f) },
+	};
+	ConvexPolygonVolume cube(Vector3(1, 1, 1));
+	PlaneSeparator separator;
+	ReportRecorder recorder;
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		PlaneVolume floor(c.plane);
+		EXPECT_TRUE(separates_both_ways(separator, floor, Matrix4(), cube, translated(Vector3(0, 1.95f, 0)), corner_pairs(1, 1, 0.95f)));
+		// Raised by its placement, to y = 3.
+		EXPECT_TRUE(separates_both_ways(separator, floor, translated(Vector3(0, 2, 0)), cube, translated(Vector3(0, 3.95f, 0)), corner_pairs(1, 3, 2.95f)));
+	}
+	EXPECT_TRUE(recorder.messages().empty());
+}
+
 TEST_F(VolumeTest, TheSphereAndPlaneSeparatorsRefuseOtherPairs) {
 	SphereVolume sphere(1);
 	ConvexPolygonVolume cube(Vector3(1, 1, 1));

@@ -194,6 +194,48 @@ TEST_F(VolumeTest, SetRadiusRefusesARadiusOfZeroOrLess) {
 	EXPECT_EQ(sphere->get("radius").get_real(), 0.25);
 }
 
+// A plane volume keeps its plane with a unit normal, so that what a contact
+// measures along the normal is a distance: a longer or shorter normal is
+// the same plane normalized, and a zero one, which names no plane, is
+// refused as a plane that is not finite is.
+TEST_F(VolumeTest, APlaneVolumeKeepsItsNormalOfUnitLength) {
+	const real_t nan = std::numeric_limits<real_t>::quiet_NaN();
+	const Plane floor(Vector3(0, 1, 0), 0); // what a refused plane leaves
+	struct Case {
+		const char *name;
+		Plane given;
+		std::string report; // empty: taken
+		Plane kept;
+	};
+	const Case cases[] = {
+		{ "unit normal", Plane(Vector3(0, 1, 0), -3), "", Plane(Vector3(0, 1, 0), -3) },
+		{ "normal of length 4", Plane(Vector3(0, 0, 4), 8), "", Plane(Vector3(0, 0, 1), 2) },
+		{ "slanted normal of length 0.5", Plane(Vector3(0.3f, 0.4f, 0), 1), "", Plane(Vector3(0.6f, 0.8f, 0), 2) },
+		{ "facing down", Plane(Vector3(0, -2, 0), 2), "", Plane(Vector3(0, -1, 0), 1) },
+		{ "zero normal", Plane(Vector3(), 1), "Condition ' unit.normal==Vector3() || !is_finite(unit) ' failed.", floor },
+		{ "normal too short to measure", Plane(Vector3(0, 1e-30f, 0), 1), "Condition ' unit.normal==Vector3() || !is_finite(unit) ' failed.", floor },
+		{ "not finite", Plane(Vector3(0, nan, 0), 1), "Condition ' !is_finite(p_plane) ' failed.", floor },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		ReportRecorder recorder;
+		IRef<PlaneVolume> volume = pool_new(PlaneVolume(c.given));
+		EXPECT_EQ(recorder.messages(), c.report.empty() ? std::vector<std::string>() : std::vector<std::string>{ c.report });
+		const Plane &kept = volume->get_plane();
+		EXPECT_NEAR(kept.normal.x, c.kept.normal.x, 1e-6);
+		EXPECT_NEAR(kept.normal.y, c.kept.normal.y, 1e-6);
+		EXPECT_NEAR(kept.normal.z, c.kept.normal.z, 1e-6);
+		EXPECT_NEAR(kept.d, c.kept.d, 1e-5);
+	}
+	// A unit normal is kept exactly, and set_plane refuses as the constructor.
+	IRef<PlaneVolume> volume = pool_new(PlaneVolume(Plane(Vector3(0.6f, 0.8f, 0), 2)));
+	EXPECT_EQ(volume->get_plane().normal, Vector3(0.6f, 0.8f, 0));
+	ReportRecorder recorder;
+	volume->set_plane(Plane(Vector3(), 0));
+	EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "Condition ' unit.normal==Vector3() || !is_finite(unit) ' failed." });
+	EXPECT_EQ(volume->get_plane().d, 2);
+}
+
 // A constructor refuses the sizes set_radius refuses: a volume of no size
 // or a negative one would let bodies sink through it.
 TEST_F(VolumeTest, ConstructorsRefuseSizesOfZeroOrLess) {

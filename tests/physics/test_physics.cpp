@@ -8,6 +8,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <stdexcept>
 
 #include "physics/finite.h"
 #include "physics/static_body.h"
@@ -370,6 +371,58 @@ TEST_F(PhysicsWorldTest, AStepFromInsideAStepIsRefused) {
 	EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "Condition ' processing ' failed." });
 	EXPECT_TRUE(near_relative(body.get_linear_velocity().y, -0.3255778f));
 	world.remove_body(&body);
+}
+
+// A script's error raised out of a body's hook (as a Lua error unwinds)
+// ends the step where it is, and the step leaves nothing behind: the
+// contacts it had recorded were told in the next step beside that step's
+// own, piling up while the steps kept failing, and the entry of a body that
+// left during it stayed in the world's list.
+TEST_F(PhysicsWorldTest, AStepEndedByAnErrorLeavesNothingForTheNext) {
+	BoxOnFloor scene(true, true);
+	ScriptedBody faulty(box_volume(), 1);
+	faulty.set_transform(translated(Vector3(4, 0.45f, 0)));
+	RigidBody leaving(box_volume(), 1);
+	leaving.set_transform(translated(Vector3(-4, 0.45f, 0)));
+	scene.world.register_body(&faulty);
+	scene.world.register_body(&leaving);
+	scene.world.process(DT);
+
+	// The hook fails at the faulty box's second contact, when the first is
+	// recorded already, whichever pair comes first.
+	int contacts = 0;
+	ScriptedBody::Hook hook = [&](ScriptedBody *, const std::string &p_slot) {
+		if (p_slot == "notify_contact" && ++contacts == 2) {
+			if (leaving.get_world())
+				scene.world.remove_body(&leaving);
+			throw std::runtime_error("hook fault");
+		}
+		return false;
+	};
+	faulty.hook = &hook;
+	for (int i = 0; i < 3; i++) {
+		SCOPED_TRACE(i);
+		contacts = 0;
+		EXPECT_THROW(scene.world.process(DT), std::runtime_error);
+		EXPECT_FALSE(scene.world.is_processing());
+		EXPECT_EQ(scene.world.get_collision_list().size(), 0);
+		EXPECT_EQ(scene.world.get_body_list().size(), 3);
+		for (const List<PhysicsBody *>::Iterator *node = scene.world.get_body_list().begin(); node; node = node->next())
+			EXPECT_NE(node->get(), nullptr);
+	}
+	faulty.hook = nullptr;
+
+	// Two good steps: each owner hears each step's contacts once.
+	scene.floor_owner->calls.clear();
+	scene.box_owner->calls.clear();
+	scene.world.process(DT);
+	size_t first_floor = scene.calls(scene.floor_owner);
+	size_t first_box = scene.calls(scene.box_owner);
+	scene.world.process(DT);
+	EXPECT_EQ(first_box, 4u);
+	EXPECT_EQ(scene.calls(scene.box_owner), 2 * first_box);
+	EXPECT_EQ(scene.calls(scene.floor_owner), 2 * first_floor);
+	scene.world.remove_body(&faulty);
 }
 
 TEST_F(PhysicsWorldTest, WithoutABroadPhaseEveryOperationReportsAndDoesNothing) {
