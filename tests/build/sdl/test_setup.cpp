@@ -20,6 +20,7 @@
 #include "scene/main/scene_main_loop.h"
 #include "os/memory.h"
 #include "tests/support/pool_fixture.h"
+#include "tests/support/report_recorder.h"
 #include "tests/support/temp_dir.h"
 #include "fileio/iapi_data.h"
 #include "fileio/iapi_db.h"
@@ -208,16 +209,20 @@ TEST_F(SetupTest, DatabaseChosenByTheSettings) {
 		load_settings("game");
 
 		std::string out;
+		ReportRecorder recorder;
 		GameDatabase database = stage.make_database(&out);
 		EXPECT_TRUE(has_line(out, "db type is " + setting("iapi_db_type"))) << out;
 		if (!*c.using_line) {
 			EXPECT_EQ(database.db, nullptr);
 			EXPECT_EQ(out.find("using"), std::string::npos) << out;
+			// Said once at start-up, not only by each save that then fails.
+			EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "unknown iapi_db_type \"" + setting("iapi_db_type") + "\" (one of \"sqlite\", \"postgres\", \"local\"): no object database, saves and loads fail" });
 			// Without a database nothing can be stored.
 			IAPIRef obj = IAPIData::instance_func("IAPIData", Table<String, Variant>());
 			EXPECT_EQ(stage.persist->save("saves/first", obj), ERR_UNCONFIGURED);
 		} else {
 			EXPECT_TRUE(has_line(out, c.using_line)) << out;
+			EXPECT_EQ(recorder.messages(), std::vector<std::string>{});
 			ASSERT_NE(database.db, nullptr);
 			stage.expect_round_trip(database);
 			EXPECT_TRUE(fs::exists(here + "/game/" + c.made_below_game));
