@@ -187,14 +187,19 @@ TEST_F(SetupTest, DatabaseChosenByTheSettings) {
 		const char *game_cfg;
 		const char *using_line; // "" when none is made
 		const char *made_below_game; // what the database writes, below the game folder
+		std::string report; // "" for none
 	};
+	const std::string unknown = " (one of \"sqlite\", \"postgres\", \"local\"): no object database, saves and loads fail";
 	const Case cases[] = {
-		{ "sqlite", "iapi_db_type = \"sqlite\"\nsqlite_db_file = \"store.db\"\n", "using sqlite", "data/store.db" },
-		{ "sqlite by default", "", "using sqlite", "data/sqlite.db" },
-		{ "local", "iapi_db_type = \"local\"\nlocal_db_path = \"objects\"\n", "using local", "data/objects/0" },
-		// The names are compared exactly.
-		{ "SQLITE", "iapi_db_type = \"SQLITE\"\n", "", nullptr },
-		{ "an unknown type", "iapi_db_type = \"mysql\"\n", "", nullptr },
+		{ "sqlite", "iapi_db_type = \"sqlite\"\nsqlite_db_file = \"store.db\"\n", "using sqlite", "data/store.db", "" },
+		{ "sqlite by default", "", "using sqlite", "data/sqlite.db", "" },
+		{ "local", "iapi_db_type = \"local\"\nlocal_db_path = \"objects\"\n", "using local", "data/objects/0", "" },
+		// The names are compared exactly; one that names no database is
+		// said once at start-up, not only by each save that then fails.
+		{ "SQLITE", "iapi_db_type = \"SQLITE\"\n", "", nullptr, "unknown iapi_db_type \"SQLITE\"" + unknown },
+		{ "an unknown type", "iapi_db_type = \"mysql\"\n", "", nullptr, "unknown iapi_db_type \"mysql\"" + unknown },
+		{ "a name without quotes", "iapi_db_type = sqlite\n", "", nullptr,
+				"unknown iapi_db_type \"0\"" + unknown + "; the setting is not text: write the name in double quotes" },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
@@ -215,8 +220,7 @@ TEST_F(SetupTest, DatabaseChosenByTheSettings) {
 		if (!*c.using_line) {
 			EXPECT_EQ(database.db, nullptr);
 			EXPECT_EQ(out.find("using"), std::string::npos) << out;
-			// Said once at start-up, not only by each save that then fails.
-			EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "unknown iapi_db_type \"" + setting("iapi_db_type") + "\" (one of \"sqlite\", \"postgres\", \"local\"): no object database, saves and loads fail" });
+			EXPECT_EQ(recorder.messages(), std::vector<std::string>{ c.report });
 			// Without a database nothing can be stored.
 			IAPIRef obj = IAPIData::instance_func("IAPIData", Table<String, Variant>());
 			EXPECT_EQ(stage.persist->save("saves/first", obj), ERR_UNCONFIGURED);
