@@ -145,7 +145,10 @@ Error AudioStreamOGGVorbis::load_stream(String p_path) {
 		}
 	}
 	// Named once the mixer may run again: the report asks the file system.
-	if (err)
+	// An empty path is what PLAY retries on a stream that has no file.
+	if (err && p_path.empty())
+		REPORT("Ogg Vorbis file not loaded: the path is empty");
+	else if (err)
 		report_load_failure("Ogg Vorbis", p_path, err, file);
 	return err;
 }

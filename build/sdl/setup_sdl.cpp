@@ -173,6 +173,15 @@ GameDatabase create_game_database() {
 		// The file drivers resolve the prefix when the folder is read.
 		made.db = pool_new(IAPI_DB_File( "res://"+db_path ));
 	}
+	if (db_type != "sqlite" && db_type != "postgres" && db_type != "local") {
+		// Nothing fails here: each save fails later, far from the setting
+		// that caused it (a typo, a name in capitals).
+		String text = String("unknown iapi_db_type \"") + db_type + "\" (one of \"sqlite\", \"postgres\", \"local\"): no object database, saves and loads fail";
+		// A name without its quotes is read as the number 0.
+		if (vars->get("iapi_db_type").get_type() != Variant::STRING)
+			text += "; the setting is not text: write the name in double quotes";
+		REPORT(text.utf8().get_data());
+	}
 	return made;
 }
 

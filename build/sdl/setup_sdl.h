@@ -60,7 +60,7 @@ void load_game_settings(const String &p_game_dir);
 // resource folder, named by "sqlite_db_file"), "postgres" (a server named
 // by "postgres_db_info") or "local" (a folder of object files below the
 // resource folder, named by "local_db_path"). The names are compared
-// exactly; any other value gives no database. For the SQL databases the
+// exactly; any other value gives no database, which is reported. For the SQL databases the
 // schema is created when it is missing. Both objects come from the static
 // pool and belong to the caller; sql_client is null but for the SQL ones.
 struct GameDatabase {

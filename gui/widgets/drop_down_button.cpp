@@ -8,8 +8,6 @@ namespace GUI {
 // ---- Filling ----
 
 void DropDownButton::defer(DeferredAdd *p_add) {
-	if (!p_add)
-		return; // the pool has reported
 	if (deferred_tail)
 		deferred_tail->next = p_add;
 	else
@@ -39,40 +37,44 @@ void DropDownButton::add_item(const String &p_text, int p_id, int p_shortcut, bo
 }
 
 void DropDownButton::add_item(BitmapID p_icon, const String &p_text, int p_id, int p_shortcut, bool p_shortcut_active) {
-	if (!menu) {
-		DeferredAdd *add = pool_new(DeferredAdd);
-		if (add) {
-			add->text = p_text;
-			add->id = p_id;
-			add->icon = p_icon;
-			add->shortcut = p_shortcut;
-			add->shortcut_active = p_shortcut_active;
-		}
-		defer(add);
-		return;
-	}
-	if (p_icon == INVALID_BITMAP_ID) {
-		if (p_id == -1)
-			menu->add_item(p_text, nullptr, p_shortcut, p_shortcut_active);
-		else
-			menu->add_item(p_text, p_id, nullptr, p_shortcut, p_shortcut_active);
-	} else {
-		if (p_id == -1)
-			menu->add_item(p_icon, p_text, nullptr, p_shortcut, p_shortcut_active);
-		else
-			menu->add_item(p_icon, p_text, p_id, nullptr, p_shortcut, p_shortcut_active);
-	}
+	DeferredAdd add;
+	add.text = p_text;
+	add.id = p_id;
+	add.icon = p_icon;
+	add.shortcut = p_shortcut;
+	add.shortcut_active = p_shortcut_active;
+	record(add);
 }
 
 void DropDownButton::add_separator() {
-	if (menu) {
-		menu->add_separator();
+	DeferredAdd add;
+	add.separator = true;
+	record(add);
+}
+
+void DropDownButton::record(const DeferredAdd &p_add) {
+	if (menu)
+		add_to_menu(p_add);
+	// A record the pool refused (it has reported) leaves the item out of
+	// later menus only.
+	DeferredAdd *kept = pool_new(DeferredAdd);
+	if (!kept)
 		return;
-	}
-	DeferredAdd *add = pool_new(DeferredAdd);
-	if (add)
-		add->separator = true;
-	defer(add);
+	*kept = p_add;
+	defer(kept);
+}
+
+void DropDownButton::add_to_menu(const DeferredAdd &p_add) {
+	if (p_add.separator)
+		menu->add_separator();
+	else if (p_add.icon == INVALID_BITMAP_ID && p_add.id == -1)
+		menu->add_item(p_add.text, nullptr, p_add.shortcut, p_add.shortcut_active);
+	else if (p_add.icon == INVALID_BITMAP_ID)
+		menu->add_item(p_add.text, p_add.id, nullptr, p_add.shortcut, p_add.shortcut_active);
+	else if (p_add.id == -1)
+		menu->add_item(p_add.icon, p_add.text, nullptr, p_add.shortcut, p_add.shortcut_active);
+	else
+		menu->add_item(p_add.icon, p_add.text, p_add.id, nullptr, p_add.shortcut, p_add.shortcut_active);
 }
 
 void DropDownButton::clear() {
@@ -108,22 +110,23 @@ const Color &DropDownButton::color(int p_index) {
 
 // ---- The menu ----
 
-void DropDownButton::set_in_window() {
-	// Once: another menu for each placement would leave the older ones behind.
+void DropDownButton::make_menu() {
 	if (menu || !get_window())
 		return;
 	menu = pool_new(PopUpMenu(get_window()));
 	if (!menu)
-		return; // the recorded additions wait on
+		return; // the record waits on
 	menu->make_part();
 	menu->selected_id_signal.connect(choice);
-	for (const DeferredAdd *add = deferred; add; add = add->next) {
-		if (add->separator)
-			add_separator();
-		else
-			add_item(add->icon, add->text, add->id, add->shortcut, add->shortcut_active);
-	}
-	free_deferred();
+	// Automatic IDs come out as they did: the record starts at the last
+	// clear, as the menu's count does.
+	for (const DeferredAdd *add = deferred; add; add = add->next)
+		add_to_menu(*add);
+}
+
+void DropDownButton::set_in_window() {
+	// Once: another menu for each placement would leave the older ones behind.
+	make_menu();
 }
 
 void DropDownButton::announce(Signal<Method1<int>> &p_signal, int p_id) {
@@ -141,7 +144,10 @@ void DropDownButton::resize(const Point &p_new_size) {
 void DropDownButton::pressed() {
 	LifeWatch::Scope alive(life);
 	pre_show_signal.call();
-	if (alive.is_dead() || !menu)
+	if (alive.is_dead())
+		return;
+	make_menu();
+	if (!menu)
 		return;
 	menu->set_size(Point(width, menu_height));
 	menu->popup(get_global_pos() + Point(0, height));

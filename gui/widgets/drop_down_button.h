@@ -3,9 +3,12 @@
 // wide as the button.
 //
 // The menu is a child window of the button's window, so it is made when the
-// button first gets a window, once; a later placement keeps it. Items and
-// separators added before that are recorded and replayed into the menu, in
-// order, when it is made; from then on they go straight to it.
+// button first gets a window, once; a later placement keeps it. Every item
+// and separator added since the last clear is recorded, and the record is
+// replayed, in order, into each menu the button makes: the first one, and
+// another when the window holding the menu ended and freed it (the button
+// had left that window's tree of frames), made at the next placement or
+// click. Once there is a menu, additions go to it as well.
 //
 // A click announces pre_show_signal before the menu is sized and opened
 // (whose own pre_show_signal follows), so a handler may refill it. The
@@ -24,7 +27,7 @@ class PopUpMenu;
 
 class DropDownButton : public Button {
 public:
-	// One addition made while there is no menu.
+	// One addition since the last clear.
 	struct DeferredAdd {
 		DeferredAdd *next = nullptr;
 		String text;
@@ -50,6 +53,12 @@ private:
 
 	void defer(DeferredAdd *p_add);
 	void free_deferred();
+	// Adds to the menu, when there is one, and to the record.
+	void record(const DeferredAdd &p_add);
+	void add_to_menu(const DeferredAdd &p_add);
+	// A menu in the button's window, filled from the record, unless there
+	// is one or the button has no window.
+	void make_menu();
 
 protected:
 	// The box's handler of the menu's selected_id_signal, called with the ID
@@ -62,7 +71,7 @@ protected:
 	// handler destroyed the box.
 	void announce(Signal<Method1<int>> &p_signal, int p_id);
 	// The first recorded item (never a separator) with that ID; null when
-	// none.
+	// none. What the box shows without a menu.
 	const DeferredAdd *find_deferred(int p_id) const;
 	DropDownButton(const String &p_text, BitmapID p_icon, ButtonSkinKind p_kind, int p_menu_height);
 

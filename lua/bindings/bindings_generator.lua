@@ -830,15 +830,21 @@ function classArray:supcode()
 		output('   tolua_error(tolua_S,"#vinvalid type in array indexing.",&tolua_err);')
 		output(' }')
 		output('#endif\n')
-		output(' tolua_index = (int)tolua_tonumber(tolua_S,2,0);')
-		output('#ifndef TOLUA_RELEASE\n')
+		-- The number is checked before it becomes an int: a NaN or a
+		-- number past int's range has none, and its conversion (0, or the
+		-- low bits) would name an element the script never asked for. A
+		-- fraction is cut toward zero, so the bounds are exclusive: -0.5
+		-- is element 0 and dim - 0.5 the last.
+		output(' {')
+		output('  lua_Number tolua_number = tolua_tonumber(tolua_S,2,0);')
 		if self.dim and self.dim ~= '' then
-			output(' if (tolua_index<0 || tolua_index>=' .. self.dim .. ')')
+			output('  if (!(tolua_number>-1 && tolua_number<(lua_Number)(' .. self.dim .. ')))')
 		else
-			output(' if (tolua_index<0)')
+			output('  if (!(tolua_number>-1 && tolua_number<2147483648.0))')
 		end
-		output('  tolua_error(tolua_S,"array indexing out of range.",NULL);')
-		output('#endif\n')
+		output('   tolua_error(tolua_S,"array indexing out of range.",NULL);')
+		output('  tolua_index = (int)tolua_number;')
+		output(' }')
 	end
 
 	output('/* get function:', self.name, class and ' of class ' .. class or '', ' */')

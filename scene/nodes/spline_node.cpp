@@ -74,6 +74,10 @@ void SplineNode::_get(const String &p_path, Variant &r_value) {
 		r_value = display_color;
 	} else if (p_path == "spline_points") {
 		int count = spline.get_point_count();
+		// No points read as nil: a Variant holds no empty array, and would
+		// report the attempt on every get (every save makes two).
+		if (count == 0)
+			return;
 		DVector<double> values;
 		if (values.resize(3 * count) != OK)
 			return;

@@ -171,13 +171,21 @@ TEST_F(OggStreamTest, LoadingRefusesWhatItCannotPlay) {
 		stream->poll(0.033f);
 		EXPECT_EQ(mix(64), silence(64));
 
-		// Nothing is left to play: PLAY tries the empty path and stays STOP.
+		// Nothing is left to play: PLAY tries the empty path, says so, and
+		// stays STOP.
 		recorder.clear();
 		stream->play();
 		EXPECT_EQ(stream->get_status(), AudioStream::STOP);
-		EXPECT_EQ(recorder.messages(), (std::vector<std::string>{ "Condition ' err ' failed. returned: err" }));
+		EXPECT_EQ(recorder.messages(), (std::vector<std::string>{ "Condition ' err ' failed. returned: err", "Ogg Vorbis file not loaded: the path is empty" }));
 		EXPECT_EQ(stream->get_signal_count(), 0);
 	}
+
+	// An empty path, given: the same.
+	renew_stream();
+	ReportRecorder recorder;
+	EXPECT_EQ(stream->load_stream(""), ERR_FILE_CANT_OPEN);
+	EXPECT_EQ(recorder.messages(), (std::vector<std::string>{ "Condition ' err ' failed. returned: err", "Ogg Vorbis file not loaded: the path is empty" }));
+	EXPECT_EQ(stream->get_status(), AudioStream::STOP);
 }
 
 TEST_F(OggStreamTest, StatesConnectAndRestart) {

@@ -21,8 +21,11 @@ Variant reals(std::initializer_list<double> p_values) {
 	return value;
 }
 
+// Nil stands for no values: a Variant holds no empty array.
 std::vector<double> reals_of(const Variant &p_value) {
 	std::vector<double> values;
+	if (p_value.get_type() == Variant::NIL)
+		return values;
 	DVector<double> array = p_value.get_real_array();
 	for (int i = 0; i < array.size(); i++)
 		values.push_back(array.get(i));
@@ -54,7 +57,9 @@ TEST_F(SplineNodeTest, PropertiesAreListedInOrderWithTheirUsages) {
 	EXPECT_EQ(spline->get_property_hint("spline_points").type, IAPI::PropertyHint::HINT_NONE);
 	EXPECT_FALSE(spline->get("display").get_bool());
 	EXPECT_TRUE(spline->get("display_color").get_color() == Color(0, 0, 255, 255));
-	EXPECT_EQ(reals_of(spline->get("spline_points")), std::vector<double>{});
+	ReportRecorder recorder;
+	EXPECT_EQ(spline->get("spline_points").get_type(), Variant::NIL); // no points: no empty array
+	EXPECT_EQ(recorder.messages(), Lines{});
 	EXPECT_TRUE(spline->is_type("SplineNode"));
 	EXPECT_TRUE(spline->is_type("Node"));
 	EXPECT_FALSE(spline->is_type("VisualNode"));
@@ -165,21 +170,37 @@ TEST_F(SplineNodeTest, TheStoredNodeComesBackWithItsPointsOnly) {
 	ASSERT_EQ(db.create_schema(IAPI_DB_SQL::SCHEMA_SQLITE), OK);
 	persist->set_db(&db);
 	persist->register_type("SplineNode", [](const String &, const Table<String, Variant> &) { return IAPIRef(pool_new(SplineNode)); });
-	{
-		IRef<SplineNode> spline = make_spline({ 1, 2, 3, 4, 5, 6 });
-		spline->set("display", true);
-		spline->set("display_color", Variant(Color(9, 8, 7, 6)));
-		ReportRecorder recorder;
-		ASSERT_EQ(persist->save("path", spline), OK);
-		// "spline_pulls" reads nil, which a save reports and leaves out.
-		EXPECT_EQ(recorder.messages(), Lines{ "Condition ' v.get_type() == Variant::NIL ' failed. Continuing..:" });
+	// A nil value is reported by the save and left out: "spline_pulls"
+	// always, "spline_points" when there are no points. Nothing else.
+	const std::string nil_skipped = "Condition ' v.get_type() == Variant::NIL ' failed. Continuing..:";
+	struct Case {
+		const char *path;
+		std::initializer_list<double> points;
+		Lines reports;
+		std::vector<double> loaded;
+		float length;
+	};
+	const Case cases[] = {
+		{ "path", { 1, 2, 3, 4, 5, 6 }, { nil_skipped }, { 1, 2, 3, 4, 5, 6 }, 5.196152f },
+		{ "empty", {}, { nil_skipped, nil_skipped }, {}, 0 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.path);
+		{
+			IRef<SplineNode> spline = make_spline(c.points);
+			spline->set("display", true);
+			spline->set("display_color", Variant(Color(9, 8, 7, 6)));
+			ReportRecorder recorder;
+			ASSERT_EQ(persist->save(c.path, spline), OK);
+			EXPECT_EQ(recorder.messages(), c.reports);
+		}
+		IRef<SplineNode> loaded = persist->load(String(c.path));
+		ASSERT_FALSE(loaded.is_null());
+		EXPECT_EQ(reals_of(loaded->get("spline_points")), c.loaded);
+		EXPECT_FLOAT_EQ(loaded->get_spline().get_length(), c.length);
+		// The display is an editing setting, not stored.
+		EXPECT_FALSE(loaded->get("display").get_bool());
+		EXPECT_TRUE(loaded->get("display_color").get_color() == Color(0, 0, 255, 255));
 	}
-	IRef<SplineNode> loaded = persist->load(String("path"));
-	ASSERT_FALSE(loaded.is_null());
-	EXPECT_EQ(reals_of(loaded->get("spline_points")), (std::vector<double>{ 1, 2, 3, 4, 5, 6 }));
-	EXPECT_FLOAT_EQ(loaded->get_spline().get_length(), 5.196152f);
-	// The display is an editing setting, not stored.
-	EXPECT_FALSE(loaded->get("display").get_bool());
-	EXPECT_TRUE(loaded->get("display_color").get_color() == Color(0, 0, 255, 255));
 	persist->set_db(nullptr);
 }

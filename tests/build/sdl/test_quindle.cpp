@@ -474,7 +474,7 @@ TEST_F(Quindle, GameOverrideIsOptional) {
 	};
 	const Case cases[] = {
 		{ "none", "", { "db type is sqlite", "ran" }, false },
-		{ "one that overrides", "iapi_db_type = \"none\"\n", { "db type is none", "ran" }, false },
+		{ "one that overrides", "iapi_db_type = \"local\"\nlocal_db_path = \".\"\n", { "db type is local", "using local", "ran" }, false },
 		{ "a folder in its place", "/", { "db type is sqlite", "ran" }, true },
 	};
 	for (const Case &c : cases) {

@@ -20,6 +20,7 @@
 #include "scene/main/scene_main_loop.h"
 #include "os/memory.h"
 #include "tests/support/pool_fixture.h"
+#include "tests/support/report_recorder.h"
 #include "tests/support/temp_dir.h"
 #include "fileio/iapi_data.h"
 #include "fileio/iapi_db.h"
@@ -186,14 +187,19 @@ TEST_F(SetupTest, DatabaseChosenByTheSettings) {
 		const char *game_cfg;
 		const char *using_line; // "" when none is made
 		const char *made_below_game; // what the database writes, below the game folder
+		std::string report; // "" for none
 	};
+	const std::string unknown = " (one of \"sqlite\", \"postgres\", \"local\"): no object database, saves and loads fail";
 	const Case cases[] = {
-		{ "sqlite", "iapi_db_type = \"sqlite\"\nsqlite_db_file = \"store.db\"\n", "using sqlite", "data/store.db" },
-		{ "sqlite by default", "", "using sqlite", "data/sqlite.db" },
-		{ "local", "iapi_db_type = \"local\"\nlocal_db_path = \"objects\"\n", "using local", "data/objects/0" },
-		// The names are compared exactly.
-		{ "SQLITE", "iapi_db_type = \"SQLITE\"\n", "", nullptr },
-		{ "an unknown type", "iapi_db_type = \"mysql\"\n", "", nullptr },
+		{ "sqlite", "iapi_db_type = \"sqlite\"\nsqlite_db_file = \"store.db\"\n", "using sqlite", "data/store.db", "" },
+		{ "sqlite by default", "", "using sqlite", "data/sqlite.db", "" },
+		{ "local", "iapi_db_type = \"local\"\nlocal_db_path = \"objects\"\n", "using local", "data/objects/0", "" },
+		// The names are compared exactly; one that names no database is
+		// said once at start-up, not only by each save that then fails.
+		{ "SQLITE", "iapi_db_type = \"SQLITE\"\n", "", nullptr, "unknown iapi_db_type \"SQLITE\"" + unknown },
+		{ "an unknown type", "iapi_db_type = \"mysql\"\n", "", nullptr, "unknown iapi_db_type \"mysql\"" + unknown },
+		{ "a name without quotes", "iapi_db_type = sqlite\n", "", nullptr,
+				"unknown iapi_db_type \"0\"" + unknown + "; the setting is not text: write the name in double quotes" },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
@@ -208,16 +214,19 @@ TEST_F(SetupTest, DatabaseChosenByTheSettings) {
 		load_settings("game");
 
 		std::string out;
+		ReportRecorder recorder;
 		GameDatabase database = stage.make_database(&out);
 		EXPECT_TRUE(has_line(out, "db type is " + setting("iapi_db_type"))) << out;
 		if (!*c.using_line) {
 			EXPECT_EQ(database.db, nullptr);
 			EXPECT_EQ(out.find("using"), std::string::npos) << out;
+			EXPECT_EQ(recorder.messages(), std::vector<std::string>{ c.report });
 			// Without a database nothing can be stored.
 			IAPIRef obj = IAPIData::instance_func("IAPIData", Table<String, Variant>());
 			EXPECT_EQ(stage.persist->save("saves/first", obj), ERR_UNCONFIGURED);
 		} else {
 			EXPECT_TRUE(has_line(out, c.using_line)) << out;
+			EXPECT_EQ(recorder.messages(), std::vector<std::string>{});
 			ASSERT_NE(database.db, nullptr);
 			stage.expect_round_trip(database);
 			EXPECT_TRUE(fs::exists(here + "/game/" + c.made_below_game));

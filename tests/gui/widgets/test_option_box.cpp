@@ -293,3 +293,53 @@ TEST_F(OptionBoxTest, APreShowHandlerMayDestroyTheBox) {
 		EXPECT_EQ(box, destroyer.box);
 	}
 }
+
+// A box given a window outside that window's tree of frames has its menu
+// there; when that window ends it frees the menu. The box makes another,
+// with every item added since the last clear, when it is next placed or
+// clicked.
+TEST_F(OptionBoxTest, ABoxWhoseMenuAnotherWindowFreedShowsItsItemsAgain) {
+	struct Case {
+		const char *name;
+		bool placed_after; // else placed before the window ends, and only clicked
+	};
+	const Lines expected = { "auto #0", "seven #7", "--", "pictured #8", "pictured nine #9", "late #10" };
+	for (const Case &c : { Case{ "placed again", true }, Case{ "clicked", false } }) {
+		for (bool option : { true, false }) {
+			SCOPED_TRACE(std::string(c.name) + (option ? " option box" : " menu box"));
+			Open<OptionBox> *option_box = option ? make<Open<OptionBox>>("o", -1) : nullptr;
+			Open<MenuBox> *menu_box = option ? nullptr : make<Open<MenuBox>>("m", -1);
+			DropDownButton *box = option ? static_cast<DropDownButton *>(option_box) : menu_box;
+			auto menu_of = [&]() { return option ? option_box->get_menu() : menu_box->get_menu(); };
+			fill(box);
+			Window *other = make<Window>(root, Window::MODE_NORMAL, Window::SIZE_NORMAL);
+			box->set_window(other);
+			ASSERT_TRUE(menu_of());
+			EXPECT_EQ(menu_of()->get_parent(), other);
+			box->add_item("late");
+			if (c.placed_after) {
+				box->set_window(nullptr);
+				pool_delete(other);
+				EXPECT_EQ(menu_of(), nullptr);
+				put(box, Rect(10, 10, 80, 0));
+			} else {
+				put(box, Rect(10, 10, 80, 0));
+				pool_delete(other);
+				EXPECT_EQ(menu_of(), nullptr);
+			}
+			if (option) {
+				option_box->select(9); // from the record while there is no menu
+				EXPECT_EQ(utf8_of(option_box->get_text()), "pictured nine");
+			}
+			settle();
+			click(box);
+			PopUpMenu *menu = menu_of();
+			ASSERT_TRUE(menu);
+			EXPECT_EQ(menu->get_parent(), root);
+			EXPECT_TRUE(menu->is_visible());
+			EXPECT_EQ(entries(menu), expected);
+			menu->hide();
+			pool_delete(box);
+		}
+	}
+}

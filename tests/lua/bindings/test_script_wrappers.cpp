@@ -24,6 +24,13 @@ TEST_F(WrapperTest, BadCallsRaiseTheirTexts) {
 		{ "local v = Vector3() v.x = {}", "invalid type in variable assignment.\n     value is 'table'; 'number' expected.\n" },
 		{ "return Face3().vertex[3]", "array indexing out of range." },
 		{ "return Face3().vertex[-1]", "array indexing out of range." },
+		// A number with no int is refused before it becomes one.
+		{ "return Face3().vertex[0/0]", "array indexing out of range." },
+		{ "return Face3().vertex[1e300]", "array indexing out of range." },
+		{ "return Face3().vertex[-1e300]", "array indexing out of range." },
+		{ "return Face3().vertex[4294967296]", "array indexing out of range." },
+		{ "local f = Face3() f.vertex[-1e300] = Vector3()", "array indexing out of range." },
+		{ "local f = Face3() f.vertex[1/0] = Vector3()", "array indexing out of range." },
 		{ "return Face3().vertex['a']", "invalid type in array indexing.\n     value is 'string'; 'number' expected.\n" },
 		// A class-typed element is checked before it is copied.
 		{ "local f = Face3() f.vertex[0] = 5", "invalid type in variable assignment.\n     value is 'number'; 'Vector3' expected.\n" },
@@ -278,6 +285,9 @@ TEST_F(WrapperTest, IndexingReadsPeerThenClassChain) {
 		{ "return Vector3()['1']", "nil" },
 		{ "return Vector3()['inf']", "nil" },
 		{ "return Face3(Vector3(4, 0, 0), Vector3(), Vector3()).vertex[0].x", "4" },
+		// An array index with a fraction is cut toward zero.
+		{ "return Face3(Vector3(4, 0, 0), Vector3(), Vector3()).vertex[-0.5].x", "4" },
+		{ "return Face3(Vector3(), Vector3(), Vector3(0, 6, 0)).vertex[2.9].y", "6" },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.code);
