@@ -113,12 +113,15 @@ void load_game_settings(const String &p_game_dir) {
 	FAIL_IF(!vars);
 	// A file that cannot be read leaves the settings as they were: both are
 	// optional. Most games have no game_override.cfg, which is a user's
-	// local changes: a missing one is no news, and only one that is there
-	// and cannot be read (or has a broken line) is reported.
-	vars->load_from_file(p_game_dir + "/game.cfg");
-	String override_path = p_game_dir + "/game_override.cfg";
-	if (!is_missing(override_path))
-		vars->load_from_file(override_path);
+	// local changes, and a game run as its main script (quindle main.lua)
+	// has no settings folder at all: a missing file is no news, and only
+	// one that is there and cannot be read (or has a broken line) is
+	// reported.
+	for (const char *name : { "/game.cfg", "/game_override.cfg" }) {
+		String path = p_game_dir + name;
+		if (!is_missing(path))
+			vars->load_from_file(path);
+	}
 
 	// Straight through the hook: the directory object of this platform. It
 	// keeps a current directory of its own, starting at the process's, so

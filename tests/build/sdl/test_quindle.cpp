@@ -462,39 +462,50 @@ TEST_F(Quindle, BadInputEndsInAClearResult) {
 	}
 }
 
-// A game without a game_override.cfg (most games: it holds a user's local
-// changes) starts without a report; one that is there is read, and one that
-// cannot be read is still reported with its path.
-TEST_F(Quindle, GameOverrideIsOptional) {
+// Both settings files are optional: a game without a game_override.cfg
+// (most games: it holds a user's local changes), without a game.cfg, or run
+// as its main script (which has no settings folder) starts without a
+// report; a file that is there is read, and one that cannot be read is
+// still reported with its path.
+TEST_F(Quindle, SettingsFilesAreOptional) {
+	const std::string sqlite = "iapi_db_type = \"sqlite\"\nsqlite_db_file = \"game.db\"\n";
 	struct Case {
 		const char *name;
-		std::string override_file; // "" for none, "/" for a folder in its place
-		std::vector<std::string> lines; // printed; "~" stands for the game folder
-		bool reports;
+		std::string game_file; // "" for none, "/" for a folder in its place
+		std::string override_file; // the same
+		std::vector<std::string> args; // run from the case's folder
+		std::vector<std::string> lines; // printed
+		const char *reported; // the file reported as unreadable, or null
 	};
 	const Case cases[] = {
-		{ "none", "", { "db type is sqlite", "ran" }, false },
-		{ "one that overrides", "iapi_db_type = \"local\"\nlocal_db_path = \".\"\n", { "db type is local", "using local", "ran" }, false },
-		{ "a folder in its place", "/", { "db type is sqlite", "ran" }, true },
+		{ "no game_override.cfg", sqlite, "", { "game" }, { "db type is sqlite", "ran" }, nullptr },
+		{ "one that overrides", sqlite, "iapi_db_type = \"local\"\nlocal_db_path = \".\"\n", { "game" },
+				{ "db type is local", "using local", "ran" }, nullptr },
+		{ "a folder in game_override.cfg's place", sqlite, "/", { "game" }, { "db type is sqlite", "ran" }, "game/game_override.cfg" },
+		{ "no settings files", "", "", { "game" }, { "db type is sqlite", "ran" }, nullptr },
+		{ "a folder in game.cfg's place", "/", "", { "game" }, { "db type is sqlite", "ran" }, "game/game.cfg" },
+		{ "the main script as the argument", sqlite, "", { "game/main.lua" }, { "db type is sqlite", "ran" }, nullptr },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
 		TempDir case_dir;
 		std::string here = fs::canonical(case_dir.get_path()).string();
 		fs::create_directories(case_dir / "game");
-		case_dir.write_file("game/game.cfg", "iapi_db_type = \"sqlite\"\nsqlite_db_file = \"game.db\"\n");
 		case_dir.write_file("game/main.lua", "print('ran')\n");
-		if (c.override_file == "/")
-			fs::create_directories(case_dir / "game/game_override.cfg");
-		else if (!c.override_file.empty())
-			case_dir.write_file("game/game_override.cfg", c.override_file);
-		Outcome outcome = run_quindle(here, { "game" });
+		for (const auto &[file, content] : { std::pair{ "game/game.cfg", c.game_file }, std::pair{ "game/game_override.cfg", c.override_file } }) {
+			if (content == "/")
+				fs::create_directories(case_dir / file);
+			else if (!content.empty())
+				case_dir.write_file(file, content);
+		}
+		Outcome outcome = run_quindle(here, c.args);
 		EXPECT_EQ(outcome.status, 0) << outcome.out;
 		for (const std::string &line : c.lines)
 			EXPECT_TRUE(has_line(outcome.out, line)) << line << "\n" << outcome.out;
-		EXPECT_EQ(outcome.out.find("***ERROR***") != std::string::npos, c.reports) << outcome.out;
-		if (c.reports) {
-			EXPECT_NE(outcome.out.find(" - configuration file cannot be opened for reading: game/game_override.cfg\n"), std::string::npos) << outcome.out;
+		EXPECT_EQ(outcome.out.find("***ERROR***") != std::string::npos, c.reported != nullptr) << outcome.out;
+		if (c.reported) {
+			EXPECT_NE(outcome.out.find(std::string(" - configuration file cannot be opened for reading: ") + c.reported + "\n"), std::string::npos)
+					<< outcome.out;
 		}
 	}
 }
