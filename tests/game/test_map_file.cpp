@@ -11,6 +11,7 @@
 #include <csignal>
 #include <functional>
 
+#include "drivers/posix/dir_access_posix.h"
 #include "game/map.h"
 #include "game/map_data.h"
 #include "game/map_item_scene.h"
@@ -454,6 +455,27 @@ TEST_F(MapFileTest, AFileThatCannotBeOpenedIsReportedWithItsError) {
 	EXPECT_EQ(map->load_from_file(file_path("missing.map")), ERR_FILE_CANT_OPEN);
 	EXPECT_EQ(recorder.messages(), Lines(2, "Condition ' err != OK ' failed. returned: err"));
 	EXPECT_EQ(map->get_floor_count(), 1);
+}
+
+// A map saved onto a folder, as the program runs with its folder driver, is
+// refused as a file that cannot be opened, before anything is written:
+// not taken for a disk that refused the bytes, and nothing is left beside
+// the folder.
+TEST_F(MapFileTest, AFolderIsRefusedAsAFileThatCannotBeOpened) {
+	struct DirDriver {
+		DirDriver() { DirAccessPosix::register_driver(); }
+		~DirDriver() { DirAccess::create_func = nullptr; }
+	} dir_driver;
+	IRef<Map> map = new_map(1, 3, 4);
+	ASSERT_EQ(mkdir((dir / "maps").c_str(), 0755), 0);
+	for (const char *name : { "maps", "maps/" }) {
+		SCOPED_TRACE(name);
+		ReportRecorder recorder;
+		EXPECT_EQ(map->serialize_to_file(file_path(name)), ERR_FILE_CANT_OPEN);
+		EXPECT_EQ(recorder.messages(), Lines{ "Condition ' err != OK ' failed. returned: err" });
+		EXPECT_FALSE(dir.exists("maps.tmp"));
+		EXPECT_FALSE(dir.exists("maps/.tmp"));
+	}
 }
 
 // A disk that fills up (a file size limit, in a child process that alone
