@@ -176,7 +176,15 @@ void MapRender::draw_cell(int p_floor, int p_row, int p_column, const Cell &p_ce
 		return;
 	Renderer *renderer = Renderer::get_singleton();
 	FAIL_IF(!renderer);
-	FAIL_IF(!map_data);
+	if (!map_data) {
+		// A node made without map data, or whose map data a script deleted,
+		// draws its near cells no more: said once, not for every such cell
+		// of every frame.
+		if (!map_data_reported)
+			report_error(__FILE__, __LINE__, "Condition ' !map_data ' failed.");
+		map_data_reported = true;
+		return;
+	}
 
 	renderer->render_set_matrix(Renderer::MATRIX_WORLD, get_global_matrix() * map->get_position_for_item(p_floor, p_column, p_row, p_cell.floor_orientation));
 

@@ -558,3 +558,26 @@ TEST_F(MapRenderTest, MapDataDeletedFirstIsReportedNeverRead) {
 	for (const std::string &message : recorder.messages())
 		EXPECT_EQ(message.substr(0, 31), "Condition ' !map_data ' failed.");
 }
+
+// A node without map data, made so (the parameter may be left out) or left
+// so by a delete, says so once: not for each near cell of each frame.
+TEST_F(MapRenderTest, MissingMapDataIsReportedOnceNotForEveryCellAndFrame) {
+	for (bool deleted : { false, true }) {
+		SCOPED_TRACE(deleted ? "map data deleted" : "none given");
+		make_map(1);
+		int model = add_model("model");
+		for (int col = 0; col < 4; col++)
+			put(0, col, 1, model);
+		if (deleted) {
+			pool_delete(map_data);
+			map_data = nullptr;
+		} else {
+			node = IRef<MapRender>(pool_new(MapRender(map, nullptr)));
+		}
+		ReportRecorder recorder;
+		for (int frame = 0; frame < 3; frame++)
+			draw();
+		EXPECT_EQ(drawn(), Lines{});
+		EXPECT_EQ(recorder.messages(), Lines{ "Condition ' !map_data ' failed." });
+	}
+}
