@@ -249,9 +249,10 @@ MapRender::MapRender(IRef<Map> p_map, MapData *p_map_data) :
 
 MapRender::~MapRender() {
 	// First of all: the indexer must never call back into a node being torn
-	// down, and must not keep an object whose callback belongs to it.
-	if (SpatialObject *so = spatial.get())
-		so->set_draw_callback(Method1<const SpatialRenderData &>());
+	// down, and must not keep an object whose callback belongs to it. The
+	// object goes back to its indexer with its callback; an indexer that
+	// is no longer the renderer's holds no connection to this node past its
+	// end, which takes every connection of its own.
 	spatial.remove();
 	if (collision) {
 		take_out_of_world(collision);

@@ -440,11 +440,14 @@ TEST_F(MapRenderIndexerTest, TheIndexerDrawsTheMapWhileItIsVisible) {
 }
 
 // The node's object leaves the indexer with the node: a later frame does
-// not call into it (the sanitizer build sees any such call).
+// not call into it (the sanitizer build sees any such call), and the node's
+// end, a script's map view freed, reports nothing.
 TEST_F(MapRenderIndexerTest, ADestroyedNodeLeavesNothingInTheIndexer) {
 	make_map(1);
 	put(0, 3, 3, add_model("model"));
+	ReportRecorder recorder;
 	node = IRef<MapRender>();
+	EXPECT_EQ(recorder.messages(), Lines{});
 	renderer->calls.clear();
 	camera->render();
 	EXPECT_EQ(drawn(), Lines{});
