@@ -234,6 +234,12 @@ bool MapRender::draw_bundle(int p_column, int p_row, int p_floor) {
 MapRender::MapRender(IRef<Map> p_map, MapData *p_map_data) :
 		map(p_map), map_data(p_map_data) {
 	FAIL_IF(map.is_null());
+	if (!map_data) {
+		// Said here, where the script's line shows, and not again when the
+		// node draws.
+		report_error(__FILE__, __LINE__, "Condition ' !map_data ' failed.");
+		map_data_reported = true;
+	}
 	static_volume = Rect3(Vector3(), Vector3(map->get_cell_size() * map->get_column_count(), map->get_floor_height() * map->get_floor_count(), map->get_cell_size() * map->get_row_count()));
 	collision = pool_new(MapCollision(map, map_data));
 	if (collision)

@@ -563,7 +563,8 @@ TEST_F(MapRenderTest, MapDataDeletedFirstIsReportedNeverRead) {
 }
 
 // A node without map data, made so (the parameter may be left out) or left
-// so by a delete, says so once: not for each near cell of each frame.
+// so by a delete, says so once: as it is made, or at its first draw after
+// the delete, not for each near cell of each frame.
 TEST_F(MapRenderTest, MissingMapDataIsReportedOnceNotForEveryCellAndFrame) {
 	for (bool deleted : { false, true }) {
 		SCOPED_TRACE(deleted ? "map data deleted" : "none given");
@@ -571,13 +572,15 @@ TEST_F(MapRenderTest, MissingMapDataIsReportedOnceNotForEveryCellAndFrame) {
 		int model = add_model("model");
 		for (int col = 0; col < 4; col++)
 			put(0, col, 1, model);
+		ReportRecorder recorder;
 		if (deleted) {
 			pool_delete(map_data);
 			map_data = nullptr;
 		} else {
+			// Reported as it is made, where a script's line shows.
 			node = IRef<MapRender>(pool_new(MapRender(map, nullptr)));
+			EXPECT_EQ(recorder.messages(), Lines{ "Condition ' !map_data ' failed." });
 		}
-		ReportRecorder recorder;
 		for (int frame = 0; frame < 3; frame++)
 			draw();
 		EXPECT_EQ(drawn(), Lines{});
