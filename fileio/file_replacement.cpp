@@ -59,6 +59,14 @@ Error FileReplacement::open() {
 	DirAccess *dir = DirAccess::create_func ? DirAccess::create() : nullptr;
 	if (dir) {
 		target = dir->get_link_target(path);
+		// A folder is no file to replace: the rename over it could only
+		// fail once every byte was written, and would be taken for a full
+		// disk. Refused as a path that cannot be opened, before anything
+		// is made.
+		if (!dir->change_dir(target)) {
+			pool_delete(dir);
+			return ERR_FILE_CANT_OPEN;
+		}
 		temp_path = target + ".tmp";
 		// The new bytes of a file that may be private are never readable by
 		// others: the temporary is private from its creation until the

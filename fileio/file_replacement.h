@@ -38,8 +38,9 @@ class FileReplacement {
 	bool writing = false; // the temporary is open in file and not yet settled
 
 public:
-	// ERR_FILE_CANT_OPEN when the file is there but may not be written, or
-	// the temporary cannot be made; nothing is written then.
+	// ERR_FILE_CANT_OPEN when the file is there but may not be written, is
+	// a folder (known through the DirAccess driver), or the temporary cannot
+	// be made; nothing is written then.
 	Error open();
 	// ERR_FILE_CANT_WRITE (the earlier file kept, the temporary removed)
 	// when any byte did not reach the temporary or the disk, or the rename

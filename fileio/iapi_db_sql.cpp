@@ -294,8 +294,14 @@ Error IAPI_DB_SQL::set_path(ObjID p_ID, String p_path) {
 	// No object has the ID that a free path's owner reads as.
 	if (p_ID == OBJ_INVALID_ID)
 		return ERR_DOES_NOT_EXIST;
+	// A path that normalises to nothing ("", blanks, "/") names no object:
+	// get_path's "" means "no such object", so an object moved there could
+	// be found by no path, and its next save would move it on to
+	// "object_<id>".
+	String fixed = String::fix_path(p_path);
+	FAIL_IF_V(fixed.empty(), ERR_INVALID_PARAMETER);
 	Error err;
-	ObjID owner = find_path(String::fix_path(p_path), err);
+	ObjID owner = find_path(fixed, err);
 	FAIL_IF_V(err!=OK, err);
 	if (owner == p_ID)
 		return OK;
@@ -310,7 +316,7 @@ Error IAPI_DB_SQL::set_path(ObjID p_ID, String p_path) {
 		return ERR_DOES_NOT_EXIST;
 
 	String path;
-	err = client()->escape_string(String::fix_path(p_path), path);
+	err = client()->escape_string(fixed, path);
 	FAIL_IF_V(err!=OK, err);
 	err = client()->query("UPDATE \"objects\" SET \"path\"='" + path + "' WHERE \"id\"='" + id_text(p_ID) + "';");
 	FAIL_IF_V(err != OK, err);

@@ -68,7 +68,8 @@ public:
 	String get_path(ObjID p_ID) override;
 	// OK when the path is now the object's; ERR_ALREADY_EXISTS (reported,
 	// nothing changed) when another object holds it; ERR_DOES_NOT_EXIST when
-	// no object has the id.
+	// no object has the id; ERR_INVALID_PARAMETER (reported, nothing sent)
+	// for a path that normalises to "".
 	Error set_path(ObjID p_ID, String p_path) override;
 	// OK with r_params unchanged when the id has no row.
 	Error get_creation_params(ObjID p_ID, Table<String, Variant> &r_params) override;

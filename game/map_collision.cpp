@@ -148,7 +148,15 @@ void MapCollision::collide_volume(IRef<Volume> p_volume, const Matrix4 &p_transf
 		return;
 	}
 	FAIL_IF(p_volume.is_null());
-	FAIL_IF(!map_data);
+	if (!map_data) {
+		// The world asks once per step for each body near the map: a map
+		// without map data (none given, or deleted since) collides with
+		// nothing, and says so once.
+		if (!map_data_reported)
+			report_error(__FILE__, __LINE__, "Condition ' !map_data ' failed.");
+		map_data_reported = true;
+		return;
+	}
 	Rect3 box = p_volume->compute_AABB(p_transform);
 	Vector3 end = box.pos + box.size;
 	MapSize size(*map.ptr());

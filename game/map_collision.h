@@ -32,6 +32,7 @@ class MapData;
 class MapCollision : public PhysicsBody {
 	IRef<Map> map;
 	GoneWatch<MapData> map_data; // the floor models and their volumes; not owned, null once it went
+	bool map_data_reported = false; // the missing map data was reported: once per body
 	Matrix4 transform; // carries only the bounding box
 	// Entry o: a turn of o quarter turns about +y at (cell_size / 2, 0,
 	// cell_size / 2). Built from the cell size the map had when the body was

@@ -310,14 +310,17 @@ Error Map::replace_from(Deserializer *p_deserializer, const String &p_source) {
 }
 
 Error Map::load_from_file(String p_path) {
-	FileAccess *file;
-	Error err = open_game_file(p_path, FileAccess::READ, file);
-	if (err != OK)
-		return err;
+	// Held, not owned by hand: the load runs script code (a script's map
+	// class, its packs' and items' scripts), whose error unwinds through
+	// here and must not leave the file open.
+	FileAccessHolder holder;
+	FileAccess *file = holder.get();
+	if (!file)
+		return FAILED; // reported by create
+	Error err = file->open(p_path, FileAccess::READ);
+	FAIL_IF_V(err != OK, err);
 	Deserializer_File deserializer(file);
-	err = load_property_list(&deserializer, "map file \"" + p_path + "\"");
-	pool_delete(file);
-	return err;
+	return load_property_list(&deserializer, "map file \"" + p_path + "\"");
 }
 
 } // namespace Corvelle

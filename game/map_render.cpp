@@ -176,7 +176,15 @@ void MapRender::draw_cell(int p_floor, int p_row, int p_column, const Cell &p_ce
 		return;
 	Renderer *renderer = Renderer::get_singleton();
 	FAIL_IF(!renderer);
-	FAIL_IF(!map_data);
+	if (!map_data) {
+		// A node made without map data, or whose map data a script deleted,
+		// draws its near cells no more: said once, not for every such cell
+		// of every frame.
+		if (!map_data_reported)
+			report_error(__FILE__, __LINE__, "Condition ' !map_data ' failed.");
+		map_data_reported = true;
+		return;
+	}
 
 	renderer->render_set_matrix(Renderer::MATRIX_WORLD, get_global_matrix() * map->get_position_for_item(p_floor, p_column, p_row, p_cell.floor_orientation));
 
@@ -226,6 +234,12 @@ bool MapRender::draw_bundle(int p_column, int p_row, int p_floor) {
 MapRender::MapRender(IRef<Map> p_map, MapData *p_map_data) :
 		map(p_map), map_data(p_map_data) {
 	FAIL_IF(map.is_null());
+	if (!map_data) {
+		// Said here, where the script's line shows, and not again when the
+		// node draws.
+		report_error(__FILE__, __LINE__, "Condition ' !map_data ' failed.");
+		map_data_reported = true;
+	}
 	static_volume = Rect3(Vector3(), Vector3(map->get_cell_size() * map->get_column_count(), map->get_floor_height() * map->get_floor_count(), map->get_cell_size() * map->get_row_count()));
 	collision = pool_new(MapCollision(map, map_data));
 	if (collision)
@@ -241,9 +255,10 @@ MapRender::MapRender(IRef<Map> p_map, MapData *p_map_data) :
 
 MapRender::~MapRender() {
 	// First of all: the indexer must never call back into a node being torn
-	// down, and must not keep an object whose callback belongs to it.
-	if (SpatialObject *so = spatial.get())
-		so->set_draw_callback(Method1<const SpatialRenderData &>());
+	// down, and must not keep an object whose callback belongs to it. The
+	// object goes back to its indexer with its callback; an indexer that
+	// is no longer the renderer's holds no connection to this node past its
+	// end, which takes every connection of its own.
 	spatial.remove();
 	if (collision) {
 		take_out_of_world(collision);

@@ -46,6 +46,7 @@ class MapRender : public Node {
 	Vector3 camera_pos; // the current camera's origin at the last draw
 	int pass = 0; // draws so far; the first draw is pass 1
 	int lod_distance_sq = 625; // from this squared distance on, cells draw through their block
+	bool map_data_reported = false; // the missing map data was reported: once per node
 
 	void _event(EventType p_event);
 	void _set(const String &p_path, const Variant &p_value);

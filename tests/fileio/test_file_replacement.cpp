@@ -194,3 +194,20 @@ TEST_F(FileReplacementTest, TheBytesAreSyncedBeforeTheRenameAndAFailedSyncKeepsT
 		EXPECT_EQ(names(), std::vector<std::string>{ "saved" });
 	}
 }
+
+// A folder (named as it is, with a final "/", or through a link) is no file
+// to replace: it is refused as a path that cannot be opened before anything
+// is made, not after every byte was written, as a disk that refused them.
+TEST_F(FileReplacementTest, AFolderIsRefusedBeforeAnythingIsWritten) {
+	std::filesystem::create_directory(dir / "folder");
+	dir.write_file("folder/inside", "kept");
+	ASSERT_EQ(symlink("folder", (dir / "link").c_str()), 0);
+	for (const char *name : { "folder", "folder/", "link" }) {
+		SCOPED_TRACE(name);
+		FileReplacement out(file, path(name));
+		EXPECT_EQ(out.open(), ERR_FILE_CANT_OPEN);
+		EXPECT_FALSE(file->is_open());
+		EXPECT_EQ(names(), (std::vector<std::string>{ "folder", "link" }));
+		EXPECT_EQ(names("folder"), std::vector<std::string>{ "inside" });
+	}
+}

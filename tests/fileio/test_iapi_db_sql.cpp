@@ -314,6 +314,16 @@ TEST_P(SQLDatabaseTest, SetPathMovesOnlyToAFreePath) {
 	// The ID of no object, which a free path's owner reads as too.
 	EXPECT_EQ(db->set_path(OBJ_INVALID_ID, "c"), ERR_DOES_NOT_EXIST);
 	EXPECT_EQ(db->get_ID("c"), OBJ_INVALID_ID);
+	// A path that normalises to nothing would leave the object with the
+	// path get_path gives for no object at all.
+	for (const char *empty : { "", "  ", "/" }) {
+		SCOPED_TRACE(std::string("\"") + empty + "\"");
+		ReportRecorder reports;
+		EXPECT_EQ(db->set_path(a->get_ID(), empty), ERR_INVALID_PARAMETER);
+		EXPECT_EQ(reports.messages(), (std::vector<std::string>{ "Condition ' fixed.empty() ' failed. returned: ERR_INVALID_PARAMETER" }));
+		EXPECT_EQ(utf8_of(db->get_path(a->get_ID())), "/moved");
+		EXPECT_EQ(db->get_ID(empty), OBJ_INVALID_ID);
+	}
 }
 
 TEST_P(SQLDatabaseTest, FailedSaveLeavesTheRowAndItsDependenciesAsTheyWere) {

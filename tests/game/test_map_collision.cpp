@@ -306,6 +306,25 @@ TEST_F(MapBodyTest, WithoutAMapOrATableNothingIsTried) {
 	EXPECT_EQ(handler.contacts, 0);
 }
 
+// The world asks the body at every step: a map without map data (a script
+// deleted it) collides with nothing and says so once, not at each step.
+TEST_F(MapBodyTest, MissingMapDataIsReportedOnceNotEveryStep) {
+	IRef<Map> map = make_map(1, 3, 3);
+	fill(map, BOX);
+	MapCollision modelless(map, nullptr);
+	world->register_body(&modelless);
+	ContactLog handler;
+	real_t friction = 1, bounce = 0;
+	Matrix4 inside;
+	inside.set_translation(Vector3(3, 1, 3));
+	ReportRecorder reports;
+	for (int step = 0; step < 3; step++)
+		modelless.collide_volume(sphere_volume_of(0.5f), inside, &handler, friction, bounce);
+	EXPECT_EQ(reports.messages(), (std::vector<std::string>{ "Condition ' !map_data ' failed." }));
+	EXPECT_EQ(handler.contacts, 0);
+	world->remove_body(&modelless);
+}
+
 TEST_F(MapBodyTest, ASegmentHitsTheFirstVolumeAlongIt) {
 	IRef<Map> map = make_map(3, 6, 3);
 	put(map, 0, 2, 1, BOX);

@@ -10,7 +10,10 @@
 #include <cmath>
 #include <csignal>
 #include <functional>
+#include <stdexcept>
 
+#include "drivers/posix/dir_access_posix.h"
+#include "drivers/posix/file_access_posix.h"
 #include "game/map.h"
 #include "game/map_data.h"
 #include "game/map_item_scene.h"
@@ -454,6 +457,66 @@ TEST_F(MapFileTest, AFileThatCannotBeOpenedIsReportedWithItsError) {
 	EXPECT_EQ(map->load_from_file(file_path("missing.map")), ERR_FILE_CANT_OPEN);
 	EXPECT_EQ(recorder.messages(), Lines(2, "Condition ' err != OK ' failed. returned: err"));
 	EXPECT_EQ(map->get_floor_count(), 1);
+}
+
+// A file access that counts the ones alive.
+class CountedFile : public FileAccessPosix {
+public:
+	static int alive;
+	CountedFile() { alive++; }
+	~CountedFile() override { alive--; }
+	static FileAccess *make() { return pool_new(CountedFile); }
+};
+int CountedFile::alive = 0;
+
+// A map class whose set raises, as a script's map class that raises a Lua
+// error does (the C++ build of Lua unwinds as an exception).
+class RaisingMap : public Map {
+public:
+	RaisingMap() :
+			Map(2, 2, 1, 3, 4) {}
+	void set(String p_path, const Variant &p_value) override {
+		if (p_path == "name")
+			throw std::runtime_error("raised in set");
+		Map::set(p_path, p_value);
+	}
+};
+
+// A script error in the middle of a load goes on to the script, and the
+// map file is closed and freed on its way: none is left open per failed
+// load.
+TEST_F(MapFileTest, AScriptErrorDuringALoadLeavesNoFileOpen) {
+	IRef<Map> map = new_map(1, 3, 4);
+	save(map, "a.map");
+	FileAccess::CreateFunc before = FileAccess::create_func;
+	FileAccess::create_func = CountedFile::make;
+	{
+		IRef<Map> raising(pool_new(RaisingMap));
+		EXPECT_THROW(raising->load_from_file(file_path("a.map")), std::runtime_error);
+		EXPECT_EQ(CountedFile::alive, 0);
+	}
+	FileAccess::create_func = before;
+}
+
+// A map saved onto a folder, as the program runs with its folder driver, is
+// refused as a file that cannot be opened, before anything is written:
+// not taken for a disk that refused the bytes, and nothing is left beside
+// the folder.
+TEST_F(MapFileTest, AFolderIsRefusedAsAFileThatCannotBeOpened) {
+	struct DirDriver {
+		DirDriver() { DirAccessPosix::register_driver(); }
+		~DirDriver() { DirAccess::create_func = nullptr; }
+	} dir_driver;
+	IRef<Map> map = new_map(1, 3, 4);
+	ASSERT_EQ(mkdir((dir / "maps").c_str(), 0755), 0);
+	for (const char *name : { "maps", "maps/" }) {
+		SCOPED_TRACE(name);
+		ReportRecorder recorder;
+		EXPECT_EQ(map->serialize_to_file(file_path(name)), ERR_FILE_CANT_OPEN);
+		EXPECT_EQ(recorder.messages(), Lines{ "Condition ' err != OK ' failed. returned: err" });
+		EXPECT_FALSE(dir.exists("maps.tmp"));
+		EXPECT_FALSE(dir.exists("maps/.tmp"));
+	}
 }
 
 // A disk that fills up (a file size limit, in a child process that alone

@@ -440,11 +440,14 @@ TEST_F(MapRenderIndexerTest, TheIndexerDrawsTheMapWhileItIsVisible) {
 }
 
 // The node's object leaves the indexer with the node: a later frame does
-// not call into it (the sanitizer build sees any such call).
+// not call into it (the sanitizer build sees any such call), and the node's
+// end, a script's map view freed, reports nothing.
 TEST_F(MapRenderIndexerTest, ADestroyedNodeLeavesNothingInTheIndexer) {
 	make_map(1);
 	put(0, 3, 3, add_model("model"));
+	ReportRecorder recorder;
 	node = IRef<MapRender>();
+	EXPECT_EQ(recorder.messages(), Lines{});
 	renderer->calls.clear();
 	camera->render();
 	EXPECT_EQ(drawn(), Lines{});
@@ -557,4 +560,30 @@ TEST_F(MapRenderTest, MapDataDeletedFirstIsReportedNeverRead) {
 	ASSERT_FALSE(recorder.messages().empty());
 	for (const std::string &message : recorder.messages())
 		EXPECT_EQ(message.substr(0, 31), "Condition ' !map_data ' failed.");
+}
+
+// A node without map data, made so (the parameter may be left out) or left
+// so by a delete, says so once: as it is made, or at its first draw after
+// the delete, not for each near cell of each frame.
+TEST_F(MapRenderTest, MissingMapDataIsReportedOnceNotForEveryCellAndFrame) {
+	for (bool deleted : { false, true }) {
+		SCOPED_TRACE(deleted ? "map data deleted" : "none given");
+		make_map(1);
+		int model = add_model("model");
+		for (int col = 0; col < 4; col++)
+			put(0, col, 1, model);
+		ReportRecorder recorder;
+		if (deleted) {
+			pool_delete(map_data);
+			map_data = nullptr;
+		} else {
+			// Reported as it is made, where a script's line shows.
+			node = IRef<MapRender>(pool_new(MapRender(map, nullptr)));
+			EXPECT_EQ(recorder.messages(), Lines{ "Condition ' !map_data ' failed." });
+		}
+		for (int frame = 0; frame < 3; frame++)
+			draw();
+		EXPECT_EQ(drawn(), Lines{});
+		EXPECT_EQ(recorder.messages(), Lines{ "Condition ' !map_data ' failed." });
+	}
 }
