@@ -275,8 +275,12 @@ void SceneNode::_set(const String &p_path, const Variant &p_value) {
 		set_owned_node(p_path.right(p_path.find("/")), p_value);
 		return;
 	}
-	if (!filling_from_instance && !script_instance.is_null())
-		script_instance->set(p_path, p_value);
+	// Each call into the script holds its instance: the script may take
+	// itself off this node while it runs (setting "script", freeing the
+	// node), and its instance must outlive the call.
+	IRef<ScriptInstance> held = script_instance;
+	if (!filling_from_instance && !held.is_null())
+		held->set(p_path, p_value);
 }
 
 void SceneNode::_get(const String &p_path, Variant &r_value) {
@@ -292,9 +296,10 @@ void SceneNode::_get(const String &p_path, Variant &r_value) {
 		r_value = IObjRef(get_owned_node(p_path.right(p_path.find("/"))));
 		return;
 	}
-	if (script_instance.is_null())
+	IRef<ScriptInstance> held = script_instance;
+	if (held.is_null())
 		return;
-	Variant answer = script_instance->get(p_path);
+	Variant answer = held->get(p_path);
 	if (answer.get_type() != Variant::NIL)
 		r_value = answer;
 }
@@ -309,8 +314,9 @@ void SceneNode::_get_property_list(List<PropertyInfo> *p_list) {
 			p_list->push_back(PropertyInfo(Variant::IOBJ, CHILDS_PREFIX + I->get().path, PropertyInfo::USAGE_DATABASE));
 	}
 	p_list->push_back(PropertyInfo(Variant::IOBJ, "script"));
-	if (!script_instance.is_null())
-		script_instance->get_property_list(p_list);
+	IRef<ScriptInstance> held = script_instance;
+	if (!held.is_null())
+		held->get_property_list(p_list);
 }
 
 void SceneNode::_get_property_hint(const String &p_path, PropertyHint &r_hint) {
@@ -318,9 +324,10 @@ void SceneNode::_get_property_hint(const String &p_path, PropertyHint &r_hint) {
 		r_hint = PropertyHint(PropertyHint::HINT_IOBJ_TYPE, "Script");
 		return;
 	}
-	if (script_instance.is_null())
+	IRef<ScriptInstance> held = script_instance;
+	if (held.is_null())
 		return;
-	PropertyHint hint = script_instance->get_property_hint(p_path);
+	PropertyHint hint = held->get_property_hint(p_path);
 	if (hint.type != PropertyHint::HINT_NONE)
 		r_hint = hint;
 }
@@ -333,33 +340,37 @@ void SceneNode::_call(const String &p_method, const List<Variant> &p_params, Var
 		set_script_file(fname);
 		return;
 	}
-	if (!script_instance.is_null())
-		r_result = script_instance->call(p_method, p_params);
+	IRef<ScriptInstance> held = script_instance;
+	if (!held.is_null())
+		r_result = held->call(p_method, p_params);
 }
 
 void SceneNode::_get_method_list(List<MethodInfo> *p_list) {
 	MethodInfo set_script_method("set_script");
 	set_script_method.parameters.push_back(MethodInfo::ParamInfo(Variant::STRING, "file", PropertyHint(PropertyHint::HINT_FILE, "*.lua")));
 	p_list->push_back(set_script_method);
-	if (!script_instance.is_null())
-		script_instance->get_method_list(p_list);
+	IRef<ScriptInstance> held = script_instance;
+	if (!held.is_null())
+		held->get_method_list(p_list);
 }
 
 void SceneNode::_event(EventType p_event) {
-	if (script_instance.is_null())
+	IRef<ScriptInstance> held = script_instance;
+	if (held.is_null())
 		return;
 	List<Variant> params;
 	params.push_back(int(p_event));
-	script_instance->call("scene_event", params);
+	held->call("scene_event", params);
 }
 
 void SceneNode::_process(Uint32 p_callback, float p_delta) {
-	if (script_instance.is_null())
+	IRef<ScriptInstance> held = script_instance;
+	if (held.is_null())
 		return;
 	List<Variant> params;
 	params.push_back(int(p_callback));
 	params.push_back(p_delta);
-	script_instance->call("scene_process", params);
+	held->call("scene_process", params);
 }
 
 /* Life */

@@ -407,6 +407,36 @@ TEST_F(MapFileTest, TheGameplayScriptOwnsThePathsTheMapDoesNotKnow) {
 	EXPECT_TRUE(map->get_game_iapi().is_null());
 }
 
+// A gameplay script may unload itself while the map calls it: its
+// instance lives to the end of that call, and goes right after it.
+TEST_F(MapFileTest, AGameplayScriptThatUnloadsItselfOutlivesTheCall) {
+	res.write_file("quitter.lua",
+			"class('Quitter')\n"
+			"function Quitter:__finalize__() table.insert(_G.events, 'finalize') end\n"
+			"function Quitter:_call(name, ...)\n"
+			"  if name == 'quit' then\n"
+			"    self:set('gameplay_script', Variant(''))\n"
+			"    table.insert(_G.events, 'quit')\n"
+			"    self.after = true\n"
+			"    return 'gone'\n"
+			"  end\n"
+			"end\n"
+			"function Quitter:_get(path)\n"
+			"  if path == 'quitting' then self:set('gameplay_script', Variant('')) return 'now' end\n"
+			"end\n"
+			"return Quitter\n");
+	ReportRecorder recorder;
+	IRef<Map> map = new_map(1, 3, 3);
+	map->set("gameplay_script", Variant("quitter.lua"));
+	EXPECT_EQ(utf8_of(map->call("quit", List<Variant>())), "gone");
+	EXPECT_TRUE(map->get_game_iapi().is_null());
+	map->set("gameplay_script", Variant("quitter.lua"));
+	EXPECT_EQ(utf8_of(map->get("quitting")), "now");
+	EXPECT_TRUE(map->get_game_iapi().is_null());
+	EXPECT_EQ(take_events(), "quit,finalize,finalize");
+	EXPECT_EQ(recorder.messages(), Lines{});
+}
+
 // A map file names a script of the game's resources, or none: any other
 // path loads nothing, and the script that ran is gone as with no script.
 TEST_F(MapFileTest, AMapFileNamesOnlyAScriptOfTheGame) {

@@ -240,3 +240,45 @@ TEST_F(SceneNodeScriptTest, AStoredSceneComesBackWithItsScript) {
 	EXPECT_EQ(instance->get_node("a/b").is_null(), false);
 	EXPECT_EQ(take_events(), "");
 }
+
+// A script may take itself off its node while the node calls it: its
+// instance lives to the end of that call, and goes right after it.
+TEST_F(SceneNodeScriptTest, AScriptThatTakesItselfOffItsNodeOutlivesTheCall) {
+	res.write_file("leaver.lua",
+			"class('Leaver')\n"
+			"function Leaver:__finalize__() table.insert(_G.events, 'finalize') end\n"
+			"function Leaver:_call(name, ...)\n"
+			"  if name == 'leave' or name == 'scene_process' then\n"
+			"    self:set('script', Variant(0))\n"
+			"    table.insert(_G.events, 'left ' .. name)\n"
+			"    self.after = true\n"
+			"    return 'gone'\n"
+			"  end\n"
+			"end\n"
+			"function Leaver:_get(path) if path == 'leaving' then self:set('script', Variant(0)) return 'now' end end\n"
+			"return Leaver\n");
+	ReportRecorder recorder;
+
+	IRef<SceneNode> scene = new_scene("scene");
+	call(scene, "set_script", { "leaver.lua" });
+	ASSERT_FALSE(scene->get_script().is_null());
+	EXPECT_EQ(utf8_of(call(scene, "leave", {}).get_string()), "gone");
+	EXPECT_TRUE(scene->get_script().is_null());
+	EXPECT_EQ(take_events(), "left leave,finalize");
+
+	call(scene, "set_script", { "leaver.lua" });
+	EXPECT_EQ(utf8_of(scene->get("leaving").get_string()), "now");
+	EXPECT_TRUE(scene->get_script().is_null());
+	EXPECT_EQ(take_events(), "finalize");
+
+	SceneMainLoop loop;
+	loop.set_process_flags(Node::MODE_FLAG_GAME);
+	call(scene, "set_script", { "leaver.lua" });
+	scene->set_process_flags(Node::MODE_FLAG_GAME | Node::CALLBACK_FLAG_PHYSICS);
+	loop.set_scene_tree(scene);
+	loop.iteration(1.0f / 30.0f);
+	EXPECT_TRUE(scene->get_script().is_null());
+	EXPECT_EQ(take_events(), "left scene_process,finalize");
+	loop.set_scene_tree(IRef<SceneNode>());
+	EXPECT_EQ(recorder.messages(), Lines{});
+}
