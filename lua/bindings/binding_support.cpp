@@ -660,6 +660,17 @@ void script_report_enum_result(const char *p_method, const ScriptEnumValues &p_e
 	report_result(p_method, p_enum.type, p_has_own ? "the engine's result" : "a default value");
 }
 
+int script_answered_count(const char *p_method, lua_Number p_count, int p_max) {
+	int room = p_max < 1 ? 0 : 1;
+	if (p_count >= 0 && p_count <= room)
+		return int(p_count);
+	int used = p_count > room ? room : 0;
+	char text[256];
+	snprintf(text, sizeof(text), "Lua method %s answered a count of %g where it has room for %d: %d is used.", p_method, double(p_count), room, used);
+	REPORT(text);
+	return used;
+}
+
 void *script_pointer_result(lua_State *p_state, const char *p_method, const char *p_type) {
 	int top = lua_gettop(p_state);
 	if (lua_isnil(p_state, top))

@@ -541,6 +541,12 @@ const void *script_value_result(lua_State *p_state, const char *p_method, const 
 // the constants of p_enum, its result's enumeration, and that the engine's
 // own result (p_has_own) or a default value is used instead.
 void script_report_enum_result(const char *p_method, const ScriptEnumValues &p_enum, bool p_has_own);
+// The count an override's Lua method answered for records the engine handed
+// it room for (Vector3 *p_points, int *p_count, int p_max): the script
+// reaches only the first record, so the count is at most one and never past
+// p_max. Any other count (more, below 0, not a number) is reported, and the
+// nearest the records can take is used.
+int script_answered_count(const char *p_method, lua_Number p_count, int p_max);
 // The object an override's Lua method returned: null for nil, and null
 // after a report for anything that is not a p_type userdata.
 void *script_pointer_result(lua_State *p_state, const char *p_method, const char *p_type);

@@ -1165,7 +1165,7 @@ function gui_frame_methods(p_pure)
 		get_parent = 'Container *get_parent()',
 		--- Called for the frame's type name, which `get_type()` answers ("Frame", "Label", ...).
 		get_type = 'String get_type()',
-		--- Called in the arrow-key search for the next focus: return the frame that can take the focus nearest p_pos towards p_direction (`GUI.UP`...`GUI.RIGHT`) closer than r_best (a squared distance in pixels), or nil. A Lua override cannot lower r_best for the rest of the search.
+		--- Called in the arrow-key search for the next focus: return the frame that can take the focus nearest p_pos towards p_direction (`GUI.UP`...`GUI.RIGHT`) closer than r_best (a squared distance in pixels), or nil; and, as a second result, that frame's squared distance, which the rest of the search must then beat (nil leaves r_best as it was).
 		find_closest_focusable_to = p('find_closest_focusable_to') .. 'Frame *find_closest_focusable_to(const Point &p_pos, int p_direction, int &r_best)',
 		--- Called for the least size in pixels the content needs: a widget's minimum size is at least this while in a window; a container's is this plus its style box's margins.
 		get_minimum_size_internal = p('get_minimum_size_internal') .. 'Point get_minimum_size_internal()',
@@ -1220,6 +1220,9 @@ local function read_declaration(text)
 	local full = findtype(d.type) or d.type
 	info.type = full
 	if basic then
+		-- The type as written (Uint8, real_t), which d.type has resolved:
+		-- what an override's out parameter is converted to.
+		info.ctype = string.match(string.gsub(text, '=.*$', ''), '^%s*(.-)%s*[&*]?%s*' .. d.name .. '%s*$')
 		info.basic = basic
 		info.enum = isenum(full) and true or false
 		-- tolua++ reads the star of a basic type as its "ret"
@@ -1321,8 +1324,9 @@ local function push_code(p)
 		return 'if ' .. present .. ' tolua_pushIRef(tolua_S, *' .. p.name .. '); else lua_pushnil(tolua_S);'
 	elseif p.basic == 'number' and p.ptr == '*' then
 		-- An out parameter: Lua sees what it holds now (nil for none), as it
-		-- sees a reference's.
-		return 'if (' .. p.name .. ') lua_pushnumber(tolua_S, (lua_Number)*' .. p.name .. '); else lua_pushnil(tolua_S);'
+		-- sees a reference's; an array its first element (nil for none).
+		local present = p.count_name and p.name .. ' && ' .. p.count_name .. ' > 0' or p.name
+		return 'if (' .. present .. ') lua_pushnumber(tolua_S, (lua_Number)*' .. p.name .. '); else lua_pushnil(tolua_S);'
 	elseif p.basic == 'number' then
 		return 'lua_pushnumber(tolua_S, (lua_Number)' .. p.name .. ');'
 	elseif p.basic == 'boolean' and p.ptr == '*' then
@@ -1357,6 +1361,39 @@ local function push_code(p)
 		return 'if (' .. p.name .. ') ' .. push .. ' else lua_pushnil(tolua_S);'
 	end
 	return push
+end
+
+-- What writes the further result at the top of the stack into out
+-- parameter p of an override (see override_code), as lines of C++.
+local function out_code(p, p_qualified)
+	local target = p.name
+	local present = {}
+	if p.ptr == '*' then
+		target = '*' .. p.name
+		table.insert(present, p.name)
+		if p.count_name then
+			table.insert(present, p.count_name .. ' > 0')
+		end
+	end
+	local function guarded(p_check, p_assign)
+		table.insert(present, p_check)
+		return { 'if (' .. table.concat(present, ' && ') .. ')', '\t' .. p_assign }
+	end
+	if p.basic == 'number' and p.capacity_name then
+		return guarded('lua_type(tolua_S, -1) == LUA_TNUMBER', target .. ' = script_answered_count("' .. p_qualified .. '", tolua_tonumber(tolua_S, -1, 0), ' .. p.capacity_name .. ');')
+	elseif p.basic == 'number' then
+		return guarded('lua_type(tolua_S, -1) == LUA_TNUMBER', target .. ' = (' .. p.ctype .. ')tolua_tonumber(tolua_S, -1, 0);')
+	elseif p.basic == 'boolean' then
+		return guarded('lua_type(tolua_S, -1) == LUA_TBOOLEAN', target .. ' = tolua_toboolean(tolua_S, -1, 0) != 0;')
+	elseif p.basic == 'String' then
+		return guarded('lua_type(tolua_S, -1) == LUA_TSTRING', target .. ' = lua_to_string(tolua_S, -1);')
+	end
+	return {
+		'if (!lua_isnil(tolua_S, -1)) {',
+		'\tconst Variant *tolua_out = (const Variant *)script_value_result(tolua_S, "' .. p_qualified .. '", "Variant", false);',
+		'\t' .. p.name .. ' = tolua_out ? *tolua_out : Variant();',
+		'}',
+	}
 end
 
 -- The body of one override: the Lua method when the instance has one, else
@@ -1455,23 +1492,48 @@ local function override_code(class, m)
 			p.count_name = next.name
 		end
 	end
-	-- A text the caller hands over to be filled (String &r_type) cannot be
-	-- changed in Lua, where texts are values: the Lua method answers it as
-	-- a result after its own, which replaces the caller's text when it is
-	-- one (nil leaves it as it was).
-	-- So does a value to be filled (Variant &r_value), which Lua cannot
+	-- A number, bool or text the caller hands over to be filled (real_t
+	-- &r_min, int *p_count, bool *r_is_dir, String &r_type) cannot be
+	-- changed in Lua, where they are values: the Lua method answers each as
+	-- a further result after its own, in the order of the parameters, as a
+	-- script's call gets them back. One of the parameter's kind (a number
+	-- for a number...) replaces the caller's, converted as the method's own
+	-- result would be; nil, or any other value, leaves it as it was, and so
+	-- does a null pointer. A pointer followed by its count (Uint8 *p_arr,
+	-- int p_count) is one value for a script, as for a call: only its first
+	-- element is written, and only when the count has room for it. A count
+	-- followed by a capacity (int *p_count, int p_max) is held to what the
+	-- script could write (script_answered_count): an engine caller reads
+	-- that many records.
+	-- So is a value to be filled (Variant &r_value), which Lua cannot
 	-- change in place either: a Variant result replaces the caller's, nil
 	-- leaves it, and anything else gives the empty value, reported.
-	local text_outs = {}
-	for _, p in ipairs(m.params) do
-		if (p.basic == 'String' and p.ref and not p.const) or (p.type == 'Variant' and p.ptr == '&' and not p.const) then
-			table.insert(text_outs, p)
+	local outs = {}
+	for i, p in ipairs(m.params) do
+		if p.basic and not p.const and (p.ref or p.ptr == '*') then
+			if p.basic == 'number' and p.enum then
+				fail('no script conversion for the out parameter "' .. p.text .. '"')
+			elseif p.basic == 'number' or p.basic == 'boolean' or (p.basic == 'String' and p.ref) then
+				local next = m.params[i + 1]
+				local by_value = next and next.basic == 'number' and next.ptr == '' and not next.ref
+				if p.basic == 'number' and p.ptr == '*' and by_value and count_names[next.name] then
+					p.count_name = next.name
+				elseif p.basic == 'number' and p.ptr == '*' and by_value and next.name == 'p_max' then
+					-- The count of the records before it, which the script
+					-- writes in place (Vector3 *p_points, int *p_count, int
+					-- p_max): it may reach only the first.
+					p.capacity_name = next.name
+				end
+				table.insert(outs, p)
+			end
+		elseif p.type == 'Variant' and p.ptr == '&' and not p.const then
+			table.insert(outs, p)
 		end
 	end
-	if #text_outs > 0 and (m.no_raise or m.loop_hook) then
-		fail(qualified .. ': a text or value to fill in a hook or a method whose errors are printed')
+	if #outs > 0 and (m.no_raise or m.loop_hook) then
+		fail(qualified .. ': a parameter to fill in a hook or a method whose errors are printed')
 	end
-	local results = (r and 1 or 0) + #text_outs
+	local results = (r and 1 or 0) + #outs
 	add('\t\tif (push_lua_method("' .. m.name .. '")) {')
 	add('\t\t\tToluaWatch tolua_watch(this);')
 	-- The state is for pushing arguments and reading the result.
@@ -1495,16 +1557,9 @@ local function override_code(class, m)
 			add(l)
 		end
 		add('\t\t\t}')
-		for i = #text_outs, 1, -1 do
-			local out = text_outs[i].name
-			if text_outs[i].basic == 'String' then
-				add('\t\t\tif (lua_type(tolua_S, -1) == LUA_TSTRING)')
-				add('\t\t\t\t' .. out .. ' = lua_to_string(tolua_S, -1);')
-			else
-				add('\t\t\tif (!lua_isnil(tolua_S, -1)) {')
-				add('\t\t\t\tconst Variant *tolua_out = (const Variant *)script_value_result(tolua_S, "' .. qualified .. '", "Variant", false);')
-				add('\t\t\t\t' .. out .. ' = tolua_out ? *tolua_out : Variant();')
-				add('\t\t\t}')
+		for i = #outs, 1, -1 do
+			for _, l in ipairs(out_code(outs[i], qualified)) do
+				add('\t\t\t' .. l)
 			end
 			add('\t\t\tlua_pop(tolua_S, 1);')
 		end

@@ -146,33 +146,33 @@ local deserializer_elements = {
 	'Sint8 get_int8()',
 	--- Answer the next byte.
 	'Uint8 get_uint8()',
-	--- Read p_count bytes into p_arr.
+	--- Read p_count bytes into p_arr: answer the first as the result, the one a script can give.
 	'void get_uint8_array(Uint8 *p_arr, int p_count)',
 	--- Answer the next 16-bit signed number.
 	'Sint16 get_int16()',
 	--- Answer the next 16-bit unsigned number.
 	'Uint16 get_uint16()',
-	--- Read p_count 16-bit numbers into p_arr.
+	--- Read p_count 16-bit numbers into p_arr: answer the first as the result, the one a script can give.
 	'void get_uint16_array(Uint16 *p_arr, int p_count)',
 	--- Answer the next 32-bit signed number.
 	'Sint32 get_int32()',
 	--- Answer the next 32-bit unsigned number.
 	'Uint32 get_uint32()',
-	--- Read p_count 32-bit numbers into p_arr.
+	--- Read p_count 32-bit numbers into p_arr: answer the first as the result, the one a script can give.
 	'void get_uint32_array(Uint32 *p_arr, int p_count)',
 	--- Answer the next 64-bit signed number.
 	'Sint64 get_int64()',
 	--- Answer the next 64-bit unsigned number.
 	'Uint64 get_uint64()',
-	--- Read p_count 64-bit numbers into p_arr.
+	--- Read p_count 64-bit numbers into p_arr: answer the first as the result, the one a script can give.
 	'void get_uint64_array(Uint64 *p_arr, int p_count)',
 	--- Answer the next float.
 	'float get_float()',
-	--- Read p_count floats into p_arr.
+	--- Read p_count floats into p_arr: answer the first as the result, the one a script can give.
 	'void get_float_array(float *p_arr, int p_count)',
 	--- Answer the next double.
 	'double get_double()',
-	--- Read p_count doubles into p_arr.
+	--- Read p_count doubles into p_arr: answer the first as the result, the one a script can give.
 	'void get_double_array(double *p_arr, int p_count)',
 	--- Answer the next text.
 	'String get_string()',

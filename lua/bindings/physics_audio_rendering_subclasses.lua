@@ -14,11 +14,12 @@ local function volume_overrides(p_pure)
 		'bool is_concave()',
 		--- Called wherever the engine asks the shape: answer one of the `Volume.` type constants.
 		p('get_volume_type') .. 'int get_volume_type()',
-		--- Called by the collision tests: answer the interval of the volume placed at `p_transform` along `p_axis`, as
-		--- `r_min`, `r_max`.
+		--- Called by the collision tests: answer the interval of the volume placed at `p_transform` along `p_axis`, its
+		--- two ends as two results: `return lo, hi` (`r_min`, `r_max`).
 		p('project_range') .. 'void project_range(const Vector3 &p_axis, const Matrix4 &p_transform, real_t &r_min, real_t &r_max)',
-		--- Called by the collision tests: write the placed volume's farthest point along `p_axis` into `p_points` and
-		--- answer the count written (a Lua class has room for one).
+		--- Called by the collision tests: write the placed volume's farthest point along `p_axis` into `p_points`
+		--- (`p_points:set(point)`) and answer the count written as the result (`p_count`): 1, or 0 for none; a Lua
+		--- class has room for one point.
 		p('get_support') .. 'void get_support(const Vector3 &p_axis, const Matrix4 &p_transform, Vector3 *p_points, int *p_count, int p_max)',
 		--- Called by segment queries (a world's `intersect_segment`, camera rigs): answer true with the entry point and
 		--- normal when the segment enters the placed volume, false when it misses.
@@ -83,7 +84,8 @@ local function body_overrides(p_pure)
 		--- Called by the world: answer true for a body that never moves and makes its own contacts through `collide_volume`.
 		p('is_pure_collision') .. 'bool is_pure_collision()',
 		--- Called by the world for a pure-collision body: report the contacts of the placed volume with the body to
-		--- `p_handler`; `r_friction` and `r_bounce` may be overwritten.
+		--- `p_handler`; to change the contacts' friction and bounce, answer them as two results (`r_friction`,
+		--- `r_bounce`; nil keeps the one given).
 		p('collide_volume') .. 'void collide_volume(IRef<Volume> p_volume, const Matrix4 &p_transform, VolumeContactHandler *p_handler, real_t &r_friction, real_t &r_bounce)',
 		--- Called by the world's segment queries: answer true with the hit point and normal when the segment hits the
 		--- body; the base call tests the volume at the body's placement.
@@ -267,8 +269,9 @@ return {
 			--- Called by segment queries on the world (camera rigs, scripts): answer the nearest body hit, with the hit point
 			--- and normal, or nil; the base call asks the broad phase.
 			'PhysicsBody *intersect_segment(const Vector3 &p_from, const Vector3 &p_to, Vector3 &r_point, Vector3 &r_normal, int p_flags_mask)',
-			--- Called by volume queries on the world: write up to `p_max` contacts of the placed volume and answer their
-			--- count; the base call asks the broad phase.
+			--- Called by volume queries on the world: write the first contact of the placed volume into `p_contacts` and
+			--- answer the count written as the result (`p_count`): 1, or 0 for none; a Lua class has room for one
+			--- contact. The base call asks the broad phase.
 			'void intersect_volume_and_fetch_contacts(IRef<Volume> p_volume, const Matrix4 &p_transform, const Vector3 &p_motion, BroadPhase::ContactData *p_contacts, int *p_count, int p_max, int p_flags_mask)',
 		},
 		base_calls = { 'register_body', 'remove_body', 'process', 'intersect_segment', 'intersect_volume_and_fetch_contacts' },
@@ -570,7 +573,8 @@ return {
 			'pure void render_lock()',
 			--- Called by scripts after such changes: release the lock.
 			'pure void render_unlock()',
-			--- Called by scripts: answer the drawing area's size in pixels.
+			--- Called by scripts: answer the drawing area's width and height in pixels, as two results (`r_width`,
+			--- `r_height`).
 			'pure void get_viewport_size(int &r_width, int &r_height)',
 			--- Called by scripts: answer the renderer's name.
 			'pure String get_name()',

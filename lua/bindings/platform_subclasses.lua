@@ -72,7 +72,8 @@ return {
 			'Uint32 get_32()',
 			--- Read a 64-bit number; the engine's reads eight `get_8`.
 			'Uint64 get_64()',
-			--- Read p_length bytes into the buffer; the engine's calls `get_8` for each.
+			--- Read p_length bytes into the buffer; the engine's calls `get_8` for each. A Lua method answers the first
+			--- byte as the result (`p_dst`, nil when p_length is 0), the one byte a script can give.
 			'void get_buffer(Uint8 *p_dst, int p_length)',
 			--- Answer the Error of the last operation (`OK` when it succeeded).
 			'pure Error get_error() const',

@@ -916,7 +916,22 @@ local legend = [[
   frame loop itself calls (a body's `notify_contact` or
   `integrate_forces` during the physics step) is printed once and ends
   the game in order, as an error in a main loop's `*_user` method does.
-  `<Class>__<method>` reaches the
+  A number, `bool`, `String` or `Variant` parameter the engine hands the
+  method to fill (an out parameter: `r_min`, `p_count`, `r_is_dir`,
+  `r_type`) is answered as a further result after the method's own, in the
+  order of the parameters, as a call gives it back: `function
+  Ball:project_range(axis, xform, r_min, r_max) return lo, hi end`,
+  `function Dir:get_next(r_is_dir) return name, true end`. The method
+  receives what the engine's variable holds (nil for none); a further result
+  that is nil or missing leaves it as it was, and so does one of another
+  kind (for a `Variant`, any value that is not one gives the empty value,
+  reported). A pointer to numbers with their count (`p_arr`, `p_count`) is
+  its first number alone, and nothing when the count is 0; a count of the
+  records the method writes in place (`p_points`, `p_contacts`) is at most
+  1, any other count being reported and held to that. An object of a class
+  to fill (`Vector3 &r_point`, `Vector3 *p_points`) is the engine's own,
+  written in place: `r_point.x = 1`, `p_points:set(v)`. `<Class>__<method>`
+  reaches the
   engine's own implementation past the override. An object made with
   `Lua__<Class>()` itself has no Lua class: it behaves as `<Class>`, and a
   `pure` method called on it does nothing and answers an empty value (an

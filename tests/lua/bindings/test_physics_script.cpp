@@ -166,6 +166,58 @@ TEST_F(PhysicsScriptTest, ABodyAsksItsLuaVolume) {
 	ASSERT_EQ(run("hollow:delete()"), OK);
 }
 
+// A volume written wholly in Lua, a ball of radius 0.5, answers the
+// collision tests through its further results (its interval, its support
+// count) and its support point written in place: a rigid body made of it
+// dropped on a floor comes to rest on it, on a plane and on a box alike.
+TEST_F(PhysicsScriptTest, ABodyOfALuaVolumeRestsOnTheFloor) {
+	ASSERT_EQ(run("class('LuaBall', Lua__Volume)\n"
+				  "function LuaBall:get_volume_type() return Volume.SPHERE end\n"
+				  "function LuaBall:project_range(axis, t, min, max)\n"
+				  "	local middle = axis:dot(t:get_translation())\n"
+				  "	return middle - 0.5, middle + 0.5\n"
+				  "end\n"
+				  "function LuaBall:get_support(axis, t, points, count, max)\n"
+				  "	points:set(t:get_translation() + axis:get_normalized() * 0.5)\n"
+				  "	return 1\n"
+				  "end\n"
+				  "function LuaBall:intersect_segment() return false end\n"
+				  "function LuaBall:get_local_inertia(mass) local i = 0.1 * mass return Vector3(i, i, i) end\n"
+				  "function LuaBall:compute_AABB(t) return Rect3(t:get_translation() - Vector3(0.5, 0.5, 0.5), Vector3(1, 1, 1)) end\n"
+				  "function LuaBall:get_center(t) return t:get_translation() end\n"),
+			OK);
+	struct Case {
+		const char *name;
+		const char *floor; // its top at height 0
+	};
+	const Case cases[] = {
+		{ "a plane", "StaticBody(PlaneVolume(Plane(Vector3(0, 1, 0), 0)))" },
+		{ "a box", "StaticBody(ConvexPolygonVolume(Vector3(10, 1, 10))) floor:teleport(at(0, -1, 0))" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		ReportRecorder recorder;
+		ASSERT_EQ(run(std::string("target = Physics(10)\n"
+								  "target:get_world_settings():set_gravity(Vector3(0, -10, 0))\n"
+								  "floor = ") +
+							  c.floor + "\n"
+										"rock = RigidBody(LuaBall:new(), 1)\n"
+										"rock:set_transform(at(0, 2, 0))\n"
+										"target:register_body(floor)\n"
+										"target:register_body(rock)\n"
+										"for i = 1, 90 do target:process(1 / 30) end\n"
+										"height = rock:get_transform():get_translation().y\n"
+										"speed = rock:get_linear_velocity():length()\n"
+										"target:delete() target = nil\n"),
+				OK);
+		double height = std::stod(eval("height"));
+		EXPECT_GT(height, 0.4);
+		EXPECT_LT(height, 0.6);
+		EXPECT_LT(std::stod(eval("speed")), 0.5);
+		EXPECT_EQ(recorder.messages(), std::vector<std::string>{});
+	}
+}
+
 // The face query's callback is the engine's: a Lua volume passes it on to
 // another volume, whose faces reach the caller.
 TEST_F(PhysicsScriptTest, ALuaVolumePassesTheFaceCallbackOn) {

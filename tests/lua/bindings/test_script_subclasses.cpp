@@ -9,7 +9,10 @@
 #include "fileio/serializer_array.h"
 #include "fileio/sql_client.h"
 #include "gui/base/frame.h"
+#include "main/main.h"
+#include "os/dir_access.h"
 #include "os/script_calls.h"
+#include "render/renderer.h"
 #include "tests/lua/bindings/bindings_test_support.h"
 #include "tests/lua/bindings/test_classes.h"
 #include "tests/support/report_recorder.h"
@@ -18,9 +21,21 @@
 
 #include <tolua++.h>
 
+#include <cstdarg>
+#include <cstdio>
+#include <functional>
 #include <optional>
 
 namespace {
+
+std::string printed_text(const char *p_format, ...) {
+	char text[128];
+	va_list args;
+	va_start(args, p_format);
+	vsnprintf(text, sizeof(text), p_format, args);
+	va_end(args);
+	return text;
+}
 
 class SubclassTest : public BindingsTest {
 protected:
@@ -306,6 +321,117 @@ TEST_F(SubclassTest, AValueToFillIsTheLuaMethodsSecondResult) {
 			EXPECT_EQ(recorder.messages(), want);
 		}
 	}
+}
+
+// A number or bool the engine hands over to be filled (a volume's interval,
+// a support query's count, a listing's "is a directory", a window's size) is
+// answered after the method's own result, in the order of the parameters,
+// as a script's call gets it back: without that a volume written in Lua
+// left its interval as it was and fell through every floor. A value of
+// another kind, nil, or none leaves the caller's as it was; a count is held
+// to the one record the script could write.
+TEST_F(SubclassTest, NumbersAndBoolsToFillAreTheLuaMethodsFurtherResults) {
+	struct Case {
+		const char *name;
+		const char *subclass;
+		const char *methods; // the peer table
+		std::function<std::string(void *)> call; // the engine's call, its outs printed
+		const char *outs;
+		const char *report;
+	};
+	auto range = [](void *p_obj) {
+		real_t min = 9, max = 9;
+		static_cast<Volume *>(p_obj)->project_range(Vector3(1, 0, 0), Matrix4(), min, max);
+		return printed_text("%g %g", double(min), double(max));
+	};
+	auto support = [](int p_max) {
+		return [p_max](void *p_obj) {
+			Vector3 points[2] = { Vector3(9, 9, 9), Vector3(9, 9, 9) };
+			int count = 0;
+			static_cast<Volume *>(p_obj)->get_support(Vector3(0, 1, 0), Matrix4(), points, &count, p_max);
+			return printed_text("%d %g %g", count, double(points[0].y), double(points[1].y));
+		};
+	};
+	auto next = [](void *p_obj) {
+		bool is_dir = false;
+		String name = static_cast<DirAccess *>(p_obj)->get_next(&is_dir);
+		return utf8_of(name) + (is_dir ? " dir" : " file");
+	};
+	auto first_byte = [](int p_count) {
+		return [p_count](void *p_obj) {
+			Uint8 arr[2] = { 9, 9 };
+			static_cast<Deserializer *>(p_obj)->get_uint8_array(arr, p_count);
+			return printed_text("%d %d", arr[0], arr[1]);
+		};
+	};
+	const Case cases[] = {
+		{ "an interval", "Lua__Volume", "{ project_range = function(self, axis, t, min, max) return -1, 2.5 end }", range, "-1 2.5", nullptr },
+		{ "what it was", "Lua__Volume", "{ project_range = function(self, axis, t, min, max) return min - 1, max + 1 end }", range, "8 10", nullptr },
+		{ "nil for the first", "Lua__Volume", "{ project_range = function() return nil, 3 end }", range, "9 3", nullptr },
+		{ "nothing", "Lua__Volume", "{ project_range = function() end }", range, "9 9", nullptr },
+		{ "other kinds", "Lua__Volume", "{ project_range = function() return '1', true end }", range, "9 9", nullptr },
+		{ "a support point in place", "Lua__Volume", "{ get_support = function(self, axis, t, points, count, max) points.y = 5 return count + 1 end }", support(32), "1 5 9", nullptr },
+		{ "a count past the one point", "Lua__Volume", "{ get_support = function(self, axis, t, points) points.y = 5 return 2 end }", support(32), "1 5 9", "Lua method Volume::get_support answered a count of 2 where it has room for 1: 1 is used." },
+		{ "a count below 0", "Lua__Volume", "{ get_support = function() return -1 end }", support(32), "0 9 9", "Lua method Volume::get_support answered a count of -1 where it has room for 1: 0 is used." },
+		{ "a count past no room", "Lua__Volume", "{ get_support = function() return 1 end }", support(0), "0 9 9", "Lua method Volume::get_support answered a count of 1 where it has room for 0: 0 is used." },
+		{ "a directory", "Lua__DirAccess", "{ get_next = function(self, is_dir) return 'maps', not is_dir end }", next, "maps dir", nullptr },
+		{ "a file", "Lua__DirAccess", "{ get_next = function() return 'a.lua', false end }", next, "a.lua file", nullptr },
+		{ "a listing that says nothing", "Lua__DirAccess", "{ get_next = function() return 'a.lua', 1 end }", next, "a.lua file", nullptr },
+		{ "the first of an array", "Lua__Deserializer", "{ get_uint8_array = function(self, first, count) return first + count end }", first_byte(2), "11 9", nullptr },
+		{ "an empty array", "Lua__Deserializer", "{ get_uint8_array = function(self, first, count) return 7 end }", first_byte(0), "9 9", nullptr },
+		{ "a window's size", "Lua__Renderer", "{ get_viewport_size = function() return 640, 480 end }",
+				[](void *p_obj) {
+					int width = -1, height = -1;
+					static_cast<Renderer *>(p_obj)->get_viewport_size(width, height);
+					return printed_text("%d %d", width, height);
+				},
+				"640 480", nullptr },
+		{ "a pointer's position", "Lua__Main", "{ get_mouse_pos = function() return 3, 4 end }",
+				[](void *p_obj) {
+					int x = -1, y = -1;
+					static_cast<Main *>(p_obj)->get_mouse_pos(&x, &y);
+					static_cast<Main *>(p_obj)->get_mouse_pos(nullptr, nullptr); // nothing to write
+					return printed_text("%d %d", x, y);
+				},
+				"3 4", nullptr },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		make_bound(c.subclass, c.methods);
+		ReportRecorder recorder;
+		EXPECT_EQ(c.call(global_object("obj")), c.outs);
+		std::vector<std::string> want;
+		if (c.report)
+			want.push_back(c.report);
+		EXPECT_EQ(recorder.messages(), want);
+		EXPECT_EQ(lua_gettop(L), 0);
+		ASSERT_EQ(run("obj = nil collectgarbage()"), OK);
+	}
+}
+
+// A Lua method that raises answers nothing: the caller's variables stay as
+// they were, and the stack is as before.
+TEST_F(SubclassTest, AnOverrideThatRaisesFillsNothing) {
+	make_bound("Lua__Volume", "{ project_range = function() error('no interval') end,\n"
+							  "  get_support = function(self, axis, t, points) points.y = 5 error('no count') end }");
+	Volume *volume = static_cast<Volume *>(global_object("obj"));
+	ASSERT_NE(volume, nullptr);
+	real_t min = 9, max = 9;
+	Vector3 point(9, 9, 9);
+	int count = 0;
+	std::string printed;
+	{
+		ScriptCalls::FrameLoop loop;
+		testing::internal::CaptureStdout();
+		volume->project_range(Vector3(1, 0, 0), Matrix4(), min, max);
+		volume->get_support(Vector3(0, 1, 0), Matrix4(), &point, &count, 1);
+		printed = testing::internal::GetCapturedStdout();
+	}
+	EXPECT_NE(printed.find("no interval"), std::string::npos) << printed;
+	EXPECT_EQ(min, 9);
+	EXPECT_EQ(max, 9);
+	EXPECT_EQ(count, 0);
+	EXPECT_EQ(lua_gettop(L), 0);
 }
 
 // A script subclass made directly, with no Lua class bound to it: a pure
