@@ -2,6 +2,7 @@
 
 #include "lua/lua_manager.h"
 #include "lua/lua_variant.h"
+#include "os/memory.h"
 #include "types/iapi/iapi_persist.h"
 
 #include <lua.hpp>
@@ -67,7 +68,14 @@ IRef<IAPI> LuaIAPIFactory::instance_func(const String &p_type, const Table<Strin
 	lua_rawgeti(ls, LUA_REGISTRYINDEX, ref);
 	String::Shared type = p_type.utf8();
 	lua_pushstring(ls, type.get_data());
-	tolua_pushusertype(ls, const_cast<Table<String, Variant> *>(&p_params), "Table<String,Variant>");
+	// The caller's table is often a temporary (instance_type's default, a
+	// loader's row) gone once this returns, and a constructor may well keep
+	// its parameters: it gets a copy that Lua owns and collects.
+	typedef Table<String, Variant> Params;
+	Params *params = pool_new(Params(p_params));
+	FAIL_IF_V(!params, IRef<IAPI>());
+	tolua_pushusertype(ls, params, "Table<String,Variant>");
+	tolua_register_gc(ls, lua_gettop(ls));
 	// A raising constructor has its traceback printed, and the handler's
 	// nil is then the result.
 	lua_dbcall(ls, 2, 1);

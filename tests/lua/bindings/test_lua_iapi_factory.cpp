@@ -54,6 +54,32 @@ TEST_F(LuaIAPIFactoryTest, TheConstructorMakesTheObject) {
 	EXPECT_EQ(lua_gettop(L), 0);
 }
 
+// The parameters are the caller's, often a temporary: a constructor that
+// keeps them keeps a copy of its own, which neither the caller's later
+// changes nor its end reach.
+TEST_F(LuaIAPIFactoryTest, TheConstructorMayKeepItsParameters) {
+	ASSERT_EQ(run("factory:register_type('Crate', function(type, params)\n"
+				  "  _G.kept = params\n"
+				  "  return Crate:new()\n"
+				  "end)\n"),
+			OK);
+	{
+		Table<String, Variant> params;
+		params.set("size", 4);
+		EXPECT_FALSE(persist->instance_type("Crate", params).is_null());
+		params.set("size", 5);
+		params.set("colour", "red");
+	}
+	collect();
+	EXPECT_EQ(eval("tostring(kept:get('size'))"), "4");
+	EXPECT_EQ(eval("kept:has('colour')"), "false");
+	// Lua owns the copy: dropped, it is collected.
+	ASSERT_EQ(run("watched[kept] = true; kept = nil"), OK);
+	collect();
+	EXPECT_EQ(eval("next(watched)"), "nil");
+	EXPECT_EQ(lua_gettop(L), 0);
+}
+
 // A registration made inside a coroutine belongs to the state: once the
 // coroutine has ended and Lua has collected it, the constructor runs on the
 // state's own stack.
