@@ -54,29 +54,29 @@ TEST_F(LuaIAPIFactoryTest, TheConstructorMakesTheObject) {
 	EXPECT_EQ(lua_gettop(L), 0);
 }
 
-// The parameters are the caller's, often a temporary: a constructor that
-// keeps them keeps a copy of its own, which neither the caller's later
-// changes nor its end reach.
-TEST_F(LuaIAPIFactoryTest, TheConstructorMayKeepItsParameters) {
+// The parameters are the caller's, often a temporary gone once the object
+// is made: a constructor that keeps them finds a dead reference afterwards,
+// and so does what it took from them, never freed memory. A script's own
+// table, handed to instance_type, stays the script's.
+TEST_F(LuaIAPIFactoryTest, KeptParametersDieWithTheCall) {
 	ASSERT_EQ(run("factory:register_type('Crate', function(type, params)\n"
 				  "  _G.kept = params\n"
+				  "  _G.kept_size = params:getptr('size')\n"
+				  "  _G.seen = tostring(params:get('size'))\n"
 				  "  return Crate:new()\n"
 				  "end)\n"),
 			OK);
-	{
-		Table<String, Variant> params;
-		params.set("size", 4);
-		EXPECT_FALSE(persist->instance_type("Crate", params).is_null());
-		params.set("size", 5);
-		params.set("colour", "red");
-	}
+	EXPECT_FALSE(create("Crate").is_null());
+	EXPECT_EQ(global_string("seen"), "4");
 	collect();
-	EXPECT_EQ(eval("tostring(kept:get('size'))"), "4");
-	EXPECT_EQ(eval("kept:has('colour')"), "false");
-	// Lua owns the copy: dropped, it is collected.
-	ASSERT_EQ(run("watched[kept] = true; kept = nil"), OK);
-	collect();
-	EXPECT_EQ(eval("next(watched)"), "nil");
+	EXPECT_EQ(error_of("return kept:get('size')"), "[string \"chunk\"]:2: attempt to use 'get' of a deleted object (Table<String,Variant>)");
+	EXPECT_NE(error_of("return kept_size:get_type()").find("deleted object"), std::string::npos);
+
+	ASSERT_EQ(run("own = Table_String_Variant_()\n"
+				  "own:set('size', Variant(9))\n"
+				  "made = IAPI_Persist:get_singleton():instance_type('Crate', own)\n"),
+			OK);
+	EXPECT_EQ(eval("made ~= nil and kept == own and tostring(own:get('size'))"), "9");
 	EXPECT_EQ(lua_gettop(L), 0);
 }
 
