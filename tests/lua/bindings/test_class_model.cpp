@@ -177,7 +177,8 @@ TEST_F(BootstrapTest, TableBoundToAnObjectReadsWhatItLacksThere) {
 // script's line and change nothing.
 TEST_F(BootstrapTest, DeclarationsOverOtherGlobals) {
 	ASSERT_EQ(run("class('Base') function Base:tell() return 'base' end\n"
-				  "engine_class = IAPIData engine_mt = getmetatable(IAPIData)\n"),
+				  "engine_class = IAPIData engine_mt = getmetatable(IAPIData)\n"
+				  "function made_type() local o = Lua__IAPIData:new() local t = o:get_type() o:delete() return t end\n"),
 			OK);
 	struct Case {
 		const char *code;
@@ -187,7 +188,7 @@ TEST_F(BootstrapTest, DeclarationsOverOtherGlobals) {
 	const Case cases[] = {
 		{ "class('IAPIData', 'Base')", "",
 				"IAPIData ~= engine_class and IAPIData:new():tell() == 'base' and getmetatable(engine_class) == engine_mt"
-				" and rawget(engine_class, '.classname') == nil and Lua__IAPIData:new():get_type() == 'IAPIData'" },
+				" and rawget(engine_class, '.classname') == nil and made_type() == 'IAPIData'" },
 		{ "class('print')", "class print: the global print is a function value, not a class", "type(print) == 'function'" },
 		{ "answer = 42 class('answer')", "class answer: the global answer is a number value, not a class", "answer == 42" },
 		{ "class('Wrap2') Wrap2:new():set_c_instance(nil)", "set_c_instance: the engine object is a nil value, not an engine object",
