@@ -48,7 +48,7 @@ end
 -- base that is no table, raises at the script's line (level 2: class is
 -- called through its __call, which adds no frame).
 --- class(name: String, base: class or String = nil)
---- Declares the class `name`: a table, which becomes the global of that name, in which the script defines methods (`function Name:method() ... end`) and from which its instances, and the classes based on it, read them. `base` is a class declared before (its table or its name) or an engine class's script subclass (`Lua__SceneMainLoop`, `GUI.Lua__Button`, ...): then each instance is an engine object of that class, and a method named as one of the subclass's overridable methods replaces the engine's. Without a base, or with a name no class was declared under, the class is a root class whose instances are Lua tables. Declaring a name again reuses its table, so existing instances see the new methods. Answers nothing: the class is the global `name`. A name that is not a string, or a base that is neither a table nor a string, raises an error.
+--- Declares the class `name`: a table, which becomes the global of that name, in which the script defines methods (`function Name:method() ... end`) and from which its instances, and the classes based on it, read them. `base` is a class declared before (its table or its name) or an engine class's script subclass (`Lua__SceneMainLoop`, `GUI.Lua__Button`, ...): then each instance is an engine object of that class, and a method named as one of the subclass's overridable methods replaces the engine's. Without a base, or with a name no class was declared under, the class is a root class whose instances are Lua tables. Declaring a name again reuses its table, so existing instances see the new methods. Answers nothing: the class is the global `name`. A class named as an engine class (`Light`, `Shell`, ...) is a table of its own that takes the global name over; the engine class itself and its objects are left as they were. A name that is not a string, a name whose global is a value other than a table, a base that is neither a table nor a string, or a base that is the class itself or derives from it, raises an error and declares nothing.
 function class.create(module, name, base)
 	if type(name) ~= "string" then
 		error("class: the name is a " .. type(name) .. " value, not a string", 2)
@@ -59,7 +59,30 @@ function class.create(module, name, base)
 	if base ~= nil and type(base) ~= "table" then
 		error("class " .. name .. ": the base is a " .. type(base) .. " value, not a class, a class name or an engine script subclass", 2)
 	end
-	local o = _G[name] or {}
+	-- The global of the name becomes the class. A value that is no table
+	-- cannot be one: it raises before anything changes. An engine class's
+	-- table must keep its own metatable and fields, which its constructors
+	-- and static functions need: over such a name the Lua class is a table
+	-- of its own, which only takes the global name over.
+	local o = _G[name]
+	if o ~= nil and type(o) ~= "table" then
+		error("class " .. name .. ": the global " .. name .. " is a " .. type(o) .. " value, not a class", 2)
+	end
+	if o == nil or string.sub(tolua.type(o), 1, 6) == "class " then
+		o = {}
+	end
+	-- A base that derives from the class itself (class("A", A), or A
+	-- declared again over a class based on it) would close the chain of
+	-- bases into a ring, on which every instance's lookup fails.
+	local seen_bases = {}
+	local b = base
+	while type(b) == "table" and not seen_bases[b] do
+		if b == o then
+			error("class " .. name .. ": the base is " .. name .. " itself or derives from it", 2)
+		end
+		seen_bases[b] = true
+		b = getmetatable(b)
+	end
 	o[".classname"] = name
 	o.__index = o
 	-- An engine class table of the script interface: the root of the Lua
@@ -169,8 +192,12 @@ end
 
 -- Binds the table obj to an existing engine object: the object's overrides
 -- call into obj, and obj reads what it lacks from the object. The class's
--- __index changes for every instance of it.
+-- __index changes for every instance of it. A value that is no engine
+-- object (nil, a number) raises at the script's line.
 function BaseClass.set_c_instance(obj, engine_object)
+	if type(engine_object) ~= "userdata" and type(engine_object) ~= "table" then
+		error("set_c_instance: the engine object is a " .. type(engine_object) .. " value, not an engine object", 2)
+	end
 	if engine_object.tolua__set_instance then
 		engine_object:tolua__set_instance(obj)
 	end

@@ -128,13 +128,20 @@ local function is_precompiled(code)
 	return code:size() > 0 and code:get(0) == 27
 end
 
+-- Scripts whose run has begun and not ended, by full path: a script that
+-- requires one of them (a.lua requires b.lua, which requires a.lua) would
+-- run it again, and again, until Lua's nesting limit stopped it with an
+-- unrelated compile error.
+local loading = {}
+
 -- require(name, fresh environment, force): the script's first result, or
 -- true when it returned none, cached; or, when it could not run, why
--- ("Unable to open file ...", the compile message, or "" after a run-time
--- error, whose traceback is printed), cached nothing. force loads again.
--- A name that is no string raises at the script's line.
+-- ("Unable to open file ...", the compile message, "" after a run-time
+-- error, whose traceback is printed, or, reported, a loop of requires),
+-- cached nothing. force loads again. A name that is no string raises at
+-- the script's line.
 --- require(name: String, fresh: bool = false, force: bool = false) -> any
---- Runs the script `name`, a path below `res://` unless it begins with "/", a drive ("C:") or "res://" (read from the object database when the game's scripts are kept there), and answers its first result. The result is kept: later calls answer it without running the script again, as long as something else still holds it; a script that answers nothing answers nil the first time and true after. With `force` true the script runs again; with `fresh` true it runs in a global table of its own, which reads the globals but keeps what the script sets. When the script cannot run, `require` raises nothing and answers why, as text: "Unable to open file res://name", the compile error, or "" when the script raised an error as it ran (its traceback printed); nil when the database holds no such script. A name that is not a string raises an error.
+--- Runs the script `name`, a path below `res://` unless it begins with "/", a drive ("C:") or "res://" (read from the object database when the game's scripts are kept there), and answers its first result. The result is kept: later calls answer it without running the script again, as long as something else still holds it; a script that answers nothing answers nil the first time and true after. With `force` true the script runs again; with `fresh` true it runs in a global table of its own, which reads the globals but keeps what the script sets. When the script cannot run, `require` raises nothing and answers why, as text: "Unable to open file res://name", the compile error, "" when the script raised an error as it ran (its traceback printed), or, with a report, that it is still running (a script that requires, directly or through others, one whose run has not ended: it does not run again); nil when the database holds no such script. A name that is not a string raises an error.
 function require(name, fresh, force)
 	if type(name) ~= "string" then
 		error("require: the script name is a " .. type(name) .. " value, not a string", 2)
@@ -143,15 +150,23 @@ function require(name, fresh, force)
 	if _global_scripts[name] ~= nil and not force then
 		return _global_scripts[name]
 	end
+	if loading[name] then
+		local reason = "require: " .. name .. " is still running: it was required again before it ended (a loop of requires)"
+		ERROR(reason)
+		return reason
+	end
 	local manager = LuaManager:get_singleton()
 	local mode = manager:get_load_mode()
 	local ret, t
 	if mode == LuaManager.MODE_FILESYSTEM or mode == LuaManager.MODE_FILESYSTEM_DATABASE then
+		-- The loads run protected: they return, whatever the script does.
+		loading[name] = true
 		if fresh then
 			ret, t = manager:load_file(name, 1, "", fresh_env())
 		else
 			ret, t = manager:load_file(name, 1, "")
 		end
+		loading[name] = nil
 	elseif mode == LuaManager.MODE_DATABASE then
 		local path = (string.gsub(name, "res:/", ""))
 		local persist = IAPI_Persist:get_singleton()
@@ -165,11 +180,13 @@ function require(name, fresh, force)
 			ERROR("script " .. path .. " in the database is precompiled: refused")
 			return nil
 		end
+		loading[name] = true
 		if fresh then
 			ret, t = manager:load_buffer(code, name, 1, "", fresh_env())
 		else
 			ret, t = manager:load_buffer(code, name, 1, "")
 		end
+		loading[name] = nil
 	else
 		return
 	end

@@ -13,7 +13,7 @@
 // The factory is a member of LuaManager and a singleton; it holds each
 // constructor by a registry reference until it is replaced or the factory
 // goes. The parameters table belongs to the caller and is valid only while
-// the constructor runs.
+// the constructor runs: a script value of it that the call made dies then.
 //
 // Main thread only.
 #pragma once

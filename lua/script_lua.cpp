@@ -308,8 +308,17 @@ static void push_text(lua_State *p_state, const String &p_text) {
 	lua_pushstring(p_state, text.get_data());
 }
 
+// A hook may drop the last hold on its own instance (the owner's
+// set_script(nil), say): the caller keeps one until it has read the hook's
+// answer. An instance no handle ever took (none made by a script) stays as
+// it is.
+static IRef<ScriptInstanceLua> hold(ScriptInstanceLua *p_instance) {
+	return WeakRef<ScriptInstanceLua>(p_instance).get();
+}
+
 void ScriptInstanceLua::set(String p_path, const Variant &p_value) {
 	FAIL_IF(!lua_state || instance == (-2));
+	IRef<ScriptInstanceLua> alive = hold(this);
 	LuaManager::retop saved(lua_state);
 	FAIL_IF(push_instance() != OK);
 	if (!push_hook(lua_state, "_set"))
@@ -321,6 +330,7 @@ void ScriptInstanceLua::set(String p_path, const Variant &p_value) {
 
 Variant ScriptInstanceLua::get(String p_path) {
 	FAIL_IF_V(!lua_state || instance == (-2), Variant());
+	IRef<ScriptInstanceLua> alive = hold(this);
 	LuaManager::retop saved(lua_state);
 	FAIL_IF_V(push_instance() != OK, Variant());
 	if (!push_hook(lua_state, "_get"))
@@ -332,6 +342,7 @@ Variant ScriptInstanceLua::get(String p_path) {
 
 void ScriptInstanceLua::get_property_list(List<PropertyInfo> *p_list) {
 	FAIL_IF(!lua_state || instance == (-2));
+	IRef<ScriptInstanceLua> alive = hold(this);
 	LuaManager::retop saved(lua_state);
 	FAIL_IF(push_instance() != OK);
 	if (!push_hook(lua_state, "_get_property_list"))
@@ -342,6 +353,7 @@ void ScriptInstanceLua::get_property_list(List<PropertyInfo> *p_list) {
 
 IAPI::PropertyHint ScriptInstanceLua::get_property_hint(String p_path) {
 	FAIL_IF_V(!lua_state || instance == (-2), IAPI::PropertyHint());
+	IRef<ScriptInstanceLua> alive = hold(this);
 	LuaManager::retop saved(lua_state);
 	FAIL_IF_V(push_instance() != OK, IAPI::PropertyHint());
 	if (!push_hook(lua_state, "_get_property_hint"))
@@ -366,6 +378,7 @@ int(ScriptInstanceLua::tolua_isusertype)(lua_State *p_state, int p_index, const 
 Variant ScriptInstanceLua::call(String p_method, const List<Variant> &p_params) {
 	FAIL_IF_V(!lua_state || instance == (-2), Variant());
 	FAIL_IF_V(lua_checkstack(lua_state, 6 + p_params.size()) == 0, Variant());
+	IRef<ScriptInstanceLua> alive = hold(this);
 	LuaManager::retop saved(lua_state);
 	FAIL_IF_V(push_instance() != OK, Variant());
 	if (!push_hook(lua_state, "_call"))
@@ -379,6 +392,7 @@ Variant ScriptInstanceLua::call(String p_method, const List<Variant> &p_params) 
 
 void ScriptInstanceLua::get_method_list(List<MethodInfo> *p_list) {
 	FAIL_IF(!lua_state || instance == (-2));
+	IRef<ScriptInstanceLua> alive = hold(this);
 	LuaManager::retop saved(lua_state);
 	FAIL_IF(push_instance() != OK);
 	if (!push_hook(lua_state, "_get_method_list"))

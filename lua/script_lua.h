@@ -107,7 +107,9 @@ public:
 	// The reflective operations, answered by the hooks _set, _get,
 	// _get_property_list, _get_property_hint, _call and _get_method_list.
 	// A missing hook gives the default silently; a failing one prints its
-	// traceback, is reported and gives the default.
+	// traceback, is reported and gives the default. A hook that lets go of
+	// the last hold on its own instance (its owner's set_script(nil)) still
+	// has its answer read: the instance goes once the operation is over.
 	void set(String p_path, const Variant &p_value) override;
 	Variant get(String p_path) override;
 	void get_property_list(List<PropertyInfo> *p_list) override;

@@ -74,6 +74,36 @@ TEST_F(LuaTest, RequireRunsTheScriptOnceAndCachesItsResult) {
 	lua_settop(L, 0);
 }
 
+// Scripts that require each other, or themselves: a script whose run has
+// not ended is not run again. That require answers why, with a report, and
+// the scripts each run once, to their ends.
+TEST_F(LuaTest, RequireOfAScriptStillRunningAnswersWhy) {
+	res.write_file("a.lua", "runs_a = (runs_a or 0) + 1\nfrom_a = require('b.lua')\nreturn { name = 'a' }\n");
+	res.write_file("b.lua", "runs_b = (runs_b or 0) + 1\nfrom_b = require('a.lua')\nreturn { name = 'b' }\n");
+	res.write_file("self.lua", "runs_self = (runs_self or 0) + 1\nfrom_self = require('self.lua', false, true)\nreturn 'self'\n");
+	const char *const still_running = "require: res://a.lua is still running: it was required again before it ended (a loop of requires)";
+	testing::internal::CaptureStdout();
+	ASSERT_EQ(run("got = require('a.lua').name .. ' ' .. from_a.name\n"
+				  "again = require('a.lua').name\n"
+				  "got_self = require('self.lua')\n"),
+			OK);
+	std::string output = testing::internal::GetCapturedStdout();
+	EXPECT_EQ(global_number("runs_a"), 1);
+	EXPECT_EQ(global_number("runs_b"), 1);
+	EXPECT_EQ(global_number("runs_self"), 1);
+	EXPECT_EQ(global_string("got"), "a b");
+	EXPECT_EQ(global_string("again"), "a");
+	EXPECT_EQ(global_string("from_b"), still_running);
+	EXPECT_EQ(global_string("got_self"), "self");
+	EXPECT_EQ(global_string("from_self"), "require: res://self.lua is still running: it was required again before it ended (a loop of requires)");
+	EXPECT_NE(output.find(std::string("ERROR: ") + still_running), std::string::npos) << output;
+	EXPECT_EQ(count_of(output, "stack traceback:"), 2) << output;
+	// Once its run has ended, a script may be run again.
+	ASSERT_EQ(run("require('a.lua', false, true)"), OK);
+	EXPECT_EQ(global_number("runs_a"), 2);
+	EXPECT_EQ(lua_gettop(L), 0);
+}
+
 TEST_F(LuaTest, RequireCachesTrueForAScriptThatReturnsNothing) {
 	res.write_file("quiet.lua", "quiet_runs = (quiet_runs or 0) + 1\n");
 	ASSERT_EQ(run("first = require('quiet.lua')\nsecond = require('quiet.lua')\n"

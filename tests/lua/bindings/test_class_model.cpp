@@ -170,6 +170,46 @@ TEST_F(BootstrapTest, TableBoundToAnObjectReadsWhatItLacksThere) {
 	ASSERT_EQ(run("obj:delete()"), OK);
 }
 
+// A class named as an engine class is a table of its own: the engine
+// class's table, which its constructors and static functions need, is left
+// as it was. A global that is no table cannot become a class, and binding a
+// table to something that is no engine object cannot work: both raise at the
+// script's line and change nothing.
+TEST_F(BootstrapTest, DeclarationsOverOtherGlobals) {
+	ASSERT_EQ(run("class('Base') function Base:tell() return 'base' end\n"
+				  "engine_class = IAPIData engine_mt = getmetatable(IAPIData)\n"
+				  "function made_type() local o = Lua__IAPIData:new() local t = o:get_type() o:delete() return t end\n"),
+			OK);
+	struct Case {
+		const char *code;
+		const char *error; // "" for none
+		const char *still; // an expression that must answer "true" afterwards
+	};
+	const Case cases[] = {
+		{ "class('IAPIData', 'Base')", "",
+				"IAPIData ~= engine_class and IAPIData:new():tell() == 'base' and getmetatable(engine_class) == engine_mt"
+				" and rawget(engine_class, '.classname') == nil and made_type() == 'IAPIData'" },
+		{ "class('print')", "class print: the global print is a function value, not a class", "type(print) == 'function'" },
+		{ "answer = 42 class('answer')", "class answer: the global answer is a number value, not a class", "answer == 42" },
+		{ "class('Ring') class('Ring', Ring)", "class Ring: the base is Ring itself or derives from it", "getmetatable(Ring) == class.BaseClass" },
+		{ "class('Top') class('Below', 'Top') class('Top', 'Below')", "class Top: the base is Top itself or derives from it",
+				"getmetatable(Top) == class.BaseClass and Below:new() ~= nil" },
+		{ "class('Wrap2') Wrap2:new():set_c_instance(nil)", "set_c_instance: the engine object is a nil value, not an engine object",
+				"Wrap2.__index == Wrap2" },
+		{ "class('Wrap3') Wrap3:new():set_c_instance(5)", "set_c_instance: the engine object is a number value, not an engine object",
+				"Wrap3.__index == Wrap3" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.code);
+		std::string error = error_of(c.code);
+		EXPECT_EQ(error, *c.error ? std::string("[string \"chunk\"]:2: ") + c.error : std::string());
+		EXPECT_EQ(eval(c.still), "true");
+	}
+	// A plain table keeps its fields and becomes the class.
+	ASSERT_EQ(run("Plain = { kept = 1 } class('Plain') function Plain:get() return self.kept end"), OK);
+	EXPECT_EQ(eval("Plain:new():get()"), "1");
+}
+
 TEST_F(BootstrapTest, DestroyingABoundObjectFinalizesItsInstance) {
 	ASSERT_EQ(run("class('Fin', Lua__IAPIData)\n"
 				  "function Fin:__finalize__() finalized = self end\n"

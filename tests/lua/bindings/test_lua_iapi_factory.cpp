@@ -54,6 +54,32 @@ TEST_F(LuaIAPIFactoryTest, TheConstructorMakesTheObject) {
 	EXPECT_EQ(lua_gettop(L), 0);
 }
 
+// The parameters are the caller's, often a temporary gone once the object
+// is made: a constructor that keeps them finds a dead reference afterwards,
+// and so does what it took from them, never freed memory. A script's own
+// table, handed to instance_type, stays the script's.
+TEST_F(LuaIAPIFactoryTest, KeptParametersDieWithTheCall) {
+	ASSERT_EQ(run("factory:register_type('Crate', function(type, params)\n"
+				  "  _G.kept = params\n"
+				  "  _G.kept_size = params:getptr('size')\n"
+				  "  _G.seen = tostring(params:get('size'))\n"
+				  "  return Crate:new()\n"
+				  "end)\n"),
+			OK);
+	EXPECT_FALSE(create("Crate").is_null());
+	EXPECT_EQ(global_string("seen"), "4");
+	collect();
+	EXPECT_EQ(error_of("return kept:get('size')"), "[string \"chunk\"]:2: attempt to use 'get' of a deleted object (Table<String,Variant>)");
+	EXPECT_NE(error_of("return kept_size:get_type()").find("deleted object"), std::string::npos);
+
+	ASSERT_EQ(run("own = Table_String_Variant_()\n"
+				  "own:set('size', Variant(9))\n"
+				  "made = IAPI_Persist:get_singleton():instance_type('Crate', own)\n"),
+			OK);
+	EXPECT_EQ(eval("made ~= nil and kept == own and tostring(own:get('size'))"), "9");
+	EXPECT_EQ(lua_gettop(L), 0);
+}
+
 // A registration made inside a coroutine belongs to the state: once the
 // coroutine has ended and Lua has collected it, the constructor runs on the
 // state's own stack.

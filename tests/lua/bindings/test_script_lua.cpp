@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "lua/lua_variant.h"
 #include "lua/script_lua.h"
 #include "tests/lua/bindings/script_object_test_support.h"
 #include "tests/support/report_recorder.h"
@@ -267,6 +268,66 @@ TEST_F(ScriptObjectTest, FailingOrMissingHooksGiveTheDefaults) {
 		EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "Condition ' !tolua_isusertype(lua_state, -1, \"IAPI::PropertyHint\", 0, &err) ' failed. returned: IAPI::PropertyHint()" });
 	}
 	EXPECT_EQ(lua_gettop(L), 0);
+}
+
+// A hook that lets go of the last hold on its own instance (the owner's
+// set_script(nil) does so): the answer is still read and given, and the
+// instance is finalized once, after the hook.
+TEST_F(ScriptObjectTest, AHookThatDropsItsOwnInstanceStillAnswers) {
+	res.write_file("leaver.lua",
+			"class('Leaver')\n"
+			"function Leaver:__finalize__() table.insert(_G.events, 'finalize') end\n"
+			"local function leave(what) table.insert(_G.events, what) _G.holder = nil for i = 1, 4 do collectgarbage() end end\n"
+			"function Leaver:_set(path, value) leave('set') end\n"
+			"function Leaver:_get(path) leave('get') return 'left ' .. path end\n"
+			"function Leaver:_call(name) leave('call') return 'left ' .. name end\n"
+			"function Leaver:_get_property_hint(path) leave('hint') return IAPI.PropertyHint(IAPI.PropertyHint.HINT_RANGE, '0,1') end\n"
+			"function Leaver:_get_property_list(list) leave('properties') list:push_back(IAPI.PropertyInfo(Variant.REAL, 'x')) end\n"
+			"function Leaver:_get_method_list(list) leave('methods') list:push_back(IAPI.MethodInfo('open')) end\n"
+			"return Leaver\n");
+	IRef<ScriptLua> script = loaded_script("leaver.lua");
+	IAPIRef owner = new_owner();
+	struct Case {
+		const char *name;
+		std::string (*run)(ScriptInstance *p_instance);
+	};
+	const Case cases[] = {
+		{ "set", [](ScriptInstance *p_instance) { p_instance->set("x", 1); return std::string("set"); } },
+		{ "get", [](ScriptInstance *p_instance) { return utf8_of(p_instance->get("x").get_string()); } },
+		{ "call", [](ScriptInstance *p_instance) { return utf8_of(p_instance->call("open", List<Variant>()).get_string()); } },
+		{ "hint", [](ScriptInstance *p_instance) { return utf8_of(p_instance->get_property_hint("x").hint); } },
+		{ "properties", [](ScriptInstance *p_instance) {
+			 List<IAPI::PropertyInfo> list;
+			 p_instance->get_property_list(&list);
+			 return list.size() == 1 ? utf8_of(list[0].path) : std::string("none");
+		 } },
+		{ "methods", [](ScriptInstance *p_instance) {
+			 List<IAPI::MethodInfo> list;
+			 p_instance->get_method_list(&list);
+			 return list.size() == 1 ? utf8_of(list[0].name) : std::string("none");
+		 } },
+	};
+	const char *const answers[] = { "set", "left x", "left open", "0,1", "x", "open" };
+	for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); i++) {
+		const Case &c = cases[i];
+		SCOPED_TRACE(c.name);
+		IRef<ScriptInstance> instance = script->instance(owner);
+		ASSERT_FALSE(instance.is_null());
+		// Lua's value is the only hold left.
+		push_iobj(L, IObjRef(instance), "");
+		lua_setglobal(L, "holder");
+		ScriptInstance *raw = instance.ptr();
+		WeakRef<ScriptInstance> weak(instance);
+		instance = IRef<ScriptInstance>();
+		ASSERT_FALSE(weak.is_null());
+
+		ReportRecorder recorder;
+		EXPECT_EQ(c.run(raw), answers[i]);
+		EXPECT_TRUE(weak.is_null());
+		EXPECT_EQ(take_events(), std::string(c.name) + ",finalize");
+		EXPECT_EQ(recorder.messages(), std::vector<std::string>());
+		EXPECT_EQ(lua_gettop(L), 0);
+	}
 }
 
 TEST_F(ScriptObjectTest, AnInstanceOutlivingItsOwnerOrScript) {
