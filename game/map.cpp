@@ -285,10 +285,8 @@ void Map::set_skybox(IRef<SceneNode> p_skybox) {
 }
 
 void Map::unload_gameplay_script() {
-	// Held for the call: the script's "unload" may load another script or
-	// unload this one itself.
-	if (IRef<ScriptInstance> held = script_api; !held.is_null())
-		held->call("unload", List<Variant>());
+	if (!script_api.is_null())
+		script_api->call("unload", List<Variant>());
 	script = IRef<Script>();
 	script_api = IRef<ScriptInstance>();
 	gameplay_script = "";

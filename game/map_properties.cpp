@@ -200,10 +200,8 @@ void Map::set(String p_path, const Variant &p_value) {
 		if (!script_path.empty() && !is_game_script_path(script_path))
 			script_path = String();
 		set_gameplay_script(script_path);
-	} else if (IRef<ScriptInstance> held = script_api; !held.is_null()) {
-		// Each call into the gameplay script holds its instance: the
-		// script may replace or unload itself while it runs.
-		held->set(p_path, p_value);
+	} else if (!script_api.is_null()) {
+		script_api->set(p_path, p_value);
 	}
 }
 
@@ -243,8 +241,7 @@ Variant Map::get(String p_path) {
 	} else if (p_path == "gameplay_script") {
 		return gameplay_script;
 	}
-	IRef<ScriptInstance> held = script_api;
-	return held.is_null() ? Variant() : held->get(p_path);
+	return script_api.is_null() ? Variant() : script_api->get(p_path);
 }
 
 void Map::get_property_list(List<PropertyInfo> *p_list) {
@@ -269,25 +266,21 @@ void Map::get_property_list(List<PropertyInfo> *p_list) {
 	p_list->push_back(PropertyInfo(Variant::STRING, "skybox"));
 	p_list->push_back(PropertyInfo(Variant::STRING, "song"));
 	p_list->push_back(PropertyInfo(Variant::STRING, "gameplay_script"));
-	IRef<ScriptInstance> held = script_api;
-	if (!held.is_null())
-		held->get_property_list(p_list);
+	if (!script_api.is_null())
+		script_api->get_property_list(p_list);
 }
 
 IAPI::PropertyHint Map::get_property_hint(String p_path) {
-	IRef<ScriptInstance> held = script_api;
-	return held.is_null() ? PropertyHint() : held->get_property_hint(p_path);
+	return script_api.is_null() ? PropertyHint() : script_api->get_property_hint(p_path);
 }
 
 Variant Map::call(String p_method, const List<Variant> &p_params) {
-	IRef<ScriptInstance> held = script_api;
-	return held.is_null() ? Variant() : held->call(p_method, p_params);
+	return script_api.is_null() ? Variant() : script_api->call(p_method, p_params);
 }
 
 void Map::get_method_list(List<MethodInfo> *p_list) {
-	IRef<ScriptInstance> held = script_api;
-	if (!held.is_null())
-		held->get_method_list(p_list);
+	if (!script_api.is_null())
+		script_api->get_method_list(p_list);
 }
 
 /* Items by key */

@@ -275,12 +275,8 @@ void SceneNode::_set(const String &p_path, const Variant &p_value) {
 		set_owned_node(p_path.right(p_path.find("/")), p_value);
 		return;
 	}
-	// Each call into the script holds its instance: the script may take
-	// itself off this node while it runs (setting "script", freeing the
-	// node), and its instance must outlive the call.
-	IRef<ScriptInstance> held = script_instance;
-	if (!filling_from_instance && !held.is_null())
-		held->set(p_path, p_value);
+	if (!filling_from_instance && !script_instance.is_null())
+		script_instance->set(p_path, p_value);
 }
 
 void SceneNode::_get(const String &p_path, Variant &r_value) {
@@ -296,10 +292,9 @@ void SceneNode::_get(const String &p_path, Variant &r_value) {
 		r_value = IObjRef(get_owned_node(p_path.right(p_path.find("/"))));
 		return;
 	}
-	IRef<ScriptInstance> held = script_instance;
-	if (held.is_null())
+	if (script_instance.is_null())
 		return;
-	Variant answer = held->get(p_path);
+	Variant answer = script_instance->get(p_path);
 	if (answer.get_type() != Variant::NIL)
 		r_value = answer;
 }
@@ -314,9 +309,8 @@ void SceneNode::_get_property_list(List<PropertyInfo> *p_list) {
 			p_list->push_back(PropertyInfo(Variant::IOBJ, CHILDS_PREFIX + I->get().path, PropertyInfo::USAGE_DATABASE));
 	}
 	p_list->push_back(PropertyInfo(Variant::IOBJ, "script"));
-	IRef<ScriptInstance> held = script_instance;
-	if (!held.is_null())
-		held->get_property_list(p_list);
+	if (!script_instance.is_null())
+		script_instance->get_property_list(p_list);
 }
 
 void SceneNode::_get_property_hint(const String &p_path, PropertyHint &r_hint) {
@@ -324,10 +318,9 @@ void SceneNode::_get_property_hint(const String &p_path, PropertyHint &r_hint) {
 		r_hint = PropertyHint(PropertyHint::HINT_IOBJ_TYPE, "Script");
 		return;
 	}
-	IRef<ScriptInstance> held = script_instance;
-	if (held.is_null())
+	if (script_instance.is_null())
 		return;
-	PropertyHint hint = held->get_property_hint(p_path);
+	PropertyHint hint = script_instance->get_property_hint(p_path);
 	if (hint.type != PropertyHint::HINT_NONE)
 		r_hint = hint;
 }
@@ -340,37 +333,33 @@ void SceneNode::_call(const String &p_method, const List<Variant> &p_params, Var
 		set_script_file(fname);
 		return;
 	}
-	IRef<ScriptInstance> held = script_instance;
-	if (!held.is_null())
-		r_result = held->call(p_method, p_params);
+	if (!script_instance.is_null())
+		r_result = script_instance->call(p_method, p_params);
 }
 
 void SceneNode::_get_method_list(List<MethodInfo> *p_list) {
 	MethodInfo set_script_method("set_script");
 	set_script_method.parameters.push_back(MethodInfo::ParamInfo(Variant::STRING, "file", PropertyHint(PropertyHint::HINT_FILE, "*.lua")));
 	p_list->push_back(set_script_method);
-	IRef<ScriptInstance> held = script_instance;
-	if (!held.is_null())
-		held->get_method_list(p_list);
+	if (!script_instance.is_null())
+		script_instance->get_method_list(p_list);
 }
 
 void SceneNode::_event(EventType p_event) {
-	IRef<ScriptInstance> held = script_instance;
-	if (held.is_null())
+	if (script_instance.is_null())
 		return;
 	List<Variant> params;
 	params.push_back(int(p_event));
-	held->call("scene_event", params);
+	script_instance->call("scene_event", params);
 }
 
 void SceneNode::_process(Uint32 p_callback, float p_delta) {
-	IRef<ScriptInstance> held = script_instance;
-	if (held.is_null())
+	if (script_instance.is_null())
 		return;
 	List<Variant> params;
 	params.push_back(int(p_callback));
 	params.push_back(p_delta);
-	held->call("scene_process", params);
+	script_instance->call("scene_process", params);
 }
 
 /* Life */
