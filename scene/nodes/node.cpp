@@ -87,6 +87,9 @@ bool Node::attach(Node *p_child) {
 	// The child's parent link is a weak handle, which needs this node's slot.
 	IObjShared *shared = get_slot();
 	FAIL_IF_V(!shared, true);
+	// The child's handlers run below, and one may drop the last other
+	// handle on this node (or delete it from a script): it lives to the end.
+	IRef<Node> keep = self_ref();
 
 	if (p_child->name.empty())
 		p_child->set_name("Node");

@@ -356,6 +356,29 @@ TEST_F(SceneScriptTest, ALuaNodeTheEngineHoldsKeepsItsLuaValue) {
 	});
 }
 
+// A handler that runs while a Lua class node takes a child (the child's
+// matrix event) and deletes that node: the node is busy with the child until
+// add_child returns, so the delete is refused as for any node a handle
+// holds, and the node keeps its child.
+TEST_F(SceneScriptTest, ALuaNodeDeletedByAHandlerOfItsOwnAddChildStays) {
+	ASSERT_EQ(run("class('Box', Lua__Node)\n"
+				  "box = Box:new() box.hp = 3\n"
+				  // held once and let go: only its own value holds it now
+				  "holder = DummyNode() holder:add_child(box) holder:remove_child(box)\n"
+				  "child = DummyNode()\n"
+				  "child.event_signal:connect({}, function(self, e) if armed then box:delete() end end)\n"),
+			OK);
+	ReportRecorder recorder;
+	ASSERT_EQ(run("armed = true refused = box:add_child(child) armed = false"), OK);
+	EXPECT_EQ(eval("tostring(refused) .. ' ' .. box.hp .. ' ' .. box:get_child_count()"), "false 3 1");
+	EXPECT_EQ(eval("rawequal(child:get_parent(), box)"), "true");
+	EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "delete of an object that handles hold: the last handle deletes it" });
+	// Once add_child has returned, the node is the script's to delete again.
+	ASSERT_EQ(run("box:delete()"), OK);
+	EXPECT_EQ(error_of("return box.hp"), "[string \"chunk\"]:2: attempt to use 'hp' of a deleted object (Lua__Node)");
+	EXPECT_EQ(eval("tostring(child:get_parent())"), "nil");
+}
+
 TEST_F(SceneScriptTest, ALuaVisualNodeKeepsTheNodesGeometry) {
 	// Made with new and then held by its parent, whose handle frees it.
 	ASSERT_EQ(run("class('Shape', Lua__VisualNode)\n"
