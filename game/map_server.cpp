@@ -351,8 +351,9 @@ String MapServer::create_user(String p_user, String p_pass, String p_email, int 
 	FAIL_IF_V(size <= 0, "");
 	if (!accept_body_length(size, CREATE_USER_REPLY_MAX, "create_user's answer"))
 		return "";
-	// Read as the other replies are, each piece awaited up to the blocking
-	// time limit.
+	// Read as the other replies are. The whole body has the blocking time
+	// limit, as the header had: a limit for each piece alone would let a
+	// server that sends a byte now and then hold the game for days.
 	DVector<Uint8> body;
 	int taken = 0;
 	auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TCP_Client::block_timeout_msec);
@@ -366,12 +367,10 @@ String MapServer::create_user(String p_user, String p_pass, String p_email, int 
 		}
 		if (err != OK)
 			return "";
-		if (n > 0) {
-			deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TCP_Client::block_timeout_msec);
+		if (n > 0)
 			continue;
-		}
 		if (std::chrono::steady_clock::now() >= deadline) {
-			REPORT("create_user: the reply's body stopped arriving");
+			REPORT("create_user: the reply's body did not arrive within the time limit");
 			return "";
 		}
 		std::this_thread::sleep_for(std::chrono::milliseconds(1));

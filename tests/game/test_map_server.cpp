@@ -564,6 +564,34 @@ TEST_F(MapServerTest, CreateUserAnswers) {
 	}
 }
 
+// create_user blocks the game: a server that sends its answer a byte now
+// and then, each in time for a limit of its own, must not hold it past the
+// blocking time limit for the whole body.
+TEST_F(MapServerTest, CreateUserWaitsForTheBodyWithinOneTimeLimit) {
+	const int BYTES = 40;
+	LoopbackServer trickling([&](LoopbackServer &p_server, int p_fd) {
+		p_server.read_request(p_fd);
+		if (!LoopbackServer::send_all(p_fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(BYTES) + "\r\n\r\n"))
+			return;
+		// A byte every 100 ms: 4 s for the body, and never 500 ms without one.
+		for (int i = 0; i < BYTES && !p_server.wait_release(100); i++) {
+			if (!LoopbackServer::send_all(p_fd, "x"))
+				return;
+		}
+	});
+	ASSERT_NE(trickling.get_port(), 0);
+	TCP_Client::block_timeout_msec = 500;
+	MapServer *client = make_server("pass", trickling.get_port());
+	ReportRecorder recorder;
+	testing::internal::CaptureStdout();
+	String answer = client->create_user("u", "p", "e", 0);
+	testing::internal::GetCapturedStdout();
+	trickling.release();
+	EXPECT_EQ(utf8_of(answer), "");
+	EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "create_user: the reply's body did not arrive within the time limit" });
+	pool_delete(client);
+}
+
 TEST_F(MapServerTest, CreateUserRefusesValuesItCannotEncode) {
 	struct Case {
 		const char *what;
