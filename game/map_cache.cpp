@@ -69,9 +69,32 @@ static String long_string(const String &p_value) {
 	return text;
 }
 
+// Whether p_id names a cache file of its own. The file takes the id's int
+// value, and every id that has none reads as one same int: a text or nil
+// as 0, a number past the int range or one that is not finite (a NaN an
+// arithmetic slip made) as the lowest int. Stored under such an id, maps
+// would overwrite each other's file and never load under their own id.
+static bool is_cache_id(const Variant &p_id) {
+	switch (p_id.get_type()) {
+		case Variant::BOOL:
+		case Variant::INT:
+			return true;
+		case Variant::REAL: {
+			double value = p_id.get_real();
+			return value > -2147483649.0 && value < 2147483648.0;
+		}
+		default:
+			return false;
+	}
+}
+
 Error MapServer::store_local_map(Table<String, Variant> p_table) {
 	FAIL_IF_V(!p_table.has("map"), ERR_INVALID_DATA);
 	FAIL_IF_V(!p_table.has("id"), ERR_INVALID_DATA);
+	if (!is_cache_id(p_table.get("id"))) {
+		REPORT("map not stored in the local cache: its id is not a number within the int range");
+		return ERR_INVALID_DATA;
+	}
 	int id = p_table.get("id").get_int();
 
 	Variant map = p_table.get("map");

@@ -187,6 +187,21 @@ static bool accept_body_length(int p_length, int p_limit, const char *p_limit_na
 	return true;
 }
 
+// Whether the body that p_client has read p_received bytes of is the whole
+// resource of p_size bytes the reply names. No request asks for a part: a
+// reply whose length differs from that size (a 206 of a part, a 200 naming
+// a range, a range whose total is "*") would pass a part, or bytes past the
+// body's end, for the whole. Refused with a report.
+static bool accept_whole_body(const HTTPClient &p_client, int p_received, int p_size) {
+	int length = p_received + p_client.data_left();
+	if (length == p_size)
+		return true;
+	char text[160];
+	snprintf(text, sizeof(text), "reply body refused: it is %d bytes long, but the reply gives the resource as %d bytes", length, p_size);
+	REPORT(text);
+	return false;
+}
+
 // Room in r_body for p_needed bytes, growing it by doubling (so the copies
 // stay linear in the body) but never past p_length.
 static Error grow_body(DVector<Uint8> &r_body, int p_needed, int p_length) {
@@ -253,7 +268,7 @@ Error MapServer::poll() {
 
 	// Listings, maps and upload answers alike are held to the setting.
 	int size = request_client.get_total_file_size();
-	if (!accept_body_length(size, get_max_map_size(), "map_server/max_map_size"))
+	if (!accept_body_length(size, get_max_map_size(), "map_server/max_map_size") || !accept_whole_body(request_client, received, size))
 		return fail_request();
 	while (received < size) {
 		int n = 0;
@@ -349,10 +364,11 @@ String MapServer::create_user(String p_user, String p_pass, String p_email, int 
 
 	int size = client.get_total_file_size();
 	FAIL_IF_V(size <= 0, "");
-	if (!accept_body_length(size, CREATE_USER_REPLY_MAX, "create_user's answer"))
+	if (!accept_body_length(size, CREATE_USER_REPLY_MAX, "create_user's answer") || !accept_whole_body(client, 0, size))
 		return "";
-	// Read as the other replies are, each piece awaited up to the blocking
-	// time limit.
+	// Read as the other replies are. The whole body has the blocking time
+	// limit, as the header had: a limit for each piece alone would let a
+	// server that sends a byte now and then hold the game for days.
 	DVector<Uint8> body;
 	int taken = 0;
 	auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TCP_Client::block_timeout_msec);
@@ -366,12 +382,10 @@ String MapServer::create_user(String p_user, String p_pass, String p_email, int 
 		}
 		if (err != OK)
 			return "";
-		if (n > 0) {
-			deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TCP_Client::block_timeout_msec);
+		if (n > 0)
 			continue;
-		}
 		if (std::chrono::steady_clock::now() >= deadline) {
-			REPORT("create_user: the reply's body stopped arriving");
+			REPORT("create_user: the reply's body did not arrive within the time limit");
 			return "";
 		}
 		std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -21,7 +21,9 @@
 // the setting "map_server/max_map_size" (bytes; 64 MiB when it is not set or
 // not above 0) fails the request before anything is read, whether it
 // answers a map, a listing, an upload or any other GET; create_user's
-// answer, a short text, is held to 64 KiB the same way. The body buffer
+// answer, a short text, is held to 64 KiB the same way. So is a reply
+// whose body is only a part of the resource it names (no request asks for
+// a part): it fails rather than pass the part for the whole. The body buffer
 // then grows with the bytes as they arrive, never past the reply's length,
 // so a length alone costs nothing; no read asks for more than is still
 // missing, so bytes past the length never land. Values that go into a URL's query

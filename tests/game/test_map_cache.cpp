@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -97,6 +98,7 @@ std::map<std::string, std::map<std::string, std::string>> run_listing(const Stri
 } // namespace
 
 TEST_F(MapCacheTest, StoresThatAreRefusedWriteNothing) {
+	const char *const BAD_ID = "map not stored in the local cache: its id is not a number within the int range";
 	IRef<Map> no_id = make_map();
 	struct Case {
 		const char *what;
@@ -112,6 +114,15 @@ TEST_F(MapCacheTest, StoresThatAreRefusedWriteNothing) {
 		{ "a map without id", { { "map", Variant(IObjRef(no_id)) }, { "id", 4 } }, { "Condition ' map_iobj->get_id() == -1 ' failed. returned: ERR_INVALID_DATA" } },
 		{ "an object that is not a map", { { "map", Variant(IObjRef(IRef<IAPIData>(pool_new(IAPIData)))) }, { "id", 4 } },
 				{ "Invalid Type Assignment (safe cast failed)", "Condition ' map_iobj.is_null() ' failed. returned: ERR_INVALID_DATA" } },
+		// Ids that no file can be named by: each reads as one same int (a
+		// text as 0, the others as the lowest int), so the maps stored under
+		// them would overwrite each other.
+		{ "a text id", { { "map", byte_value("bytes") }, { "id", "12" } }, { BAD_ID } },
+		{ "a map under a text id", { { "map", Variant(IObjRef(make_filled_map())) }, { "id", "nine" } }, { BAD_ID } },
+		{ "an id that is not a number", { { "map", byte_value("bytes") }, { "id", std::nan("") } }, { BAD_ID } },
+		{ "an infinite id", { { "map", byte_value("bytes") }, { "id", HUGE_VAL } }, { BAD_ID } },
+		{ "an id past the int range", { { "map", byte_value("bytes") }, { "id", 3e9 } }, { BAD_ID } },
+		{ "an empty id", { { "map", byte_value("bytes") }, { "id", Variant() } }, { BAD_ID } },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);

@@ -239,6 +239,11 @@ TEST_F(MapServerTest, HostileReplies) {
 		{ "closed after 3 of 10 bytes", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", MapServer::STATUS_ERROR, "" },
 		{ "more than the length", "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabcdef", MapServer::STATUS_READY, "abc" },
 		{ "a 206 with a length", "HTTP/1.1 206 Partial\r\nContent-Range: bytes 0-1/2\r\nContent-Length: 2\r\n\r\nxy", MapServer::STATUS_READY, "xy" },
+		// A part is never the whole: neither the part nor the bytes past
+		// its end may pass for the reply.
+		{ "a 206 of 2 bytes of 5", "HTTP/1.1 206 Partial\r\nContent-Range: bytes 0-1/5\r\nContent-Length: 2\r\n\r\nxyzzz", MapServer::STATUS_ERROR, "" },
+		{ "a 206 of a resource of unknown size", "HTTP/1.1 206 Partial\r\nContent-Range: bytes 0-4/*\r\nContent-Length: 5\r\n\r\nhello", MapServer::STATUS_ERROR, "" },
+		{ "a 200 naming a range", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Range: bytes 0-1/6\r\n\r\nxyzzzz", MapServer::STATUS_ERROR, "" },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
@@ -252,11 +257,22 @@ TEST_F(MapServerTest, HostileReplies) {
 			EXPECT_EQ(utf8_of(server->get_request_response()), c.body);
 		}
 	}
-	ReportRecorder recorder;
-	service.set_raw_reply("HTTP/1.1 200 OK\r\nContent-Length: 2147483647\r\n\r\n");
-	ASSERT_EQ(server->request_get("/raw"), OK);
-	EXPECT_EQ(poll_settled(), FAILED);
-	EXPECT_TRUE(recorder.has("reply body refused: its length of 2147483647 bytes is above the limit of 67108864 bytes (map_server/max_map_size)"));
+	struct Refusal {
+		std::string reply;
+		const char *report;
+	};
+	const Refusal refusals[] = {
+		{ "HTTP/1.1 200 OK\r\nContent-Length: 2147483647\r\n\r\n", "reply body refused: its length of 2147483647 bytes is above the limit of 67108864 bytes (map_server/max_map_size)" },
+		{ "HTTP/1.1 206 Partial\r\nContent-Range: bytes 0-1/5\r\nContent-Length: 2\r\n\r\nxy", "reply body refused: it is 2 bytes long, but the reply gives the resource as 5 bytes" },
+	};
+	for (const Refusal &r : refusals) {
+		SCOPED_TRACE(r.reply);
+		ReportRecorder recorder;
+		service.set_raw_reply(r.reply);
+		ASSERT_EQ(server->request_get("/raw"), OK);
+		EXPECT_EQ(poll_settled(), FAILED);
+		EXPECT_TRUE(recorder.has(r.report)) << ::testing::PrintToString(recorder.messages());
+	}
 }
 
 namespace {
@@ -562,6 +578,34 @@ TEST_F(MapServerTest, CreateUserAnswers) {
 			EXPECT_NE(out.find(c.printed), std::string::npos);
 		}
 	}
+}
+
+// create_user blocks the game: a server that sends its answer a byte now
+// and then, each in time for a limit of its own, must not hold it past the
+// blocking time limit for the whole body.
+TEST_F(MapServerTest, CreateUserWaitsForTheBodyWithinOneTimeLimit) {
+	const int BYTES = 40;
+	LoopbackServer trickling([&](LoopbackServer &p_server, int p_fd) {
+		p_server.read_request(p_fd);
+		if (!LoopbackServer::send_all(p_fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(BYTES) + "\r\n\r\n"))
+			return;
+		// A byte every 100 ms: 4 s for the body, and never 500 ms without one.
+		for (int i = 0; i < BYTES && !p_server.wait_release(100); i++) {
+			if (!LoopbackServer::send_all(p_fd, "x"))
+				return;
+		}
+	});
+	ASSERT_NE(trickling.get_port(), 0);
+	TCP_Client::block_timeout_msec = 500;
+	MapServer *client = make_server("pass", trickling.get_port());
+	ReportRecorder recorder;
+	testing::internal::CaptureStdout();
+	String answer = client->create_user("u", "p", "e", 0);
+	testing::internal::GetCapturedStdout();
+	trickling.release();
+	EXPECT_EQ(utf8_of(answer), "");
+	EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "create_user: the reply's body did not arrive within the time limit" });
+	pool_delete(client);
 }
 
 TEST_F(MapServerTest, CreateUserRefusesValuesItCannotEncode) {
