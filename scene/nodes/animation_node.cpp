@@ -100,6 +100,10 @@ void AnimationNode::set_current_animation_time(float p_time, int p_channel) {
 	// A NaN position never comes back: every later step keeps it NaN, so
 	// the channel would never end.
 	FAIL_IF(std::isnan(p_time));
+	// Nor is a time before the start taken: no track can be sampled there,
+	// and every step would report each track until the position came back
+	// to 0 (from far enough back, never).
+	FAIL_IF(p_time<0);
 	AnimationChannel &channel = channels[p_channel];
 	if (channel.queue.empty())
 		return;

@@ -101,7 +101,10 @@ public:
 	// The incoming animation's name while a fade runs, else the playing
 	// one's; an idle channel gives the last name given or returned.
 	String get_animation_name(int p_channel = 0);
-	// Applies the playing animation at p_time, weight 1, and plays on from there.
+	// Applies the playing animation at p_time, weight 1, and plays on from
+	// there; a time below 0 or not a number is refused (reported). From a
+	// time at or past the length the next step ends the animation (or,
+	// looping, starts it again).
 	void set_current_animation_time(float p_time, int p_channel = 0);
 	// Any number but NaN (reported), stored as it is: 0 freezes the
 	// positions while the animations still apply.

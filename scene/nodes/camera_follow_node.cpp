@@ -33,6 +33,9 @@ void CameraFollowNode::_process(Uint32 p_callback, float p_delta) {
 }
 
 void CameraFollowNode::process(float p_delta) {
+	// The follow point carries every step into the next: a step that is not
+	// a number would leave it nowhere for good, and the camera with it.
+	FAIL_IF(!is_finite(p_delta));
 	const Vector3 origin = get_global_matrix().get_translation();
 	Vector3 offset = follow_position - origin;
 	float height = offset.dot(up_vector);
@@ -43,7 +46,11 @@ void CameraFollowNode::process(float p_delta) {
 		horizontal = horizontal.get_normalized() * max_distance;
 	else if (reach < min_distance)
 		horizontal = horizontal.get_normalized() * min_distance;
-	height -= height * vadjust_speed * p_delta;
+	// A step loses at most the whole height: beyond it the follow point
+	// would swing to the other side of the rig, further at every step, and
+	// soon leave the range of a float.
+	float share = vadjust_speed * p_delta;
+	height -= height * (share < 1 ? share : 1);
 	follow_position = origin + up_vector * height + horizontal;
 
 	Vector3 eye = follow_position;

@@ -2,11 +2,12 @@
 // follow point that trails the rig's origin: its horizontal distance from
 // the origin (measured against up_vector, which should have length 1) is
 // held between min_distance and max_distance, and its height above the
-// origin settles back at vadjust_speed per second. Once per frame in game
-// mode (paused or not) the camera is placed at the follow point, or where a
-// ray from the target toward it first meets static geometry, looking at the
-// origin plus lookat_adjust. The follow point itself never takes the ray's
-// answer, so the camera comes back as soon as the view clears.
+// origin settles back at vadjust_speed per second (a step loses at most
+// the whole height). Once per frame in game mode (paused or not) the
+// camera is placed at the follow point, or where a ray from the target
+// toward it first meets static geometry, looking at the origin plus
+// lookat_adjust. The follow point itself never takes the ray's answer, so
+// the camera comes back as soon as the view clears.
 //
 // The camera is the rig's from construction: the rig holds it through its
 // own handle and attaches it as its child named "follower" when the rig is
@@ -41,7 +42,8 @@ public:
 	// init.
 	void init() override;
 
-	// One update: see the class comment. Scripts may override it.
+	// One update: see the class comment. A step that is not a finite number
+	// is refused (reported). Scripts may override it.
 	virtual void process(float p_delta);
 
 	// Values that are not finite are refused (reported, the old one kept):

@@ -119,8 +119,12 @@ static void transform_triples(Surface *p_surface, int p_type, const Matrix4 &p_m
 
 void MeshNode::apply_global_matrix() {
 	Matrix4 global = get_global_matrix();
-	for (int i = 0; i < mesh->get_surface_count(); i++) {
-		IRef<Surface> surface = mesh->get_surface(i);
+	// The node's handlers of its matrix change below may take its mesh away
+	// or give it another: the baked mesh is held here, and the bounds are
+	// those of whatever mesh the node has afterwards.
+	IRef<Mesh> baked = mesh;
+	for (int i = 0; i < baked->get_surface_count(); i++) {
+		IRef<Surface> surface = baked->get_surface(i);
 		if (surface.is_null())
 			continue;
 		transform_triples(surface.ptr(), Surface::ARRAY_VERTEX, global, true);
@@ -129,7 +133,7 @@ void MeshNode::apply_global_matrix() {
 			transform_triples(surface.ptr(), Surface::ARRAY_NORMAL, global, false);
 	}
 	set_global_matrix(Matrix4());
-	set_local_AABB(mesh->get_AABB());
+	set_local_AABB(mesh.is_null() ? Rect3() : mesh->get_AABB());
 }
 
 void MeshNode::flip_faces() {

@@ -111,6 +111,10 @@ void ParticleSystemNode::_process(Uint32 p_callback, float p_delta) {
 }
 
 void ParticleSystemNode::_process_callback(float p_delta) {
+	// A step that is not a number would stay in every slot's life and
+	// fraction and every particle's energy: the slots would never emit or
+	// end again, and the particles never die.
+	FAIL_IF(!std::isfinite(p_delta));
 	for (int i = 0; i < MAX_SYSTEMS; i++) {
 		if (!systems[i].active)
 			continue;

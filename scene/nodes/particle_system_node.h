@@ -24,11 +24,12 @@
 //
 // Everything scripts and stored objects set goes through the reflective
 // properties: "max_particles", "descriptors_number" and one path
-// "systems/<i>/<parameter>" per descriptor parameter. Indices from those
-// paths and from scripts are checked before use; a particle or slot never
-// names a descriptor that the vector does not hold, except the particles
-// that stay when descriptors_number becomes 0, which are reported each step
-// and not drawn.
+// "systems/<i>/<parameter>" per descriptor parameter; a number parameter
+// that is not a finite float is refused. Indices from those paths and from
+// scripts are checked before use; a particle or slot never names a
+// descriptor that the vector does not hold, except the particles that stay
+// when descriptors_number becomes 0, which are reported each step and not
+// drawn.
 #pragma once
 
 #include "render/texture.h"
@@ -121,7 +122,8 @@ public:
 	void start_system(const Vector3 &p_position, int p_descriptor, float p_life);
 	void stop_system(int p_system);
 
-	// One simulation step of p_delta seconds.
+	// One simulation step of p_delta seconds; a step that is not a finite
+	// number is refused (reported).
 	void _process_callback(float p_delta);
 	void _process_events(EventType p_event);
 	void _set(const String &p_path, const Variant &p_value);

@@ -4,6 +4,8 @@
 // checked against the descriptors before anything is read or written.
 #include "scene/nodes/particle_system_node.h"
 
+#include <cmath>
+
 typedef ParticleSystemNode::ParticleSystemDescriptor Descriptor;
 
 static const char *const SYSTEM_PATH_PREFIX = "systems/";
@@ -114,10 +116,16 @@ void ParticleSystemNode::_set(const String &p_path, const Variant &p_value) {
 		return;
 
 	Descriptor &d = descriptors[index];
-	if (parameter == "life") {
-		set_descriptor_life(index, float(p_value.get_number_checked()));
-	} else if (float Descriptor::*field = real_field(parameter)) {
-		d.*field = float(p_value.get_number_checked());
+	if (float Descriptor::*field = real_field(parameter)) {
+		// Read as the float it is kept in: a rate, an energy or a size that
+		// is not a number, or beyond a float, would stall the slots on the
+		// descriptor or keep its particles alive for good.
+		float value = float(p_value.get_number_checked());
+		FAIL_IF(!std::isfinite(value));
+		if (parameter == "life")
+			set_descriptor_life(index, value);
+		else
+			d.*field = value;
 	} else if (parameter == "texture") {
 		// Anything but a texture reports through the cast and leaves none.
 		d.texture = IRef<Texture>(p_value.get_IOBJ());

@@ -330,6 +330,49 @@ TEST_F(AnimationNodeTest, TheTimeScaleScalesEveryStep) {
 	EXPECT_EQ(player->get_animation_pos(), 0.25f);
 }
 
+// A seek shows the animation at once and plays on from there. One before
+// the start is refused: no track can be sampled there, and every step
+// until the position came back (from far enough back, never) reported
+// each track.
+TEST_F(AnimationNodeTest, SeekingBeforeTheStartIsRefusedAndPastTheEndEnds) {
+	add_mover("walk", 2, true);
+	add_mover("once", 2, false);
+	player->play("walk");
+	steps(2);
+	ReportRecorder recorder;
+	for (float before : { -0.25f, -1e30f, -INFINITY }) {
+		SCOPED_TRACE(before);
+		player->set_current_animation_time(before);
+		EXPECT_EQ(recorder.messages(), Lines{ "Condition ' p_time<0 ' failed." });
+		EXPECT_EQ(player->get_animation_pos(), 0.5f);
+		recorder.clear();
+	}
+	steps(1);
+	EXPECT_EQ(recorder.messages(), Lines{});
+	EXPECT_EQ(body_x(), 0.5f);
+	EXPECT_EQ(player->get_animation_pos(), 0.75f);
+
+	// Within the animation: shown at once, and the next step plays from it.
+	player->set_current_animation_time(1.5f);
+	EXPECT_EQ(body_x(), 1.5f);
+	steps(1);
+	EXPECT_EQ(player->get_animation_pos(), 1.75f);
+
+	// Past the end: the end is shown, and the next step starts a looping
+	// animation again and ends one that does not loop.
+	player->set_current_animation_time(1e30f);
+	EXPECT_EQ(body_x(), 2);
+	steps(1);
+	EXPECT_EQ(player->get_animation_pos(), 0);
+	EXPECT_TRUE(player->is_active());
+	player->play("once", 1);
+	steps(1);
+	player->set_current_animation_time(INFINITY, 1);
+	steps(1);
+	EXPECT_FALSE(player->is_active(1));
+	EXPECT_EQ(recorder.messages(), Lines{});
+}
+
 TEST_F(AnimationNodeTest, ClearingTheQueueAndForcingAnAnimation) {
 	add_mover("walk", 2, true);
 	add_mover("run", 2, true);

@@ -82,6 +82,43 @@ TEST_F(CameraFollowNodeTest, TheFollowPointTrailsWithinItsBounds) {
 	EXPECT_TRUE(near(eye_of(low), height)) << "no settling at speed 0";
 }
 
+// A fast settling loses at most the whole height in a step: the follow
+// point comes down to the rig's level and stays there, rather than swinging
+// to the other side further at each step until it is nowhere.
+TEST_F(CameraFollowNodeTest, AStepLosesAtMostTheWholeHeight) {
+	for (float speed : { 60.0f, 100.0f, 3e38f }) {
+		SCOPED_TRACE(speed);
+		IRef<CameraFollowNode> rig = make_rig();
+		rig->process(STEP);
+		rig->set_local_matrix(translated(Vector3(0, -3, 0)));
+		rig->set_vadjust_speed(speed);
+		ReportRecorder recorder;
+		for (int i = 0; i < 200; i++)
+			rig->process(STEP);
+		EXPECT_TRUE(near(eye_of(rig), Vector3(0, -3, 4))) << point_text(eye_of(rig));
+		EXPECT_EQ(recorder.messages(), Lines{});
+		root->remove_child(rig);
+	}
+}
+
+// A step that is not a number is refused: the follow point and the camera
+// stay, and the next real step goes on from them.
+TEST_F(CameraFollowNodeTest, AStepThatIsNotANumberIsRefused) {
+	IRef<CameraFollowNode> rig = make_rig();
+	rig->process(STEP);
+	ASSERT_TRUE(near(eye_of(rig), Vector3(0, 0, 4)));
+	ReportRecorder recorder;
+	rig->process(std::nanf(""));
+	rig->process(INFINITY);
+	EXPECT_EQ(recorder.messages(), Lines(2, "Condition ' !is_finite(p_delta) ' failed."));
+	EXPECT_TRUE(near(eye_of(rig), Vector3(0, 0, 4)));
+	recorder.clear();
+	rig->set_local_matrix(translated(Vector3(0, -3, 0)));
+	rig->process(STEP);
+	EXPECT_TRUE(near(eye_of(rig), Vector3(0, -3 + 3 * 29.0f / 30, 4))) << point_text(eye_of(rig));
+	EXPECT_EQ(recorder.messages(), Lines{});
+}
+
 TEST_F(CameraFollowNodeTest, RotateSwingsTheFollowPointAboutTheUpVector) {
 	IRef<CameraFollowNode> rig = make_rig();
 	rig->set_min_distance(5);

@@ -3,6 +3,7 @@
 // five editing calls on meshes built with the surface tool.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -560,6 +561,57 @@ TEST_F(MeshNodeTest, TheGlobalMatrixIsBakedIntoTheVertices) {
 	EXPECT_TRUE(near(node->get_global_matrix(), Matrix4()));
 	EXPECT_TRUE(near(node->get_local_AABB().pos, Vector3(10, 0, 0)));
 	EXPECT_TRUE(near(node->get_local_AABB().size, Vector3(2, 0, 2)));
+}
+
+namespace {
+
+// Takes the node's mesh away, or gives it another, when the node hears
+// that its matrix changed.
+class MeshSwapper : public SignalTarget {
+public:
+	MeshNode *node = nullptr;
+	IRef<Mesh> replacement;
+	void on_event(Node::EventType p_event) {
+		if (p_event == Node::EVENT_MATRIX_CHANGED)
+			node->set_mesh(replacement);
+	}
+};
+
+} // namespace
+
+// Baking moves the node to the identity, and its handlers of that move may
+// change its mesh: the baked mesh is done with, and the bounds are those of
+// the mesh the node has afterwards.
+TEST_F(MeshNodeTest, AHandlerOfTheBakingMoveMayChangeTheMesh) {
+	IRef<Mesh> other = mesh_of({ surface_of(box_faces(Vector3(5, 5, 5), 1)) });
+	for (bool replaced : { false, true }) {
+		SCOPED_TRACE(replaced ? "another mesh" : "no mesh");
+		IRef<MeshNode> node = make<MeshNode>("m");
+		IRef<Surface> surface = surface_of(box_faces(Vector3(), 1));
+		node->set_mesh(mesh_of({ surface }));
+		node->set_global_matrix(translated(Vector3(10, 0, 0)));
+		MeshSwapper swapper;
+		swapper.node = node.ptr();
+		if (replaced)
+			swapper.replacement = other;
+		node->event_signal.connect(Method1<Node::EventType>(&swapper, &MeshSwapper::on_event));
+
+		ReportRecorder recorder;
+		call(node, "apply_global_matrix");
+		EXPECT_EQ(recorder.messages(), Lines{});
+		EXPECT_EQ(node->get_mesh().ptr(), replaced ? other.ptr() : nullptr);
+		EXPECT_TRUE(near(node->get_global_matrix(), Matrix4()));
+		EXPECT_TRUE(near(node->get_local_AABB().pos, replaced ? Vector3(4, 4, 4) : Vector3()));
+		EXPECT_TRUE(near(node->get_local_AABB().size, replaced ? Vector3(2, 2, 2) : Vector3()));
+		// The mesh that was baked has the node's old place in its vertices.
+		std::vector<double> baked = reals(surface->get_array(Surface::ARRAY_VERTEX));
+		ASSERT_FALSE(baked.empty());
+		double low_x = baked[0];
+		for (size_t i = 0; i < baked.size(); i += 3)
+			low_x = std::min(low_x, baked[i]);
+		EXPECT_NEAR(low_x, 9, 1e-3) << "the surface tool keeps positions on a grid of 0.0001";
+		node->event_signal.disconnect(Method1<Node::EventType>(&swapper, &MeshSwapper::on_event));
+	}
 }
 
 TEST_F(MeshNodeTest, SurfacesOfOneFormatMergeIntoOne) {

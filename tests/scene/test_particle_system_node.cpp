@@ -688,6 +688,57 @@ TEST_F(ParticleSystemNodeTest, OutlandishValuesStayWithinThePool) {
 	}
 }
 
+// A number parameter that is not a finite float, or a step that is not a
+// finite number, is refused with one report: taken, it would stay in the
+// slot's fraction or the particles' energies, and the slot would never
+// emit again, nor its particles die.
+TEST_F(ParticleSystemNodeTest, ValuesThatAreNotFiniteAreRefusedAndEmissionGoesOn) {
+	struct Case {
+		const char *what;
+		const char *parameter; // null: the step itself
+		double value;
+	};
+	const Case cases[] = {
+		{ "a rate that is not a number", "emission_rate", NAN },
+		{ "an endless rate", "emission_rate", INFINITY },
+		{ "a rate past the float range", "emission_rate", 1e39 },
+		{ "an energy that is not a number", "energy_min", NAN },
+		{ "an endless energy", "energy_max", -INFINITY },
+		{ "a life that is not a number", "life", NAN },
+		{ "a step that is not a number", nullptr, NAN },
+		{ "an endless step", nullptr, INFINITY },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		IRef<ParticleSystemNode> node = make_system();
+		param(node, 0, "emission_rate", 8.0);
+		node->_process_callback(0.125f);
+		ASSERT_EQ(live(node), 1u);
+
+		ReportRecorder recorder;
+		if (c.parameter)
+			param(node, 0, c.parameter, c.value);
+		else
+			node->_process_callback(float(c.value));
+		EXPECT_EQ(recorder.messages(), Lines{ c.parameter ? "Condition ' !std::isfinite(value) ' failed." : "Condition ' !std::isfinite(p_delta) ' failed." });
+		if (c.parameter) {
+			Variant kept = node->get(String("systems/0/") + c.parameter);
+			EXPECT_TRUE(std::isfinite(kept.get_real())) << kept.get_real();
+		}
+
+		// One particle a step; a particle dies 1.3 to 1.4 s after it came.
+		recorder.clear();
+		for (int i = 0; i < 8; i++)
+			node->_process_callback(0.125f);
+		EXPECT_EQ(live(node), 9u);
+		for (int i = 0; i < 8; i++)
+			node->_process_callback(0.125f);
+		EXPECT_GE(live(node), 10u);
+		EXPECT_LE(live(node), 11u);
+		EXPECT_EQ(recorder.messages(), Lines{});
+	}
+}
+
 TEST_F(ParticleSystemNodeTest, ALoadedNodeRunsSlotZeroOnDescriptorZero) {
 	TempDir dir;
 	SQL_Client_SQLite client(String::from_utf8((dir / "objects.db").c_str()));
