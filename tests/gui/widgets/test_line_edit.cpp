@@ -221,6 +221,59 @@ TEST_F(LineEditTest, ItTellsOfTheFocusLeavingAndOfClicksOnAReadOnlyField) {
 	pool_delete(child);
 }
 
+// Frees the window or the field it is given when the focus leaves.
+struct FocusLeaveSpy : public SignalTarget {
+	Window *window = nullptr;
+	LineEdit *edit = nullptr;
+	int heard = 0;
+
+	void lost() {
+		heard++;
+		if (window)
+			pool_delete(window);
+		if (edit)
+			pool_delete(edit);
+		window = nullptr;
+		edit = nullptr;
+	}
+};
+
+TEST_F(LineEditTest, AFieldHiddenWithTheFocusMayFreeItselfOrItsWindowAsItLosesIt) {
+	enum Frees { NOTHING, FIELD, WINDOW };
+	struct Case {
+		const char *what;
+		Frees frees;
+	};
+	const Case cases[] = {
+		{ "nothing freed: the focus moves on", NOTHING },
+		{ "the field freed", FIELD },
+		{ "its window freed", WINDOW },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		Window *child = make<Window>(root, Window::MODE_NORMAL, Window::SIZE_NORMAL);
+		FixedContainer *frames = make<FixedContainer>();
+		child->set_root_frame(frames);
+		LineEdit *hidden = make<LineEdit>("x");
+		LineEdit *next = make<LineEdit>("y");
+		frames->add_frame(hidden, Point(), Point(100, 22));
+		frames->add_frame(next, Point(0, 30), Point(100, 22));
+		child->set_focus(hidden);
+		FocusLeaveSpy spy;
+		hidden->lost_focus_signal.connect(Method(&spy, &FocusLeaveSpy::lost));
+		if (c.frees == FIELD)
+			spy.edit = hidden;
+		if (c.frees == WINDOW)
+			spy.window = child;
+		hidden->hide();
+		EXPECT_EQ(spy.heard, 1);
+		if (c.frees == WINDOW)
+			continue;
+		EXPECT_EQ(child->get_focused_child(), next);
+		pool_delete(child);
+	}
+}
+
 TEST_F(LineEditTest, ItMeasuresFromTheSkinAndFont) {
 	LineEdit *edit = field("");
 	EXPECT_EQ(edit->get_minimum_size(), Point(70, 22)); // the least width; 2 + 2 + 16 + 1 + 1 high
