@@ -284,6 +284,31 @@ TEST_F(LineEditTest, ItMeasuresFromTheSkinAndFont) {
 	EXPECT_FALSE(edit->can_fill_vertical());
 }
 
+// The skin's margin is a script's to set: at the int's edges the sizes
+// are held there, and typing, scrolling and drawing go on.
+TEST_F(LineEditTest, AMarginAtTheIntsEdgesIsHeldThere) {
+	struct Case {
+		int margin;
+		Point minimum;
+	};
+	const Case cases[] = {
+		{ INT32_MAX, Point(INT32_MAX, INT32_MAX) },
+		{ INT32_MIN, Point(70, -INT32_MAX) }, // raised to the least width
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.margin);
+		skin->set_constant(C_LINE_EDIT_MARGIN, c.margin);
+		LineEdit *edit = field("abc");
+		EXPECT_EQ(edit->get_minimum_size_internal(), c.minimum);
+		hit(stroke(KEY_END));
+		type("d");
+		EXPECT_EQ(utf8_of(edit->get_text()), "abcd");
+		edit->resize(Point(100, 22));
+		drawn(edit, Point(100, 22));
+		pool_delete(edit);
+	}
+}
+
 TEST_F(LineEditTest, ItScrollsToKeepTheCursorInView) {
 	// 40 wide: 34 pixels of text area, room for four glyphs and the cursor.
 	skin->set_constant(C_LINE_EDIT_MIN_WIDTH, 0);
