@@ -274,6 +274,27 @@ TEST_F(LineEditTest, AFieldHiddenWithTheFocusMayFreeItselfOrItsWindowAsItLosesIt
 	}
 }
 
+// Escape closes a popup, which tells its focused field; the field's
+// handler may free the popup, and then the key is announced by nobody.
+TEST_F(LineEditTest, AFieldInAPopupMayFreeThePopupAsEscapeClosesIt) {
+	Window *popup = make<Window>(root, Window::MODE_POPUP, Window::SIZE_NORMAL);
+	FixedContainer *frames = make<FixedContainer>();
+	popup->set_root_frame(frames);
+	LineEdit *in_popup = make<LineEdit>("x");
+	frames->add_frame(in_popup, Point(), Point(100, 22));
+	popup->set_size(Point(100, 22));
+	popup->show();
+	popup->set_focus(in_popup);
+	FocusLeaveSpy spy;
+	in_popup->lost_focus_signal.connect(Method(&spy, &FocusLeaveSpy::lost));
+	spy.window = popup;
+	hit(stroke(KEY_ESCAPE));
+	EXPECT_EQ(spy.heard, 1);
+	EXPECT_EQ(events, Lines()); // the root did not hear of it either
+	hit(typed("a"));
+	EXPECT_EQ(events, Lines({ "unhandled " + std::to_string(KEY_a) })); // the root has the keys again
+}
+
 TEST_F(LineEditTest, ItMeasuresFromTheSkinAndFont) {
 	LineEdit *edit = field("");
 	EXPECT_EQ(edit->get_minimum_size(), Point(70, 22)); // the least width; 2 + 2 + 16 + 1 + 1 high
