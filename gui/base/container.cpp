@@ -233,7 +233,8 @@ Frame *Container::get_child_at_pos(const Point &p_pos, const Point &p_size, Poin
 		if (!e->frame->is_visible())
 			continue;
 		Rect r(e->rect.pos + offset, e->rect.size);
-		if (p_pos.x < r.pos.x || p_pos.y < r.pos.y || p_pos.x >= r.pos.x + r.size.x || p_pos.y >= r.pos.y + r.size.y)
+		// The far edges in 64 bits: a child may be as large as an int holds.
+		if (p_pos.x < r.pos.x || p_pos.y < r.pos.y || p_pos.x >= Sint64(r.pos.x) + r.size.x || p_pos.y >= Sint64(r.pos.y) + r.size.y)
 			continue;
 		Frame *hit = e->frame->get_child_at_pos(p_pos - r.pos, r.size, r_local);
 		if (hit)

@@ -542,7 +542,12 @@ void Window::frame_hide_notify(Frame *p_frame) {
 	for (Frame *frame = focus_frame; frame; frame = frame->get_parent()) {
 		if (frame != p_frame)
 			continue;
+		// The frame's handlers (a line edit's lost_focus_signal) may free
+		// this window.
+		GoneWatch<Window> alive(this);
 		p_frame->focus_leave();
+		if (!alive)
+			return;
 		focus_frame = root_frame ? root_frame->next_in_focus(nullptr) : nullptr;
 		return;
 	}

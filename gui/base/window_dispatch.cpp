@@ -70,8 +70,11 @@ bool Window::cancel_popup() {
 	watching.release();
 	if (!data || !data->modal_stack || data->modal_stack->window != this)
 		return false;
+	// Hiding tells the focused frame (a line edit's lost_focus_signal),
+	// whose handlers may free this window too.
+	GoneWatch<Window> alive(this);
 	hide();
-	return true;
+	return bool(alive);
 }
 
 void Window::mouse_button(const Point &p_pos, int p_button, bool p_pressed, int p_modifier_mask) {

@@ -121,7 +121,9 @@ void BoxContainer::resize_internal(const Point &p_size) {
 			pos += leftover; // the first child's share stays empty
 		if (!e->frame->is_visible())
 			continue;
-		Sint64 slot = be->expanding ? (stretch * be->stretch_ratio) / ratio_sum : be->min_along;
+		// A child's resize may run handlers that show an expanding child this
+		// pass did not count: it keeps its last minimum until the next one.
+		Sint64 slot = be->expanding && ratio_sum > 0 ? (stretch * be->stretch_ratio) / ratio_sum : be->min_along;
 		if (e == get_element_tail())
 			slot += leftover;
 		if (first_placed)

@@ -52,7 +52,7 @@ void LineEdit::fit_selection() {
 void LineEdit::place_cursor_at(int p_x) {
 	Painter *painter = get_window() ? get_painter() : nullptr;
 	FontID edit_font = font(FONT_LINE_EDIT);
-	int right = painter ? painter->get_stylebox_margin(stylebox(SB_LINE_EDIT_NORMAL), MARGIN_LEFT) : 0;
+	Sint64 right = painter ? painter->get_stylebox_margin(stylebox(SB_LINE_EDIT_NORMAL), MARGIN_LEFT) : 0;
 	right += constant(C_LINE_EDIT_MARGIN);
 	int length = text.length();
 	int pos = length;
@@ -111,7 +111,7 @@ void LineEdit::set_cursor_pos(int p_pos) {
 		window_pos = cursor_pos;
 	} else if (cursor_pos > window_pos) {
 		const StyleBox &box = stylebox(SB_LINE_EDIT_NORMAL);
-		int available = size.x - 2 * constant(C_LINE_EDIT_MARGIN) - painter->get_stylebox_margin(box, MARGIN_LEFT) -
+		Sint64 available = Sint64(size.x) - 2 * Sint64(constant(C_LINE_EDIT_MARGIN)) - painter->get_stylebox_margin(box, MARGIN_LEFT) -
 				painter->get_stylebox_margin(box, MARGIN_RIGHT);
 		if (available < 0)
 			return;
@@ -181,21 +181,24 @@ void LineEdit::draw(const Point &p_pos, const Point &p_size, const Rect &p_expos
 	if (focused)
 		painter->draw_stylebox(stylebox(SB_LINE_EDIT_FOCUS), Point(), p_size);
 
+	// Places are worked out in 64 bits and held to the int's range where
+	// they are drawn: the margin is the skin's, which a script may set to
+	// anything.
 	FontID edit_font = font(FONT_LINE_EDIT);
-	int margin = constant(C_LINE_EDIT_MARGIN);
-	int left = painter->get_stylebox_margin(box, MARGIN_LEFT);
-	int top = painter->get_stylebox_margin(box, MARGIN_TOP);
-	int area_x = left + margin;
-	int area_width = p_size.x - left - painter->get_stylebox_margin(box, MARGIN_RIGHT) - 2 * margin;
-	int inner_height = p_size.y - top - painter->get_stylebox_margin(box, MARGIN_BOTTOM) - 2 * margin;
+	Sint64 margin = constant(C_LINE_EDIT_MARGIN);
+	Sint64 left = painter->get_stylebox_margin(box, MARGIN_LEFT);
+	Sint64 top = painter->get_stylebox_margin(box, MARGIN_TOP);
+	Sint64 area_x = left + margin;
+	Sint64 area_width = p_size.x - left - painter->get_stylebox_margin(box, MARGIN_RIGHT) - 2 * margin;
+	int inner_height = saturate(p_size.y - top - painter->get_stylebox_margin(box, MARGIN_BOTTOM) - 2 * margin);
 	int font_height = painter->get_font_height(edit_font);
-	int y = top + margin + (inner_height - font_height) / 2;
-	int baseline = y + painter->get_font_ascent(edit_font);
+	int y = saturate(top + margin + (Sint64(inner_height) - font_height) / 2);
+	int baseline = saturate(Sint64(y) + painter->get_font_ascent(edit_font));
 	const Color &cursor_color = color(COLOR_LINE_EDIT_CURSOR);
 	const String star("*");
 	int star_width = password ? painter->get_font_char_width(edit_font, '*') : 0;
 
-	int x = area_x;
+	Sint64 x = area_x;
 	int length = text.length();
 	int i = window_pos;
 	for (; i < length; i++) {
@@ -205,16 +208,16 @@ void LineEdit::draw(const Point &p_pos, const Point &p_size, const Rect &p_expos
 			break;
 		bool selected = selection_enabled && i >= selection_begin && i < selection_end;
 		if (selected)
-			painter->draw_fill_rect(Point(x, y), Point(w, inner_height), color(COLOR_LINE_EDIT_SELECTION));
+			painter->draw_fill_rect(Point(saturate(x), y), Point(w, inner_height), color(COLOR_LINE_EDIT_SELECTION));
 		// A character above 255 is drawn with the glyph of its low byte.
-		painter->draw_text(edit_font, Point(x, baseline), password ? star : String(String::CharType(c & 0xFF)),
+		painter->draw_text(edit_font, Point(saturate(x), baseline), password ? star : String(String::CharType(c & 0xFF)),
 				color(selected ? COLOR_LINE_EDIT_FONT_SELECTED : COLOR_LINE_EDIT_FONT));
 		if (i == cursor_pos && focused)
-			painter->draw_fill_rect(Point(x, y), Point(1, inner_height), cursor_color);
+			painter->draw_fill_rect(Point(saturate(x), y), Point(1, inner_height), cursor_color);
 		x += w;
 	}
 	if (i == cursor_pos && focused)
-		painter->draw_fill_rect(Point(x, y), Point(1, inner_height), cursor_color);
+		painter->draw_fill_rect(Point(saturate(x), y), Point(1, inner_height), cursor_color);
 }
 
 void LineEdit::mouse_button(const Point &p_pos, int p_button, bool p_pressed, int p_modifier_mask) {
@@ -351,15 +354,17 @@ Point LineEdit::get_minimum_size_internal() {
 	Painter *painter = get_painter();
 	if (!painter)
 		return Point();
+	// In 64 bits: the margin is the skin's, which a script may set to
+	// anything.
 	const StyleBox &box = stylebox(SB_LINE_EDIT_NORMAL);
-	int margin = constant(C_LINE_EDIT_MARGIN);
-	int width = painter->get_stylebox_margin(box, MARGIN_LEFT) + painter->get_stylebox_margin(box, MARGIN_RIGHT) + 2 * margin;
-	int least_width = constant(C_LINE_EDIT_MIN_WIDTH);
+	Sint64 margin = constant(C_LINE_EDIT_MARGIN);
+	Sint64 width = Sint64(painter->get_stylebox_margin(box, MARGIN_LEFT)) + painter->get_stylebox_margin(box, MARGIN_RIGHT) + 2 * margin;
+	Sint64 least_width = constant(C_LINE_EDIT_MIN_WIDTH);
 	if (width < least_width)
 		width = least_width;
-	int height = painter->get_stylebox_margin(box, MARGIN_TOP) + painter->get_stylebox_margin(box, MARGIN_BOTTOM) +
+	Sint64 height = Sint64(painter->get_stylebox_margin(box, MARGIN_TOP)) + painter->get_stylebox_margin(box, MARGIN_BOTTOM) +
 			painter->get_font_height(font(FONT_LINE_EDIT)) + 2 * margin;
-	return Point(width, height);
+	return Point(saturate(width), saturate(height));
 }
 
 LineEdit::LineEdit(const String &p_text, bool p_pass) :

@@ -12,9 +12,11 @@ int TextEdit::get_line_count() const {
 }
 
 int TextEdit::get_line_height(Painter *p_painter) {
-	int height = p_painter->get_font_height(font(FONT_TEXT_EDIT)) + constant(C_TEXT_EDIT_LINE_SPACING);
-	// A font of height 0 and no spacing would leave nothing to divide by.
-	return height > 0 ? height : 1;
+	// In 64 bits: the spacing is the skin's, which a script may set to
+	// anything. A font of height 0 and no spacing would leave nothing to
+	// divide by.
+	Sint64 height = Sint64(p_painter->get_font_height(font(FONT_TEXT_EDIT))) + constant(C_TEXT_EDIT_LINE_SPACING);
+	return height > 0 ? saturate(height) : 1;
 }
 
 int TextEdit::get_visible_lines(Painter *p_painter) {
@@ -418,7 +420,7 @@ void TextEdit::draw(const Point &p_pos, const Point &p_size, const Rect &p_expos
 	for (int v = 0; v < visible && Sint64(first_visible_line) + v < count; v++) {
 		int index = first_visible_line + v;
 		const String &line = lines.get(index);
-		int y = spacing / 2 + line_height * v;
+		int y = saturate(spacing / 2 + Sint64(line_height) * v);
 		int x = left - h_scroll;
 		int length = line.length();
 		for (int i = 0; i < length; i++) {
@@ -430,7 +432,7 @@ void TextEdit::draw(const Point &p_pos, const Point &p_size, const Rect &p_expos
 			if (x + w >= right_edge)
 				break;
 			// A character above 255 is drawn with the glyph of its low byte.
-			painter->draw_text(edit_font, Point(x, y + ascent), String(String::CharType(line[i] & 0xFF)), font_color);
+			painter->draw_text(edit_font, Point(x, saturate(Sint64(y) + ascent)), String(String::CharType(line[i] & 0xFF)), font_color);
 			if (index == row && i == column)
 				painter->draw_fill_rect(Point(x, y), Point(1, line_height), cursor_color);
 			x += w;

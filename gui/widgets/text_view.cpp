@@ -41,7 +41,7 @@ void TextView::append_word(int p_char_pos, int p_word_len, int p_width) {
 // crosses the right edge follows the break made inside it and moves to the
 // next line whole. The crossing is noticed once per line: a word wider than
 // the view leaves the rest of its paragraph on its line.
-void TextView::regenerate_word_cache(Painter *p_painter) {
+bool TextView::regenerate_word_cache(Painter *p_painter) {
 	free_word_cache();
 	FontID view_font = font(FONT_TEXT_VIEW);
 	Point size = get_size_cache();
@@ -79,17 +79,26 @@ void TextView::regenerate_word_cache(Painter *p_painter) {
 		}
 		prev_line_width = line_width;
 	}
-	RangeBase *range = get_range();
-	int font_height = p_painter->get_font_height(view_font);
-	range->set_max(lines);
-	range->set_page(size.y / (font_height > 0 ? font_height : 1));
 	needs_regen = false;
+	RangeBase *range = get_range();
+	if (!range)
+		return true;
+	int font_height = p_painter->get_font_height(view_font);
+	LifeWatch::Scope alive(life);
+	GoneWatch<RangeBase> range_alive(range);
+	range->set_max(lines);
+	if (alive.is_dead())
+		return false;
+	if (range_alive)
+		range->set_page(size.y / (font_height > 0 ? font_height : 1));
+	return !alive.is_dead();
 }
 
-void TextView::wrap_if_needed() {
+bool TextView::wrap_if_needed() {
 	Painter *painter = get_window() ? get_painter() : nullptr;
 	if (needs_regen && painter && get_range())
-		regenerate_word_cache(painter);
+		return regenerate_word_cache(painter);
+	return true;
 }
 
 void TextView::set_text(const String &p_text) {
@@ -97,8 +106,8 @@ void TextView::set_text(const String &p_text) {
 		return;
 	text = p_text;
 	needs_regen = true;
-	wrap_if_needed();
-	update();
+	if (wrap_if_needed())
+		update();
 }
 
 String TextView::get_text() const {
@@ -125,8 +134,8 @@ void TextView::draw(const Point &p_pos, const Point &p_size, const Rect &p_expos
 	if (!painter || !range)
 		return;
 	// Only a view that was never laid out is still to be wrapped here.
-	if (needs_regen)
-		regenerate_word_cache(painter);
+	if (needs_regen && !regenerate_word_cache(painter))
+		return;
 	range = get_range(); // the range's handlers run while it is written
 	if (!range)
 		return;

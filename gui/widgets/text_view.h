@@ -18,8 +18,12 @@
 // only a view that was never laid out.
 //
 // Without a range the view draws nothing.
+//
+// A handler of the range's signals may destroy the view, or a range it
+// does not own: wrapping stops at once, touching neither.
 #pragma once
 
+#include "gui/base/life_watch.h"
 #include "gui/widgets/range_owner.h"
 
 namespace GUI {
@@ -38,13 +42,17 @@ class TextView : public RangeOwner {
 	bool needs_regen = true;
 	WordCache *word_cache = nullptr; // the chain, first record
 	WordCache *word_cache_tail = nullptr;
+	LifeWatch life; // over each write of the range
 
 	void free_word_cache();
 	// Appends a record; a refused one is left out (the pool has reported).
 	void append_word(int p_char_pos, int p_word_len, int p_width);
-	void regenerate_word_cache(Painter *p_painter);
-	// Wraps a changed text when there is something to measure with.
-	void wrap_if_needed();
+	// Writes the range, whose handlers may destroy the view: false when
+	// they did, and the caller then touches nothing of it.
+	bool regenerate_word_cache(Painter *p_painter);
+	// Wraps a changed text when there is something to measure with; false
+	// when the view did not survive it.
+	bool wrap_if_needed();
 
 public:
 	enum Align {

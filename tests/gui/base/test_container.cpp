@@ -80,6 +80,28 @@ TEST_F(ContainerTest, HitsReachChildrenNeverTheBackground) {
 	EXPECT_EQ(events, Lines({ "b draw (30,30) (30,30) (0,0,30,30)", "a draw (10,10) (30,30) (0,0,30,30)" }));
 }
 
+// A child as large as an int holds (a label with a huge shadow asks for
+// that much) ends past the int's range: it is still hit where it lies.
+TEST_F(ContainerTest, AChildReachingPastTheIntsRangeIsHit) {
+	Probe<Widget> *huge = probe<Widget>("huge");
+	box->add_frame(huge, Point(100, 60), Point(INT32_MAX, INT32_MAX));
+	settle();
+	struct Case {
+		Point pos;
+		Frame *frame;
+	};
+	const Case cases[] = {
+		{ Point(150, 70), huge },
+		{ Point(INT32_MAX, INT32_MAX), huge },
+		{ Point(99, 70), nullptr },
+		{ Point(150, 59), nullptr },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(to_text(c.pos));
+		EXPECT_EQ(hit(c.pos), c.frame);
+	}
+}
+
 TEST_F(ContainerTest, HiddenChildrenAreNotDrawnHitFocusedOrPlaced) {
 	Probe<Widget> *a = probe<Widget>("a");
 	Probe<Widget> *b = probe<Widget>("b");

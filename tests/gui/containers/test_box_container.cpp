@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "gui/base/widget.h"
 #include "gui/containers/box_container.h"
 #include "gui/containers/grid_container.h"
@@ -151,4 +153,57 @@ TEST_F(BoxContainerTest, OnlyAGridsSeparationAsksForALayoutAtOnce) {
 	EXPECT_EQ(dirty_rects(), Lines({ "(0,0,100,100)" }));
 	EXPECT_EQ(box->get_separation(), 7);
 	EXPECT_EQ(grid->get_separation(), 7);
+}
+
+// A widget whose next resize runs p_hook once, as a text area's resize runs
+// the handlers of its range.
+struct ResizeHookWidget : public Widget {
+	std::function<void()> hook;
+
+	void resize(const Point &p_new_size) override {
+		std::function<void()> call = hook;
+		hook = nullptr;
+		if (call)
+			call();
+	}
+};
+
+// A child's resize that shows (or adds) an expanding child while the box
+// places its children: the box places it by its last measures and the next
+// layout gives it its share, rather than dividing by the ratios it did not
+// count.
+TEST_F(BoxContainerTest, AChildShownWhileTheBoxPlacesItsChildrenWaitsForTheNextLayout) {
+	struct Case {
+		const char *what;
+		bool add;
+	};
+	const Case cases[] = {
+		{ "a hidden expanding child shown", false },
+		{ "an expanding child added", true },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		VBoxContainer *box = make<VBoxContainer>();
+		box->set_separation(0);
+		ResizeHookWidget *first = make<ResizeHookWidget>();
+		first->set_minimum_size(Point(5, 10));
+		box->add_frame(first);
+		Widget *late = make<Widget>();
+		late->set_minimum_size(Point(5, 20));
+		if (c.add) {
+			first->hook = [box, late] { box->add_frame(late, 1); };
+		} else {
+			box->add_frame(late, 1);
+			box->resize_tree(Point(50, 100)); // measured while it expanded
+			late->hide();
+			box->resize_tree(Point(50, 90));
+			first->hook = [late] { late->show(); };
+		}
+		box->resize_tree(Point(50, 100));
+		EXPECT_EQ(first->hook, nullptr); // it ran
+		box->resize_tree(Point(50, 100));
+		EXPECT_EQ(box->get_child_pos(late), Point(0, 10));
+		EXPECT_EQ(box->get_child_size(late), Point(50, 90));
+		pool_delete(box);
+	}
 }

@@ -221,6 +221,80 @@ TEST_F(LineEditTest, ItTellsOfTheFocusLeavingAndOfClicksOnAReadOnlyField) {
 	pool_delete(child);
 }
 
+// Frees the window or the field it is given when the focus leaves.
+struct FocusLeaveSpy : public SignalTarget {
+	Window *window = nullptr;
+	LineEdit *edit = nullptr;
+	int heard = 0;
+
+	void lost() {
+		heard++;
+		if (window)
+			pool_delete(window);
+		if (edit)
+			pool_delete(edit);
+		window = nullptr;
+		edit = nullptr;
+	}
+};
+
+TEST_F(LineEditTest, AFieldHiddenWithTheFocusMayFreeItselfOrItsWindowAsItLosesIt) {
+	enum Frees { NOTHING, FIELD, WINDOW };
+	struct Case {
+		const char *what;
+		Frees frees;
+	};
+	const Case cases[] = {
+		{ "nothing freed: the focus moves on", NOTHING },
+		{ "the field freed", FIELD },
+		{ "its window freed", WINDOW },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		Window *child = make<Window>(root, Window::MODE_NORMAL, Window::SIZE_NORMAL);
+		FixedContainer *frames = make<FixedContainer>();
+		child->set_root_frame(frames);
+		LineEdit *hidden = make<LineEdit>("x");
+		LineEdit *next = make<LineEdit>("y");
+		frames->add_frame(hidden, Point(), Point(100, 22));
+		frames->add_frame(next, Point(0, 30), Point(100, 22));
+		child->set_focus(hidden);
+		FocusLeaveSpy spy;
+		hidden->lost_focus_signal.connect(Method(&spy, &FocusLeaveSpy::lost));
+		if (c.frees == FIELD)
+			spy.edit = hidden;
+		if (c.frees == WINDOW)
+			spy.window = child;
+		hidden->hide();
+		EXPECT_EQ(spy.heard, 1);
+		if (c.frees == WINDOW)
+			continue;
+		EXPECT_EQ(child->get_focused_child(), next);
+		pool_delete(child);
+	}
+}
+
+// Escape closes a popup, which tells its focused field; the field's
+// handler may free the popup, and then the key is announced by nobody.
+TEST_F(LineEditTest, AFieldInAPopupMayFreeThePopupAsEscapeClosesIt) {
+	Window *popup = make<Window>(root, Window::MODE_POPUP, Window::SIZE_NORMAL);
+	FixedContainer *frames = make<FixedContainer>();
+	popup->set_root_frame(frames);
+	LineEdit *in_popup = make<LineEdit>("x");
+	frames->add_frame(in_popup, Point(), Point(100, 22));
+	popup->set_size(Point(100, 22));
+	popup->show();
+	popup->set_focus(in_popup);
+	FocusLeaveSpy spy;
+	in_popup->lost_focus_signal.connect(Method(&spy, &FocusLeaveSpy::lost));
+	spy.window = popup;
+	hit(stroke(KEY_ESCAPE));
+	EXPECT_EQ(spy.heard, 1);
+	EXPECT_EQ(events, Lines()); // the root did not hear of it either
+	hit(typed("a"));
+	EXPECT_EQ(events, Lines({ "unhandled " + std::to_string(KEY_a) })); // the root has the keys again
+}
+
 TEST_F(LineEditTest, ItMeasuresFromTheSkinAndFont) {
 	LineEdit *edit = field("");
 	EXPECT_EQ(edit->get_minimum_size(), Point(70, 22)); // the least width; 2 + 2 + 16 + 1 + 1 high
@@ -229,6 +303,31 @@ TEST_F(LineEditTest, ItMeasuresFromTheSkinAndFont) {
 	EXPECT_EQ(utf8_of(edit->get_type()), "Frame");
 	EXPECT_EQ(edit->get_focus_mode(), FOCUS_ALL);
 	EXPECT_FALSE(edit->can_fill_vertical());
+}
+
+// The skin's margin is a script's to set: at the int's edges the sizes
+// are held there, and typing, scrolling and drawing go on.
+TEST_F(LineEditTest, AMarginAtTheIntsEdgesIsHeldThere) {
+	struct Case {
+		int margin;
+		Point minimum;
+	};
+	const Case cases[] = {
+		{ INT32_MAX, Point(INT32_MAX, INT32_MAX) },
+		{ INT32_MIN, Point(70, -INT32_MAX) }, // raised to the least width
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.margin);
+		skin->set_constant(C_LINE_EDIT_MARGIN, c.margin);
+		LineEdit *edit = field("abc");
+		EXPECT_EQ(edit->get_minimum_size_internal(), c.minimum);
+		hit(stroke(KEY_END));
+		type("d");
+		EXPECT_EQ(utf8_of(edit->get_text()), "abcd");
+		edit->resize(Point(100, 22));
+		drawn(edit, Point(100, 22));
+		pool_delete(edit);
+	}
 }
 
 TEST_F(LineEditTest, ItScrollsToKeepTheCursorInView) {

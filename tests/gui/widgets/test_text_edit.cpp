@@ -336,6 +336,30 @@ TEST_F(TextEditTest, ALineHeightOf0CountsAsOne) {
 	EXPECT_EQ(range_of(edit), "max 201, page 0, value 52");
 }
 
+// The skin's spacing is a script's to set: a row as high as an int holds
+// leaves no room for one, and one far below 0 counts as one pixel.
+TEST_F(TextEditTest, ALineSpacingAtTheIntsEdgesIsHeldThere) {
+	struct Case {
+		int spacing;
+		const char *range;
+		Lines rows;
+	};
+	const Case cases[] = {
+		{ INT32_MAX, "max 2, page 0, value 1", {} }, // no row shows, as in an area smaller than its box
+		{ INT32_MIN, "max 2, page 96, value 0", { "a", "b" } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.spacing);
+		skin->set_constant(C_TEXT_EDIT_LINE_SPACING, c.spacing);
+		TextEdit *edit = area("a\nb");
+		EXPECT_EQ(range_of(edit), c.range);
+		hit(stroke(KEY_DOWN));
+		EXPECT_EQ(edit->get_row(), 1);
+		EXPECT_EQ(rows_drawn(edit), c.rows);
+		pool_delete(edit);
+	}
+}
+
 TEST_F(TextEditTest, OutOfRangeValuesAreClamped) {
 	TextEdit *edit = area("abc\nde\nf\ng\nh\ni\nj\nk\nl\nm");
 	edit->set_col(99);

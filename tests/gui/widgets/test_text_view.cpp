@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -172,4 +173,60 @@ TEST_F(TextViewTest, WithoutARangeNothingIsDrawn) {
 	v->resize(Point(50, 50));
 	EXPECT_EQ(v->get_minimum_size_internal(), Point(1, 1));
 	EXPECT_EQ(utf8_of(v->get_type()), "TextView");
+}
+
+// Frees what it is given at the range's first change: the view, or the
+// range it shows without owning it.
+struct RangeChangeSpy : public SignalTarget {
+	TextView *view = nullptr;
+	RangeBase *range = nullptr;
+	int heard = 0;
+
+	void changed() {
+		heard++;
+		if (view)
+			pool_delete(view);
+		if (range)
+			pool_delete(range);
+		view = nullptr;
+		range = nullptr;
+	}
+};
+
+TEST_F(TextViewTest, AHandlerOfTheRangeMayFreeTheViewOrItsRangeWhileItWraps) {
+	struct Case {
+		const char *what;
+		bool free_view;
+		bool shared_range;
+		std::function<void(TextView *)> act;
+	};
+	const Case cases[] = {
+		{ "the view, from set_text", true, false, [](TextView *p_view) { p_view->set_text("one two three"); } },
+		{ "the view, from a resize", true, false, [](TextView *p_view) { p_view->resize(Point(30, 40)); } },
+		{ "a shared range, from set_text", false, true, [](TextView *p_view) { p_view->set_text("one two three"); } },
+		{ "a shared range, from a resize", false, true, [](TextView *p_view) { p_view->resize(Point(30, 40)); } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		TextView *v = view("some words", Point(100, 100));
+		RangeChangeSpy spy;
+		RangeBase *range = v->get_range();
+		if (c.shared_range) {
+			range = pool_new(Range);
+			v->set_range(range, false);
+		}
+		range->range_changed_signal.connect(Method(&spy, &RangeChangeSpy::changed));
+		if (c.free_view)
+			spy.view = v;
+		else
+			spy.range = range;
+		c.act(v);
+		EXPECT_EQ(spy.heard, 1);
+		if (c.free_view)
+			continue;
+		// The view goes on without a range, and draws nothing.
+		EXPECT_EQ(v->get_range(), nullptr);
+		EXPECT_EQ(drawn_lines(v), Lines());
+		pool_delete(v);
+	}
 }
