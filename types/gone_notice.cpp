@@ -1,6 +1,7 @@
 #include "types/gone_notice.h"
 
 std::atomic<ObjectGoneHook> object_gone_hook(nullptr);
+std::atomic<ObjectNarrowedHook> object_narrowed_hook(nullptr);
 
 void GoneWatchBase::unlink() {
 	if (!list)

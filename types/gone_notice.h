@@ -4,8 +4,11 @@
 // from their destructor:
 //
 //   ~Window()
-//     gone_watches.end()       first, the object still whole: each GoneWatch
-//                              on it turns null, then calls its holder back
+//     notify_object_narrowed(this, "GUI::Window", "GUI::Window")
+//                              first, where the teardown runs handlers:
+//                              scripts may use it as a GUI::Window alone
+//     gone_watches.end()       each GoneWatch on it turns null, then calls
+//                              its holder back
 //     ... the object's own teardown ...
 //     notify_object_gone(this, "GUI::Window")
 //                              last: the script layer turns every script
@@ -34,6 +37,22 @@ inline void notify_object_gone(const void *p_object, const char *p_family) {
 	ObjectGoneHook hook = object_gone_hook.load(std::memory_order_relaxed);
 	if (hook)
 		hook(p_object, p_family);
+}
+
+// p_object, of the class tree p_family, is from here on only a p_class: its
+// destructors have come down to p_class's, and the parts of the classes
+// derived from it are gone. A destructor that runs handlers (a frame's
+// deleted_signal, a container's children's, a window's frames') says so
+// before it runs them: the script layer then lets its values of the object
+// call only p_class's methods, so that a handler cannot reach a part that
+// is gone (a line edit's text, from its frame's deleted_signal).
+typedef void (*ObjectNarrowedHook)(const void *p_object, const char *p_family, const char *p_class);
+extern std::atomic<ObjectNarrowedHook> object_narrowed_hook;
+
+inline void notify_object_narrowed(const void *p_object, const char *p_family, const char *p_class) {
+	ObjectNarrowedHook hook = object_narrowed_hook.load(std::memory_order_relaxed);
+	if (hook)
+		hook(p_object, p_family, p_class);
 }
 
 class GoneWatchList;

@@ -396,8 +396,9 @@ Frame *Container::find_closest_focusable_to(const Point &p_pos, int p_direction,
 }
 
 Container::~Container() {
-	// The children's deleted_signal handlers may delete the window or the
-	// parent.
+	// The children's deleted_signal handlers meet the container part alone
+	// (a box's own part is gone), and may delete the window or the parent.
+	notify_object_narrowed(this, "GUI::Frame", "GUI::Container");
 	begin_destruction();
 	WindowWatch watch(this);
 	// Each child leaves the list before it goes; a handler may meanwhile

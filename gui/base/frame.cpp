@@ -417,6 +417,8 @@ bool Frame::WindowWatch::check() {
 }
 
 Frame::~Frame() {
+	// deleted_signal's handlers meet the frame part alone.
+	notify_object_narrowed(this, "GUI::Frame", "GUI::Frame");
 	begin_destruction();
 	{
 		WindowWatch watch(this);

@@ -697,6 +697,9 @@ Window::Window(Window *p_parent, int p_mode, int p_size_mode) :
 }
 
 Window::~Window() {
+	// The window's frames' deleted_signal handlers run below, when the
+	// parts of a window class derived from this one (a dialog's) are gone.
+	notify_object_narrowed(this, "GUI::Window", "GUI::Window");
 	destroying = true;
 	// Holders that do not own the window hear of its end first, while its
 	// timer service and tree are still there for them.

@@ -37,6 +37,7 @@
 #pragma once
 
 #include <type_traits>
+#include <typeinfo>
 
 #include "lua/bindings/dead_references.h"
 #include "lua/bindings/script_class_index.h"
@@ -133,6 +134,18 @@ bool script_destroy(lua_State *p_state, void *p_object, void (*p_destroy)(void *
 
 // Reports a `delete` of an object whose destruction is under way.
 void script_report_repeated_delete();
+
+// A method that the abstract class T leaves pure, called on an object whose
+// destruction has come down to T's destructor (a frame's deleted_signal
+// handler calling `draw`): there is no code to run, and the call would end
+// the process. It raises a script error instead. A live object of an
+// abstract class is always of a class derived from it: only then is its
+// dynamic type T itself.
+template <class T>
+inline void script_refuse_pure_call(lua_State *p_state, const T *p_self, const char *p_method, const char *p_type) {
+	if (p_self && typeid(*p_self) == typeid(T))
+		luaL_error(p_state, "attempt to use '%s' of an object being destroyed: only its %s part is left, which leaves it to the parts that are gone", p_method, p_type);
+}
 
 // Whether the value of a value class at index 1 is the script's to free:
 // Lua owns it or the generated code made it (script_made); else reports.

@@ -388,6 +388,32 @@ local part_pointers = {
 	['Corvelle::Floor'] = { get_row = true },
 }
 
+-- The methods an abstract class leaves pure (Frame's draw, key and the
+-- rest). A destructor of the class may run script handlers (a frame's
+-- deleted_signal) when the object is that class alone: the wrapper then
+-- refuses the call with a script error (script_refuse_pure_call), where
+-- the call would have ended the process.
+local pure_methods = {
+	['GUI::Frame'] = { set_minimum_size = true, get_minimum_size = true, draw_tree = true, draw = true, mouse_button = true,
+		mouse_doubleclick = true, mouse_motion = true, key = true, find_closest_focusable_to = true },
+}
+
+local function refuse_pure_calls(f, text)
+	local parent = f and f.parent
+	local pure = parent and parent.classtype == 'class' and pure_methods[parent.type]
+	if not (pure and pure[f.name] and string.find(text, 'static int ', 1, true)) then
+		return text
+	end
+	local self_line = '(\n( +)' .. string.gsub(parent.type, '%W', '%%%0') .. '%* self = [^\n]*\n)'
+	local result, count = string.gsub(text, self_line, function(line, indent)
+		return line .. indent .. 'script_refuse_pure_call(tolua_S,self,"' .. f.name .. '","' .. parent.type .. '");\n'
+	end)
+	if count ~= 1 then
+		error('#no single self of ' .. parent.type .. ':' .. f.name .. ' to check for a pure call')
+	end
+	return result
+end
+
 local function tie_parts(f, text)
 	local parent = f and f.parent
 	if not (parent and parent.classtype == 'class' and container_kind(f) == nil) then
@@ -599,6 +625,7 @@ local function keeping_values(p_write, p_function)
 	text = keep_values(text)
 	text = tie_container_values(p_function, text)
 	text = tie_parts(p_function, text)
+	text = refuse_pure_calls(p_function, text)
 	text = kill_lost_members(p_function, text)
 	if p_function and hands_out_no_address(p_function, text) then
 		text = read_unlisted(text)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "lua/lua_kept_values.h"
@@ -16,6 +17,8 @@ static char members_key; // owner address -> { member value = true }
 static char weak_keys_key; // the metatable of those inner tables: their keys are weak
 static char containers_key; // node value -> its container's address (weak keys)
 static char dead_key; // type name -> the metatable of its dead values
+static char narrowed_key; // narrowed value -> the type it had (weak keys)
+static char narrow_key; // "<type it had>|<class left>" -> the metatable of such values
 static char watch_key; // the state's watch: a userdata whose collection ends it
 
 // The states watched on this thread. Bound objects belong to the thread of
@@ -155,6 +158,17 @@ void script_kill_value(lua_State *p_state, int p_index) {
 		lua_settop(p_state, top);
 		return;
 	}
+	// A value narrowed while its object went dies under the type it had.
+	push_registry(p_state, &narrowed_key);
+	if (lua_istable(p_state, -1)) {
+		lua_pushvalue(p_state, value);
+		lua_rawget(p_state, -2);
+		if (lua_type(p_state, -1) == LUA_TSTRING)
+			lua_replace(p_state, top + 2);
+		else
+			lua_pop(p_state, 1);
+	}
+	lua_settop(p_state, top + 2);
 	int type = top + 2; // stays on the stack, so its text lives as long as we need it
 
 	// A kept value is in no table by address until it is listed.
@@ -239,6 +253,172 @@ void script_object_gone(lua_State *p_state, const void *p_object, const char *p_
 	forget_address(p_state, top + 1, p_object, 0);
 	lua_settop(p_state, top);
 	kill_members(p_state, p_object);
+}
+
+/* Narrowing */
+
+// __index of a narrowed value: p_class's own lookup answers; a name that
+// only the type the value had knows (a method or field of a part that is
+// gone) raises, and any other name (a Lua field never set) stays nil.
+// Upvalues: p_class's __index, the type the value had, p_class.
+static int narrowed_index(lua_State *p_state) {
+	lua_pushvalue(p_state, lua_upvalueindex(1));
+	lua_pushvalue(p_state, 1);
+	lua_pushvalue(p_state, 2);
+	lua_call(p_state, 2, 1);
+	if (!lua_isnil(p_state, -1) || lua_type(p_state, 2) != LUA_TSTRING)
+		return 1;
+	const char *had = lua_tostring(p_state, lua_upvalueindex(2));
+	luaL_getmetatable(p_state, had);
+	while (lua_istable(p_state, -1)) {
+		lua_pushvalue(p_state, 2);
+		lua_rawget(p_state, -2);
+		bool known = !lua_isnil(p_state, -1);
+		lua_pop(p_state, 1);
+		if (!known) {
+			lua_pushstring(p_state, ".get");
+			lua_rawget(p_state, -2);
+			if (lua_istable(p_state, -1)) {
+				lua_pushvalue(p_state, 2);
+				lua_rawget(p_state, -2);
+				known = !lua_isnil(p_state, -1);
+				lua_pop(p_state, 1);
+			}
+			lua_pop(p_state, 1);
+		}
+		if (known)
+			return luaL_error(p_state, "attempt to use '%s' of a %s being destroyed: only its %s part is left", lua_tostring(p_state, 2), had,
+					lua_tostring(p_state, lua_upvalueindex(3)));
+		if (!lua_getmetatable(p_state, -1))
+			break;
+		lua_remove(p_state, -2);
+	}
+	lua_pushnil(p_state);
+	return 1;
+}
+
+// Pushes the metatable of the values of p_had narrowed to p_class, whose
+// metatable is at p_narrow, made once per state and pair: p_class's own, but
+// for its __index (narrowed_index). tolua++ takes it for p_class's
+// (registry[metatable] and its bases), so the values still cross as
+// p_class and find their methods and table of values by address.
+static void push_narrow_metatable(lua_State *p_state, const char *p_had, const char *p_class, int p_narrow) {
+	push_registry(p_state, &narrow_key);
+	if (!lua_istable(p_state, -1)) {
+		lua_pop(p_state, 1);
+		lua_newtable(p_state);
+		lua_pushvalue(p_state, -1);
+		set_registry(p_state, &narrow_key);
+	}
+	int cache = lua_gettop(p_state);
+	lua_pushfstring(p_state, "%s|%s", p_had, p_class);
+	int key = cache + 1;
+	lua_pushvalue(p_state, key);
+	lua_rawget(p_state, cache);
+	if (lua_istable(p_state, -1)) {
+		lua_replace(p_state, cache);
+		lua_settop(p_state, cache);
+		return;
+	}
+	lua_pop(p_state, 1);
+
+	lua_newtable(p_state);
+	int metatable = lua_gettop(p_state);
+	for (lua_pushnil(p_state); lua_next(p_state, p_narrow); lua_pop(p_state, 1)) {
+		if (lua_type(p_state, -2) != LUA_TSTRING)
+			continue;
+		const char *name = lua_tostring(p_state, -2);
+		if ((name[0] == '_' && name[1] == '_' && strcmp(name, "__index") != 0) || strcmp(name, "tolua_ubox") == 0) {
+			lua_pushvalue(p_state, -2);
+			lua_pushvalue(p_state, -2);
+			lua_rawset(p_state, metatable);
+		}
+	}
+	lua_pushstring(p_state, "__index");
+	lua_rawget(p_state, p_narrow);
+	lua_pushstring(p_state, p_had);
+	lua_pushstring(p_state, p_class);
+	lua_pushcclosure(p_state, narrowed_index, 3);
+	lua_setfield(p_state, metatable, "__index");
+	lua_pushvalue(p_state, p_narrow);
+	lua_setmetatable(p_state, metatable);
+	// registry[metatable] = p_class; tolua_super[metatable] = p_class's bases.
+	lua_pushvalue(p_state, metatable);
+	lua_pushstring(p_state, p_class);
+	lua_rawset(p_state, LUA_REGISTRYINDEX);
+	lua_pushstring(p_state, "tolua_super");
+	lua_rawget(p_state, LUA_REGISTRYINDEX);
+	if (lua_istable(p_state, -1)) {
+		lua_pushvalue(p_state, metatable);
+		lua_pushvalue(p_state, p_narrow);
+		lua_rawget(p_state, -3);
+		lua_rawset(p_state, -3);
+	}
+	lua_pop(p_state, 1);
+
+	lua_pushvalue(p_state, key);
+	lua_pushvalue(p_state, metatable);
+	lua_rawset(p_state, cache);
+	lua_replace(p_state, cache);
+	lua_settop(p_state, cache);
+}
+
+void script_object_narrowed(lua_State *p_state, const void *p_object, const char *p_family, const char *p_class) {
+	lua_checkstack(p_state, 8);
+	int top = lua_gettop(p_state);
+	luaL_getmetatable(p_state, p_family);
+	luaL_getmetatable(p_state, p_class);
+	int narrow = top + 2;
+	if (!lua_istable(p_state, top + 1) || !lua_istable(p_state, narrow)) {
+		lua_settop(p_state, top);
+		return;
+	}
+	script_push_ubox(p_state, top + 1);
+	lua_pushlightuserdata(p_state, const_cast<void *>(p_object));
+	lua_rawget(p_state, -2);
+	int value = top + 4;
+	if (lua_type(p_state, value) != LUA_TUSERDATA || !lua_getmetatable(p_state, value)) {
+		lua_settop(p_state, top);
+		return;
+	}
+	int metatable = top + 5;
+	lua_pushvalue(p_state, metatable);
+	lua_rawget(p_state, LUA_REGISTRYINDEX);
+	int type = top + 6;
+	// Only a value of a class derived from p_class narrows: one the script
+	// holds as p_class or as a base of it already stays as it is.
+	lua_pushstring(p_state, "tolua_super");
+	lua_rawget(p_state, LUA_REGISTRYINDEX);
+	bool derived = false;
+	if (lua_istable(p_state, -1)) {
+		lua_pushvalue(p_state, metatable);
+		lua_rawget(p_state, -2);
+		if (lua_istable(p_state, -1)) {
+			lua_getfield(p_state, -1, p_class);
+			derived = lua_toboolean(p_state, -1) != 0;
+		}
+	}
+	if (!derived || lua_type(p_state, type) != LUA_TSTRING) {
+		lua_settop(p_state, top);
+		return;
+	}
+	// The first narrowing keeps the type the value had (a container's,
+	// then its frame's, narrow the same value): it dies under it.
+	push_registry(p_state, &narrowed_key);
+	int narrowed = lua_gettop(p_state);
+	lua_pushvalue(p_state, value);
+	lua_rawget(p_state, narrowed);
+	if (lua_type(p_state, -1) == LUA_TSTRING) {
+		lua_replace(p_state, type);
+	} else {
+		lua_pop(p_state, 1);
+		lua_pushvalue(p_state, value);
+		lua_pushvalue(p_state, type);
+		lua_rawset(p_state, narrowed);
+	}
+	push_narrow_metatable(p_state, lua_tostring(p_state, type), p_class, narrow);
+	lua_setmetatable(p_state, value);
+	lua_settop(p_state, top);
 }
 
 /* One table of values per tree */
@@ -411,6 +591,18 @@ static int object_gone_protected(lua_State *p_state) {
 	return 0;
 }
 
+struct NarrowedNotice {
+	const void *object;
+	const char *family;
+	const char *type;
+};
+
+static int object_narrowed_protected(lua_State *p_state) {
+	const NarrowedNotice *notice = static_cast<const NarrowedNotice *>(lua_touserdata(p_state, 1));
+	script_object_narrowed(p_state, notice->object, notice->family, notice->type);
+	return 0;
+}
+
 // Runs inside destructors, which must not raise: each state's work is a
 // protected call, and a state that cannot do it (out of memory) keeps the
 // values as they were.
@@ -420,6 +612,18 @@ static void on_object_gone(const void *p_object, const char *p_family) {
 	for (size_t i = 0; watched && i < watched->size(); i++) {
 		lua_State *state = (*watched)[i];
 		if (lua_cpcall(state, object_gone_protected, &notice) != 0)
+			lua_pop(state, 1);
+	}
+}
+
+// Runs inside destructors too: as on_object_gone. A state that cannot do it
+// keeps the value's type as it was.
+static void on_object_narrowed(const void *p_object, const char *p_family, const char *p_class) {
+	NarrowedNotice notice = { p_object, p_family, p_class };
+	ScriptCalls::Protected protected_call;
+	for (size_t i = 0; watched && i < watched->size(); i++) {
+		lua_State *state = (*watched)[i];
+		if (lua_cpcall(state, object_narrowed_protected, &notice) != 0)
 			lua_pop(state, 1);
 	}
 }
@@ -453,6 +657,10 @@ void script_watch_state(lua_State *p_state) {
 	set_registry(p_state, &containers_key);
 	lua_newtable(p_state);
 	set_registry(p_state, &dead_key);
+	lua_newtable(p_state);
+	push_registry(p_state, &weak_keys_key);
+	lua_setmetatable(p_state, -2);
+	set_registry(p_state, &narrowed_key);
 
 	lua_State **watch = static_cast<lua_State **>(lua_newuserdata(p_state, sizeof(lua_State *)));
 	*watch = p_state;
@@ -466,4 +674,5 @@ void script_watch_state(lua_State *p_state) {
 		watched = new std::vector<lua_State *>;
 	watched->push_back(p_state);
 	object_gone_hook = on_object_gone;
+	object_narrowed_hook = on_object_narrowed;
 }

@@ -80,6 +80,14 @@ void script_push_dead_metatable(lua_State *p_state, const char *p_type);
 // tolua++'s table of the values Lua owns ("tolua_gc").
 void script_object_gone(lua_State *p_state, const void *p_object, const char *p_family);
 
+// The object at p_object, of the class tree p_family, is being destroyed and
+// is only a p_class from now on (notify_object_narrowed): its value in
+// p_state, when the script holds it as a class derived from p_class, takes
+// p_class's metatable, so a method of the gone parts raises an argument
+// error instead of reaching freed memory. The value keeps its peer (a Lua
+// class's fields and methods) and dies under the type it had.
+void script_object_narrowed(lua_State *p_state, const void *p_object, const char *p_family, const char *p_class);
+
 // Pushes p_member, a field of class type inside the object of the userdata
 // at index 1 (a variable's getter), tied to that object.
 void script_push_member(lua_State *p_state, void *p_member, const char *p_type);

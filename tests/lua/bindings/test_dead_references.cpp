@@ -197,6 +197,60 @@ TEST_F(DeadReferenceTest, DeletesFromADeletedSignalHandlerFreeEachObjectOnce) {
 	ASSERT_EQ(run("b:set_text('still here') w:check_for_updates() w:delete() h = nil collectgarbage('collect')"), OK);
 }
 
+// A deleted_signal handler meets what is left of the objects being
+// destroyed: the frame part of the frame going, the container part of the
+// container whose children go, the window part of a dialog whose frames
+// go. What is left answers; a method of a part already gone raises instead
+// of reading freed memory; and each value dies under the type it had.
+TEST_F(DeadReferenceTest, ADeletedSignalHandlerMeetsOnlyWhatIsLeftOfTheObjectsGoing) {
+	struct Case {
+		const char *name;
+		const char *script; // `h.f` is connected to `frame`'s deleted_signal, `free` ends it
+		const char *left; // answers in the handler
+		const char *gone; // raises `refused` in the handler
+		const char *refused;
+		const char *dead; // what `gone` raises afterwards
+	};
+	const Case cases[] = {
+		{ "a line edit's own handler", "frame = GUI.LineEdit:new() frame:set_text('kept') box:add_frame(frame) free = function() box:delete() end",
+				"frame:get_type()", "frame:get_text()", 
+				"attempt to use 'get_text' of a GUI::LineEdit being destroyed: only its GUI::Frame part is left", "attempt to use 'get_text' of a deleted object (GUI::LineEdit)" },
+		{ "a method the frame leaves to the widget", "frame = GUI.Button:new('b') box:add_frame(frame) free = function() frame:delete() end",
+				"frame:is_visible()", "frame:get_minimum_size()", 
+				"attempt to use 'get_minimum_size' of an object being destroyed: only its GUI::Frame part is left, which leaves it to the parts that are gone", "attempt to use 'get_minimum_size' of a deleted object (GUI::Button)" },
+		{ "a child's handler while its box goes", "frame = GUI.Button:new('b') box:add_frame(frame) free = function() box:delete() end",
+				"box:get_minimum_size()", "box:set_separation(3)", 
+				"attempt to use 'set_separation' of a GUI::VBoxContainer being destroyed: only its GUI::Container part is left", "attempt to use 'set_separation' of a deleted object (GUI::VBoxContainer)" },
+		{ "a handler of a dialog's button while the dialog goes",
+				"q = GUI.QuestionInputDialog:new(w) frame = q:add_button(1, 'yes') free = function() q:delete() end", "q:get_size()",
+				"q:add_button(2, 'no')", 
+				"attempt to use 'add_button' of a GUI::QuestionInputDialog being destroyed: only its GUI::Window part is left", "attempt to use 'add_button' of a deleted object (GUI::QuestionInputDialog)" },
+		{ "a script subclass's own handler", "class('MyButton', GUI.Lua__Button) function MyButton:label() return 'mine' end\n"
+											 "frame = MyButton:new('b', -1) box:add_frame(frame) free = function() box:delete() end",
+				"frame.never_set == nil and frame:label()", "frame:get_text()", 
+				"attempt to use 'get_text' of a GUI::Lua__Button being destroyed: only its GUI::Frame part is left", "attempt to use 'get_text' of a deleted object (GUI::Lua__Button)" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		ASSERT_EQ(run("w = GUI.Window:new(painter, timer, skin) box = GUI.VBoxContainer:new() w:set_root_frame(box)\n"), OK);
+		ASSERT_EQ(run(c.script), OK);
+		ASSERT_EQ(run(std::string("h = {} h.f = function()\n"
+								  "  h.left = { pcall(function() return ") +
+							  c.left +
+							  " end) }\n"
+							  "  h.gone = { pcall(function() return " +
+							  c.gone +
+							  " end) }\n"
+							  "end\n"
+							  "frame.deleted_signal:connect(h, h.f) free()"),
+				OK);
+		EXPECT_EQ(run("assert(h.left[1], h.left[2]) assert(h.left[2] ~= nil)"), OK);
+		EXPECT_EQ(raised("assert(not h.gone[1], 'it answered') error(h.gone[2], 0)"), c.refused);
+		EXPECT_EQ(raised(std::string("return ") + c.gone), c.dead);
+		ASSERT_EQ(run("if pcall(function() w:get_root_frame() end) then w:delete() end h = nil collectgarbage('collect')"), OK);
+	}
+}
+
 // A script subclass's instance is finalized while its object is still whole,
 // then its value dies with the object.
 TEST_F(DeadReferenceTest, ALuaFrameFreedByItsContainerIsFinalizedThenDead) {
