@@ -3,6 +3,7 @@
 #include <tremor/ivorbisfile.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "audio/audio_lock.h"
 #include "audio/audio_math.h"
@@ -119,6 +120,8 @@ Error AudioStreamOGGVorbis::open_decoder(const String &p_path) {
 	}
 	channels = info->channels;
 	rate = int(info->rate);
+	held_frames = 0;
+	held_rate = rate;
 	lap_has_frames = false;
 	return OK;
 }
@@ -268,6 +271,25 @@ bool AudioStreamOGGVorbis::end_of_file() {
 	return true;
 }
 
+int AudioStreamOGGVorbis::write_held(int p_free) {
+	int count = held_frames < p_free ? held_frames : p_free;
+	int write = write_pos.load(std::memory_order_relaxed);
+	// One channel is heard on both sides; of more, the first two.
+	for (int k = 0; k < count; k++) {
+		const Sint16 *values = decode_buffer + k * channels;
+		ring[write][0] = values[0];
+		ring[write][1] = values[channels > 1 ? 1 : 0];
+		write = (write + 1) & RING_MASK;
+	}
+	write_pos.store(write, std::memory_order_release);
+	held_frames -= count;
+	if (held_frames > 0)
+		memmove(decode_buffer, decode_buffer + count * channels, size_t(held_frames) * size_t(channels) * sizeof(Sint16));
+	if (count > 0)
+		lap_has_frames = true;
+	return count;
+}
+
 void AudioStreamOGGVorbis::poll(float p_time) {
 	if (status.load(std::memory_order_relaxed) != PLAY || !loaded)
 		return;
@@ -290,31 +312,43 @@ void AudioStreamOGGVorbis::poll(float p_time) {
 		return;
 
 	while (free > 0) {
-		int frames = free < DECODE_VALUES / channels ? free : DECODE_VALUES / channels;
-		long bytes = ov_read(&decoder->vf, reinterpret_cast<char *>(decode_buffer), channels * frames * 2, &current_section);
-		if (bytes < 0) {
-			REPORT("Error reading OGG Vorbis File");
-			return;
+		if (held_frames == 0) {
+			int frames = free < DECODE_VALUES / channels ? free : DECODE_VALUES / channels;
+			long bytes = ov_read(&decoder->vf, reinterpret_cast<char *>(decode_buffer), channels * frames * 2, &current_section);
+			if (bytes < 0) {
+				REPORT("Error reading OGG Vorbis File");
+				return;
+			}
+			if (bytes == 0) {
+				if (end_of_file())
+					continue;
+				if (is_drained())
+					clear_stream();
+				return;
+			}
+			// A chained file (files joined end to end) may change its
+			// channel count and rate from one link to the next, and a read
+			// gives frames of the link it decoded, in that link's layout.
+			vorbis_info *info = ov_info(&decoder->vf, -1);
+			if (info && info->channels >= 1)
+				channels = info->channels;
+			// With fewer channels than the request was sized for, the
+			// read may hold more frames than the ring has room for: the
+			// rest stays held for the next poll.
+			held_frames = int(bytes / channels / 2);
+			// A link the resampler cannot play is heard at the rate before it.
+			held_rate = info && info->rate >= 1 && info->rate <= MAX_RATE ? int(info->rate) : rate;
 		}
-		if (bytes == 0) {
-			if (end_of_file())
-				continue;
-			if (is_drained())
-				clear_stream();
-			return;
+		if (held_rate != rate) {
+			// The link before is heard to its last frame at its own rate
+			// first: the new link waits until the ring has drained, which
+			// leaves a gap of at most one poll between the two.
+			if (!is_drained())
+				return;
+			AudioLockGuard guard;
+			rate = held_rate;
 		}
-		// One channel is heard on both sides; of more, the first two.
-		int got = int(bytes / channels / 2);
-		for (int k = 0; k < got; k++) {
-			const Sint16 *values = decode_buffer + k * channels;
-			ring[write][0] = values[0];
-			ring[write][1] = values[channels > 1 ? 1 : 0];
-			write = (write + 1) & RING_MASK;
-		}
-		write_pos.store(write, std::memory_order_release);
-		free -= got;
-		if (got > 0)
-			lap_has_frames = true;
+		free -= write_held(free);
 	}
 }
 

@@ -68,9 +68,15 @@ private:
 	// while the ring drains: it must not be cleared again.
 	bool decoder_cleared = false;
 	std::atomic<int> status{ STOP };
-	int channels = 0; // of the open file, >= 1
-	int rate = 0; // Hz, of the open file, 1..MAX_RATE; read by the audio thread
+	int channels = 0; // of the link being decoded, >= 1
+	int rate = 0; // Hz, of the link being decoded, 1..MAX_RATE; read by the audio thread
 	int current_section = 0; // the decoder's logical-bitstream out value
+	// Frames decoded into decode_buffer and not yet in the ring, in the
+	// layout of channels, and their rate: they wait while the ring is full,
+	// or, at a link of a chained file with another rate, until the ring has
+	// played out the link before. Main thread only.
+	int held_frames = 0;
+	int held_rate = 0; // Hz
 	int repeats = 0; // times the stream started again at its end
 	bool lap_has_frames = false; // a frame was decoded since the file was last opened
 	std::atomic<int> volume{ 255 }; // 0..255, taken from the server by poll
@@ -86,6 +92,9 @@ private:
 	// failure everything opened is closed again and the error is returned.
 	// The caller holds the audio lock.
 	Error open_decoder(const String &p_path);
+	// Writes up to p_free held frames into the ring and publishes them; the
+	// rest stay held, at the front of the decode buffer. The frames written.
+	int write_held(int p_free);
 	// The end of the file: at a loop, reopen and go on; otherwise (or when
 	// the reopen fails, or the file gave no frame and would only end again)
 	// leave the ring to drain. True when decoding goes on.

@@ -346,6 +346,59 @@ TEST_F(OggStreamTest, AStreamWithoutLoopIsHeardToItsLastFrameAndThenStops) {
 	}
 }
 
+// Two files joined end to end make one chained file, whose second link
+// has fewer channels than its first, here at the same rate or at half of
+// it: each link is heard as it is, at its own rate, the second after a gap
+// of at most one poll where its rate differs.
+TEST_F(OggStreamTest, AChainedFileIsHeardLinkByLink) {
+	struct Case {
+		const char *name;
+		const OggFile *second;
+		bool half_rate;
+	};
+	const Case cases[] = {
+		{ "three channels, then two", &files->stereo_44100, false },
+		{ "three channels at 44100 Hz, then one at 22050 Hz", &files->mono_22050, true },
+	};
+	const OggFile &first = files->three_channels;
+	const int BLOCK = 700;
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		// Each link needs a serial of its own: two files encoded in the same
+		// second may share one.
+		std::string linked = files->read_file(c.second->path);
+		for (const std::pair<size_t, size_t> &page : ogg_pages(linked)) {
+			linked[page.first + 14] ^= 0x5A;
+			reseal_page(linked, page.first, page.second);
+		}
+		files->write_file("chained.ogg", files->read_file(first.path) + linked);
+		OggFile chained;
+		chained.path = files->path_of("chained.ogg");
+
+		renew_stream();
+		ASSERT_TRUE(play(chained));
+		std::vector<Sint32> out;
+		EXPECT_EQ(play_out(400, BLOCK, &out), AudioStream::STOP);
+
+		// The first link to its last frame, then silence while the second
+		// waits, if it does.
+		const size_t first_count = first.frames.size() - 1;
+		ASSERT_GE(out.size() / 2, first_count);
+		EXPECT_EQ(slice(out, 0, first_count), heard_frames(first.frames, 1, first_count));
+		size_t start = first_count;
+		while (start < out.size() / 2 && out[start * 2] == 0 && out[start * 2 + 1] == 0)
+			start++;
+		EXPECT_LE(start - first_count, size_t(c.half_rate ? BLOCK : 0));
+
+		// The second link starts from the last frame of the first.
+		std::vector<RingFrame> tail(1, first.frames.back());
+		tail.insert(tail.end(), c.second->frames.begin(), c.second->frames.end());
+		size_t second_count = c.half_rate ? 2 * (tail.size() - 1) - 1 : tail.size() - 2;
+		ASSERT_GE(out.size() / 2, start + second_count);
+		EXPECT_EQ(slice(out, start, second_count), c.half_rate ? heard_half_rate(tail, 0, second_count) : heard_frames(tail, 1, second_count));
+	}
+}
+
 TEST_F(OggStreamTest, StoppingWhileTheRingDrainsClearsNothingTwice) {
 	const char *how[] = { "stop", "clear", "load" };
 	for (const char *h : how) {
