@@ -32,11 +32,21 @@ static bool has_line_break(const String &p_text) {
 	return p_text.find("\n") != -1 || p_text.find("\r") != -1;
 }
 
+// A reader cuts every line at its first ";", quoted or not: what follows
+// would be read back as a comment and the setting lost from there on.
+static bool has_comment_mark(const String &p_text) {
+	return p_text.find(";") != -1;
+}
+
 void ConfigFile::set_section(String p_section) {
 	FAIL_IF(!file);
 	FAIL_IF(!file->is_open());
 	if (has_line_break(p_section)) {
 		report_file(__FILE__, __LINE__, "configuration section not written, its name holds a line break: ", path);
+		return;
+	}
+	if (has_comment_mark(p_section)) {
+		report_file(__FILE__, __LINE__, "configuration section not written, its name holds a ';': ", path);
 		return;
 	}
 	write_text("\n[" + p_section + "]\n\n");
@@ -46,14 +56,23 @@ void ConfigFile::add_entry(String p_key, String p_value, String p_comment) {
 	FAIL_IF(!file);
 	FAIL_IF(!file->is_open());
 	// Only what reads back as written is written; a key of blanks reads
-	// back as no setting at all.
+	// back as no setting at all, one holding "=" as a shorter key, and one
+	// that begins with "[" as a section header.
 	String refused;
 	if (has_line_break(p_key))
 		refused = "configuration entry not written, its key holds a line break: ";
 	else if (p_key.strip_edges().empty())
 		refused = "configuration entry not written, its key is empty: ";
+	else if (has_comment_mark(p_key))
+		refused = "configuration entry not written, its key holds a ';': ";
+	else if (p_key.find("=") != -1)
+		refused = "configuration entry not written, its key holds a '=': ";
+	else if (p_key.strip_edges()[0] == '[')
+		refused = "configuration entry not written, its key begins with a '[': ";
 	else if (has_line_break(p_value))
 		refused = "configuration entry \"" + p_key + "\" not written, its value holds a line break: ";
+	else if (has_comment_mark(p_value))
+		refused = "configuration entry \"" + p_key + "\" not written, its value holds a ';': ";
 	else if (has_line_break(p_comment))
 		refused = "configuration entry \"" + p_key + "\" not written, its comment holds a line break: ";
 	if (!refused.empty()) {

@@ -65,14 +65,16 @@ public:
 	void set_path(String p_path) { path = p_path; }
 
 	// Writes a blank line, "[" section "]" and two line feeds. A name
-	// holding a line feed or carriage return is refused with a report
-	// naming the file, and nothing is written.
+	// holding a line feed, a carriage return or a ";" is refused with a
+	// report naming the file, and nothing is written.
 	void set_section(String p_section) override;
 	// Writes key "=" value " ", then "; " comment when there is one, and a
 	// line feed. An entry that would not read back as itself is refused
 	// with a report naming the reason and the file, and nothing is written:
-	// a line feed or carriage return in the key, value or comment, or a key
-	// that is empty or only blanks.
+	// a line feed or carriage return in the key, value or comment, a ";"
+	// in the key or value (the reader cuts every line there, quotes or
+	// not), a "=" in the key, or a key that is empty, only blanks or
+	// begins with "[".
 	void add_entry(String p_key, String p_value, String p_comment) override;
 	Error save() override;
 	// A final line without a line feed is not delivered.

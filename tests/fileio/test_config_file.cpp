@@ -249,7 +249,8 @@ TEST_F(ConfigFileTest, WrittenFileReadsBack) {
 }
 
 // An entry or section whose text would not read back as written (a line
-// break would start a line of its own, an empty key reads back as nothing)
+// break would start a line of its own, an empty key reads back as nothing,
+// a ';' starts a comment, a '=' in a key splits it, a '[' makes a header)
 // is refused with a report and writes nothing; the lines round it are
 // written and read back as they would be without it.
 TEST_F(ConfigFileTest, TextsThatWouldNotReadBackAreRefused) {
@@ -272,6 +273,15 @@ TEST_F(ConfigFileTest, TextsThatWouldNotReadBackAreRefused) {
 		{ "a key of blanks", [](ConfigApi &c) { c.add_entry("  ", "v", ""); }, "configuration entry not written, its key is empty: " },
 		{ "a line feed in a section name", [](ConfigApi &c) { c.set_section("s]\nx = injected\n[t"); },
 				"configuration section not written, its name holds a line break: " },
+		{ "a ';' in the value", [](ConfigApi &c) { c.add_entry("name", "Bob; the great", ""); },
+				"configuration entry \"name\" not written, its value holds a ';': " },
+		{ "a quoted ';' in the value", [](ConfigApi &c) { c.add_entry("name", "\"a;b\"", ""); },
+				"configuration entry \"name\" not written, its value holds a ';': " },
+		{ "a ';' in the key", [](ConfigApi &c) { c.add_entry("k;x", "v", ""); }, "configuration entry not written, its key holds a ';': " },
+		{ "a '=' in the key", [](ConfigApi &c) { c.add_entry("a=b", "v", ""); }, "configuration entry not written, its key holds a '=': " },
+		{ "a key that reads as a section", [](ConfigApi &c) { c.add_entry(" [k]", "v", ""); },
+				"configuration entry not written, its key begins with a '[': " },
+		{ "a ';' in a section name", [](ConfigApi &c) { c.set_section("s;t"); }, "configuration section not written, its name holds a ';': " },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
