@@ -20,6 +20,11 @@ ConfigFile::ConfigFile(FileAccess *p_file) :
 		file(p_file) {
 }
 
+ConfigFile::~ConfigFile() {
+	for (LoadFrame *frame = loading; frame; frame = frame->outer)
+		frame->alive = false;
+}
+
 void ConfigFile::write_text(const String &p_text) {
 	String::Shared bytes = p_text.ascii();
 	file->store_buffer(reinterpret_cast<const Uint8 *>(bytes.get_data()), bytes.length());
@@ -117,14 +122,17 @@ String ConfigFile::strip_line(String p_line) {
 	return p_line.strip_edges();
 }
 
-void ConfigFile::parse_line(String p_line, int p_line_number, String &p_section) {
+void ConfigFile::parse_line(String p_line, int p_line_number, String &p_section, const LoadFrame &p_frame) {
 	p_line = strip_line(p_line);
 	if (p_line.empty())
 		return;
 
 	if (p_line[0] == '[') {
-		if (!p_section.empty())
+		if (!p_section.empty()) {
 			read_section_end_signal.call(p_section);
+			if (!p_frame.alive)
+				return;
+		}
 		// The closing bracket is assumed, not checked: "[abc" names "ab".
 		// It is taken so all the same, but the user hears of it.
 		p_section = p_line.substr(1, p_line.length() - 2);
@@ -160,6 +168,27 @@ Error ConfigFile::load() {
 		report_file(__FILE__, __LINE__, "configuration file cannot be opened for reading: ", path);
 	FAIL_IF_V(err, err);
 
+	// The file is watched on its own too: once a listener has freed this
+	// object, the load still closes the file it opened, if it is there.
+	GoneWatch<FileAccess> reading;
+	reading.set(file);
+	// Its end, on every way out, takes the frame off the object's list,
+	// unless the object went meanwhile.
+	struct Entered {
+		ConfigFile *config;
+		LoadFrame frame;
+		explicit Entered(ConfigFile *p_config) :
+				config(p_config) {
+			frame.outer = config->loading;
+			config->loading = &frame;
+		}
+		~Entered() {
+			if (frame.alive)
+				config->loading = frame.outer;
+		}
+	} entered(this);
+	const LoadFrame &frame = entered.frame;
+
 	String section;
 	int line_number = 0;
 	while (true) {
@@ -187,12 +216,24 @@ Error ConfigFile::load() {
 				report_line(__FILE__, __LINE__, path, line_number, "the last line has no line end, ignored");
 			break;
 		}
-		parse_line(line, line_number, section);
+		parse_line(line, line_number, section, frame);
+		// A listener may have freed this object: the rest of the file is
+		// not read, as it asked.
+		if (!frame.alive) {
+			if (reading)
+				reading->close();
+			return OK;
+		}
 		// A listener may have freed the file.
 		FAIL_IF_V(!file, ERR_FILE_CANT_READ);
 	}
 
 	read_finished_signal.call();
+	if (!frame.alive) {
+		if (reading)
+			reading->close();
+		return OK;
+	}
 	if (file)
 		file->close();
 	return OK;

@@ -4,27 +4,36 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "drivers/posix/dir_access_posix.h"
 #include "fileio/config_file.h"
+#include "os/memory.h"
 #include "tests/support/posix_file_fixture.h"
 #include "tests/support/report_recorder.h"
 #include "tests/support/test_text.h"
 
 namespace {
 
-// Writes down every signal of a ConfigFile, in order.
+// Writes down every signal of a ConfigFile, in order; then, when it is set,
+// calls after_event with the event, as a script's handler would go on.
 struct ConfigLog : SignalTarget {
 	std::vector<std::string> events;
+	std::function<void(const std::string &)> after_event;
 
-	void on_entry(String p_section, String p_key, String p_value) {
-		events.push_back("entry " + utf8_of(p_section) + "|" + utf8_of(p_key) + "|" + utf8_of(p_value));
+	void note(const std::string &p_event) {
+		events.push_back(p_event);
+		if (after_event)
+			after_event(p_event);
 	}
-	void on_begin(String p_section) { events.push_back("begin " + utf8_of(p_section)); }
-	void on_end(String p_section) { events.push_back("end " + utf8_of(p_section)); }
-	void on_finished() { events.push_back("finished"); }
+	void on_entry(String p_section, String p_key, String p_value) {
+		note("entry " + utf8_of(p_section) + "|" + utf8_of(p_key) + "|" + utf8_of(p_value));
+	}
+	void on_begin(String p_section) { note("begin " + utf8_of(p_section)); }
+	void on_end(String p_section) { note("end " + utf8_of(p_section)); }
+	void on_finished() { note("finished"); }
 
 	void listen(ConfigApi &p_config) {
 		p_config.read_entry_signal.connect(Method3<String, String, String>(this, &ConfigLog::on_entry));
@@ -152,6 +161,45 @@ TEST_F(ConfigFileTest, LinesThatAreNoSettingAreReportedWithPathAndLine) {
 		ReportRecorder recorder;
 		EXPECT_EQ(load_events(c.bytes), c.events);
 		EXPECT_EQ(recorder.messages(), c.reports);
+	}
+}
+
+// A listener may free the settings file from its own handler (a script's
+// delete once it has read what it wanted): the load stops there, touches
+// nothing of the freed object again, closes the file it opened and answers
+// OK.
+TEST_F(ConfigFileTest, AListenerMayFreeTheSettingsFileWhileItIsRead) {
+	struct Case {
+		const char *freed_at;
+		std::vector<std::string> events;
+	};
+	const Case cases[] = {
+		{ "begin a", { "begin a" } },
+		{ "entry a|x|1", { "begin a", "entry a|x|1" } },
+		{ "end a", { "begin a", "entry a|x|1", "end a" } },
+		{ "finished", { "begin a", "entry a|x|1", "end a", "begin b", "entry b|y|2", "finished" } },
+	};
+	dir.write_file("game.cfg", "[a]\nx=1\n[b]\ny=2\n");
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.freed_at);
+		ConfigFile *config = pool_new(ConfigFile(file));
+		config->set_path(path("game.cfg"));
+		ConfigLog log;
+		log.listen(*config);
+		log.after_event = [&](const std::string &p_event) {
+			if (p_event == c.freed_at) {
+				pool_delete(config);
+				config = nullptr;
+			}
+		};
+		ReportRecorder recorder; // the signal freed while it emits says so
+		EXPECT_EQ(config->load(), OK);
+		EXPECT_EQ(config, nullptr);
+		EXPECT_EQ(log.events, c.events);
+		EXPECT_FALSE(file->is_open());
+		// The file is free for the next reader.
+		EXPECT_EQ(file->open(path("game.cfg"), FileAccess::READ), OK);
+		file->close();
 	}
 }
 
