@@ -109,9 +109,11 @@ Error ConfigFile::save() {
 		report_file(__FILE__, __LINE__, "configuration file cannot be opened for writing: ", path);
 	FAIL_IF_V(err, err);
 	write_entry_signal.call();
+	// A listener may have freed this object: from here on only what the
+	// save keeps on its own stack is used, the path the replacement's copy.
 	err = replacement.commit();
 	if (err)
-		report_file(__FILE__, __LINE__, "configuration file was not written whole, the earlier one is kept: ", path);
+		report_file(__FILE__, __LINE__, "configuration file was not written whole, the earlier one is kept: ", replacement.get_path());
 	return err;
 }
 

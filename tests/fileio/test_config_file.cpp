@@ -382,6 +382,27 @@ TEST_F(ConfigFileTest, AFailedSaveKeepsTheEarlierFile) {
 		EXPECT_EQ(dir.read_file("game.cfg"), earlier);
 		EXPECT_FALSE(dir.exists("game.cfg.tmp"));
 	}
+	// The same, the settings file freed by the listener that wrote (a
+	// script's delete in its handler): the save still ends in order and
+	// names the file.
+	{
+		RefusingFile refusing(20);
+		ConfigFile *config = pool_new(ConfigFile(&refusing));
+		config->set_path(path("game.cfg"));
+		ConfigWriter writer;
+		writer.config = config;
+		writer.write = [&](ConfigApi &c) {
+			c.add_entry("note", String(long_value.c_str()), "");
+			pool_delete(config);
+			config = nullptr;
+		};
+		config->write_entry_signal.connect(Method(&writer, &ConfigWriter::on_write));
+		ReportRecorder recorder;
+		EXPECT_EQ(config->save(), ERR_FILE_CANT_WRITE);
+		EXPECT_TRUE(recorder.has(reports[0]));
+		EXPECT_EQ(dir.read_file("game.cfg"), earlier);
+		EXPECT_FALSE(dir.exists("game.cfg.tmp"));
+	}
 	// A size limit, which stdio meets only when it flushes; in a child
 	// process, which alone gets the limit.
 	auto in_child = [&]() -> int {
