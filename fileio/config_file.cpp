@@ -20,6 +20,11 @@ ConfigFile::ConfigFile(FileAccess *p_file) :
 		file(p_file) {
 }
 
+ConfigFile::~ConfigFile() {
+	for (LoadFrame *frame = loading; frame; frame = frame->outer)
+		frame->alive = false;
+}
+
 void ConfigFile::write_text(const String &p_text) {
 	String::Shared bytes = p_text.ascii();
 	file->store_buffer(reinterpret_cast<const Uint8 *>(bytes.get_data()), bytes.length());
@@ -32,11 +37,21 @@ static bool has_line_break(const String &p_text) {
 	return p_text.find("\n") != -1 || p_text.find("\r") != -1;
 }
 
+// A reader cuts every line at its first ";", quoted or not: what follows
+// would be read back as a comment and the setting lost from there on.
+static bool has_comment_mark(const String &p_text) {
+	return p_text.find(";") != -1;
+}
+
 void ConfigFile::set_section(String p_section) {
 	FAIL_IF(!file);
 	FAIL_IF(!file->is_open());
 	if (has_line_break(p_section)) {
 		report_file(__FILE__, __LINE__, "configuration section not written, its name holds a line break: ", path);
+		return;
+	}
+	if (has_comment_mark(p_section)) {
+		report_file(__FILE__, __LINE__, "configuration section not written, its name holds a ';': ", path);
 		return;
 	}
 	write_text("\n[" + p_section + "]\n\n");
@@ -46,14 +61,23 @@ void ConfigFile::add_entry(String p_key, String p_value, String p_comment) {
 	FAIL_IF(!file);
 	FAIL_IF(!file->is_open());
 	// Only what reads back as written is written; a key of blanks reads
-	// back as no setting at all.
+	// back as no setting at all, one holding "=" as a shorter key, and one
+	// that begins with "[" as a section header.
 	String refused;
 	if (has_line_break(p_key))
 		refused = "configuration entry not written, its key holds a line break: ";
 	else if (p_key.strip_edges().empty())
 		refused = "configuration entry not written, its key is empty: ";
+	else if (has_comment_mark(p_key))
+		refused = "configuration entry not written, its key holds a ';': ";
+	else if (p_key.find("=") != -1)
+		refused = "configuration entry not written, its key holds a '=': ";
+	else if (p_key.strip_edges()[0] == '[')
+		refused = "configuration entry not written, its key begins with a '[': ";
 	else if (has_line_break(p_value))
 		refused = "configuration entry \"" + p_key + "\" not written, its value holds a line break: ";
+	else if (has_comment_mark(p_value))
+		refused = "configuration entry \"" + p_key + "\" not written, its value holds a ';': ";
 	else if (has_line_break(p_comment))
 		refused = "configuration entry \"" + p_key + "\" not written, its comment holds a line break: ";
 	if (!refused.empty()) {
@@ -85,9 +109,11 @@ Error ConfigFile::save() {
 		report_file(__FILE__, __LINE__, "configuration file cannot be opened for writing: ", path);
 	FAIL_IF_V(err, err);
 	write_entry_signal.call();
+	// A listener may have freed this object: from here on only what the
+	// save keeps on its own stack is used, the path the replacement's copy.
 	err = replacement.commit();
 	if (err)
-		report_file(__FILE__, __LINE__, "configuration file was not written whole, the earlier one is kept: ", path);
+		report_file(__FILE__, __LINE__, "configuration file was not written whole, the earlier one is kept: ", replacement.get_path());
 	return err;
 }
 
@@ -98,14 +124,17 @@ String ConfigFile::strip_line(String p_line) {
 	return p_line.strip_edges();
 }
 
-void ConfigFile::parse_line(String p_line, int p_line_number, String &p_section) {
+void ConfigFile::parse_line(String p_line, int p_line_number, String &p_section, const LoadFrame &p_frame) {
 	p_line = strip_line(p_line);
 	if (p_line.empty())
 		return;
 
 	if (p_line[0] == '[') {
-		if (!p_section.empty())
+		if (!p_section.empty()) {
 			read_section_end_signal.call(p_section);
+			if (!p_frame.alive)
+				return;
+		}
 		// The closing bracket is assumed, not checked: "[abc" names "ab".
 		// It is taken so all the same, but the user hears of it.
 		p_section = p_line.substr(1, p_line.length() - 2);
@@ -141,6 +170,27 @@ Error ConfigFile::load() {
 		report_file(__FILE__, __LINE__, "configuration file cannot be opened for reading: ", path);
 	FAIL_IF_V(err, err);
 
+	// The file is watched on its own too: once a listener has freed this
+	// object, the load still closes the file it opened, if it is there.
+	GoneWatch<FileAccess> reading;
+	reading.set(file);
+	// Its end, on every way out, takes the frame off the object's list,
+	// unless the object went meanwhile.
+	struct Entered {
+		ConfigFile *config;
+		LoadFrame frame;
+		explicit Entered(ConfigFile *p_config) :
+				config(p_config) {
+			frame.outer = config->loading;
+			config->loading = &frame;
+		}
+		~Entered() {
+			if (frame.alive)
+				config->loading = frame.outer;
+		}
+	} entered(this);
+	const LoadFrame &frame = entered.frame;
+
 	String section;
 	int line_number = 0;
 	while (true) {
@@ -168,12 +218,24 @@ Error ConfigFile::load() {
 				report_line(__FILE__, __LINE__, path, line_number, "the last line has no line end, ignored");
 			break;
 		}
-		parse_line(line, line_number, section);
+		parse_line(line, line_number, section, frame);
+		// A listener may have freed this object: the rest of the file is
+		// not read, as it asked.
+		if (!frame.alive) {
+			if (reading)
+				reading->close();
+			return OK;
+		}
 		// A listener may have freed the file.
 		FAIL_IF_V(!file, ERR_FILE_CANT_READ);
 	}
 
 	read_finished_signal.call();
+	if (!frame.alive) {
+		if (reading)
+			reading->close();
+		return OK;
+	}
 	if (file)
 		file->close();
 	return OK;

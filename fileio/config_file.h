@@ -24,7 +24,8 @@
 // units above 127.
 //
 // A script may free the file while the settings file lives: load() and
-// save() then refuse, with a report. A save holds the file until it ends
+// save() then refuse, with a report. A read listener may free the settings
+// file itself: the load then stops, closes the file and answers OK. A save holds the file until it ends
 // (see FileAccessHolder): a delete of it from a listener or from the file's
 // own methods is refused meanwhile, and a collection waits.
 #pragma once
@@ -52,31 +53,45 @@ class ConfigFile : public ConfigApi {
 	GoneWatch<FileAccess> file; // not owned: the creator frees it; null once it did
 	String path; // opened by the next load() or save()
 
+	// A listener of the read signals may free this object (a script's
+	// delete in its handler). Each load running keeps a frame on its stack;
+	// the destructor marks every one of them, and a load that finds its
+	// frame marked after an emission touches nothing of the object again.
+	struct LoadFrame {
+		bool alive = true;
+		LoadFrame *outer = nullptr;
+	};
+	LoadFrame *loading = nullptr; // the innermost load running, else null
+
 	void write_text(const String &p_text);
 	// The line without its comment and the blanks round what is left.
 	static String strip_line(String p_line);
 	// One line as read, without its comment and blanks, handed to the
 	// listeners; p_section is the current section, updated by headers. A
 	// line that is neither is reported with the path and p_line_number
-	// (from 1) and skipped.
-	void parse_line(String p_line, int p_line_number, String &p_section);
+	// (from 1) and skipped. Stops after an emission that freed the object
+	// (p_frame marked).
+	void parse_line(String p_line, int p_line_number, String &p_section, const LoadFrame &p_frame);
 
 public:
 	void set_path(String p_path) { path = p_path; }
 
 	// Writes a blank line, "[" section "]" and two line feeds. A name
-	// holding a line feed or carriage return is refused with a report
-	// naming the file, and nothing is written.
+	// holding a line feed, a carriage return or a ";" is refused with a
+	// report naming the file, and nothing is written.
 	void set_section(String p_section) override;
 	// Writes key "=" value " ", then "; " comment when there is one, and a
 	// line feed. An entry that would not read back as itself is refused
 	// with a report naming the reason and the file, and nothing is written:
-	// a line feed or carriage return in the key, value or comment, or a key
-	// that is empty or only blanks.
+	// a line feed or carriage return in the key, value or comment, a ";"
+	// in the key or value (the reader cuts every line there, quotes or
+	// not), a "=" in the key, or a key that is empty, only blanks or
+	// begins with "[".
 	void add_entry(String p_key, String p_value, String p_comment) override;
 	Error save() override;
 	// A final line without a line feed is not delivered.
 	Error load() override;
 
 	ConfigFile(FileAccess *p_file);
+	~ConfigFile() override;
 };

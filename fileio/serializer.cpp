@@ -1,11 +1,19 @@
 #include "fileio/serializer.h"
 
+#include "types/error_macros.h"
 #include "types/math/color.h"
 #include "types/math/matrix4.h"
 #include "types/math/plane.h"
 #include "types/math/quat.h"
 #include "types/math/rect3.h"
 #include "types/math/vector3.h"
+
+String::Shared Serializer::utf8_for_stream(const String &p_string) {
+	String::Shared utf8 = p_string.utf8();
+	if (utf8.length() != utf8.get_size())
+		REPORT("text holds a zero unit (U+0000), which the stream cannot carry: written up to it");
+	return utf8;
+}
 
 void Serializer::add_vector3(const Vector3 &p_vector) {
 	add_float(p_vector.x);

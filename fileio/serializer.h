@@ -60,4 +60,10 @@ public:
 	virtual void add_color(const Color &p_color);
 
 	virtual ~Serializer() {}
+
+protected:
+	// The UTF-8 bytes add_string writes. Both string forms end a text at its
+	// first zero byte (the readers decode up to it), so a text holding U+0000
+	// is written up to it: reported, never cut without a word.
+	static String::Shared utf8_for_stream(const String &p_string);
 };

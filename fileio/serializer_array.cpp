@@ -142,7 +142,7 @@ void SerializerArray::add_double_array(const double *p_arr, int p_len) {
 }
 
 void SerializerArray::add_string(String p_string) {
-	String::Shared utf8 = p_string.utf8();
+	String::Shared utf8 = utf8_for_stream(p_string);
 	// The terminator is counted and written: get_data() always ends in one.
 	int len = utf8.length() + 1;
 	add_uint32(Uint32(len));

@@ -122,7 +122,7 @@ void Serializer_File::add_double_array(const double *p_arr, int p_len) {
 void Serializer_File::add_string(String p_string) {
 	if (lost_file())
 		return;
-	String::Shared utf8 = p_string.utf8();
+	String::Shared utf8 = utf8_for_stream(p_string);
 	int len = utf8.length();
 	file->store_32(Uint32(len));
 	file->store_buffer(reinterpret_cast<const Uint8 *>(utf8.get_data()), len);

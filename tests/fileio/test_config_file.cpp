@@ -4,27 +4,36 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "drivers/posix/dir_access_posix.h"
 #include "fileio/config_file.h"
+#include "os/memory.h"
 #include "tests/support/posix_file_fixture.h"
 #include "tests/support/report_recorder.h"
 #include "tests/support/test_text.h"
 
 namespace {
 
-// Writes down every signal of a ConfigFile, in order.
+// Writes down every signal of a ConfigFile, in order; then, when it is set,
+// calls after_event with the event, as a script's handler would go on.
 struct ConfigLog : SignalTarget {
 	std::vector<std::string> events;
+	std::function<void(const std::string &)> after_event;
 
-	void on_entry(String p_section, String p_key, String p_value) {
-		events.push_back("entry " + utf8_of(p_section) + "|" + utf8_of(p_key) + "|" + utf8_of(p_value));
+	void note(const std::string &p_event) {
+		events.push_back(p_event);
+		if (after_event)
+			after_event(p_event);
 	}
-	void on_begin(String p_section) { events.push_back("begin " + utf8_of(p_section)); }
-	void on_end(String p_section) { events.push_back("end " + utf8_of(p_section)); }
-	void on_finished() { events.push_back("finished"); }
+	void on_entry(String p_section, String p_key, String p_value) {
+		note("entry " + utf8_of(p_section) + "|" + utf8_of(p_key) + "|" + utf8_of(p_value));
+	}
+	void on_begin(String p_section) { note("begin " + utf8_of(p_section)); }
+	void on_end(String p_section) { note("end " + utf8_of(p_section)); }
+	void on_finished() { note("finished"); }
 
 	void listen(ConfigApi &p_config) {
 		p_config.read_entry_signal.connect(Method3<String, String, String>(this, &ConfigLog::on_entry));
@@ -155,6 +164,45 @@ TEST_F(ConfigFileTest, LinesThatAreNoSettingAreReportedWithPathAndLine) {
 	}
 }
 
+// A listener may free the settings file from its own handler (a script's
+// delete once it has read what it wanted): the load stops there, touches
+// nothing of the freed object again, closes the file it opened and answers
+// OK.
+TEST_F(ConfigFileTest, AListenerMayFreeTheSettingsFileWhileItIsRead) {
+	struct Case {
+		const char *freed_at;
+		std::vector<std::string> events;
+	};
+	const Case cases[] = {
+		{ "begin a", { "begin a" } },
+		{ "entry a|x|1", { "begin a", "entry a|x|1" } },
+		{ "end a", { "begin a", "entry a|x|1", "end a" } },
+		{ "finished", { "begin a", "entry a|x|1", "end a", "begin b", "entry b|y|2", "finished" } },
+	};
+	dir.write_file("game.cfg", "[a]\nx=1\n[b]\ny=2\n");
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.freed_at);
+		ConfigFile *config = pool_new(ConfigFile(file));
+		config->set_path(path("game.cfg"));
+		ConfigLog log;
+		log.listen(*config);
+		log.after_event = [&](const std::string &p_event) {
+			if (p_event == c.freed_at) {
+				pool_delete(config);
+				config = nullptr;
+			}
+		};
+		ReportRecorder recorder; // the signal freed while it emits says so
+		EXPECT_EQ(config->load(), OK);
+		EXPECT_EQ(config, nullptr);
+		EXPECT_EQ(log.events, c.events);
+		EXPECT_FALSE(file->is_open());
+		// The file is free for the next reader.
+		EXPECT_EQ(file->open(path("game.cfg"), FileAccess::READ), OK);
+		file->close();
+	}
+}
+
 TEST_F(ConfigFileTest, WritingHappensInsideTheWriteSignal) {
 	struct Case {
 		const char *name;
@@ -249,7 +297,8 @@ TEST_F(ConfigFileTest, WrittenFileReadsBack) {
 }
 
 // An entry or section whose text would not read back as written (a line
-// break would start a line of its own, an empty key reads back as nothing)
+// break would start a line of its own, an empty key reads back as nothing,
+// a ';' starts a comment, a '=' in a key splits it, a '[' makes a header)
 // is refused with a report and writes nothing; the lines round it are
 // written and read back as they would be without it.
 TEST_F(ConfigFileTest, TextsThatWouldNotReadBackAreRefused) {
@@ -272,6 +321,15 @@ TEST_F(ConfigFileTest, TextsThatWouldNotReadBackAreRefused) {
 		{ "a key of blanks", [](ConfigApi &c) { c.add_entry("  ", "v", ""); }, "configuration entry not written, its key is empty: " },
 		{ "a line feed in a section name", [](ConfigApi &c) { c.set_section("s]\nx = injected\n[t"); },
 				"configuration section not written, its name holds a line break: " },
+		{ "a ';' in the value", [](ConfigApi &c) { c.add_entry("name", "Bob; the great", ""); },
+				"configuration entry \"name\" not written, its value holds a ';': " },
+		{ "a quoted ';' in the value", [](ConfigApi &c) { c.add_entry("name", "\"a;b\"", ""); },
+				"configuration entry \"name\" not written, its value holds a ';': " },
+		{ "a ';' in the key", [](ConfigApi &c) { c.add_entry("k;x", "v", ""); }, "configuration entry not written, its key holds a ';': " },
+		{ "a '=' in the key", [](ConfigApi &c) { c.add_entry("a=b", "v", ""); }, "configuration entry not written, its key holds a '=': " },
+		{ "a key that reads as a section", [](ConfigApi &c) { c.add_entry(" [k]", "v", ""); },
+				"configuration entry not written, its key begins with a '[': " },
+		{ "a ';' in a section name", [](ConfigApi &c) { c.set_section("s;t"); }, "configuration section not written, its name holds a ';': " },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
@@ -321,6 +379,27 @@ TEST_F(ConfigFileTest, AFailedSaveKeepsTheEarlierFile) {
 		ReportRecorder recorder;
 		EXPECT_EQ(save_with(&refusing), ERR_FILE_CANT_WRITE);
 		EXPECT_EQ(recorder.messages(), reports);
+		EXPECT_EQ(dir.read_file("game.cfg"), earlier);
+		EXPECT_FALSE(dir.exists("game.cfg.tmp"));
+	}
+	// The same, the settings file freed by the listener that wrote (a
+	// script's delete in its handler): the save still ends in order and
+	// names the file.
+	{
+		RefusingFile refusing(20);
+		ConfigFile *config = pool_new(ConfigFile(&refusing));
+		config->set_path(path("game.cfg"));
+		ConfigWriter writer;
+		writer.config = config;
+		writer.write = [&](ConfigApi &c) {
+			c.add_entry("note", String(long_value.c_str()), "");
+			pool_delete(config);
+			config = nullptr;
+		};
+		config->write_entry_signal.connect(Method(&writer, &ConfigWriter::on_write));
+		ReportRecorder recorder;
+		EXPECT_EQ(config->save(), ERR_FILE_CANT_WRITE);
+		EXPECT_TRUE(recorder.has(reports[0]));
 		EXPECT_EQ(dir.read_file("game.cfg"), earlier);
 		EXPECT_FALSE(dir.exists("game.cfg.tmp"));
 	}

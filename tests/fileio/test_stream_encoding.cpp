@@ -95,6 +95,54 @@ TEST_F(StreamTest, StringStopsAtItsFirstZeroButSkipsEveryCountedByte) {
 	});
 }
 
+// Both forms end a text at its first zero byte, so a text holding U+0000 (a
+// script's "a\0b" crosses into a Variant whole) cannot be carried whole:
+// it is written up to it, and says so, whatever the writer, also inside a
+// value. The bytes stay those of the text before the zero.
+TEST_F(StreamTest, ATextHoldingAZeroUnitIsWrittenUpToItWithAReport) {
+	const std::string cut = "text holds a zero unit (U+0000), which the stream cannot carry: written up to it";
+	struct Case {
+		std::string utf8; // with its zero bytes
+		const char *kept;
+		int reports;
+	};
+	const Case cases[] = {
+		{ std::string("a\0b", 3), "a", 1 },
+		{ std::string("\0", 1), "", 1 },
+		{ std::string("ab\0", 3), "ab", 1 },
+		{ "plain", "plain", 0 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(hex_bytes(c.utf8));
+		String text;
+		ASSERT_FALSE(text.parse_utf8(c.utf8.data(), int(c.utf8.size())));
+		ASSERT_EQ(text.length(), int(c.utf8.size()));
+		const WriteFunc writes[] = {
+			[&](Serializer &p_writer) { p_writer.add_string(text); },
+			[&](Serializer &p_writer) { p_writer.add_variant(Variant(text)); },
+		};
+		for (const WriteFunc &write : writes) {
+			for (bool file_form : { true, false }) {
+				SCOPED_TRACE(file_form ? "file form" : "array form");
+				ReportRecorder recorder;
+				std::string stream = file_form ? file_bytes(write) : array_bytes(write);
+				EXPECT_EQ(recorder.messages(), std::vector<std::string>(size_t(c.reports), cut));
+				read_with_both(stream, [&](Deserializer &p_reader, const char *p_name) {
+					SCOPED_TRACE(p_name);
+					if (stream[0] == Variant::STRING) {
+						Variant value;
+						EXPECT_EQ(p_reader.get_variant(value), OK);
+						EXPECT_EQ(utf8_of(value.get_string()), c.kept);
+					} else {
+						EXPECT_EQ(utf8_of(p_reader.get_string()), c.kept);
+					}
+					EXPECT_EQ(p_reader.get_bytes_left(), 0);
+				});
+			}
+		}
+	}
+}
+
 TEST_F(StreamTest, CompoundValuesTakeTheirFixedSizes) {
 	struct Case {
 		const char *name;

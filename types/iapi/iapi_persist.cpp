@@ -208,9 +208,19 @@ IAPIRef IAPI_Persist::load_object(ObjID p_ID, IAPIRef p_instance) {
 	} else {
 		shared = info.singleton;
 		if (shared) {
-			IObjShared **cached = singleton_cache.getptr(cache_string(type, p_ID));
-			if (cached)
-				return IAPIRef(IObjRef((*cached)->iobj));
+			String cache_str = cache_string(type, p_ID);
+			IObjShared **cached = singleton_cache.getptr(cache_str);
+			if (cached) {
+				// The entry stands while its slot holds that stored object.
+				// A load into it as a given instance made it another record
+				// (its end then forgets the other id's entry, not this one),
+				// and a slot left that way is taken by whatever comes next:
+				// such an entry is dropped and the object loaded anew.
+				IObj *live = (*cached)->iobj;
+				if (live && live->get_ID() == p_ID && live->persist_as() == type)
+					return IAPIRef(IObjRef(live));
+				singleton_cache.erase(cache_str);
+			}
 		}
 		Table<String, Variant> params;
 		FAIL_IF_V(!db, res);

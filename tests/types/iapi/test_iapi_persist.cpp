@@ -255,6 +255,40 @@ TEST_F(IAPIPersistTest, AGivenInstanceNeitherReadsNorFillsTheCache) {
 	EXPECT_EQ(shared_made, 2);
 }
 
+// The cache gives a live object for the stored id it was loaded from. Once
+// a load into it as a given instance has made it another record, it is not
+// that id's object any more, whether it lives on or has gone and left its
+// slot to an object of another kind.
+TEST_F(IAPIPersistTest, AnObjectLoadedOverIsNoLongerGivenForItsOldId) {
+	db.add(3, "Shared").properties.set("name", Variant("crate"));
+	db.add(4, "Shared").properties.set("name", Variant("barrel"));
+	auto expect_crate = [](const IAPIRef &p_got) {
+		ASSERT_FALSE(p_got.is_null());
+		EXPECT_TRUE(p_got->is_type("Shared"));
+		EXPECT_EQ(p_got->get_ID(), 3);
+		EXPECT_EQ(utf8_of(p_got->get("name").get_string()), "crate");
+	};
+
+	IAPIRef first = persist->load(3);
+	ASSERT_FALSE(first.is_null());
+	ASSERT_EQ(persist->load(4, first).ptr(), first.ptr());
+	IAPIRef again = persist->load(3);
+	expect_crate(again);
+	EXPECT_NE(again.ptr(), first.ptr());
+	EXPECT_EQ(shared_made, 2);
+
+	ASSERT_EQ(persist->load(4, again).ptr(), again.ptr());
+	IObjShared *slot = again.get_shared();
+	first.unref();
+	again.unref();
+	std::vector<IAPIRef> others;
+	while (others.size() < 100 && (others.empty() || others.back().get_shared() != slot))
+		others.push_back(make_data());
+	ASSERT_EQ(others.back().get_shared(), slot);
+	expect_crate(persist->load(3));
+	EXPECT_EQ(shared_made, 3);
+}
+
 TEST_F(IAPIPersistTest, AnInstanceOfAnotherTypeIsRefusedUnchanged) {
 	db.add(3, "Shared").properties.set("name", Variant("crate"));
 	IAPIRef plain = make_data();
