@@ -63,6 +63,18 @@ static Rect3 filed_box(const Rect3 &p_box) {
 	return filed;
 }
 
+// A box that touches nothing: one that is not a finite number (every
+// overlap test would answer yes to it), or the box of no size at all, which
+// is what a volume with no shape gives (a convex polygon whose building was
+// refused, a mesh without triangles). The octree files neither, so no other
+// body finds such a body; its own query would still pair it with whatever
+// lies about the origin, and the pair's separator and the sweep would then
+// ask the shapeless volume for points, which it reports, at every step.
+static bool touches_nothing(const Rect3 &p_box) {
+	const Vector3 &size = p_box.size;
+	return !is_finite(p_box) || (size.x == 0 && size.y == 0 && size.z == 0);
+}
+
 BroadPhaseBasic::BroadPhaseBasic() :
 		octree(1.0, 0.5) {
 	keep_pair_order();
@@ -131,6 +143,7 @@ void BroadPhaseBasic::add_body(PhysicsBody *p_body) {
 	data->broad_phase = this;
 	data->body = p_body;
 	data->serial = p_body->get_serial();
+	data->shapeless = touches_nothing(box);
 	data->grid_slot = grid.insert(data, filed);
 	data->bodies_node = bodies.push_back(data);
 	body_index.set(p_body, data);
@@ -157,6 +170,7 @@ void BroadPhaseBasic::_body_moved(BodyData *p_data) {
 	Walk walk(*this);
 	Rect3 box = p_data->body->get_aabb();
 	if (p_data->body) {
+		p_data->shapeless = touches_nothing(box);
 		Rect3 filed = filed_box(box);
 		octree.move(p_data, filed);
 		grid.move(p_data->grid_slot, filed);
@@ -279,9 +293,7 @@ void BroadPhaseBasic::update_pairs() {
 		if (!data->body || pure)
 			continue;
 		Rect3 box = data->body->get_aabb();
-		// A box that is not finite touches nothing (and every overlap test
-		// would answer yes to it).
-		if (!data->body || !is_finite(box))
+		if (!data->body || touches_nothing(box))
 			continue;
 		// Most steps find only the pairs the body has, in whatever order:
 		// confirming them is all the pass does, and the grid gives the same
@@ -493,9 +505,8 @@ void BroadPhaseBasic::prune() {
 		Rect3 box_b = pair->get_body_b()->get_aabb();
 		if (pair->is_removed())
 			continue;
-		// An unconfirmed pair whose boxes still touch stays; a box that is not
-		// finite touches nothing.
-		if (is_finite(box_a) && is_finite(box_b) && box_a.intersects(box_b))
+		// An unconfirmed pair whose boxes still touch stays.
+		if (!touches_nothing(box_a) && !touches_nothing(box_b) && box_a.intersects(box_b))
 			continue;
 		PairData **entry = pair_table.getptr(candidate.key);
 		if (entry && (*entry)->pair == pair)
@@ -518,7 +529,8 @@ void BroadPhaseBasic::sweep_fast_bodies(real_t p_dt) {
 		}
 		BodyData *data = node->get();
 		PhysicsBody *io = data->body;
-		if (!io)
+		// A body of no shape has no point to lead with.
+		if (!io || data->shapeless)
 			continue;
 		real_t inv_mass = io->get_inv_mass();
 		if (!data->body || inv_mass == 0)

@@ -70,6 +70,7 @@ public:
 		PhysicsBody *body = nullptr; // null once removed while a walk ran
 		Uint64 serial = 0; // the body's, kept here where the octree's walks already look
 		int grid_slot = -1; // its box's slot in `grid`; -1 when the grid refused one
+		bool shapeless = false; // its box, as last filed, touches nothing: the sweep passes it by
 		List<BodyData *>::Iterator *bodies_node = nullptr; // its entry in `bodies`
 		List<PairData *> pairs; // every pair that holds the body
 		// While `pairs` holds at most PARTNERS_KEPT, the first pairs.size()

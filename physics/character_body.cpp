@@ -263,7 +263,14 @@ bool CharacterBody::is_cb() {
 
 void CharacterBody::set_mass(real_t p_mass) {
 	FAIL_IF(!is_finite(p_mass));
-	apply_mass_rule(p_mass, mass, inv_mass);
+	real_t new_mass = mass;
+	real_t new_inv_mass = inv_mass;
+	apply_mass_rule(p_mass, new_mass, new_inv_mass);
+	// A mass so small that one over it passes the float range: gravity
+	// and the first impulse would make the velocity NaN for good.
+	FAIL_IF(!is_finite(new_inv_mass));
+	mass = new_mass;
+	inv_mass = new_inv_mass;
 }
 
 void CharacterBody::set_walk_max_velocity(real_t p_velocity) {

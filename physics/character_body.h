@@ -121,8 +121,8 @@ public:
 	// True: tells a character body from the other bodies.
 	virtual bool is_cb();
 
-	// The mass rule (mass_rule.h); a mass that is not a finite number is
-	// refused.
+	// The mass rule (mass_rule.h); a mass that is not a finite number, or
+	// so small that one over it is not, is refused.
 	void set_mass(real_t p_mass);
 	// How the character walks, turns, jumps and falls. Each goes into its
 	// velocity and position every step, so a value that is not a finite

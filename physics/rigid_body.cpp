@@ -19,15 +19,25 @@ RigidBody::~RigidBody() {
 void RigidBody::set_mass(real_t p_mass) {
 	FAIL_IF(volume.is_null());
 	FAIL_IF(!is_finite(p_mass));
-	real_t requested = apply_mass_rule(p_mass, mass, inv_mass);
+	real_t new_mass = mass;
+	real_t new_inv_mass = inv_mass;
+	real_t requested = apply_mass_rule(p_mass, new_mass, new_inv_mass);
 
 	// For an immovable body the zero test asks the volume at the requested
 	// (negative) mass and the division at the stored one.
 	Vector3 tested = volume->get_local_inertia(requested);
-	Vector3 inertia = requested == mass ? tested : volume->get_local_inertia(mass);
-	local_inv_inertia.x = tested.x == 0 ? 0 : 1 / inertia.x;
-	local_inv_inertia.y = tested.y == 0 ? 0 : 1 / inertia.y;
-	local_inv_inertia.z = tested.z == 0 ? 0 : 1 / inertia.z;
+	Vector3 inertia = requested == new_mass ? tested : volume->get_local_inertia(new_mass);
+	Vector3 new_local_inv_inertia;
+	new_local_inv_inertia.x = tested.x == 0 ? 0 : 1 / inertia.x;
+	new_local_inv_inertia.y = tested.y == 0 ? 0 : 1 / inertia.y;
+	new_local_inv_inertia.z = tested.z == 0 ? 0 : 1 / inertia.z;
+	// A mass so small that one over it, or over its moments, passes the
+	// float range: the first impulse would make the velocities, and with
+	// them the placement, infinite or NaN for good.
+	FAIL_IF(!is_finite(new_inv_mass) || !is_finite(new_local_inv_inertia));
+	mass = new_mass;
+	inv_mass = new_inv_mass;
+	local_inv_inertia = new_local_inv_inertia;
 	refresh_inv_inertia_tensor();
 }
 

@@ -61,7 +61,8 @@ public:
 
 	real_t get_mass() const { return mass; }
 	// A mass that is not a finite number is refused: an infinite one would
-	// give an immovable body NaN velocities (infinity times 0).
+	// give an immovable body NaN velocities (infinity times 0). So is a mass
+	// so small that one over it or over its moments is not finite.
 	void set_mass(real_t p_mass);
 	// A friction below 0 or not a finite number is refused: the solver
 	// would push the other body along the sliding instead of against it,

@@ -5,12 +5,14 @@
 #include "tests/physics/physics_test_support.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <random>
 
 #include "collision/ellipsoid_volume.h"
 #include "collision/pill_volume.h"
+#include "collision/triangle_mesh_volume.h"
 #include "physics/static_body.h"
 #include "tests/support/report_recorder.h"
 
@@ -433,6 +435,55 @@ TEST_F(BroadPhaseTest, AFastBodyEndsItsStepJustBeforeAThinWall) {
 		EXPECT_TRUE(near_relative(ball.get_transform().get_translation().x, c.want_x));
 		world.remove_body(&wall);
 		world.remove_body(&ball);
+	}
+}
+
+// A volume with no shape (a convex polygon whose building was refused, a
+// mesh given no triangles) has the box of no size: its body meets nothing,
+// so neither a pair nor the sweep asks the volume for points it reports it
+// lacks, step after step. Only the mesh's own box query still reports.
+TEST_F(BroadPhaseTest, ABodyOfNoShapeMeetsNothing) {
+	struct Case {
+		const char *name;
+		std::function<Volume *()> make;
+	};
+	const Case cases[] = {
+		{ "a prism of two sides", [] { return pool_new(ConvexPolygonVolume(2, 1.0f, 1.0f)); } },
+		{ "a prism of no radius", [] { return pool_new(ConvexPolygonVolume(4, NAN, 1.0f)); } },
+		{ "a mesh without triangles", [] { return pool_new(TriangleMeshVolume()); } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		Physics world(10);
+		RigidBody floor(plane_volume(), -1);
+		RigidBody block(box_volume(), -1);
+		IRef<Volume> shapeless;
+		{
+			ReportRecorder building;
+			shapeless = IRef<Volume>(c.make());
+		}
+		RigidBody body(shapeless, 1);
+		// Falling fast enough to be swept.
+		body.apply_impulse(Vector3(), Vector3(0, -30, 0));
+		world.register_body(&floor);
+		world.register_body(&block);
+		world.register_body(&body);
+
+		ReportRecorder recorder;
+		for (int i = 0; i < 5; i++)
+			world.process(1.0f / 30);
+		BroadPhaseBasic *broad_phase = static_cast<BroadPhaseBasic *>(world.get_broad_phase());
+		EXPECT_EQ(broad_phase->get_pair(&floor, &body), nullptr);
+		EXPECT_EQ(broad_phase->get_pair(&block, &body), nullptr);
+		std::vector<std::string> others;
+		for (const std::string &message : recorder.messages()) {
+			if (message != "Condition ' !configured ' failed. returned: AABB()")
+				others.push_back(message);
+		}
+		EXPECT_EQ(others, std::vector<std::string>());
+		world.remove_body(&floor);
+		world.remove_body(&block);
+		world.remove_body(&body);
 	}
 }
 

@@ -101,6 +101,18 @@ TEST_F(CharacterBodyTest, TheMassRuleGivesTheInverseMass) {
 		CharacterBody body(sphere_volume(), c.mass);
 		EXPECT_FLOAT_EQ(body.get_inv_mass(), c.want_inv_mass) << c.mass;
 	}
+	// One over a mass this small passes the float range: gravity would
+	// make the velocity NaN at the first step. The mass is kept.
+	CharacterBody body(sphere_volume(), 4);
+	ReportRecorder recorder;
+	body.set_mass(1e-39f);
+	EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "Condition ' !is_finite(new_inv_mass) ' failed." });
+	EXPECT_EQ(body.get_inv_mass(), 0.25f);
+	Physics world(Physics::DEFAULT_MAX_ITERATIONS);
+	world.register_body(&body);
+	world.process(1.0f / 30);
+	EXPECT_TRUE(is_finite(body.get_linear_velocity()));
+	world.remove_body(&body);
 }
 
 // With walk_max_velocity 0, a speed of 5 loses walk_damp x dt per step, and

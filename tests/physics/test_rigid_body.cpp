@@ -86,6 +86,53 @@ TEST_F(RigidBodyTest, AMassThatIsNotANumberIsRefused) {
 	world.remove_body(&infinite);
 }
 
+// A mass so small that one over it, or over the sphere's moments, passes
+// the float range would make the first impulse's velocities infinite or
+// NaN, and the body with them. A mass just large enough is kept.
+TEST_F(RigidBodyTest, AMassTooSmallToInvertIsRefused) {
+	struct Case {
+		real_t mass;
+		bool refused;
+	};
+	const Case cases[] = {
+		{ 1e-39f, true }, // one over the mass passes the float range
+		{ 1e-38f, true }, // one over the moment (0.4 x mass x 0.25) does
+		{ 1e-30f, false },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.mass);
+		Physics world(Physics::DEFAULT_MAX_ITERATIONS);
+		RigidBody floor(box_volume(Vector3(5, 0.5f, 5)), -1);
+		floor.set_transform(translated(Vector3(0, -0.5f, 0)));
+		RigidBody body(sphere_volume(), 2);
+		body.set_transform(translated(Vector3(0.1f, 0.45f, 0)));
+		const Matrix4 inv_inertia = body.get_inv_inertia_tensor();
+		ReportRecorder recorder;
+		body.set_mass(c.mass);
+		if (c.refused) {
+			EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "Condition ' !is_finite(new_inv_mass) || !is_finite(new_local_inv_inertia) ' failed." });
+			EXPECT_EQ(body.get_mass(), 2);
+			EXPECT_EQ(body.get_inv_mass(), 0.5f);
+			EXPECT_TRUE(same_bits(body.get_inv_inertia_tensor(), inv_inertia));
+		} else {
+			EXPECT_TRUE(recorder.messages().empty());
+			EXPECT_EQ(body.get_mass(), c.mass);
+		}
+		// Resting in the floor, it is pushed out (and turned) at once.
+		world.register_body(&floor);
+		world.register_body(&body);
+		for (int i = 0; i < 3; i++)
+			world.process(1.0f / 30);
+		if (c.refused) {
+			EXPECT_TRUE(is_finite(body.get_transform()));
+			EXPECT_TRUE(is_finite(body.get_linear_velocity()));
+			EXPECT_TRUE(is_finite(body.get_angular_velocity()));
+		}
+		world.remove_body(&floor);
+		world.remove_body(&body);
+	}
+}
+
 // Taken, a NaN velocity would carry the placement and the box with it in
 // the next step.
 TEST_F(RigidBodyTest, AnImpulseThatIsNotANumberIsRefused) {
