@@ -603,29 +603,27 @@ static int object_narrowed_protected(lua_State *p_state) {
 	return 0;
 }
 
-// Runs inside destructors, which must not raise: each state's work is a
-// protected call, and a state that cannot do it (out of memory) keeps the
+// Runs p_work with p_notice in each state watched on this thread. Notices
+// come from destructors, which must not raise: each state's work is a
+// protected call, and a state that cannot do it (out of memory) keeps its
 // values as they were.
-static void on_object_gone(const void *p_object, const char *p_family) {
-	GoneNotice notice = { p_object, p_family };
+static void notify_watched_states(lua_CFunction p_work, void *p_notice) {
 	ScriptCalls::Protected protected_call;
 	for (size_t i = 0; watched && i < watched->size(); i++) {
 		lua_State *state = (*watched)[i];
-		if (lua_cpcall(state, object_gone_protected, &notice) != 0)
+		if (lua_cpcall(state, p_work, p_notice) != 0)
 			lua_pop(state, 1);
 	}
 }
 
-// Runs inside destructors too: as on_object_gone. A state that cannot do it
-// keeps the value's type as it was.
+static void on_object_gone(const void *p_object, const char *p_family) {
+	GoneNotice notice = { p_object, p_family };
+	notify_watched_states(object_gone_protected, &notice);
+}
+
 static void on_object_narrowed(const void *p_object, const char *p_family, const char *p_class) {
 	NarrowedNotice notice = { p_object, p_family, p_class };
-	ScriptCalls::Protected protected_call;
-	for (size_t i = 0; watched && i < watched->size(); i++) {
-		lua_State *state = (*watched)[i];
-		if (lua_cpcall(state, object_narrowed_protected, &notice) != 0)
-			lua_pop(state, 1);
-	}
+	notify_watched_states(object_narrowed_protected, &notice);
 }
 
 // The watch's collector, the last one lua_close runs: the watch was the
