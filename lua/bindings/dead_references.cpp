@@ -233,17 +233,28 @@ static void kill_members(lua_State *p_state, const void *p_object) {
 	lua_settop(p_state, top);
 }
 
+// Pushes the value of p_object in the table of values by address of the
+// class tree p_family, nil when it has none.
+static void push_family_value(lua_State *p_state, const void *p_object, const char *p_family) {
+	int top = lua_gettop(p_state);
+	luaL_getmetatable(p_state, p_family);
+	if (lua_istable(p_state, -1)) {
+		script_push_ubox(p_state, top + 1);
+		lua_pushlightuserdata(p_state, const_cast<void *>(p_object));
+		lua_rawget(p_state, -2);
+	} else {
+		lua_pushnil(p_state);
+	}
+	lua_replace(p_state, top + 1);
+	lua_settop(p_state, top + 1);
+}
+
 void script_object_gone(lua_State *p_state, const void *p_object, const char *p_family) {
 	lua_checkstack(p_state, 8);
 	int top = lua_gettop(p_state);
 	if (p_family) {
-		luaL_getmetatable(p_state, p_family);
-		if (lua_istable(p_state, -1)) {
-			script_push_ubox(p_state, top + 1);
-			lua_pushlightuserdata(p_state, const_cast<void *>(p_object));
-			lua_rawget(p_state, -2);
-			script_kill_value(p_state, -1);
-		}
+		push_family_value(p_state, p_object, p_family);
+		script_kill_value(p_state, -1);
 		lua_settop(p_state, top);
 	}
 	// A value Lua owned whose object another owner freed: Lua must not free
@@ -366,39 +377,22 @@ static void push_narrow_metatable(lua_State *p_state, const char *p_had, const c
 void script_object_narrowed(lua_State *p_state, const void *p_object, const char *p_family, const char *p_class) {
 	lua_checkstack(p_state, 8);
 	int top = lua_gettop(p_state);
-	luaL_getmetatable(p_state, p_family);
 	luaL_getmetatable(p_state, p_class);
-	int narrow = top + 2;
-	if (!lua_istable(p_state, top + 1) || !lua_istable(p_state, narrow)) {
+	int narrow = top + 1;
+	push_family_value(p_state, p_object, p_family);
+	int value = top + 2;
+	if (!lua_istable(p_state, narrow) || lua_type(p_state, value) != LUA_TUSERDATA || !lua_getmetatable(p_state, value)) {
 		lua_settop(p_state, top);
 		return;
 	}
-	script_push_ubox(p_state, top + 1);
-	lua_pushlightuserdata(p_state, const_cast<void *>(p_object));
-	lua_rawget(p_state, -2);
-	int value = top + 4;
-	if (lua_type(p_state, value) != LUA_TUSERDATA || !lua_getmetatable(p_state, value)) {
-		lua_settop(p_state, top);
-		return;
-	}
-	int metatable = top + 5;
+	int metatable = top + 3;
 	lua_pushvalue(p_state, metatable);
 	lua_rawget(p_state, LUA_REGISTRYINDEX);
-	int type = top + 6;
+	int type = top + 4;
 	// Only a value of a class derived from p_class narrows: one the script
 	// holds as p_class or as a base of it already stays as it is.
-	lua_pushstring(p_state, "tolua_super");
-	lua_rawget(p_state, LUA_REGISTRYINDEX);
-	bool derived = false;
-	if (lua_istable(p_state, -1)) {
-		lua_pushvalue(p_state, metatable);
-		lua_rawget(p_state, -2);
-		if (lua_istable(p_state, -1)) {
-			lua_getfield(p_state, -1, p_class);
-			derived = lua_toboolean(p_state, -1) != 0;
-		}
-	}
-	if (!derived || lua_type(p_state, type) != LUA_TSTRING) {
+	tolua_Error error;
+	if (lua_rawequal(p_state, metatable, narrow) || !tolua_isusertype(p_state, value, p_class, 0, &error) || lua_type(p_state, type) != LUA_TSTRING) {
 		lua_settop(p_state, top);
 		return;
 	}
