@@ -1,5 +1,6 @@
 #include "scene/nodes/rigid_body_node.h"
 
+#include "physics/mass_rule.h"
 #include "scene/nodes/scene_physics.h"
 #include "types/math/finite.h"
 
@@ -45,11 +46,19 @@ void RigidBodyNode::set_volume(IRef<Volume> p_volume) {
 }
 
 // Values that are not finite are refused before they are kept: the node
-// hands them to every body it makes.
+// hands them to every body it makes. A mass its body refuses (one too small
+// to invert) is not kept either: the node keeps the one its body has.
 void RigidBodyNode::set_mass(real_t p_mass) {
 	FAIL_IF(!is_finite(p_mass));
-	if (body)
+	if (body) {
 		body->set_mass(p_mass);
+		// The body reports a refusal and keeps its mass, which then differs
+		// from the one the mass rule gives.
+		real_t taken, inv_mass;
+		apply_mass_rule(p_mass, taken, inv_mass);
+		if (body->get_mass() != taken)
+			return;
+	}
 	mass = p_mass;
 }
 

@@ -131,6 +131,37 @@ TEST_F(RigidBodyNodeTest, AFrictionTheBodyRefusesTheNodeRefusesToo) {
 	root->set_inside_scene(false);
 }
 
+// A mass the body refuses (too small to invert) is not kept by the node
+// either: it answers its body's mass, and a later volume's body gets it.
+TEST_F(RigidBodyNodeTest, AMassTheBodyRefusesTheNodeKeepsNot) {
+	RecordingLoop loop;
+	IRef<Node> root = make("root");
+	root->set_inside_scene(true);
+	IRef<RigidBodyNode> node = make<RigidBodyNode>("crate");
+	root->add_child(node);
+	node->set_mass(3);
+	node->set_volume(sphere_volume(0.5f));
+	{
+		ReportRecorder recorder;
+		node->set_mass(1e-39f);
+		EXPECT_EQ(recorder.messages().size(), 1u);
+	}
+	EXPECT_EQ(node->get_mass(), 3.0f);
+	RigidBody *body = static_cast<RigidBody *>(bodies(loop.get_physics())[0]);
+	EXPECT_EQ(body->get_mass(), 3.0f);
+
+	node->set_volume(sphere_volume(1));
+	body = static_cast<RigidBody *>(bodies(loop.get_physics())[0]);
+	EXPECT_EQ(body->get_mass(), 3.0f);
+	EXPECT_NEAR(body->get_inv_mass(), 1.0f / 3, 1e-6);
+
+	// A mass the body takes is kept as before.
+	node->set_mass(-1);
+	EXPECT_EQ(node->get_mass(), -1.0f);
+	EXPECT_EQ(body->get_inv_mass(), 0.0f);
+	root->set_inside_scene(false);
+}
+
 TEST_F(RigidBodyNodeTest, TheBodyIsInTheWorldExactlyWhileTheNodeIsInTheScene) {
 	RecordingLoop loop;
 	Physics *world = loop.get_physics();
