@@ -54,6 +54,7 @@ Error decoder_error(int p_result) {
 } // namespace
 
 AudioStreamOGGVorbis::FrameProcessSignalFunc AudioStreamOGGVorbis::frame_process_signal_func = nullptr;
+AudioStreamOGGVorbis *AudioStreamOGGVorbis::first_playing = nullptr;
 
 String AudioStreamOGGVorbis::get_type_static() {
 	return "AudioStreamOGGVorbis";
@@ -172,6 +173,7 @@ void AudioStreamOGGVorbis::clear_stream() {
 			server->cancel_output_stream(output_method());
 	}
 	disconnect_poll();
+	remove_playing();
 }
 
 /* Playing */
@@ -194,6 +196,38 @@ void AudioStreamOGGVorbis::disconnect_poll() {
 	Signal<Method1<float>> *signal = frame_process_signal_func ? frame_process_signal_func() : nullptr;
 	if (signal)
 		signal->disconnect(poll_method());
+}
+
+void AudioStreamOGGVorbis::add_playing() {
+	if (listed_playing)
+		return;
+	previous_playing = nullptr;
+	next_playing = first_playing;
+	if (first_playing)
+		first_playing->previous_playing = this;
+	first_playing = this;
+	listed_playing = true;
+}
+
+void AudioStreamOGGVorbis::remove_playing() {
+	if (!listed_playing)
+		return;
+	if (previous_playing)
+		previous_playing->next_playing = next_playing;
+	else
+		first_playing = next_playing;
+	if (next_playing)
+		next_playing->previous_playing = previous_playing;
+	previous_playing = nullptr;
+	next_playing = nullptr;
+	listed_playing = false;
+}
+
+void AudioStreamOGGVorbis::connect_playing_polls() {
+	// A stream that is connected already stays connected once: the signal
+	// refuses a second connection of the same method.
+	for (AudioStreamOGGVorbis *stream = first_playing; stream; stream = stream->next_playing)
+		stream->connect_poll();
 }
 
 int AudioStreamOGGVorbis::get_status() const {
@@ -224,7 +258,10 @@ void AudioStreamOGGVorbis::set_status(int p_status) {
 				server->request_output_stream(output_method());
 				status.store(PLAY, std::memory_order_release);
 			}
+			// Without a main loop yet, the poll waits in the list for the
+			// one a script makes next.
 			connect_poll();
+			add_playing();
 		} break;
 		case PAUSE:
 			// Only a playing stream pauses: a stopped one has nothing open
@@ -499,6 +536,7 @@ AudioStreamOGGVorbis::AudioStreamOGGVorbis() {
 
 AudioStreamOGGVorbis::~AudioStreamOGGVorbis() {
 	clear_stream();
+	remove_playing();
 	if (decoder)
 		pool_delete(decoder);
 	if (file)

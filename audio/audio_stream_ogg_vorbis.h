@@ -52,6 +52,13 @@ public:
 	typedef Signal<Method1<float>> *(*FrameProcessSignalFunc)();
 	static FrameProcessSignalFunc frame_process_signal_func;
 
+	// Connects the poll of every stream in PLAY or PAUSE to the signal
+	// frame_process_signal_func gives now. Start-up calls it when a scene
+	// main loop is made: a stream played before any loop existed, or whose
+	// loop was destroyed while it played, refills on the new one. Main
+	// thread.
+	static void connect_playing_polls();
+
 private:
 	struct Decoder; // the Tremor state; defined where Tremor is seen
 
@@ -81,6 +88,15 @@ private:
 	bool lap_has_frames = false; // a frame was decoded since the file was last opened
 	std::atomic<int> volume{ 255 }; // 0..255, taken from the server by poll
 
+	// The streams from PLAY (out of STOP) until they are cleared, linked
+	// both ways, so that a main loop made later finds them: a stream joins
+	// as it starts to play and leaves as it is cleared or destroyed, and the
+	// list never holds a stream that is gone. Main thread only.
+	static AudioStreamOGGVorbis *first_playing;
+	AudioStreamOGGVorbis *previous_playing = nullptr;
+	AudioStreamOGGVorbis *next_playing = nullptr;
+	bool listed_playing = false;
+
 	Method2<Sint32 *, int> output_method();
 	Method1<float> poll_method();
 	// The ring resampling step, 13-bit fixed point, at least 1; 0 when the
@@ -104,6 +120,8 @@ private:
 	void stop_drained();
 	void connect_poll();
 	void disconnect_poll();
+	void add_playing();
+	void remove_playing();
 
 public:
 	static String get_type_static();

@@ -193,11 +193,19 @@ static Signal<Method1<float>> *scene_frame_process_signal() {
 	return loop ? &loop->frame_process_signal : nullptr;
 }
 
+// A scene main loop was just made: the Ogg Vorbis streams that play refill
+// on it from now on, those played at the top of a main script before any
+// loop existed among them.
+static void scene_main_loop_made(SceneMainLoop *p_loop) {
+	AudioStreamOGGVorbis::connect_playing_polls();
+}
+
 void install_engine_hooks() {
 	BroadPhaseBasic::register_driver();
 	Renderer_GL14::register_driver();
 	Main_SDL::register_driver();
 	AudioStreamOGGVorbis::frame_process_signal_func = scene_frame_process_signal;
+	SceneMainLoop::made_func = scene_main_loop_made;
 }
 
 // SDL's closing of the audio device waits for a lock a script still holds.

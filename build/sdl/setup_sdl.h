@@ -40,7 +40,8 @@ void close_platform();
 // operating-system interfaces: the broad phase every physics world gets, the
 // OpenGL renderer and the SDL main object that opens the window; and the
 // frame signal a playing Ogg Vorbis stream refills its ring on, the scene
-// main loop's while one exists.
+// main loop's while one exists, with the loop's notice that it was made,
+// which connects the streams that started to play before it.
 void install_engine_hooks();
 
 // The settings steps of setup, over the GlobalVars singleton: loads

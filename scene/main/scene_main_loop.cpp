@@ -7,6 +7,7 @@
 #include "types/performance_metrics.h"
 
 SceneMainLoop *SceneMainLoop::singleton = nullptr;
+void (*SceneMainLoop::made_func)(SceneMainLoop *p_loop) = nullptr;
 
 SceneMainLoop *SceneMainLoop::get_singleton() {
 	return singleton;
@@ -166,6 +167,8 @@ SceneMainLoop::SceneMainLoop() {
 	FAIL_IF(singleton && singleton!=this);
 	singleton = this;
 	physics = pool_new(Physics(Physics::DEFAULT_MAX_ITERATIONS));
+	if (made_func)
+		made_func(this);
 }
 
 SceneMainLoop::~SceneMainLoop() {

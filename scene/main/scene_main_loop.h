@@ -80,6 +80,13 @@ public:
 	// The loop, or null while none exists.
 	static SceneMainLoop *get_singleton();
 
+	// Called by the constructor of a loop that has just become the
+	// singleton, with its signals ready: start-up connects here what waits
+	// for a loop to exist (the Ogg Vorbis streams that play, which refill on
+	// frame_process_signal; the scene knows nothing of audio). Null when
+	// nothing waits.
+	static void (*made_func)(SceneMainLoop *p_loop);
+
 	// Queued for the next due step; beyond EVENT_QUEUE_MAX waiting events
 	// it is dropped.
 	void event(const InputEvent &p_event) override;

@@ -579,6 +579,93 @@ TEST_F(OggStreamTest, AStreamDestroyedWhilePlayingLetsGoFirst) {
 	EXPECT_EQ(mix(100), silence(100));
 }
 
+// A stream played before any scene main loop exists (at the top of a main
+// script) has no frame signal to refill on: the loop made later connects
+// it, as start-up's notice of a new loop does, and so does the next loop
+// once that one is gone while the stream still plays.
+TEST_F(OggStreamTest, AStreamPlayedBeforeAnyMainLoopRefillsOnTheNextLoopMade) {
+	const std::vector<RingFrame> &ring = files->stereo_44100.frames;
+	current_frame_signal = nullptr; // no loop yet
+	ASSERT_TRUE(play(files->stereo_44100, true));
+	EXPECT_EQ(stream->get_signal_count(), 1); // the server's output only
+	EXPECT_EQ(mix(100), silence(100));
+
+	for (int loop = 0; loop < 2; loop++) {
+		SCOPED_TRACE(loop);
+		frame_signal.reset(new Signal<Method1<float>>);
+		current_frame_signal = frame_signal.get();
+		AudioStreamOGGVorbis::connect_playing_polls();
+		EXPECT_EQ(frame_signal->get_connection_count(), 1);
+		EXPECT_EQ(stream->get_signal_count(), 2);
+		// Asked again, it stays connected once.
+		AudioStreamOGGVorbis::connect_playing_polls();
+		EXPECT_EQ(frame_signal->get_connection_count(), 1);
+		frame_signal->call(0.033f);
+		EXPECT_EQ(mix(100), heard_frames(ring, 1, 100));
+		// The loop goes (its signal lets go of the stream) and the stream
+		// plays on, waiting again; it starts over for the next loop.
+		frame_signal.reset();
+		current_frame_signal = nullptr;
+		EXPECT_EQ(stream->get_signal_count(), 1);
+		EXPECT_EQ(stream->get_status(), AudioStream::PLAY);
+		stream->stop();
+		stream->play();
+	}
+}
+
+// Only streams in PLAY or PAUSE wait for a loop; a stream that stopped, was
+// cleared or was destroyed while it waited leaves no trace for the loop.
+TEST_F(OggStreamTest, OnlyStreamsThatStillPlayWaitForAMainLoop) {
+	String path = engine_path(files->stereo_44100.path);
+	struct Case {
+		const char *what;
+		void (*before_the_loop)(AudioStreamOGGVorbis *p_stream, const String &p_path);
+		bool connected;
+	};
+	const Case cases[] = {
+		{ "loaded, never played", [](AudioStreamOGGVorbis *s, const String &p) { s->load_stream(p); }, false },
+		{ "playing", [](AudioStreamOGGVorbis *s, const String &p) { s->load_stream(p); s->play(); }, true },
+		{ "paused", [](AudioStreamOGGVorbis *s, const String &p) { s->load_stream(p); s->play(); s->pause(); }, true },
+		{ "stopped", [](AudioStreamOGGVorbis *s, const String &p) { s->load_stream(p); s->play(); s->stop(); }, false },
+		{ "file cleared", [](AudioStreamOGGVorbis *s, const String &p) { s->load_stream(p); s->play(); s->set("file", ""); }, false },
+		{ "cleared", [](AudioStreamOGGVorbis *s, const String &p) { s->load_stream(p); s->play(); s->clear_stream(); }, false },
+		{ "loaded again", [](AudioStreamOGGVorbis *s, const String &p) { s->load_stream(p); s->play(); s->load_stream(p); }, false },
+		{ "played again", [](AudioStreamOGGVorbis *s, const String &p) { s->load_stream(p); s->play(); s->stop(); s->play(); }, true },
+		{ "refused", [](AudioStreamOGGVorbis *s, const String &p) { s->set("file", "/no/such/file.ogg"); s->play(); }, false },
+	};
+	ReportRecorder recorder; // the refused file's reports
+	current_frame_signal = nullptr;
+	// A stream destroyed while it waits, between others that wait: the
+	// list closes over it.
+	std::vector<AudioStreamOGGVorbis *> streams;
+	for (const Case &c : cases) {
+		streams.push_back(pool_new(AudioStreamOGGVorbis));
+		c.before_the_loop(streams.back(), path);
+		AudioStreamOGGVorbis *gone = pool_new(AudioStreamOGGVorbis);
+		gone->load_stream(path);
+		gone->play();
+		pool_delete(gone);
+	}
+
+	frame_signal.reset(new Signal<Method1<float>>);
+	current_frame_signal = frame_signal.get();
+	AudioStreamOGGVorbis::connect_playing_polls();
+	int connected = 0;
+	for (size_t i = 0; i < streams.size(); i++) {
+		SCOPED_TRACE(cases[i].what);
+		bool listens = streams[i]->get_signal_count() == 2;
+		EXPECT_EQ(listens, cases[i].connected);
+		connected += cases[i].connected ? 1 : 0;
+	}
+	EXPECT_EQ(frame_signal->get_connection_count(), connected);
+	frame_signal->call(0.033f);
+	for (AudioStreamOGGVorbis *s : streams)
+		pool_delete(s);
+	EXPECT_EQ(frame_signal->get_connection_count(), 0);
+	AudioStreamOGGVorbis::connect_playing_polls();
+	EXPECT_EQ(frame_signal->get_connection_count(), 0);
+}
+
 TEST_F(OggStreamTest, TremorCallbacksOverTheFileAccess) {
 	files->write_file("ten.bin", "0123456789");
 	FileAccess *file = FileAccess::create();

@@ -564,6 +564,40 @@ TEST_F(Quindle, AMainLoopHookErrorEndsTheProgramWithOne) {
 	EXPECT_EQ(count_of(outcome.out, "stack traceback:"), 1) << outcome.out;
 }
 
+// Music played at the top of the main script, before its main loop is
+// made, is heard: the loop made later refills the stream, which plays to
+// its end (loop off) and stops there by itself. A stream that no loop
+// refilled stayed in PLAY for ever, silent.
+TEST_F(Quindle, MusicPlayedBeforeTheMainLoopIsMadeIsHeard) {
+	make_dir("game");
+	fs::copy_file(std::string(QUINDLE_DEMO_ASSETS) + "/chime.ogg", dir / "game/chime.ogg");
+	dir.write_file("game/main.lua",
+			"local chime = AudioStreamOGGVorbis()\n"
+			"chime:set_loop(false)\n"
+			"print('loaded ' .. chime:load_stream('res://chime.ogg'))\n"
+			"chime:play()\n"
+			"class('WaitLoop', Lua__SceneMainLoop)\n"
+			"local from = os.time()\n"
+			"function WaitLoop:iteration_user(t)\n"
+			"	if chime:get_status() == AudioStream.STOP then print('the chime ended') return true end\n"
+			"	if os.time() - from > 10 then print('the chime still plays') return true end\n"
+			"	return false\n"
+			"end\n"
+			"local main = Main:create(VideoMode(64, 64, false, false))\n"
+			"main:set_main_loop(WaitLoop:new())\n"
+			"main:run()\n");
+	Outcome outcome;
+	{
+		ScopedEnv display("DISPLAY");
+		ScopedEnv video("SDL_VIDEODRIVER");
+		ScopedEnv audio("SDL_AUDIODRIVER", "dummy");
+		outcome = run({ "game" });
+	}
+	EXPECT_EQ(outcome.status, 0) << outcome.out;
+	EXPECT_TRUE(has_line(outcome.out, "loaded 0")) << outcome.out;
+	EXPECT_TRUE(has_line(outcome.out, "the chime ended")) << outcome.out;
+}
+
 // A script that took the audio lock and raised before its unlock: the lock
 // is released, with a report, before SDL closes the audio device, which
 // waits for the audio thread, itself waiting for the lock. The program

@@ -280,11 +280,13 @@ TEST_F(PoolTest, TheRendererHookIsTheOpenGLDriver) {
 
 // Setup's hook step for the engine's drivers: the main object is the SDL
 // window's, and a playing Ogg stream refills on the scene main loop's frame
-// signal while a loop exists.
+// signal while a loop exists; a loop made tells start-up, which connects
+// the streams that were already playing.
 TEST_F(PoolTest, TheEngineHooksReachTheWindowAndTheSceneLoop) {
 	Renderer::CreateFunc previous_renderer = Renderer::create_func;
 	Main::create_func = nullptr;
 	AudioStreamOGGVorbis::frame_process_signal_func = nullptr;
+	SceneMainLoop::made_func = nullptr;
 
 	install_engine_hooks();
 	EXPECT_EQ(Main::create_func, &Main_SDL::create_func);
@@ -292,6 +294,7 @@ TEST_F(PoolTest, TheEngineHooksReachTheWindowAndTheSceneLoop) {
 	EXPECT_NE(Renderer::create_func, nullptr);
 	ASSERT_NE(AudioStreamOGGVorbis::frame_process_signal_func, nullptr);
 	EXPECT_EQ(AudioStreamOGGVorbis::frame_process_signal_func(), nullptr);
+	EXPECT_NE(SceneMainLoop::made_func, nullptr);
 	{
 		SceneMainLoop loop;
 		EXPECT_EQ(AudioStreamOGGVorbis::frame_process_signal_func(), &loop.frame_process_signal);
@@ -302,6 +305,7 @@ TEST_F(PoolTest, TheEngineHooksReachTheWindowAndTheSceneLoop) {
 	BroadPhase::create_func = nullptr;
 	Renderer::create_func = previous_renderer;
 	AudioStreamOGGVorbis::frame_process_signal_func = nullptr;
+	SceneMainLoop::made_func = nullptr;
 }
 
 // Setup's hook step makes every file system the GUI creates list folders
