@@ -115,9 +115,6 @@ private:
 	// the reopen fails, or the file gave no frame and would only end again)
 	// leave the ring to drain. True when decoding goes on.
 	bool end_of_file();
-	// Disconnects from the server and the main loop, and becomes STOP and
-	// unloaded; the decoder is already cleared.
-	void stop_drained();
 	void connect_poll();
 	void disconnect_poll();
 	void add_playing();
