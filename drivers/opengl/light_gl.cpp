@@ -1,8 +1,20 @@
 #include "drivers/opengl/light_gl.h"
 
+#include "types/math/finite.h"
+
+void Light_GL::set_matrix(const Matrix4 &p_matrix) {
+	FAIL_IF(!is_finite(p_matrix));
+	matrix = p_matrix;
+}
+
+void Light_GL::set_range(float p_range) {
+	FAIL_IF(!is_finite(p_range));
+	range = p_range;
+}
+
 void Light_GL::set(String p_path, const Variant &p_value) {
 	if (p_path == "matrix") {
-		matrix = p_value.get_matrix4();
+		set_matrix(p_value.get_matrix4());
 	} else if (p_path == "mode") {
 		int value = p_value.get_int();
 		if (value >= MODE_DIRECTIONAL && value <= MODE_POINT)
@@ -16,7 +28,7 @@ void Light_GL::set(String p_path, const Variant &p_value) {
 	} else if (p_path == "spot_angle") {
 		spot_angle = float(p_value.get_real());
 	} else if (p_path == "range") {
-		range = float(p_value.get_real());
+		set_range(float(p_value.get_real()));
 	} else if (p_path == "attenuation") {
 		attenuation = float(p_value.get_real());
 	} else if (p_path == "cast_shadows") {

@@ -10,13 +10,13 @@
 
 class Light_GL : public Light {
 public:
-	Matrix4 matrix; // placement; a directional light shines along its +y axis
+	Matrix4 matrix; // placement, always finite; a directional light shines along its +y axis
 	Sint32 mode = MODE_DIRECTIONAL; // set_mode stores any value, the "mode" property only 0 to 2
 	Color ambient = Color(20, 20, 20, 255);
 	Color diffuse = Color(50, 50, 50, 255);
 	Color specular = Color(0, 0, 0, 255);
 	float spot_angle = 45.0f; // degrees
-	float range = 1.0f;
+	float range = 1.0f; // world units, always finite
 	float attenuation = 0.5f;
 	bool cast_shadows = false;
 	// The rasterizer's light assignment only: the stamp of the last light
@@ -34,7 +34,11 @@ public:
 	void get_property_list(List<PropertyInfo> *p_list) override;
 	PropertyHint get_property_hint(String p_path) override;
 
-	void set_matrix(const Matrix4 &p_matrix) override { matrix = p_matrix; }
+	// A matrix or range that is not finite is refused with one report: it
+	// would make the light's eye-space direction, or the box add_light
+	// reaches, not a number, and what the light falls on would be lit wrong
+	// at every draw without a word.
+	void set_matrix(const Matrix4 &p_matrix) override;
 	Matrix4 get_matrix() const override { return matrix; }
 	void set_mode(int p_mode) override { mode = p_mode; }
 	int get_mode() const override { return mode; }
@@ -46,7 +50,7 @@ public:
 	Color get_specular() const override { return specular; }
 	void set_spot_angle(float p_degrees) override { spot_angle = p_degrees; }
 	float get_spot_angle() const override { return spot_angle; }
-	void set_range(float p_range) override { range = p_range; }
+	void set_range(float p_range) override;
 	float get_range() const override { return range; }
 	void set_attenuation(float p_attenuation) override { attenuation = p_attenuation; }
 	float get_attenuation() const override { return attenuation; }

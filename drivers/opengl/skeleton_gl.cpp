@@ -1,5 +1,7 @@
 #include "drivers/opengl/skeleton_gl.h"
 
+#include "types/math/finite.h"
+
 #include <cstdio>
 
 // The bone index of a "bone[i]" path: the integer after the five characters.
@@ -34,6 +36,9 @@ void Skeleton_GL::get_property_list(List<PropertyInfo> *p_list) {
 
 void Skeleton_GL::set_bone_matrix(int p_bone_idx, const Matrix4 &p_matrix) {
 	FAIL_INDEX(p_bone_idx, bone_count);
+	// Every vertex the bone moves would be skinned to NaN and vanish, with
+	// no report at any draw: refused here, once.
+	FAIL_IF(!is_finite(p_matrix));
 	bones[p_bone_idx] = p_matrix;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,43 @@ TEST_F(LightGLTest, ValuesConvertAsVariantConvertsThem) {
 	light.set("matrix", 5);
 	EXPECT_TRUE(light.get_matrix().is_identity());
 	EXPECT_EQ(recorder.messages(), std::vector<std::string>{ "Condition ' _type!=MATRIX4 ' failed. returned: Matrix4()" });
+}
+
+// A placement or range that is not finite would make the light's direction,
+// or the box add_light reaches, not a number at every draw: refused where it
+// comes in, by the operations and by the properties a stored light is read
+// back through.
+TEST_F(LightGLTest, PlacementsAndRangesThatAreNotFiniteAreRefused) {
+	const float nan = std::numeric_limits<float>::quiet_NaN();
+	const float inf = std::numeric_limits<float>::infinity();
+	Matrix4 placed;
+	placed.set_translation(Vector3(1, 2, 3));
+	for (float bad : { nan, inf, -inf }) {
+		SCOPED_TRACE(bad);
+		Light_GL light;
+		light.set_matrix(placed);
+		light.set_range(6);
+		Matrix4 moved = placed;
+		moved.set_translation(Vector3(bad, 0, 0));
+		Matrix4 turned = placed;
+		turned.elements[0][1] = bad;
+
+		ReportRecorder recorder;
+		light.set_matrix(moved);
+		light.set_matrix(turned);
+		light.set("matrix", moved);
+		light.set_range(bad);
+		light.set("range", double(bad));
+		EXPECT_EQ(recorder.messages(), (std::vector<std::string>{
+											   "Condition ' !is_finite(p_matrix) ' failed.",
+											   "Condition ' !is_finite(p_matrix) ' failed.",
+											   "Condition ' !is_finite(p_matrix) ' failed.",
+											   "Condition ' !is_finite(p_range) ' failed.",
+											   "Condition ' !is_finite(p_range) ' failed.",
+									   }));
+		EXPECT_EQ(light.get_matrix(), placed);
+		EXPECT_FLOAT_EQ(light.get_range(), 6.0f);
+	}
 }
 
 TEST_F(LightGLTest, UnknownPathsAreReportedOnlyWhenRead) {

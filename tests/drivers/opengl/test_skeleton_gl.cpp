@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,24 @@ TEST_F(SkeletonGLTest, EveryBoneIsAPropertyOfItsOwn) {
 	skeleton.set("bone_count", 9);
 	EXPECT_EQ(skeleton.get_bone_count(), 3) << "the count is a creation parameter only";
 	EXPECT_EQ(hint_text(skeleton.get_property_hint("bone[0]")), "0||nil");
+}
+
+// A bone that is not finite would skin every vertex it moves to NaN, so the
+// mesh would vanish with no report at any draw.
+TEST_F(SkeletonGLTest, BonesThatAreNotFiniteAreRefused) {
+	const float nan = std::numeric_limits<float>::quiet_NaN();
+	const float inf = std::numeric_limits<float>::infinity();
+	const Matrix4 bad[] = { moved_to(nan), moved_to(inf), moved_to(-inf) };
+	for (const Matrix4 &matrix : bad) {
+		Skeleton_GL skeleton;
+		skeleton.create(2);
+		skeleton.set_bone_matrix(1, moved_to(4));
+		ReportRecorder recorder;
+		skeleton.set_bone_matrix(1, matrix);
+		skeleton.set("bone[1]", matrix);
+		EXPECT_EQ(recorder.messages(), std::vector<std::string>(2, "Condition ' !is_finite(p_matrix) ' failed."));
+		EXPECT_EQ(skeleton.get_bone_matrix(1), moved_to(4)) << "the bone keeps its matrix";
+	}
 }
 
 TEST_F(SkeletonGLTest, BonesOutsideTheCountAreReported) {
