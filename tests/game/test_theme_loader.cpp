@@ -502,3 +502,33 @@ TEST_F(ThemeLoaderTest, WithoutAWindowNothingIsApplied) {
 	EXPECT_EQ(recorder.messages(), Lines({ "Condition ' !root ' failed." }));
 	pool_delete(lost);
 }
+
+// The loader owns neither its window nor its settings file, and a script
+// may free either before it: an open afterwards is refused with a report
+// and touches neither.
+TEST_F(ThemeLoaderTest, AWindowOrSettingsFileFreedFirstIsNotUsed) {
+	write("t/skin.cfg", "[color_list]\nLABEL_FONT_SHADOW=1\n");
+	GUI::Skin *other_skin = pool_new(GUI::Skin);
+	GUI::Window *window = pool_new(GUI::Window(painter, timer, other_skin));
+	FileAccess *other_file = FileAccess::create();
+	ConfigFile *settings = pool_new(ConfigFile(other_file));
+	GUI::ThemeLoader *window_gone = pool_new(GUI::ThemeLoader(settings, window));
+	GUI::ThemeLoader *settings_gone = pool_new(GUI::ThemeLoader(settings, root));
+	window_gone->set_theme_path(String::from_utf8(themes.get_path().c_str()));
+	settings_gone->set_theme_path(String::from_utf8(themes.get_path().c_str()));
+
+	pool_delete(window);
+	ReportRecorder recorder;
+	window_gone->open("t");
+	EXPECT_EQ(recorder.messages(), Lines({ "Condition ' !root ' failed." }));
+
+	pool_delete(settings);
+	settings_gone->open("t");
+	EXPECT_EQ(recorder.messages(), Lines({ "Condition ' !root ' failed.", "Condition ' !config ' failed." }));
+	EXPECT_EQ(skin->get_color(color_index("COLOR_LABEL_FONT_SHADOW")), defaults->get_color(color_index("COLOR_LABEL_FONT_SHADOW")));
+
+	pool_delete(window_gone);
+	pool_delete(settings_gone);
+	pool_delete(other_file);
+	pool_delete(other_skin);
+}
