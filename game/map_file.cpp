@@ -148,10 +148,11 @@ void Map::decode_cell(Uint32 p_packed, Cell &r_cell) const {
 		REPORT("Condition ' !cp ' failed.");
 		return;
 	}
-	FAIL_IF(!map_data);
 	List<Variant> params;
 	params.push_back(Variant(entry.name));
 	int number = cp->call("get_floor_index", params).get_int();
+	// Asked after the pack answered: its script may have deleted the map data.
+	FAIL_IF(!map_data);
 	int base = map_data->get_pack_index(cp);
 	r_cell.floor_theme = Uint16(base + number);
 	r_cell.col = Uint8(p_packed >> 24);

@@ -376,10 +376,11 @@ public:
 	static IAPIRef instance_func(const String &, const Table<String, Variant> &) { return IAPIRef(pool_new(BusyPack)); }
 };
 
-// The map's floors may be rebuilt while a floor's cells are read (the pack
-// resizes the map): the cells that follow go to the floor of that number
-// as it is then, through its own checks.
-TEST_F(MapFileTest, AFloorRebuiltWhileItsCellsAreReadTakesTheRestAsItIsThen) {
+// A pack asked for a cell's model may change the map under the load: when
+// it resizes the map, the cells that follow go to the floor of that number
+// as it is then, through its own checks; when it deletes the map data, the
+// cells have no slot to take and are left out.
+TEST_F(MapFileTest, WhatAPackChangesWhileCellsAreReadIsTakenAsItIsThen) {
 	ASSERT_TRUE(store_test_pack("packs/test", 3, 0));
 	persist->register_type("BusyPack", BusyPack::instance_func, true);
 	{
@@ -404,6 +405,16 @@ TEST_F(MapFileTest, AFloorRebuiltWhileItsCellsAreReadTakesTheRestAsItIsThen) {
 	EXPECT_EQ(recorder.messages(), Lines{ "Index p_column out of size (column_count)." });
 	EXPECT_EQ(map->get_column_count(), 4);
 	EXPECT_EQ(row_text(map, 1, 2), "1:1/0/0 3:1/0/0");
+
+	pack->on_floor_index = [&] {
+		if (map_data)
+			pool_delete(map_data);
+		map_data = nullptr;
+	};
+	recorder.clear();
+	map->set("floor/0", int_array({ 1, 2, packed(0, 0), packed(0, 2) }));
+	EXPECT_EQ(recorder.messages(), Lines(2, "Condition ' !map_data ' failed."));
+	EXPECT_EQ(row_text(map, 0, 1), "");
 }
 
 // Saving asks each floor model's pack for its scene; a pack that resizes
