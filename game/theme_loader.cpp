@@ -398,7 +398,13 @@ void ThemeLoader::open(String p_name) {
 		return; // the window has reported
 	skin->set_default();
 	// A theme that cannot be read leaves the defaults: the reader reports.
+	OpenFrame frame;
+	frame.outer = opening;
+	opening = &frame;
 	config->load();
+	if (!frame.alive)
+		return;
+	opening = frame.outer;
 	clear_tables();
 }
 
@@ -413,6 +419,8 @@ ThemeLoader::ThemeLoader(ConfigFile *p_config, Window *p_root) :
 }
 
 ThemeLoader::~ThemeLoader() {
+	for (OpenFrame *frame = opening; frame; frame = frame->outer)
+		frame->alive = false;
 	clear_tables();
 }
 

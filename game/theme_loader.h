@@ -102,6 +102,15 @@ private:
 	int font_height = -1;
 	int font_ascent = -1;
 	bool font_refused = false; // a number out of range: nothing more is read
+	// A script's handler on the settings file's signals may delete the
+	// loader while open() reads: each open running keeps a frame on its
+	// stack, which the destructor marks, and an open that finds its frame
+	// marked touches nothing of the loader again.
+	struct OpenFrame {
+		bool alive = true;
+		OpenFrame *outer = nullptr;
+	};
+	OpenFrame *opening = nullptr; // the innermost open running, else null
 
 	ThemeLoader(const ThemeLoader &) = delete;
 	ThemeLoader &operator=(const ThemeLoader &) = delete;
