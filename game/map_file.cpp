@@ -69,31 +69,42 @@ int Map::get_floor_list_index(int p_theme) const {
 	return floor_table.get(get_floor_model_path(p_theme, pack));
 }
 
-void Map::build_index() {
-	// A floor model is looked up once per build, however many cells use it:
-	// each lookup asks its pack and the database.
-	Table<int, bool> themes_seen;
-	floor_table.clear();
-	floor_list.resize(0);
-	for (int f = 0; f < floor_count; f++) {
-		Floor *floor = floors[f];
-		if (floor->is_empty())
-			continue;
+// The floor models the cells of p_floors use, each once, in the order floor,
+// row, column first meets them.
+static Vector<int> themes_in(Floor *const *p_floors, int p_count) {
+	Table<int, bool> seen;
+	Vector<int> themes;
+	for (int f = 0; f < p_count; f++) {
+		Floor *floor = p_floors[f];
 		for (int r = 0; r < floor->get_row_count(); r++) {
 			const Row *row = floor->get_row(r);
 			for (int c = 0; c < row->size(); c++) {
 				int theme = (*row)[c].floor_theme;
-				if (themes_seen.has(theme))
+				if (seen.has(theme))
 					continue;
-				themes_seen.set(theme, true);
-				FloorIndex entry;
-				entry.name = get_floor_model_path(theme, entry.content_pack);
-				if (entry.name.empty() || floor_table.has(entry.name))
-					continue;
-				floor_table.set(entry.name, floor_list.size());
-				floor_list.push_back(entry);
+				seen.set(theme, true);
+				themes.push_back(theme);
 			}
 		}
+	}
+	return themes;
+}
+
+void Map::build_index() {
+	// A floor model is looked up once per build, however many cells use it:
+	// each lookup asks its pack and the database. The models are gathered
+	// before the first lookup: a pack's script may resize the map while it
+	// is asked, freeing the floors.
+	Vector<int> themes = themes_in(floors, floor_count);
+	floor_table.clear();
+	floor_list.resize(0);
+	for (int i = 0; i < themes.size(); i++) {
+		FloorIndex entry;
+		entry.name = get_floor_model_path(themes[i], entry.content_pack);
+		if (entry.name.empty() || floor_table.has(entry.name))
+			continue;
+		floor_table.set(entry.name, floor_list.size());
+		floor_list.push_back(entry);
 	}
 
 	item_table.clear();
@@ -137,10 +148,11 @@ void Map::decode_cell(Uint32 p_packed, Cell &r_cell) const {
 		REPORT("Condition ' !cp ' failed.");
 		return;
 	}
-	FAIL_IF(!map_data);
 	List<Variant> params;
 	params.push_back(Variant(entry.name));
 	int number = cp->call("get_floor_index", params).get_int();
+	// Asked after the pack answered: its script may have deleted the map data.
+	FAIL_IF(!map_data);
 	int base = map_data->get_pack_index(cp);
 	r_cell.floor_theme = Uint16(base + number);
 	r_cell.col = Uint8(p_packed >> 24);
@@ -153,6 +165,17 @@ void Map::get_floor_data(int p_floor, Variant &r_value) const {
 	Floor *floor = get_floor(p_floor);
 	if (!floor)
 		return;
+	// The cells of one model share its index: each model is resolved once,
+	// before the runs' block is locked for writing. Resolving asks the
+	// model's pack, whose script may resize the map: the floor is looked
+	// up again afterwards, and a model it did not use then has no index.
+	Table<int, int> index_of_theme;
+	Vector<int> themes = themes_in(&floor, 1);
+	for (int i = 0; i < themes.size(); i++)
+		index_of_theme.set(themes[i], get_floor_list_index(themes[i]));
+	floor = get_floor(p_floor);
+	if (!floor)
+		return;
 	int total = 0;
 	for (int r = 0; r < floor->get_row_count(); r++) {
 		int count = floor->get_row(r)->size();
@@ -161,17 +184,6 @@ void Map::get_floor_data(int p_floor, Variant &r_value) const {
 	}
 	if (total == 0)
 		return;
-	// The cells of one model share its index: each model is resolved once,
-	// before the runs' block is locked for writing.
-	Table<int, int> index_of_theme;
-	for (int r = 0; r < floor->get_row_count(); r++) {
-		const Row *row = floor->get_row(r);
-		for (int c = 0; c < row->size(); c++) {
-			int theme = (*row)[c].floor_theme;
-			if (!index_of_theme.has(theme))
-				index_of_theme.set(theme, get_floor_list_index(theme));
-		}
-	}
 	DVector<int> runs;
 	FAIL_IF(runs.resize(total) != OK);
 	int curr = 0;
@@ -186,7 +198,8 @@ void Map::get_floor_data(int p_floor, Variant &r_value) const {
 		out[curr++] = count;
 		for (int c = 0; c < count; c++) {
 			Cell cell = (*row)[c];
-			out[curr++] = int(pack_cell(cell, index_of_theme.get(cell.floor_theme)));
+			const int *index = index_of_theme.getptr(cell.floor_theme);
+			out[curr++] = int(pack_cell(cell, index ? *index : -1));
 		}
 	}
 	runs.unlock();
@@ -197,7 +210,6 @@ void Map::get_floor_data(int p_floor, Variant &r_value) const {
 void Map::set_floor_data(const Variant &p_value, int floor_num) {
 	FAIL_IF(p_value.get_type() != Variant::INT_ARRAY);
 	FAIL_INDEX(floor_num, get_floor_count());
-	Floor *floor = floors[floor_num];
 	DVector<int> runs = p_value.get_int_array();
 	// 64 bits: a count read from a file may be anything, and the sums below
 	// must not wrap.
@@ -213,6 +225,11 @@ void Map::set_floor_data(const Variant &p_value, int floor_num) {
 			Cell cell;
 			decode_cell(Uint32(runs[int(curr)]), cell);
 			curr++;
+			// Looked up after the decode: the pack it asked may have run a
+			// script that resized the map, freeing the floors.
+			Floor *floor = get_floor(floor_num);
+			if (!floor)
+				return;
 			floor->set_cell(cell.col, row, &cell);
 		}
 	}

@@ -66,7 +66,11 @@ void draw_grid(const Map &p_map, const Matrix4 &p_global, int p_floor) {
 	renderer->render_set_matrix(Renderer::MATRIX_WORLD, p_global * lift);
 
 	renderer->render_primitive_set_material(edit.grid_material);
-	renderer->render_primitive_change_texture(edit.grid_texture);
+	// A map has no grid texture until a script sets one, and the renderer
+	// refuses a null one with a report: drawn every frame in edit mode, that
+	// would repeat the report each frame for what changes nothing.
+	if (!edit.grid_texture.is_null())
+		renderer->render_primitive_change_texture(edit.grid_texture);
 	const real_t w = cell * columns;
 	const real_t d = cell * rows;
 	const Vector3 points[4] = { Vector3(0, 0, 0), Vector3(w, 0, 0), Vector3(w, 0, d), Vector3(0, 0, d) };

@@ -377,7 +377,11 @@ static Variant get_editable_values(const IRef<MapItemScene> &p_node) {
 }
 
 Variant Map::get_item_properties(const Item &p_item) {
-	Variant names = get_editable_values(p_item.node);
+	// Held, and p_item not read again: the item's script answers these gets
+	// and may take the item off the map (or clear it), which frees the entry
+	// p_item refers to.
+	IRef<MapItemScene> node = p_item.node;
+	Variant names = get_editable_values(node);
 	int count = names.size();
 	if (count == 0)
 		return Variant();
@@ -385,7 +389,7 @@ Variant Map::get_item_properties(const Item &p_item) {
 	for (int i = 0; i < count; i++) {
 		Variant name = names.array_get(i);
 		value[2 * i] = name;
-		value[2 * i + 1] = p_item.node->get(name.get_string());
+		value[2 * i + 1] = node->get(name.get_string());
 	}
 	return value;
 }

@@ -62,6 +62,11 @@ MapServer::MapServer(String p_host, int p_port, String p_username, String p_pass
 		host(p_host), port(p_port), username(p_username), password(p_password) {
 }
 
+MapServer::~MapServer() {
+	for (UploadFrame *frame = uploading; frame; frame = frame->outer)
+		frame->alive = false;
+}
+
 void MapServer::clear() {
 	request_client.close();
 	request_type = REQUEST_NONE;
@@ -121,14 +126,19 @@ Error MapServer::request_listing(int p_playlist, int p_sort, int p_filter_col, S
 
 Error MapServer::request_upload_map(Table<String, Variant> p_extra, IRef<Map> p_map) {
 	FAIL_IF_V(p_map.is_null(), FAILED);
-	Error err = open_request();
-	if (err != OK)
-		return err;
 
 	// A writer that dropped bytes (the pool refused to grow its buffer)
 	// holds a cut map: the service would keep it as the player's map.
+	UploadFrame frame;
+	frame.outer = uploading;
+	uploading = &frame;
 	SerializerArray serializer;
-	err = p_map->serialize(&serializer, IAPI::PropertyInfo::USAGE_SERIALIZE);
+	Error err = p_map->serialize(&serializer, IAPI::PropertyInfo::USAGE_SERIALIZE);
+	if (!frame.alive) {
+		REPORT("map upload abandoned: the map service client was deleted while the map was written");
+		return FAILED;
+	}
+	uploading = frame.outer;
 	Variant data;
 	data.set_byte_array(serializer.get_array());
 	if (err != OK || serializer.has_failed()) {
@@ -137,6 +147,10 @@ Error MapServer::request_upload_map(Table<String, Variant> p_extra, IRef<Map> p_
 		return FAILED;
 	}
 	p_extra.set("data", data);
+
+	err = open_request();
+	if (err != OK)
+		return err;
 
 	if (request_client.post(get_base_path() + "/upload_map.php", p_extra) == -1) {
 		// The service's folder is the setting's, read as the other

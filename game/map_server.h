@@ -88,6 +88,15 @@ private:
 	int received = 0; // bytes of the body in `response` so far, 0..response.size()
 	int request_type = REQUEST_NONE;
 	int status = STATUS_NONE;
+	// An upload writes its map first, which runs the map's scripts; one of
+	// them may delete this client. Each upload running keeps a frame on its
+	// stack, which the destructor marks, and an upload that finds its frame
+	// marked touches nothing of the client again.
+	struct UploadFrame {
+		bool alive = true;
+		UploadFrame *outer = nullptr;
+	};
+	UploadFrame *uploading = nullptr; // the innermost upload running, else null
 
 	// The text of a setting, or p_absent when it is not set.
 	static String get_setting_text(const char *p_name, const String &p_absent);
@@ -112,7 +121,9 @@ public:
 	Error request_listing(int p_playlist, int p_sort, int p_filter_col, String p_filter, bool p_desc, int p_page_size, int p_page);
 	// Posts p_extra's fields with the map's bytes as the file field "data"
 	// (in place of any "data" of the script's). A null map is refused
-	// before anything is sent.
+	// before anything is sent. The map is written before the request
+	// begins: a request its scripts start meanwhile is abandoned by this
+	// one, and a client they delete sends nothing (FAILED, reported).
 	Error request_upload_map(Table<String, Variant> p_extra, IRef<Map> p_map);
 
 	Error poll();
@@ -149,6 +160,7 @@ public:
 	String get_local_listing(int p_from = 0, int p_count = 0, String p_filter = String(), bool p_desc = false);
 
 	MapServer(String p_host, int p_port, String p_username, String p_password);
+	~MapServer();
 };
 
 } // namespace Corvelle

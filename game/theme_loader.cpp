@@ -72,6 +72,12 @@ void ThemeLoader::clear_tables() {
 	font_cache.clear();
 }
 
+bool ThemeLoader::is_config_alive() {
+	if (config && get_connection_count(config_signal) == 0)
+		config = nullptr;
+	return config != nullptr;
+}
+
 Painter *ThemeLoader::get_painter() const {
 	return root ? root->get_painter() : nullptr;
 }
@@ -380,7 +386,10 @@ void ThemeLoader::open(String p_name) {
 	clear_tables();
 	section_kind = SECTION_NONE;
 	FAIL_IF(!root);
-	FAIL_IF(!config);
+	if (!is_config_alive()) {
+		REPORT("Condition ' !config ' failed.");
+		return;
+	}
 	theme_folder = theme_path + "/" + p_name;
 	skin_path = theme_folder + "/skin.cfg";
 	config->set_path(skin_path);
@@ -389,7 +398,13 @@ void ThemeLoader::open(String p_name) {
 		return; // the window has reported
 	skin->set_default();
 	// A theme that cannot be read leaves the defaults: the reader reports.
+	OpenFrame frame;
+	frame.outer = opening;
+	opening = &frame;
 	config->load();
+	if (!frame.alive)
+		return;
+	opening = frame.outer;
 	clear_tables();
 }
 
@@ -398,11 +413,14 @@ ThemeLoader::ThemeLoader(ConfigFile *p_config, Window *p_root) :
 	if (!config)
 		return;
 	config->read_entry_signal.connect(Method3<String, String, String>(this, &ThemeLoader::entry));
+	config_signal = &config->read_entry_signal;
 	config->read_section_begin_signal.connect(Method1<String>(this, &ThemeLoader::section_begin));
 	config->read_section_end_signal.connect(Method1<String>(this, &ThemeLoader::section_end));
 }
 
 ThemeLoader::~ThemeLoader() {
+	for (OpenFrame *frame = opening; frame; frame = frame->outer)
+		frame->alive = false;
 	clear_tables();
 }
 

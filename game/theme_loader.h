@@ -33,6 +33,11 @@
 // text a window can hold measures or draws past what an int holds, and the
 // widgets' sums of skin numbers and text widths stay far inside 64 bits.
 //
+// The loader keeps the window and the settings file without owning them; a
+// script may free either first. The window is watched, and the file is known
+// gone when its read signal has dropped the loader's connection: open() then
+// reports "!root" or "!config" and changes nothing.
+//
 // Bitmaps and fonts are made through the window's painter and live as long
 // as it keeps them. Within one open a bitmap or font file named twice is
 // loaded once (the style boxes' "bitmaps" key excepted: it loads anew).
@@ -45,6 +50,7 @@
 
 #include "gui/base/style_box.h"
 #include "gui/base/types.h"
+#include "types/gone_notice.h"
 #include "types/signals/signal_target.h"
 #include "types/string/rstring.h"
 #include "types/table.h"
@@ -72,8 +78,11 @@ private:
 		SECTION_STYLEBOX_LIST = 6,
 	};
 
-	Window *root; // not owned
-	ConfigFile *config; // not owned; reads "/skin.cfg"
+	GoneWatch<Window> root; // not owned; null once it went
+	ConfigFile *config; // not owned; reads "/skin.cfg"; see is_config_alive
+	// The config's read_entry_signal, compared, never reached through: it
+	// holds a connection to this loader exactly while the config lives.
+	const SignalBase *config_signal = nullptr;
 	int section_kind = SECTION_NONE;
 	// These live for one open() each. A name defined again replaces the
 	// earlier box: lookups only ever see the newest one. Tables, not
@@ -93,11 +102,23 @@ private:
 	int font_height = -1;
 	int font_ascent = -1;
 	bool font_refused = false; // a number out of range: nothing more is read
+	// A script's handler on the settings file's signals may delete the
+	// loader while open() reads: each open running keeps a frame on its
+	// stack, which the destructor marks, and an open that finds its frame
+	// marked touches nothing of the loader again.
+	struct OpenFrame {
+		bool alive = true;
+		OpenFrame *outer = nullptr;
+	};
+	OpenFrame *opening = nullptr; // the innermost open running, else null
 
 	ThemeLoader(const ThemeLoader &) = delete;
 	ThemeLoader &operator=(const ThemeLoader &) = delete;
 
 	void clear_tables();
+	// False once the config went (or there was none): `config` is then
+	// forgotten.
+	bool is_config_alive();
 	Painter *get_painter() const;
 	// The theme folder + "/" + p_name once p_name has passed the content
 	// path rule; empty (reported) otherwise.

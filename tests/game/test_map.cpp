@@ -1,6 +1,7 @@
 #include "game/map.h"
 
 #include <cmath>
+#include <functional>
 
 #include "scene/nodes/scene_node.h"
 #include "tests/game/support/map_test_support.h"
@@ -536,6 +537,46 @@ TEST_F(MapItemsTest, AnItemTakingOutItsNeighbourWhileToldSkipsIt) {
 	take_log();
 	map->set_edit_mode(true);
 	EXPECT_EQ(take_log(), (std::vector<std::string>{ "first call edit_mode_changed", "second set script=\"\"" }));
+}
+
+// An item scene that offers two values for editing and runs a handler
+// while it is asked the first.
+class ItemReadingItself : public MapItemScene {
+public:
+	std::function<void()> on_first_read;
+
+	Variant get(String p_path) override {
+		if (p_path == "editable_values") {
+			Variant names(Variant::STRING_ARRAY, 2);
+			names.array_set(0, Variant("first"));
+			names.array_set(1, Variant("second"));
+			return names;
+		}
+		if (p_path == "first" && on_first_read)
+			on_first_read();
+		return Variant(p_path + "!");
+	}
+};
+
+// A save asks each item for its editable values; the item's own handler may
+// take it off the map meanwhile (or clear the map), and the values still
+// come from the item that was asked.
+TEST_F(MapItemsTest, AnItemTakenOffTheMapWhileItsValuesAreReadAnswersThemAll) {
+	const std::function<void()> takeaways[] = {
+		[&] { map->remove_item(0, 1, 1); },
+		[&] { map->clear(); },
+	};
+	for (const auto &take_away : takeaways) {
+		IRef<ItemReadingItself> scene = pool_new(ItemReadingItself);
+		map->set_map_size(3, 10, 10);
+		map->add_item(0, 1, 1, item_of(scene));
+		scene->on_first_read = take_away;
+		scene = IRef<ItemReadingItself>(); // the map holds the only handle
+		Variant value = map->get("item/" + String::num(double(Map::make_location(0, 1, 1))) + "/properties");
+		ASSERT_EQ(value.size(), 4);
+		EXPECT_EQ(utf8_of(value.array_get(1).get_string()), "first!");
+		EXPECT_EQ(utf8_of(value.array_get(3).get_string()), "second!");
+	}
 }
 
 TEST_F(MapTest, TheSkyboxHangsUnderTheRunningScenesRoot) {

@@ -352,6 +352,107 @@ TEST_F(MapFileTest, APackThatDoesNotRegisterGivesItsNumberMinusOne) {
 	EXPECT_EQ(row_text(map, 0, 0), "5:1/0/0"); // -1 + 2
 }
 
+// A pack whose answers to "get_floor_index" and to the gets of its floor
+// scenes first run a handler, as a script's pack may do anything while the
+// map asks it.
+class BusyPack : public TestContentPack {
+public:
+	std::function<void()> on_floor_index;
+	std::function<void()> on_floor_scene;
+
+	Variant get(String p_path) override {
+		if (p_path.left(7) == "floors/" && on_floor_scene)
+			on_floor_scene();
+		return TestContentPack::get(p_path);
+	}
+
+	String get_type() const override { return "BusyPack"; }
+	bool is_type(const String &p_type) const override { return p_type == "BusyPack" || TestContentPack::is_type(p_type); }
+	Variant call(String p_method, const List<Variant> &p_params) override {
+		if (p_method == "get_floor_index" && on_floor_index)
+			on_floor_index();
+		return TestContentPack::call(p_method, p_params);
+	}
+	static IAPIRef instance_func(const String &, const Table<String, Variant> &) { return IAPIRef(pool_new(BusyPack)); }
+};
+
+// A pack asked for a cell's model may change the map under the load: when
+// it resizes the map, the cells that follow go to the floor of that number
+// as it is then, through its own checks; when it deletes the map data, the
+// cells have no slot to take and are left out.
+TEST_F(MapFileTest, WhatAPackChangesWhileCellsAreReadIsTakenAsItIsThen) {
+	ASSERT_TRUE(store_test_pack("packs/test", 3, 0));
+	persist->register_type("BusyPack", BusyPack::instance_func, true);
+	{
+		IRef<IAPI> stored = persist->load(String("packs/test"));
+		IRef<BusyPack> busy = pool_new(BusyPack);
+		busy->set("floor_scenes", stored->get("floor_scenes"));
+		ASSERT_EQ(persist->save("packs/busy", busy), OK);
+	}
+	IRef<Map> map = new_map(2, 8, 8);
+	map->set("cp_index", string_array({ "/packs/busy" }));
+	IRef<BusyPack> pack = persist->load(String("packs/busy"));
+	ASSERT_FALSE(pack.is_null());
+	int resizes = 0;
+	pack->on_floor_index = [&] {
+		if (resizes++ == 0)
+			map->set_map_size(2, 4, 4);
+	};
+	map->set("floor_cp_index", int_array({ 0 }));
+	map->set("floor_name_index", string_array({ "/packs/test/floors/1" }));
+	ReportRecorder recorder;
+	map->set("floor/1", int_array({ 2, 3, packed(0, 1), packed(0, 3), packed(0, 6) }));
+	EXPECT_EQ(recorder.messages(), Lines{ "Index p_column out of size (column_count)." });
+	EXPECT_EQ(map->get_column_count(), 4);
+	EXPECT_EQ(row_text(map, 1, 2), "1:1/0/0 3:1/0/0");
+
+	pack->on_floor_index = [&] {
+		if (map_data)
+			pool_delete(map_data);
+		map_data = nullptr;
+	};
+	recorder.clear();
+	map->set("floor/0", int_array({ 1, 2, packed(0, 0), packed(0, 2) }));
+	EXPECT_EQ(recorder.messages(), Lines(2, "Condition ' !map_data ' failed."));
+	EXPECT_EQ(row_text(map, 0, 1), "");
+}
+
+// Saving asks each floor model's pack for its scene; a pack that resizes
+// the map meanwhile leaves the save the floors as they are then (empty).
+TEST_F(MapFileTest, FloorsRebuiltWhileTheirModelsAreAskedForAreSavedAsTheyAreThen) {
+	ASSERT_TRUE(store_test_pack("packs/test", 3, 0));
+	persist->register_type("BusyPack", BusyPack::instance_func, true);
+	{
+		IRef<IAPI> stored = persist->load(String("packs/test"));
+		IRef<BusyPack> busy = pool_new(BusyPack);
+		busy->set("floor_scenes", stored->get("floor_scenes"));
+		ASSERT_EQ(persist->save("packs/busy", busy), OK);
+	}
+	IRef<BusyPack> pack = registered_pack("packs/busy");
+	ASSERT_FALSE(pack.is_null());
+	const char *const moments[] = { "index", "floor" };
+	for (const char *moment : moments) {
+		SCOPED_TRACE(moment);
+		IRef<Map> map = new_map(2, 8, 8);
+		for (int col = 0; col < 8; col++) {
+			Cell cell = cell_of(col % 3);
+			map->get_floor(1)->set_cell(col, 2, &cell);
+		}
+		int asked = 0;
+		// The index lists are built first ("cp_index"), then each floor
+		// asks again for the models its cells use.
+		pack->on_floor_scene = [&] {
+			if (asked++ == (moment[0] == 'i' ? 0 : 3))
+				map->set_map_size(2, 8, 8);
+		};
+		std::vector<std::string> pairs = pairs_in(save(map, "busy.map"));
+		pack->on_floor_scene = nullptr;
+		EXPECT_GT(asked, 0);
+		for (const std::string &pair : pairs)
+			EXPECT_NE(pair.rfind("floor/1=", 0), 0u) << pair;
+	}
+}
+
 TEST_F(MapFileTest, TheGameplayScriptOwnsThePathsTheMapDoesNotKnow) {
 	IRef<Map> map = new_map(1, 3, 3);
 	// Without a script: nothing answers.

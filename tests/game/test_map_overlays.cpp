@@ -87,6 +87,23 @@ TEST_F(MapOverlaysTest, TheGridLiesOnItsFloorUnderTheNodeWithOneTextureRepeatPer
 							}));
 }
 
+// A map's grid has no texture until a script gives it one: the grid is then
+// drawn without changing the texture, and nothing is reported, however
+// many frames draw it.
+TEST_F(MapOverlaysTest, AGridWithoutATextureChangesNoTexture) {
+	make_map();
+	map->edit_set_grid_material(renderer->create_material());
+	renderer->calls.clear();
+	ReportRecorder recorder;
+	draw_grid(*map.ptr(), Matrix4(), 0);
+	EXPECT_EQ(take_calls(), (std::vector<std::string>{
+									"render_set_matrix(2, [1 0 0 0 | 0 1 0 0 | 0 0 1 0 | 0 0 0 1])",
+									"render_primitive_set_material(Material_GL)",
+									quad("0", "0", "16", "12", GRID, "[0 0 8 0 8 6 0 6]"),
+							}));
+	EXPECT_EQ(recorder.messages(), std::vector<std::string>{});
+}
+
 TEST_F(MapOverlaysTest, TheCursorStartsByWholeUnitsAndSpansTheExactCellSize) {
 	struct Case {
 		float cell_size;

@@ -763,6 +763,55 @@ TEST_F(MapServerTest, UploadsThatAreRefusedSendNothing) {
 	EXPECT_EQ(requests[1].path, "/svc/after");
 }
 
+// A map whose name, asked for while it is written, first runs a handler: a
+// script of the map may do anything then.
+class BusyMap : public Map {
+public:
+	std::function<void()> on_name;
+
+	Variant get(String p_path) override {
+		if (p_path == "name" && on_name)
+			on_name();
+		return Map::get(p_path);
+	}
+	BusyMap() :
+			Map(2, 2, 1, 3, 4) {}
+};
+
+// The map is written before the upload begins: a script that deletes the
+// client meanwhile leaves the upload nothing to send with, and one that
+// starts another request sees it abandoned by the upload, as any new
+// request abandons the one before.
+TEST_F(MapServerTest, AnUploadWhoseMapScriptsUseTheClientSendsTheMapOrNothing) {
+	IRef<BusyMap> map = pool_new(BusyMap);
+	Table<String, Variant> extra;
+	extra.set("name", "T");
+
+	MapServer *doomed = make_server("secret");
+	MapServer *calling = doomed;
+	map->on_name = [&] {
+		pool_delete(doomed);
+		doomed = nullptr;
+	};
+	{
+		ReportRecorder recorder;
+		EXPECT_EQ(calling->request_upload_map(extra, map), FAILED);
+		EXPECT_TRUE(recorder.has("map upload abandoned: the map service client was deleted while the map was written")) << ::testing::PrintToString(recorder.messages());
+	}
+	EXPECT_EQ(doomed, nullptr);
+
+	map->on_name = [&] { EXPECT_EQ(server->request_get("/other"), OK); };
+	ASSERT_EQ(server->request_upload_map(extra, map), OK);
+	map->on_name = nullptr;
+	EXPECT_EQ(poll_settled(), OK);
+	std::vector<ServiceRequest> requests = service.get_requests();
+	ASSERT_FALSE(requests.empty());
+	EXPECT_EQ(requests.back().request_line, "POST /svc/upload_map.php HTTP/1.1");
+	const ServiceFormPart *data = requests.back().part("data");
+	ASSERT_NE(data, nullptr);
+	EXPECT_EQ(data->body, map_bytes(map));
+}
+
 TEST_F(MapServerTest, AFormActionNeverTakesTheCredentialsToAnotherHost) {
 	Table<String, Variant> extra;
 	extra.set("action", "http://elsewhere.example/steal.php");

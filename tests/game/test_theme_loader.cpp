@@ -502,3 +502,65 @@ TEST_F(ThemeLoaderTest, WithoutAWindowNothingIsApplied) {
 	EXPECT_EQ(recorder.messages(), Lines({ "Condition ' !root ' failed." }));
 	pool_delete(lost);
 }
+
+// The loader owns neither its window nor its settings file, and a script
+// may free either before it: an open afterwards is refused with a report
+// and touches neither.
+TEST_F(ThemeLoaderTest, AWindowOrSettingsFileFreedFirstIsNotUsed) {
+	write("t/skin.cfg", "[color_list]\nLABEL_FONT_SHADOW=1\n");
+	GUI::Skin *other_skin = pool_new(GUI::Skin);
+	GUI::Window *window = pool_new(GUI::Window(painter, timer, other_skin));
+	FileAccess *other_file = FileAccess::create();
+	ConfigFile *settings = pool_new(ConfigFile(other_file));
+	GUI::ThemeLoader *window_gone = pool_new(GUI::ThemeLoader(settings, window));
+	GUI::ThemeLoader *settings_gone = pool_new(GUI::ThemeLoader(settings, root));
+	window_gone->set_theme_path(String::from_utf8(themes.get_path().c_str()));
+	settings_gone->set_theme_path(String::from_utf8(themes.get_path().c_str()));
+
+	pool_delete(window);
+	ReportRecorder recorder;
+	window_gone->open("t");
+	EXPECT_EQ(recorder.messages(), Lines({ "Condition ' !root ' failed." }));
+
+	pool_delete(settings);
+	settings_gone->open("t");
+	EXPECT_EQ(recorder.messages(), Lines({ "Condition ' !root ' failed.", "Condition ' !config ' failed." }));
+	EXPECT_EQ(skin->get_color(color_index("COLOR_LABEL_FONT_SHADOW")), defaults->get_color(color_index("COLOR_LABEL_FONT_SHADOW")));
+
+	pool_delete(window_gone);
+	pool_delete(settings_gone);
+	pool_delete(other_file);
+	pool_delete(other_skin);
+}
+
+// A handler of the settings file's own (a script's) may delete the loader
+// while its open reads: what was read before stays applied, and the open
+// ends without touching the loader again.
+class LoaderDeleter : public SignalTarget {
+public:
+	GUI::ThemeLoader *loader = nullptr;
+	void on_entry(String p_section, String p_key, String p_value) {
+		if (!loader)
+			return;
+		pool_delete(loader);
+		loader = nullptr;
+	}
+};
+
+TEST_F(ThemeLoaderTest, ALoaderDeletedWhileItOpensStopsThere) {
+	write("t/skin.cfg", "[constant_list]\nLABEL_MARGIN=9\nLIST_SPACING=7\n");
+	FileAccess *own_file = FileAccess::create();
+	ConfigFile *own_config = pool_new(ConfigFile(own_file)); // the fixture's loader hears the fixture's
+	LoaderDeleter deleter;
+	deleter.loader = pool_new(GUI::ThemeLoader(own_config, root));
+	deleter.loader->set_theme_path(String::from_utf8(themes.get_path().c_str()));
+	own_config->read_entry_signal.connect(Method3<String, String, String>(&deleter, &LoaderDeleter::on_entry));
+	ReportRecorder recorder;
+	deleter.loader->open("t");
+	EXPECT_EQ(deleter.loader, nullptr);
+	EXPECT_EQ(recorder.messages(), Lines{});
+	EXPECT_EQ(skin->get_constant(skin->find_constant("C_LABEL_MARGIN")), 9);
+	EXPECT_EQ(skin->get_constant(skin->find_constant("C_LIST_SPACING")), defaults->get_constant(defaults->find_constant("C_LIST_SPACING")));
+	pool_delete(own_config);
+	pool_delete(own_file);
+}
