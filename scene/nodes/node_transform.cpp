@@ -11,6 +11,34 @@
 #include "types/math/finite.h"
 #include "types/performance_metrics.h"
 
+namespace {
+
+// Times a placement change as its metrics area, once however deeply the
+// change nests: a handler of the matrix event that moves another node (a
+// camera following its target, say) sets a matrix inside the first, and the
+// metrics refuse a second begin of a running area with a report. The
+// outermost change's time holds the nested ones.
+class PlacementTiming {
+	int &depth;
+	const char *area;
+
+public:
+	PlacementTiming(int &r_depth, const char *p_area) :
+			depth(r_depth), area(p_area) {
+		if (depth++ == 0)
+			PerformanceMetrics::begin_area(PerformanceMetrics::SECTION_PROCESS, area);
+	}
+	~PlacementTiming() {
+		if (--depth == 0)
+			PerformanceMetrics::end_area(PerformanceMetrics::SECTION_PROCESS, area);
+	}
+};
+
+int local_matrix_depth = 0;
+int pose_matrix_depth = 0;
+
+} // namespace
+
 Matrix4 Node::get_global_matrix() {
 	if (matrix_mode == MATRIX_MODE_GLOBAL)
 		return pose_enabled ? matrix * pose_matrix : matrix;
@@ -50,7 +78,7 @@ Matrix4 Node::get_local_matrix() {
 
 void Node::set_local_matrix(const Matrix4 &p_matrix) {
 	FAIL_IF(!is_finite(p_matrix));
-	PerformanceMetrics::begin_area(PerformanceMetrics::SECTION_PROCESS, "set_local_matrix");
+	PlacementTiming timing(local_matrix_depth, "set_local_matrix");
 	Node *up = parent.ptr();
 	// In global mode the stored matrix is what makes p_matrix the local one.
 	if (up && matrix_mode == MATRIX_MODE_GLOBAL)
@@ -58,7 +86,6 @@ void Node::set_local_matrix(const Matrix4 &p_matrix) {
 	else
 		matrix = p_matrix;
 	invalidate_global_matrix();
-	PerformanceMetrics::end_area(PerformanceMetrics::SECTION_PROCESS, "set_local_matrix");
 }
 
 void Node::set_matrix_mode(int p_mode) {
@@ -70,9 +97,8 @@ void Node::set_matrix_mode(int p_mode) {
 
 void Node::set_pose_matrix(const Matrix4 &p_matrix) {
 	FAIL_IF(!is_finite(p_matrix));
-	PerformanceMetrics::begin_area(PerformanceMetrics::SECTION_PROCESS, "set_pose_matrix");
+	PlacementTiming timing(pose_matrix_depth, "set_pose_matrix");
 	pose_matrix = p_matrix;
 	pose_enabled = !p_matrix.is_identity();
 	invalidate_global_matrix();
-	PerformanceMetrics::end_area(PerformanceMetrics::SECTION_PROCESS, "set_pose_matrix");
 }

@@ -115,6 +115,56 @@ TEST_F(NodeTransformTest, AMoveTellsTheWholeSubtreeDeepestFirst) {
 	EXPECT_EQ(log.take(), Lines{});
 }
 
+namespace {
+
+// Moves its follower to the placement of the node whose matrix event it
+// hears, as a camera following its target does; a pose follows a pose.
+struct Follower : SignalTarget {
+	Node *target = nullptr;
+	Node *follower = nullptr;
+	bool pose = false;
+	void on_event(Node::EventType p_event) {
+		if (p_event != Node::EVENT_MATRIX_CHANGED)
+			return;
+		if (pose)
+			follower->set_pose_matrix(target->get_pose_matrix());
+		else
+			follower->set_local_matrix(target->get_global_matrix());
+	}
+};
+
+} // namespace
+
+// A matrix event's handler that moves another node sets a matrix inside the
+// first: the move is timed once, and nothing is reported.
+TEST_F(NodeTransformTest, AHandlerThatMovesAnotherNodeIsTimedWithoutAReport) {
+	for (bool pose : { false, true }) {
+		SCOPED_TRACE(pose ? "pose" : "local");
+		IRef<Node> target = make("target");
+		IRef<Node> camera = make("camera");
+		Follower follower;
+		follower.target = target.ptr();
+		follower.follower = camera.ptr();
+		follower.pose = pose;
+		target->event_signal.connect(Method1<Node::EventType>(&follower, &Follower::on_event));
+		ReportRecorder recorder;
+		if (pose)
+			target->set_pose_matrix(translated(Vector3(0, 3, 0)));
+		else
+			target->set_local_matrix(translated(Vector3(0, 3, 0)));
+		EXPECT_EQ(recorder.messages(), std::vector<std::string>{});
+		Matrix4 placed = pose ? camera->get_pose_matrix() : camera->get_local_matrix();
+		EXPECT_TRUE(near(placed, translated(Vector3(0, 3, 0))));
+		// The area runs no longer: the next move begins it again.
+		if (pose)
+			camera->set_pose_matrix(Matrix4());
+		else
+			camera->set_local_matrix(Matrix4());
+		EXPECT_EQ(recorder.messages(), std::vector<std::string>{});
+		target->event_signal.disconnect(Method1<Node::EventType>(&follower, &Follower::on_event));
+	}
+}
+
 TEST_F(NodeTransformTest, PropertiesReadAndWriteThePlacement) {
 	IRef<Node> parent = make("parent");
 	IRef<Node> node = add(parent, "node");
