@@ -40,9 +40,9 @@ void CameraFollowNode::process(float p_delta) {
 	FAIL_IF(!is_finite(p_delta));
 	const Vector3 origin = get_global_matrix().get_translation();
 	// Measured against the vertical's direction: a longer up_vector would
-	// count the height more than once and add it back larger at every step
-	// (at length 2 the follow point leaves the range of a float within a
-	// few seconds), a shorter one would pull the height into the horizontal.
+	// count the height more than once and add it back larger at every step,
+	// so that the follow point climbs without end; a shorter one would pull
+	// the height into the horizontal.
 	const Vector3 up = up_vector.get_normalized();
 	Vector3 offset = follow_position - origin;
 	float height = offset.dot(up);
