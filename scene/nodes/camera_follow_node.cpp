@@ -22,8 +22,10 @@ void CameraFollowNode::init() {
 
 void CameraFollowNode::rotate(float p_angle) {
 	FAIL_IF(!is_finite(p_angle));
+	// About the vertical's direction: a longer axis would stretch the follow
+	// point along it at every turn.
 	Matrix4 turn;
-	turn.load_rotate(up_vector, p_angle);
+	turn.load_rotate(up_vector.get_normalized(), p_angle);
 	const Vector3 origin = get_global_matrix().get_translation();
 	follow_position = origin + turn.transform_copy(follow_position - origin);
 }
@@ -37,9 +39,14 @@ void CameraFollowNode::process(float p_delta) {
 	// a number would leave it nowhere for good, and the camera with it.
 	FAIL_IF(!is_finite(p_delta));
 	const Vector3 origin = get_global_matrix().get_translation();
+	// Measured against the vertical's direction: a longer up_vector would
+	// count the height more than once and add it back larger at every step,
+	// so that the follow point climbs without end; a shorter one would pull
+	// the height into the horizontal.
+	const Vector3 up = up_vector.get_normalized();
 	Vector3 offset = follow_position - origin;
-	float height = offset.dot(up_vector);
-	Vector3 horizontal = offset - up_vector * height;
+	float height = offset.dot(up);
+	Vector3 horizontal = offset - up * height;
 	float reach = horizontal.length();
 	// A zero offset stays zero: normalising it gives zero.
 	if (reach > max_distance)
@@ -48,10 +55,16 @@ void CameraFollowNode::process(float p_delta) {
 		horizontal = horizontal.get_normalized() * min_distance;
 	// A step loses at most the whole height: beyond it the follow point
 	// would swing to the other side of the rig, further at every step, and
-	// soon leave the range of a float.
+	// soon leave the range of a float. Nor does a step gain height (a
+	// negative speed or step): the height would grow by its share at every
+	// step, with no end.
 	float share = vadjust_speed * p_delta;
-	height -= height * (share < 1 ? share : 1);
-	follow_position = origin + up_vector * height + horizontal;
+	if (share > 1)
+		share = 1;
+	if (!(share > 0))
+		share = 0;
+	height -= height * share;
+	follow_position = origin + up * height + horizontal;
 
 	Vector3 eye = follow_position;
 	const Vector3 target = origin + lookat_adjust;

@@ -1,9 +1,9 @@
 // CameraFollowNode: a rig that drags a camera behind itself. It keeps a
 // follow point that trails the rig's origin: its horizontal distance from
-// the origin (measured against up_vector, which should have length 1) is
-// held between min_distance and max_distance, and its height above the
+// the origin (measured against up_vector's direction, whatever its length)
+// is held between min_distance and max_distance, and its height above the
 // origin settles back at vadjust_speed per second (a step loses at most
-// the whole height). Once per frame in game mode (paused or not) the
+// the whole height and never gains any). Once per frame in game mode (paused or not) the
 // camera is placed at the follow point, or where a ray from the target
 // toward it first meets static geometry, looking at the origin plus
 // lookat_adjust. The follow point itself never takes the ray's answer, so

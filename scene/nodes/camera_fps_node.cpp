@@ -58,7 +58,10 @@ void CameraFPSNode::set_max_distance(float p_distance) {
 void CameraFPSNode::rotate(float p_pitch, float p_yaw) {
 	FAIL_IF(!is_finite(p_pitch) || !is_finite(p_yaw));
 	pitch += p_pitch;
-	yaw += p_yaw;
+	// Wrapped here as process wraps it: turns added up between two frames
+	// could otherwise pass the range of a float, and an infinite yaw wraps
+	// to no angle at all, for good.
+	yaw = float(Math::fmod(yaw + p_yaw, 2 * Math_PI));
 }
 
 void CameraFPSNode::force_position(const Vector3 &p_position) {
@@ -106,9 +109,11 @@ void CameraFPSNode::process(float p_delta) {
 
 	if (!(eye == current)) {
 		Vector3 way = eye - current;
+		// Always toward the eye: a negative speed or step would carry the
+		// camera away from it, further at every frame.
 		float step = Math::absf(p_delta * speed);
 		if (way.length() > step)
-			eye = current + way.get_normalized() * speed * p_delta;
+			eye = current + way.get_normalized() * step;
 	}
 
 	Matrix4 placement;

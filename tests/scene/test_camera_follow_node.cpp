@@ -101,6 +101,45 @@ TEST_F(CameraFollowNodeTest, AStepLosesAtMostTheWholeHeight) {
 	}
 }
 
+// Settings a newcomer may well give that still leave the camera somewhere
+// near the rig, frame after frame: a negative settling speed or step holds
+// the height rather than raising it further at every step, and an up
+// vector of another length measures, and turns about, its direction only.
+TEST_F(CameraFollowNodeTest, NoSettingMakesTheFollowPointRunAway) {
+	struct Case {
+		const char *what;
+		float speed;
+		Vector3 up;
+		float step;
+		float turn; // radians, before every step
+		Vector3 want; // the eye after the steps, the rig 3 below the follow point
+	};
+	const Case cases[] = {
+		{ "negative speed", -5, Vector3(0, 1, 0), STEP, 0, Vector3(0, -3, 4) + Vector3(0, 3, 0) },
+		{ "negative step", 1, Vector3(0, 1, 0), -STEP, 0, Vector3(0, -3, 4) + Vector3(0, 3, 0) },
+		{ "up of length 2", 1, Vector3(0, 2, 0), STEP, 0, Vector3(0, -3, 4) + Vector3(0, 3 * std::pow(29.0f / 30, 200), 0) },
+		{ "up of length 1/4", 1, Vector3(0, 0.25f, 0), STEP, 0, Vector3(0, -3, 4) + Vector3(0, 3 * std::pow(29.0f / 30, 200), 0) },
+		{ "turned about an up of length 3", 0, Vector3(0, 3, 0), STEP, float(Math_PI), Vector3(0, 0, 4) }, // 200 half turns
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		IRef<CameraFollowNode> rig = make_rig();
+		rig->process(STEP);
+		rig->set_vadjust_speed(c.speed);
+		rig->set_up_vector(c.up);
+		rig->set_local_matrix(translated(Vector3(0, -3, 0)));
+		ReportRecorder recorder;
+		for (int i = 0; i < 200; i++) {
+			rig->rotate(c.turn);
+			rig->process(c.step);
+		}
+		EXPECT_TRUE(near(eye_of(rig), c.want)) << point_text(eye_of(rig));
+		EXPECT_TRUE(near(rig->get_up_vector(), c.up)) << "stored as given";
+		EXPECT_EQ(recorder.messages(), Lines{});
+		root->remove_child(rig);
+	}
+}
+
 // A step that is not a number is refused: the follow point and the camera
 // stay, and the next real step goes on from them.
 TEST_F(CameraFollowNodeTest, AStepThatIsNotANumberIsRefused) {

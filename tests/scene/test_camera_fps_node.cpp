@@ -162,6 +162,40 @@ TEST_F(CameraFPSNodeTest, TheCameraMovesAtMostItsSpeed) {
 	EXPECT_TRUE(near(RigTest::eye_of(camera), Vector3(0, 0, 2.2f - 2 * STEP)));
 }
 
+// A negative speed, or a step a script passes backwards, still moves the
+// camera toward the eye by at most |speed x step|, never away from it.
+TEST_F(CameraFPSNodeTest, TheCameraNeverMovesAwayFromTheEye) {
+	struct Case {
+		float speed, step;
+	};
+	const Case cases[] = { { 2, STEP }, { -2, STEP }, { 2, -STEP }, { -2, -STEP } };
+	for (const Case &c : cases) {
+		SCOPED_TRACE(::testing::Message() << "speed " << c.speed << ", step " << c.step);
+		IRef<CameraFPSNode> rig = make_rig();
+		rig->set_distance(1.2f);
+		rig->set_speed(c.speed);
+		IRef<CameraNode> camera = rig->get_camera();
+		for (int i = 0; i < 60; i++)
+			rig->process(c.step);
+		EXPECT_TRUE(near(RigTest::eye_of(camera), Vector3(0, 0, 1.2f))) << point_text(RigTest::eye_of(camera));
+		root->remove_child(rig);
+	}
+}
+
+// Turns a script adds up between frames, however large, leave the camera
+// on its orbit: the yaw is kept within a turn as they come.
+TEST_F(CameraFPSNodeTest, HugeTurnsLeaveTheCameraOnItsOrbit) {
+	IRef<CameraFPSNode> rig = make_fast_rig();
+	ReportRecorder recorder;
+	for (int i = 0; i < 4; i++)
+		rig->rotate(3e38f, 3e38f);
+	rig->process(STEP);
+	Vector3 eye = RigTest::eye_of(rig->get_camera());
+	EXPECT_NEAR(eye.length(), 1.7f, 1e-4f) << point_text(eye);
+	EXPECT_NEAR(eye.y, -1.7f * std::sin(1.1780972f), 1e-4f) << "pitch at its bound";
+	EXPECT_EQ(recorder.messages(), Lines{});
+}
+
 TEST_F(CameraFPSNodeTest, AWallKeepsTheEyeOnTheTargetsSide) {
 	// The target is (0, -1, 0); the desired eye straight behind along +z.
 	struct Case {
