@@ -232,7 +232,8 @@ end
 -- receiver without a method (a lone function written as connect(f)) is
 -- reported, as LuaSignal:connect reports it. The
 -- connection belongs to the receiver's handler, so it ends when the
--- receiver is finalized. The receiver is indexed: nil raises.
+-- receiver is finalized. The receiver is indexed: nil raises, at the line
+-- of the script's connect (a LuaSignal takes nil, an engine signal not).
 function global_connect_signal(signal, receiver, method, ...)
 	if signal and receiver ~= nil and not method then
 		ERROR("signal " .. tostring(tolua.type(signal)) .. ": connect was given no method, so nothing was connected:"
@@ -242,6 +243,11 @@ function global_connect_signal(signal, receiver, method, ...)
 	end
 	if not signal or not method then
 		return -1
+	end
+	if receiver == nil then
+		error("attempt to index local 'receiver' (a nil value): signal " .. tostring(tolua.type(signal))
+			.. ": the connection of an engine signal belongs to its receiver, which connect(receiver, method, ...)"
+			.. " takes first (an object or a table that the script keeps)", 2)
 	end
 	local handler = receiver._signal_handler or _global_signal_handler
 	if not handler then

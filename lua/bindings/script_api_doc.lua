@@ -886,6 +886,9 @@ local legend = [[
   `connect(receiver, method, ...)` returns a connection id (or -1) and
   `disconnect(id)` ends it; the handler is called as
   `method(receiver, <the signal's arguments>, <the values given after method>)`.
+  The receiver is needed (the connection belongs to it): unlike a
+  `LuaSignal`'s, an engine signal's `connect(nil, f)` raises an error at
+  its line.
   The method may be a function or the name of a method of the receiver,
   looked up at each emission: a name the receiver lacks (a misspelt one)
   raises an error that names it and the line of the `connect`, each time

@@ -502,8 +502,9 @@ TEST_F(BootstrapTest, ConnectingWithoutSignalMethodOrHandlerGivesMinusOne) {
 			{ "another engine value", "", "global_connect_signal(Vector3(), {}, print)", "-1" },
 	});
 	testing::internal::GetCapturedStdout();
+	// A nil receiver raises at the line of the script's connect.
 	std::string error = error_of("sig:connect(nil, print)");
-	EXPECT_NE(error.find("attempt to index local 'receiver' (a nil value)"), std::string::npos) << error;
+	EXPECT_EQ(error.rfind("[string \"chunk\"]:2: attempt to index local 'receiver' (a nil value): signal Signal<Method1<int> >:", 0), 0u) << error;
 }
 
 /* load_gui */
