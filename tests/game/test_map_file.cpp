@@ -319,6 +319,18 @@ TEST_F(MapFileTest, PacksRegisterOnceAndCellsTakeTheirSlots) {
 	EXPECT_EQ(pack->heard, (std::vector<std::string>{ "load_map_data", "get_floor_index /packs/test/floors/1" }));
 }
 
+// Stores at p_path a pack of type T with the floor scenes of the test
+// pack (stored first at "packs/test"), T registered under p_type.
+template <class T>
+void store_test_pack_as(IAPI_Persist *p_persist, IAPI_DB *p_db, const char *p_type, const char *p_path) {
+	ASSERT_TRUE(store_test_pack(p_persist, p_db, "packs/test", 3, 0));
+	p_persist->register_type(p_type, T::instance_func, true);
+	IRef<IAPI> stored = p_persist->load(String("packs/test"));
+	IRef<T> pack = pool_new(T);
+	pack->set("floor_scenes", stored->get("floor_scenes"));
+	ASSERT_EQ(p_persist->save(p_path, pack), OK);
+}
+
 // A pack whose "load_map_data" registers nothing.
 class SilentPack : public TestContentPack {
 public:
@@ -335,14 +347,8 @@ public:
 };
 
 TEST_F(MapFileTest, APackThatDoesNotRegisterGivesItsNumberMinusOne) {
-	ASSERT_TRUE(store_test_pack("packs/test", 3, 0));
-	persist->register_type("SilentPack", SilentPack::instance_func, true);
-	{
-		IRef<IAPI> stored = persist->load(String("packs/test"));
-		IRef<SilentPack> silent = pool_new(SilentPack);
-		silent->set("floor_scenes", stored->get("floor_scenes"));
-		ASSERT_EQ(persist->save("packs/quiet", silent), OK);
-	}
+	store_test_pack_as<SilentPack>(persist, db, "SilentPack", "packs/quiet");
+	ASSERT_FALSE(HasFatalFailure());
 	IRef<Map> map = new_map(1, 8, 8);
 	map->set("cp_index", string_array({ "/packs/quiet" }));
 	map->set("floor_cp_index", int_array({ 0 }));
@@ -381,14 +387,8 @@ public:
 // as it is then, through its own checks; when it deletes the map data, the
 // cells have no slot to take and are left out.
 TEST_F(MapFileTest, WhatAPackChangesWhileCellsAreReadIsTakenAsItIsThen) {
-	ASSERT_TRUE(store_test_pack("packs/test", 3, 0));
-	persist->register_type("BusyPack", BusyPack::instance_func, true);
-	{
-		IRef<IAPI> stored = persist->load(String("packs/test"));
-		IRef<BusyPack> busy = pool_new(BusyPack);
-		busy->set("floor_scenes", stored->get("floor_scenes"));
-		ASSERT_EQ(persist->save("packs/busy", busy), OK);
-	}
+	store_test_pack_as<BusyPack>(persist, db, "BusyPack", "packs/busy");
+	ASSERT_FALSE(HasFatalFailure());
 	IRef<Map> map = new_map(2, 8, 8);
 	map->set("cp_index", string_array({ "/packs/busy" }));
 	IRef<BusyPack> pack = persist->load(String("packs/busy"));
@@ -420,14 +420,8 @@ TEST_F(MapFileTest, WhatAPackChangesWhileCellsAreReadIsTakenAsItIsThen) {
 // Saving asks each floor model's pack for its scene; a pack that resizes
 // the map meanwhile leaves the save the floors as they are then (empty).
 TEST_F(MapFileTest, FloorsRebuiltWhileTheirModelsAreAskedForAreSavedAsTheyAreThen) {
-	ASSERT_TRUE(store_test_pack("packs/test", 3, 0));
-	persist->register_type("BusyPack", BusyPack::instance_func, true);
-	{
-		IRef<IAPI> stored = persist->load(String("packs/test"));
-		IRef<BusyPack> busy = pool_new(BusyPack);
-		busy->set("floor_scenes", stored->get("floor_scenes"));
-		ASSERT_EQ(persist->save("packs/busy", busy), OK);
-	}
+	store_test_pack_as<BusyPack>(persist, db, "BusyPack", "packs/busy");
+	ASSERT_FALSE(HasFatalFailure());
 	IRef<BusyPack> pack = registered_pack("packs/busy");
 	ASSERT_FALSE(pack.is_null());
 	const char *const moments[] = { "index", "floor" };
