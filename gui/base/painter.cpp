@@ -277,8 +277,9 @@ static void draw_flat_box(Painter *p_painter, const StyleBox::Flat &p_flat, bool
 		const Point &size = p_rect.size;
 		// Bottom and right first, so the top and left lines own the two
 		// corners they share with them.
-		p_painter->draw_fill_rect(Point(pos.x, pos.y + size.y - 1), Point(size.x, 1), downright, p_clip);
-		p_painter->draw_fill_rect(Point(pos.x + size.x - 1, pos.y), Point(1, size.y), downright, p_clip);
+		// In 64 bits: a box at the int's edge ends past it.
+		p_painter->draw_fill_rect(Point(pos.x, saturate(Sint64(pos.y) + size.y - 1)), Point(size.x, 1), downright, p_clip);
+		p_painter->draw_fill_rect(Point(saturate(Sint64(pos.x) + size.x - 1), pos.y), Point(1, size.y), downright, p_clip);
 		p_painter->draw_fill_rect(pos, Point(size.x, 1), upleft, p_clip);
 		p_painter->draw_fill_rect(pos, Point(1, size.y), upleft, p_clip);
 		p_rect = Rect(pos + Point(1, 1), size - Point(2, 2));

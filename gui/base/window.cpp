@@ -208,9 +208,9 @@ void Window::apply_size_mode() {
 			// holds.
 			Point global = get_global_pos();
 			if (global.y < 0)
-				pos.y -= global.y;
+				pos.y = saturate(Sint64(pos.y) - global.y);
 			if (global.x < 0)
-				pos.x -= global.x;
+				pos.x = saturate(Sint64(pos.x) - global.x);
 			if (Sint64(global.y) + size.y > display.y)
 				pos.y = saturate(Sint64(pos.y) + display.y - size.y - global.y);
 			if (Sint64(global.x) + size.x > display.x)
@@ -222,7 +222,7 @@ void Window::apply_size_mode() {
 				set_size(Point((3 * display.x) / 4, (3 * display.y) / 4));
 			else if (root_frame)
 				set_size(root_frame->get_minimum_size());
-			pos = Point((display.x - size.x) / 2, (display.y - size.y) / 2) - parent->get_global_pos();
+			pos = Point(saturate((Sint64(display.x) - size.x) / 2), saturate((Sint64(display.y) - size.y) / 2)) - parent->get_global_pos();
 		} break;
 	}
 }

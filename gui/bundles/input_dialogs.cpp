@@ -51,8 +51,17 @@ static MarginGroup *field_group(Window *p_dialog, const char *p_label, Frame *p_
 
 // ---- Numeric ----
 
+// Hides the dialog; false when that freed it (a handler of the focused
+// frame's lost_focus_signal may), and nothing of it is left to answer.
+static bool hide_alive(Window *p_dialog) {
+	GoneWatch<Window> alive(p_dialog);
+	p_dialog->hide();
+	return alive;
+}
+
 void NumericInputDialog::accept() {
-	hide();
+	if (!hide_alive(this))
+		return;
 	RangeBase *range = spin_box ? spin_box->get_range() : nullptr;
 	entered_number_signal.call(range ? range->get() : 0.0);
 }
@@ -99,7 +108,8 @@ NumericInputDialog::~NumericInputDialog() {
 // ---- String ----
 
 void StringInputDialog::accept() {
-	hide();
+	if (!hide_alive(this))
+		return;
 	entered_string_signal.call(line_edit ? line_edit->get_text() : String());
 }
 
@@ -138,7 +148,8 @@ StringInputDialog::~StringInputDialog() {
 // ---- Question ----
 
 void QuestionInputDialog::button_pressed(int p_id) {
-	hide();
+	if (!hide_alive(this))
+		return;
 	button_pressed_signal.call(p_id);
 }
 

@@ -10,7 +10,9 @@
 //
 // The numeric, string and question dialogs hide before they emit; the
 // option dialog emits first and hides afterwards, unless a handler destroyed
-// it. Either way a handler may destroy the dialog.
+// it. Either way a handler may destroy the dialog; one that destroys it as
+// it hides (the focused line edit's lost_focus_signal) leaves it no answer
+// to give.
 #pragma once
 
 #include "gui/base/life_watch.h"

@@ -114,20 +114,22 @@ void ArrowButton::draw(const Point &p_pos, const Point &p_size, const Rect &p_ex
 	}
 
 	const StyleBox &normal = stylebox(SB_ARROWBUTTON_NORMAL);
-	int left = painter->get_stylebox_margin(normal, MARGIN_LEFT);
-	int top = painter->get_stylebox_margin(normal, MARGIN_TOP);
-	int right = painter->get_stylebox_margin(normal, MARGIN_RIGHT);
-	int bottom = painter->get_stylebox_margin(normal, MARGIN_BOTTOM);
+	// In 64 bits, held to the int's range: the margins and the displacement
+	// are the skin's, which a script may set to anything.
+	Sint64 left = painter->get_stylebox_margin(normal, MARGIN_LEFT);
+	Sint64 top = painter->get_stylebox_margin(normal, MARGIN_TOP);
+	Sint64 right = painter->get_stylebox_margin(normal, MARGIN_RIGHT);
+	Sint64 bottom = painter->get_stylebox_margin(normal, MARGIN_BOTTOM);
 	int displacement = constant(C_ARROWBUTTON_DISPLACEMENT);
-	Point origin(left, top);
+	Point origin(saturate(left), saturate(top));
 	if (displaced)
 		origin += Point(displacement, displacement);
-	Point box = p_size - Point(left + right + displacement, top + bottom + displacement);
+	Point box(saturate(p_size.x - (left + right + displacement)), saturate(p_size.y - (top + bottom + displacement)));
 
 	BitmapID arrow = arrow_bitmap();
 	if (arrow >= 0) {
 		Point arrow_size = painter->get_bitmap_size(arrow);
-		painter->draw_bitmap(arrow, origin + Point((box.x - arrow_size.x) / 2, (box.y - arrow_size.y) / 2), Color(255, 255, 255));
+		painter->draw_bitmap(arrow, origin + Point(saturate((Sint64(box.x) - arrow_size.x) / 2), saturate((Sint64(box.y) - arrow_size.y) / 2)), Color(255, 255, 255));
 	} else if (constant(C_ARROWBUTTON_ARROW_SIZE) > 0 && dir >= UP && dir <= RIGHT) {
 		painter->draw_arrow(origin, box, Direction(dir), color(COLOR_ARROWBUTTON_ARROW_COLOR), true);
 	}

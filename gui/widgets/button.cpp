@@ -165,24 +165,31 @@ void Button::draw(const Point &p_pos, const Point &p_size, const Rect &p_exposed
 	}
 
 	// The content box comes from the normal box whichever box was drawn, so
-	// the contents only move by the displacement.
+	// the contents only move by the displacement. Places are worked out in
+	// 64 bits and held to the int's range where they are drawn: the margins
+	// and constants are the skin's, which a script may set to anything, and
+	// the texts' widths may reach the int's edge.
 	const StyleBox &normal = stylebox(SB_BUTTON_NORMAL);
-	int left = painter->get_stylebox_margin(normal, MARGIN_LEFT);
-	int top = painter->get_stylebox_margin(normal, MARGIN_TOP);
-	int right = painter->get_stylebox_margin(normal, MARGIN_RIGHT);
-	int bottom = painter->get_stylebox_margin(normal, MARGIN_BOTTOM);
-	int extra = constant(C_BUTTON_EXTRA_MARGIN);
-	int displacement = constant(C_BUTTON_DISPLACEMENT);
-	Point origin(left + extra, top + extra);
-	if (displaced)
-		origin += Point(displacement, displacement);
-	Point box = p_size - Point(left + right + 2 * extra + displacement, top + bottom + 2 * extra + displacement);
-	int separation = constant(C_BUTTON_SEPARATION);
+	Sint64 left = painter->get_stylebox_margin(normal, MARGIN_LEFT);
+	Sint64 top = painter->get_stylebox_margin(normal, MARGIN_TOP);
+	Sint64 right = painter->get_stylebox_margin(normal, MARGIN_RIGHT);
+	Sint64 bottom = painter->get_stylebox_margin(normal, MARGIN_BOTTOM);
+	Sint64 extra = constant(C_BUTTON_EXTRA_MARGIN);
+	Sint64 displacement = constant(C_BUTTON_DISPLACEMENT);
+	Sint64 origin_x = left + extra;
+	Sint64 origin_y = top + extra;
+	if (displaced) {
+		origin_x += displacement;
+		origin_y += displacement;
+	}
+	Sint64 box_x = p_size.x - (left + right + 2 * extra + displacement);
+	Sint64 box_y = p_size.y - (top + bottom + 2 * extra + displacement);
+	Sint64 separation = constant(C_BUTTON_SEPARATION);
 
 	if (constant(C_BUTTON_HAS_CHECKBOX) != 0) {
 		int side = constant(C_BUTTON_CHECKBOX_SIZE);
 		Point check = side > 0 ? Point(side, side) : bitmap_size(painter, bitmap(BITMAP_BUTTON_UNCHECKED));
-		Point at(origin.x, origin.y + (box.y - check.y) / 2);
+		Point at(saturate(origin_x), saturate(origin_y + (box_y - check.y) / 2));
 		if (side > 0) {
 			painter->draw_stylebox(stylebox(is_pressed() ? SB_BUTTON_CHECKED : SB_BUTTON_UNCHECKED), at, check);
 		} else {
@@ -190,32 +197,30 @@ void Button::draw(const Point &p_pos, const Point &p_size, const Rect &p_exposed
 			if (check_bitmap >= 0)
 				painter->draw_bitmap(check_bitmap, at, white);
 		}
-		origin.x += check.x + separation;
-		box.x -= check.x + separation;
+		origin_x += check.x + separation;
+		box_x -= check.x + separation;
 	}
 
 	BitmapID shown_icon = icon_in_use(painter, get_icon());
 	if (shown_icon >= 0) {
 		Point icon_size = painter->get_bitmap_size(shown_icon);
-		painter->draw_bitmap(shown_icon, Point(origin.x, origin.y + (box.y - icon_size.y) / 2), white);
-		int used = icon_size.x + (text.empty() ? 0 : separation);
-		origin.x += used;
-		box.x -= used;
+		painter->draw_bitmap(shown_icon, Point(saturate(origin_x), saturate(origin_y + (box_y - icon_size.y) / 2)), white);
+		Sint64 used = icon_size.x + (text.empty() ? 0 : separation);
+		origin_x += used;
+		box_x -= used;
 	}
 
-	// The texts' widths may reach the int's edge: their places are worked
-	// out in 64 bits and held to the int's range where they are drawn.
 	FontID text_font = font(FONT_BUTTON);
-	int base_line = origin.y + (box.y - painter->get_font_height(text_font)) / 2 + painter->get_font_ascent(text_font);
-	Sint64 room = box.x;
+	int base_line = saturate(origin_y + (box_y - painter->get_font_height(text_font)) / 2 + painter->get_font_ascent(text_font));
+	Sint64 room = box_x;
 	if (shortcut != 0) {
 		String shortcut_text = KeycodeTranslator::keycode_to_text(shortcut);
 		int width = painter->get_font_string_width(text_font, shortcut_text);
-		painter->draw_text(text_font, Point(saturate(origin.x + room - width), base_line), shortcut_text, color(COLOR_BUTTON_SHORTCUT_FONT), -1);
+		painter->draw_text(text_font, Point(saturate(origin_x + room - width), base_line), shortcut_text, color(COLOR_BUTTON_SHORTCUT_FONT), -1);
 		room -= width;
 	}
 
-	Sint64 x = origin.x;
+	Sint64 x = origin_x;
 	if (constant(C_BUTTON_LABEL_ALIGN_CENTER) != 0)
 		x += (room - painter->get_font_string_width(text_font, text)) / 2;
 	const Color &text_color = color(hover_drawn ? COLOR_BUTTON_FONT_HOVER : COLOR_BUTTON_FONT);

@@ -52,12 +52,14 @@ List::Geometry List::get_geometry() {
 	g.margin_top = painter->get_stylebox_margin(box, MARGIN_TOP);
 	g.margin_right = painter->get_stylebox_margin(box, MARGIN_RIGHT);
 	g.margin_bottom = painter->get_stylebox_margin(box, MARGIN_BOTTOM);
-	int row_height = painter->get_font_height(font(FONT_LIST)) + constant(C_LIST_SPACING);
+	// In 64 bits: the spacing and the margins are the skin's, which a script
+	// may set to anything.
+	int row_height = saturate(Sint64(painter->get_font_height(font(FONT_LIST))) + constant(C_LIST_SPACING));
 	// A skin that makes rows of no height shows none: nothing is divided by it.
 	g.row_height = row_height > 0 ? row_height : 0;
-	int room = size.y - g.margin_top - g.margin_bottom;
+	int room = saturate(Sint64(size.y) - g.margin_top - g.margin_bottom);
 	g.visible_rows = g.row_height > 0 && room > 0 ? room / g.row_height : 0;
-	g.inner_width = size.x - g.margin_left - g.margin_right;
+	g.inner_width = saturate(Sint64(size.x) - g.margin_left - g.margin_right);
 	return g;
 }
 
@@ -356,11 +358,13 @@ void List::draw(const Point &p_pos, const Point &p_size, const Rect &p_exposed) 
 
 	Geometry g = get_geometry();
 	FontID list_font = font(FONT_LIST);
-	int ascent = painter->get_font_ascent(list_font);
-	int spacing = constant(C_LIST_SPACING);
-	int hmargin = constant(C_LIST_HMARGIN);
-	int text_x = g.margin_left + hmargin;
-	int text_width = g.inner_width - 2 * hmargin;
+	// In 64 bits, held to the int's range where drawn: the spacing and the
+	// margin are the skin's, which a script may set to anything.
+	Sint64 ascent = painter->get_font_ascent(list_font);
+	Sint64 spacing = constant(C_LIST_SPACING);
+	Sint64 hmargin = constant(C_LIST_HMARGIN);
+	int text_x = saturate(g.margin_left + hmargin);
+	int text_width = saturate(g.inner_width - 2 * hmargin);
 	if (text_width < 0)
 		text_width = 0; // a negative width would draw the whole text
 	for (ListItems::Walk walk(items, scroll); walk.valid(); walk.next()) {
@@ -374,10 +378,10 @@ void List::draw(const Point &p_pos, const Point &p_size, const Rect &p_exposed) 
 			painter->draw_stylebox(stylebox(SB_LIST_SELECTED), Point(g.margin_left, y), Point(g.inner_width, g.row_height));
 			text_color = color(COLOR_LIST_FONT_SELECTED);
 		}
-		painter->draw_text(list_font, Point(text_x, y + ascent + spacing / 2), get_shown_text(index), text_color, text_width);
+		painter->draw_text(list_font, Point(text_x, saturate(y + ascent + spacing / 2)), get_shown_text(index), text_color, text_width);
 		bool boxed = multi_mode ? focused && index == cursor : cursor_hint && index == hint_pos;
 		if (boxed)
-			painter->draw_stylebox(stylebox(SB_LIST_CURSOR), Point(text_x, y + spacing / 2), Point(text_width, g.row_height - spacing));
+			painter->draw_stylebox(stylebox(SB_LIST_CURSOR), Point(text_x, saturate(y + spacing / 2)), Point(text_width, saturate(g.row_height - spacing)));
 	}
 }
 

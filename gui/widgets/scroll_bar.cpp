@@ -61,15 +61,17 @@ void ScrollBar::draw(const Point &p_pos, const Point &p_size, const Rect &p_expo
 
 	RangeTrack track(painter, track_stylebox(), orientation, size);
 	Grabber grabber = get_grabber(painter, track);
-	// One pixel longer than the length hit tests use.
-	Rect rect(track.make_point(track.lead + grabber.offset, track.cross_lead),
-			track.make_point(grabber.length + 1, track.thickness - track.cross_margins));
+	// One pixel longer than the length hit tests use. In 64 bits, held to
+	// the int's range: the grabber's least size is the skin's, which a
+	// script may set to anything.
+	Rect rect(track.make_point(saturate(Sint64(track.lead) + grabber.offset), track.cross_lead),
+			track.make_point(saturate(Sint64(grabber.length) + 1), saturate(Sint64(track.thickness) - track.cross_margins)));
 	painter->draw_stylebox(grabber_stylebox(), rect.pos, rect.size);
 
 	BitmapID grip = bitmap(orientation == HORIZONTAL ? BITMAP_SCROLLBAR_GRIP_H : BITMAP_SCROLLBAR_GRIP_V);
 	if (grip != INVALID_BITMAP_ID) {
 		Point grip_size = painter->get_bitmap_size(grip);
-		painter->draw_bitmap(grip, rect.pos + Point((rect.size.x - grip_size.x) / 2, (rect.size.y - grip_size.y) / 2), Color(255, 255, 255));
+		painter->draw_bitmap(grip, rect.pos + Point(saturate((Sint64(rect.size.x) - grip_size.x) / 2), saturate((Sint64(rect.size.y) - grip_size.y) / 2)), Color(255, 255, 255));
 	}
 }
 
@@ -99,7 +101,7 @@ void ScrollBar::mouse_button(const Point &p_pos, int p_button, bool p_pressed, i
 			int at = track.along(p_pos);
 			if (at < grabber.offset) {
 				range->set(range->get() - range->get_page());
-			} else if (at > grabber.offset + grabber.length) {
+			} else if (at > Sint64(grabber.offset) + grabber.length) {
 				range->set(range->get() + range->get_page());
 			} else {
 				drag.start(pointer_fraction(at, grabber.free_track), range);
@@ -141,7 +143,7 @@ Point ScrollBar::get_minimum_size_internal() {
 	int grabber_size = constant(C_SCROLLBAR_GRABBER_SIZE);
 	// Across the bar: the grabber inside the track's margins. With the size
 	// constant the track's margins across count twice.
-	int thickness = grabber_size > 0 ? grabber_size + track.cross_margins
+	int thickness = grabber_size > 0 ? saturate(Sint64(grabber_size) + track.cross_margins)
 									 : track.across(painter->get_stylebox_min_size(grabber_stylebox(), true));
 	return track_min + track.make_point(0, thickness);
 }

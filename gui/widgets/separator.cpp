@@ -11,11 +11,13 @@ void Separator::draw(const Point &p_pos, const Point &p_size, const Rect &p_expo
 		return;
 	const StyleBox &line = stylebox(SB_SEPARATOR);
 	Point line_size = painter->get_stylebox_min_size(line);
-	int margin = constant(C_SEPARATOR_EXTRA_MARGIN);
+	// In 64 bits: the margin is the skin's, which a script may set to
+	// anything.
+	Sint64 margin = constant(C_SEPARATOR_EXTRA_MARGIN);
 	if (dir == HORIZONTAL)
-		painter->draw_stylebox(line, Point(margin, (p_size.y - line_size.y) / 2), Point(p_size.x - 2 * margin, line_size.y));
+		painter->draw_stylebox(line, Point(saturate(margin), saturate((Sint64(p_size.y) - line_size.y) / 2)), Point(saturate(p_size.x - 2 * margin), line_size.y));
 	else
-		painter->draw_stylebox(line, Point((p_size.x - line_size.x) / 2, margin), Point(line_size.x, p_size.y - 2 * margin));
+		painter->draw_stylebox(line, Point(saturate((Sint64(p_size.x) - line_size.x) / 2), saturate(margin)), Point(line_size.x, saturate(p_size.y - 2 * margin)));
 }
 
 Point Separator::get_minimum_size_internal() {
@@ -23,11 +25,11 @@ Point Separator::get_minimum_size_internal() {
 	if (!painter)
 		return Point();
 	Point size = painter->get_stylebox_min_size(stylebox(SB_SEPARATOR));
-	int margin = constant(C_SEPARATOR_EXTRA_MARGIN);
+	Sint64 margin = constant(C_SEPARATOR_EXTRA_MARGIN);
 	if (dir == HORIZONTAL)
-		size.y += 2 * margin;
+		size.y = saturate(size.y + 2 * margin);
 	else
-		size.x += 2 * margin;
+		size.x = saturate(size.x + 2 * margin);
 	return size;
 }
 

@@ -63,11 +63,13 @@ int Tree::get_content_height(TreeItem *p_item, Painter *p_painter) {
 		if (cell_height > height)
 			height = cell_height;
 	}
-	return height + constant(C_TREE_VSPACING);
+	// In 64 bits: the spacing is the skin's, which a script may set to
+	// anything.
+	return saturate(Sint64(height) + constant(C_TREE_VSPACING));
 }
 
 int Tree::get_row_height(TreeItem *p_item, Painter *p_painter) {
-	return get_content_height(p_item, p_painter) + constant(C_TREE_VSPACING);
+	return saturate(Sint64(get_content_height(p_item, p_painter)) + constant(C_TREE_VSPACING));
 }
 
 int Tree::get_column_x(int p_column) const {

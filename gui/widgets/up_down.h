@@ -13,7 +13,7 @@ namespace GUI {
 class UpDown : public RangeOwner {
 	Point size; // as last resized
 
-	void draw_arrow(Painter *p_painter, int p_margin, int p_width, int p_half, int p_base, bool p_up);
+	void draw_arrow(Painter *p_painter, int p_margin, int p_width, int p_half, int p_base, int p_height, bool p_up);
 
 public:
 	void resize(const Point &p_new_size) override;

@@ -259,6 +259,19 @@ TEST_F(WindowTest, AWindowInsideAMovedParentIsCentredOnTheDisplay) {
 	EXPECT_EQ(dialog->get_size(), Point(0, 0));
 }
 
+// A script may place windows anywhere an int reaches: a window of a root
+// at the int's lowest edge stays within an int as it is moved back onto
+// the display, one pixel short of it.
+TEST_F(WindowTest, AWindowPlacedAtTheIntsEdgeIsHeldThere) {
+	painter->set_display_size(Point(300, 200));
+	root->set_pos(Point(INT32_MIN, INT32_MIN));
+	Window *w = child_window(root, Window::MODE_NORMAL, Window::SIZE_NORMAL, Point(INT32_MAX, INT32_MAX), Point(10, 10));
+	EXPECT_EQ(w->get_global_pos(), Point(-1, -1));
+	w->skin_changed(); // places the window again
+	EXPECT_EQ(w->get_pos(), Point(INT32_MAX, INT32_MAX));
+	EXPECT_EQ(w->get_global_pos(), Point(-1, -1));
+}
+
 TEST_F(WindowTest, UpdateSignalRunsOnceAndFrameSignalEveryTime) {
 	SignalCounter once;
 	SignalCounter every;

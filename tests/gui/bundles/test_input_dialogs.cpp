@@ -306,6 +306,71 @@ TEST_F(InputDialogTest, ADialogMayBeDestroyedWhileShownOrByItsOwnAnswer) {
 	}
 }
 
+// Frees a dialog when its line edit loses the focus, as the dialog hides on
+// an answer.
+struct FocusLossDestroyer : public SignalTarget {
+	Window *dialog = nullptr;
+	void destroy() {
+		if (dialog)
+			pool_delete(dialog);
+		dialog = nullptr;
+	}
+};
+
+TEST_F(InputDialogTest, ADialogFreedAsItHidesOnAnAnswerGivesNoAnswer) {
+	// The line edit holding the focus hears lost_focus_signal while its
+	// dialog hides, before the dialog answers; a handler there that frees
+	// the dialog leaves nothing to answer from.
+	struct Case {
+		const char *name;
+		std::function<Window *()> open;
+	};
+	const Case cases[] = {
+		{ "number",
+				[this] {
+					NumericInputDialog *d = numeric();
+					d->show("n", 0, 10, 1, 3);
+					return d;
+				} },
+		{ "string",
+				[this] {
+					StringInputDialog *d = string_dialog();
+					d->show("s", "abc");
+					return d;
+				} },
+		{ "question, with a line edit of the script's",
+				[this] {
+					QuestionInputDialog *d = question();
+					LineEdit *edit = make<LineEdit>(String(), false);
+					d->get_vb()->add_frame(edit, 0);
+					Button *go = d->add_button(4, "Go");
+					go->set_focus_mode(FOCUS_NONE);
+					d->show("q");
+					settle();
+					edit->get_focus();
+					return d;
+				} },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		events.clear();
+		Window *d = c.open();
+		settle();
+		FocusLossDestroyer destroyer;
+		destroyer.dialog = d;
+		LineEdit *edit = edit_of(d);
+		ASSERT_TRUE(edit->has_focus());
+		edit->lost_focus_signal.connect(Method(&destroyer, &FocusLossDestroyer::destroy));
+		if (QuestionInputDialog *q = dynamic_cast<QuestionInputDialog *>(d))
+			click(button(q, "Go"));
+		else
+			hit(stroke(KEY_RETURN));
+		EXPECT_EQ(destroyer.dialog, nullptr);
+		EXPECT_EQ(events, Lines());
+		root->check_for_updates();
+	}
+}
+
 class InputWidgetPoolTest : public InputPoolTest {
 protected:
 	// Answers whatever dialog is on top, every way it can be answered.

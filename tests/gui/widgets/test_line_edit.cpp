@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "gui/base/painter.h"
 #include "gui/widgets/line_edit.h"
+#include "tests/gui/support/gui_test_text.h"
 #include "tests/gui/support/text_fixture.h"
+#include "tests/support/report_recorder.h"
 
 using namespace GUI;
 
@@ -348,6 +352,23 @@ TEST_F(LineEditTest, ItScrollsToKeepTheCursorInView) {
 	// Without the focus there is no cursor.
 	root->set_focus(nullptr);
 	EXPECT_EQ(fills_of(drawn(edit, Point(40, 22)), CURSOR), Lines());
+}
+
+// A skin font the painter does not know measures its characters as
+// nothing: the cursor stays at the start of the text area, not a pixel
+// further left for every character before it.
+TEST_F(LineEditTest, AnUnknownSkinFontMeasuresNothing) {
+	ReportRecorder recorder; // the painter reports the font at each use
+	skin->set_font(FONT_LINE_EDIT, 20);
+	LineEdit *edit = field("abcdef");
+	hit(stroke(KEY_END));
+	EXPECT_EQ(edit->get_cursor_pos(), 6);
+	// 8 down: the font's height of -1 centred in the 16 pixels of room.
+	EXPECT_EQ(fills_of(drawn(edit, Point(100, 22)), CURSOR), Lines({ "(3,11) (1,16)" }));
+	hit(stroke(KEY_HOME));
+	EXPECT_EQ(fills_of(drawn(edit, Point(100, 22)), CURSOR), Lines({ "(3,11) (1,16)" }));
+	const Lines reports = gui_messages(recorder);
+	EXPECT_NE(std::find(reports.begin(), reports.end(), "Invalid Font"), reports.end());
 }
 
 TEST_F(LineEditTest, APasswordIsDrawnMaskedAndClickedByItsCharacters) {

@@ -504,6 +504,34 @@ TEST_F(ListTest, ASecondPlacementBuildsNoSecondEditor) {
 	pool_delete(outside);
 }
 
+// The skin's spacing and margin are a script's to set: at the int's
+// edges the list goes on drawing and taking clicks and keys.
+TEST_F(ListTest, SkinNumbersAtTheIntsEdgesAreHeldThere) {
+	struct Case {
+		int spacing, hmargin;
+		size_t rows; // drawn
+	};
+	const Case cases[] = {
+		{ INT32_MAX, 0, 0 }, // rows taller than any list
+		{ INT32_MIN, 0, 0 }, // rows of no height
+		{ 0, INT32_MAX, 3 },
+		{ 0, INT32_MIN, 3 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(std::to_string(c.spacing) + " " + std::to_string(c.hmargin));
+		skin->set_constant(C_LIST_SPACING, c.spacing);
+		skin->set_constant(C_LIST_HMARGIN, c.hmargin);
+		OpenList *list = list_of({ "a", "b", "c" });
+		list->set_cursor_hint(true);
+		list->select(1);
+		EXPECT_EQ(shown(list).size(), c.rows);
+		click_row(list, 0);
+		hit(stroke(KEY_DOWN));
+		drawn(list, list->get_size_cache());
+		pool_delete(list);
+	}
+}
+
 TEST_F(ListTest, WithoutARangeItDrawsItsBackgroundAndIgnoresInput) {
 	OpenList *list = list_of({ "a", "b", "c" });
 	list->select(0);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "gui/base/skin.h"
 #include "gui/widgets/progress_bar.h"
@@ -90,6 +91,38 @@ TEST_F(RangeWidgetTest, AnUpDownTensOfThousandsOfPixelsHighKeepsItsArrows) {
 	EXPECT_EQ(rows.front(), "(99999,2) (1,1)"); // the upper arrow's tip
 	EXPECT_EQ(rows[99997], "(2,99999) (199995,1)"); // its base
 	EXPECT_EQ(rows.back(), "(99999,199997) (1,1)"); // the lower arrow's tip
+}
+
+// The skin's margin is a script's to set: at the int's edges the minimum
+// size is held there, and an arrow the margin makes far larger than the
+// widget is drawn only where the widget is.
+TEST_F(RangeWidgetTest, AnUpDownMarginAtTheIntsEdgesIsHeldThere) {
+	struct Case {
+		int margin;
+		Point minimum;
+		size_t rows; // drawn in a widget 14 by 24
+	};
+	const Case cases[] = {
+		{ INT32_MAX, Point(INT32_MAX, INT32_MAX), 0 },
+		{ INT32_MIN, Point(10 - INT32_MAX, 20 - INT32_MAX), 0 },
+		// Arrows 2014 wide and 1006 rows high, the upper one from 998
+		// above the widget, the lower one from 14 down: the upper one's
+		// last 8 rows and the lower one's first 10 are inside it.
+		{ -1000, Point(-1990, -1980), 18 },
+	};
+	UpDown *arrows = put(make<UpDown>(), Rect(10, 10, 0, 0));
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.margin);
+		skin->set_constant(C_UPDOWN_MARGIN, c.margin);
+		EXPECT_EQ(arrows->get_minimum_size_internal(), c.minimum);
+		Lines rows = fills_of(drawn(arrows, Point(14, 24)), "(0,0,0)");
+		EXPECT_EQ(rows.size(), c.rows);
+		for (const std::string &row : rows) {
+			// "(x,y) (w,1)"
+			int y = std::stoi(row.substr(row.find(',') + 1));
+			EXPECT_TRUE(y >= 0 && y < 24) << row;
+		}
+	}
 }
 
 TEST_F(RangeWidgetTest, WidgetsWithoutARangeShowNoValueAndIgnoreTheMouse) {

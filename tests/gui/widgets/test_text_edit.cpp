@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
 #include "gui/base/painter.h"
 #include "gui/widgets/text_edit.h"
+#include "tests/gui/support/gui_test_text.h"
 #include "tests/gui/support/text_fixture.h"
+#include "tests/support/report_recorder.h"
 
 using namespace GUI;
 
@@ -271,6 +274,24 @@ TEST_F(TextEditTest, ALongRowScrollsSideways) {
 	EXPECT_EQ(texts_of(calls)[0], "(2,13) f (0,0,0)");
 	hit(stroke(KEY_HOME));
 	EXPECT_EQ(glyphs(drawn(edit, Point(60, 100))), "abcdef");
+}
+
+// A skin font the painter does not know measures its characters as
+// nothing, so the view does not scroll; once the skin has a font again the
+// rows start at the box's edge, not a pixel right of it for every
+// character the cursor passed.
+TEST_F(TextEditTest, AnUnknownSkinFontMeasuresNothing) {
+	ReportRecorder recorder; // the painter reports the font at each use
+	skin->set_font(FONT_TEXT_EDIT, 20);
+	TextEdit *edit = area("abcdef", Point(60, 100));
+	hit(stroke(KEY_END));
+	EXPECT_EQ(cursor_of(edit), Point(0, 6));
+	const Lines reports = gui_messages(recorder);
+	EXPECT_NE(std::find(reports.begin(), reports.end(), "Invalid Font"), reports.end());
+	skin->set_font(FONT_TEXT_EDIT, 0);
+	Lines calls = drawn(edit, Point(60, 100));
+	EXPECT_EQ(glyphs(calls), "abcdef");
+	EXPECT_EQ(texts_of(calls)[0], "(2,13) a (0,0,0)");
 }
 
 TEST_F(TextEditTest, WrapBreaksARowWiderThanTheArea) {

@@ -127,6 +127,35 @@ protected:
 	}
 };
 
+// The skin's row spacing is a script's to set: at the int's edges the
+// tree goes on measuring, drawing and taking clicks.
+TEST_F(TreeTest, ARowSpacingAtTheIntsEdgesIsHeldThere) {
+	struct Case {
+		int spacing;
+		Point minimum; // of the rows: the width is the columns'
+		size_t rows; // drawn
+	};
+	const Case cases[] = {
+		{ INT32_MAX, Point(0, INT32_MAX), 1 }, // the first row fills the tree
+		{ INT32_MIN, Point(0, -INT32_MAX), 0 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.spacing);
+		skin->set_constant(C_TREE_VSPACING, c.spacing);
+		tree_of(1);
+		TreeItem *r = add(nullptr, "r");
+		add(r, "a");
+		add(r, "b");
+		EXPECT_EQ(tree->get_minimum_size_internal().y, c.minimum.y);
+		EXPECT_EQ(drawn_texts().size(), c.rows);
+		click(at(0, 20));
+		click(at(1, 20));
+		enter();
+		pool_delete(tree);
+		tree = nullptr;
+	}
+}
+
 TEST_F(TreeTest, ColumnsShareTheSpareWidth) {
 	struct Case {
 		const char *name;
