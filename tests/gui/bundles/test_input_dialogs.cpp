@@ -66,6 +66,17 @@ protected:
 		d->entered_string_signal.connect(Method1<String>(&ear, &DialogEar::text));
 		return d;
 	}
+	// The two dialogs with a line edit, shown with a value to answer.
+	Window *shown_numeric() {
+		NumericInputDialog *d = numeric();
+		d->show("n", 0, 10, 1, 3);
+		return d;
+	}
+	Window *shown_string_dialog() {
+		StringInputDialog *d = string_dialog();
+		d->show("s", "abc");
+		return d;
+	}
 	QuestionInputDialog *question() {
 		QuestionInputDialog *d = dialog<QuestionInputDialog>();
 		d->button_pressed_signal.connect(Method1<int>(&ear, &DialogEar::button));
@@ -253,18 +264,10 @@ TEST_F(InputDialogTest, ADialogMayBeDestroyedWhileShownOrByItsOwnAnswer) {
 	};
 	const Case cases[] = {
 		{ "number",
-				[this] {
-					NumericInputDialog *d = numeric();
-					d->show("n", 0, 10, 1, 3);
-					return d;
-				},
+				[this] { return shown_numeric(); },
 				[this](Window *d) { hit(stroke(KEY_RETURN)); }, "number 3 hidden" },
 		{ "string",
-				[this] {
-					StringInputDialog *d = string_dialog();
-					d->show("s", "abc");
-					return d;
-				},
+				[this] { return shown_string_dialog(); },
 				[this](Window *d) { click(button(d, "Ok")); }, "string abc hidden" },
 		{ "question",
 				[this] {
@@ -327,17 +330,9 @@ TEST_F(InputDialogTest, ADialogFreedAsItHidesOnAnAnswerGivesNoAnswer) {
 	};
 	const Case cases[] = {
 		{ "number",
-				[this] {
-					NumericInputDialog *d = numeric();
-					d->show("n", 0, 10, 1, 3);
-					return d;
-				} },
+				[this] { return shown_numeric(); } },
 		{ "string",
-				[this] {
-					StringInputDialog *d = string_dialog();
-					d->show("s", "abc");
-					return d;
-				} },
+				[this] { return shown_string_dialog(); } },
 		{ "question, with a line edit of the script's",
 				[this] {
 					QuestionInputDialog *d = question();
