@@ -63,8 +63,7 @@ MapServer::MapServer(String p_host, int p_port, String p_username, String p_pass
 }
 
 MapServer::~MapServer() {
-	for (UploadFrame *frame = uploading; frame; frame = frame->outer)
-		frame->alive = false;
+	gone_watches.end();
 }
 
 void MapServer::clear() {
@@ -129,16 +128,13 @@ Error MapServer::request_upload_map(Table<String, Variant> p_extra, IRef<Map> p_
 
 	// A writer that dropped bytes (the pool refused to grow its buffer)
 	// holds a cut map: the service would keep it as the player's map.
-	UploadFrame frame;
-	frame.outer = uploading;
-	uploading = &frame;
+	GoneWatch<MapServer> alive(this);
 	SerializerArray serializer;
 	Error err = p_map->serialize(&serializer, IAPI::PropertyInfo::USAGE_SERIALIZE);
-	if (!frame.alive) {
+	if (!alive) {
 		REPORT("map upload abandoned: the map service client was deleted while the map was written");
 		return FAILED;
 	}
-	uploading = frame.outer;
 	Variant data;
 	data.set_byte_array(serializer.get_array());
 	if (err != OK || serializer.has_failed()) {

@@ -35,6 +35,7 @@
 
 #include "os/http_client.h"
 #include "types/dvector.h"
+#include "types/gone_notice.h"
 #include "types/iapi/iref.h"
 #include "types/image/image.h"
 #include "types/string/rstring.h"
@@ -89,14 +90,9 @@ private:
 	int request_type = REQUEST_NONE;
 	int status = STATUS_NONE;
 	// An upload writes its map first, which runs the map's scripts; one of
-	// them may delete this client. Each upload running keeps a frame on its
-	// stack, which the destructor marks, and an upload that finds its frame
-	// marked touches nothing of the client again.
-	struct UploadFrame {
-		bool alive = true;
-		UploadFrame *outer = nullptr;
-	};
-	UploadFrame *uploading = nullptr; // the innermost upload running, else null
+	// them may delete this client. The upload watches it, and touches
+	// nothing of it again once it went.
+	GoneWatchList gone_watches;
 
 	// The text of a setting, or p_absent when it is not set.
 	static String get_setting_text(const char *p_name, const String &p_absent);
@@ -158,6 +154,8 @@ public:
 	// my_rating, each as a long string that its value cannot close. The
 	// arguments are not used.
 	String get_local_listing(int p_from = 0, int p_count = 0, String p_filter = String(), bool p_desc = false);
+
+	GoneWatchList &get_gone_watches() { return gone_watches; }
 
 	MapServer(String p_host, int p_port, String p_username, String p_password);
 	~MapServer();

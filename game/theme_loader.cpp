@@ -398,13 +398,10 @@ void ThemeLoader::open(String p_name) {
 		return; // the window has reported
 	skin->set_default();
 	// A theme that cannot be read leaves the defaults: the reader reports.
-	OpenFrame frame;
-	frame.outer = opening;
-	opening = &frame;
+	GoneWatch<ThemeLoader> alive(this);
 	config->load();
-	if (!frame.alive)
+	if (!alive)
 		return;
-	opening = frame.outer;
 	clear_tables();
 }
 
@@ -419,8 +416,7 @@ ThemeLoader::ThemeLoader(ConfigFile *p_config, Window *p_root) :
 }
 
 ThemeLoader::~ThemeLoader() {
-	for (OpenFrame *frame = opening; frame; frame = frame->outer)
-		frame->alive = false;
+	gone_watches.end();
 	clear_tables();
 }
 

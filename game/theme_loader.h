@@ -103,14 +103,9 @@ private:
 	int font_ascent = -1;
 	bool font_refused = false; // a number out of range: nothing more is read
 	// A script's handler on the settings file's signals may delete the
-	// loader while open() reads: each open running keeps a frame on its
-	// stack, which the destructor marks, and an open that finds its frame
-	// marked touches nothing of the loader again.
-	struct OpenFrame {
-		bool alive = true;
-		OpenFrame *outer = nullptr;
-	};
-	OpenFrame *opening = nullptr; // the innermost open running, else null
+	// loader while open() reads: open watches it, and touches nothing of it
+	// again once it went.
+	GoneWatchList gone_watches;
 
 	ThemeLoader(const ThemeLoader &) = delete;
 	ThemeLoader &operator=(const ThemeLoader &) = delete;
@@ -141,6 +136,8 @@ private:
 	void refuse_font(const char *p_why);
 
 public:
+	GoneWatchList &get_gone_watches() { return gone_watches; }
+
 	void set_theme_path(String p_path);
 	void open(String p_name);
 
