@@ -350,4 +350,9 @@ void Painter::draw_stylebox(const StyleBox &p_style, const Point &p_pos, const P
 	}
 }
 
+int get_char_advance(Painter *p_painter, FontID p_font, String::CharType p_char) {
+	int width = p_painter ? p_painter->get_font_char_width(p_font, p_char) : 0;
+	return width > 0 ? width : 0;
+}
+
 } // namespace GUI

@@ -35,6 +35,13 @@ enum BitmapMode {
 
 struct PainterPrivate;
 
+class Painter;
+
+// A character's advance in p_font: 0 without a painter, and for a font the
+// painter does not know (get_font_char_width's -1), so that a wrong skin
+// font measures nothing rather than something negative.
+int get_char_advance(Painter *p_painter, FontID p_font, String::CharType p_char);
+
 class Painter {
 	PainterPrivate *p; // null only when the pool could not give it
 

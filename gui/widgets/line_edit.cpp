@@ -6,13 +6,6 @@
 
 namespace GUI {
 
-// A character's advance; a font the painter does not know (a skin's font
-// a script set wrong) measures nothing rather than -1 a character.
-int LineEdit::char_width(Painter *p_painter, FontID p_font, String::CharType p_char) {
-	int width = p_painter ? p_painter->get_font_char_width(p_font, p_char) : 0;
-	return width > 0 ? width : 0;
-}
-
 void LineEdit::clear_selection() {
 	selection_begin = 0;
 	selection_end = 0;
@@ -60,7 +53,7 @@ void LineEdit::place_cursor_at(int p_x) {
 	int length = text.length();
 	int pos = length;
 	for (int i = window_pos; i < length; i++) {
-		int w = char_width(painter, edit_font, text[i]);
+		int w = get_char_advance(painter, edit_font, text[i]);
 		right += w;
 		if (right > p_x) {
 			pos = right - p_x < w / 2 ? i + 1 : i;
@@ -123,9 +116,9 @@ void LineEdit::set_cursor_pos(int p_pos) {
 		FontID edit_font = font(FONT_LINE_EDIT);
 		Sint64 width = 0;
 		for (int i = window_pos; i < cursor_pos; i++)
-			width += char_width(painter, edit_font, text[i]);
+			width += get_char_advance(painter, edit_font, text[i]);
 		while (width >= available && window_pos < length) {
-			width -= char_width(painter, edit_font, text[window_pos]);
+			width -= get_char_advance(painter, edit_font, text[window_pos]);
 			window_pos++;
 		}
 	}
@@ -199,14 +192,14 @@ void LineEdit::draw(const Point &p_pos, const Point &p_size, const Rect &p_expos
 	int baseline = saturate(Sint64(y) + painter->get_font_ascent(edit_font));
 	const Color &cursor_color = color(COLOR_LINE_EDIT_CURSOR);
 	const String star("*");
-	int star_width = password ? char_width(painter, edit_font, '*') : 0;
+	int star_width = password ? get_char_advance(painter, edit_font, '*') : 0;
 
 	Sint64 x = area_x;
 	int length = text.length();
 	int i = window_pos;
 	for (; i < length; i++) {
 		String::CharType c = text[i];
-		int w = password ? star_width : char_width(painter, edit_font, c);
+		int w = password ? star_width : get_char_advance(painter, edit_font, c);
 		if (x - area_x + w > area_width)
 			break;
 		bool selected = selection_enabled && i >= selection_begin && i < selection_end;

@@ -51,9 +51,6 @@ class LineEdit : public Widget {
 	void fit_selection();
 	// The cursor for a pointer at p_x, through set_cursor_pos.
 	void place_cursor_at(int p_x);
-	// The font's width of a character; 0 without a painter or with a font
-	// the painter does not know.
-	int char_width(Painter *p_painter, FontID p_font, String::CharType p_char);
 
 public:
 	Signal<Method1<String>> text_changed_signal;

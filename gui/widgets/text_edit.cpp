@@ -6,13 +6,6 @@
 
 namespace GUI {
 
-// A character's advance; a font the painter does not know (a skin's font a
-// script set wrong) measures nothing rather than -1 a character.
-static int char_advance(Painter *p_painter, FontID p_font, String::CharType p_char) {
-	int width = p_painter->get_font_char_width(p_font, p_char);
-	return width > 0 ? width : 0;
-}
-
 int TextEdit::get_line_count() const {
 	int count = lines.size();
 	return count > 0 ? count : 1;
@@ -40,7 +33,7 @@ int TextEdit::column_to_pixels(Painter *p_painter, const String &p_line, int p_c
 	FontID edit_font = font(FONT_TEXT_EDIT);
 	Sint64 pixels = 0;
 	for (int i = 0; i < p_column && i < p_line.length(); i++)
-		pixels += char_advance(p_painter, edit_font, p_line[i]);
+		pixels += get_char_advance(p_painter, edit_font, p_line[i]);
 	return saturate(pixels);
 }
 
@@ -52,7 +45,7 @@ int TextEdit::pixels_to_column(Painter *p_painter, const String &p_line, int p_x
 		if (pixels >= p_x)
 			return i;
 		if (p_painter)
-			pixels += char_advance(p_painter, edit_font, p_line[i]);
+			pixels += get_char_advance(p_painter, edit_font, p_line[i]);
 	}
 	return length;
 }
@@ -431,7 +424,7 @@ void TextEdit::draw(const Point &p_pos, const Point &p_size, const Rect &p_expos
 		int x = left - h_scroll;
 		int length = line.length();
 		for (int i = 0; i < length; i++) {
-			int w = char_advance(painter, edit_font, line[i]);
+			int w = get_char_advance(painter, edit_font, line[i]);
 			if (x < left) {
 				x += w;
 				continue;

@@ -6,13 +6,6 @@
 
 namespace GUI {
 
-// A character's advance; an unknown font measures nothing rather than
-// something negative.
-static int char_width(Painter *p_painter, FontID p_font, String::CharType p_char) {
-	int width = p_painter->get_font_char_width(p_font, p_char);
-	return width > 0 ? width : 0;
-}
-
 void TextView::free_word_cache() {
 	while (word_cache) {
 		WordCache *next = word_cache->next;
@@ -45,7 +38,7 @@ bool TextView::regenerate_word_cache(Painter *p_painter) {
 	free_word_cache();
 	FontID view_font = font(FONT_TEXT_VIEW);
 	Point size = get_size_cache();
-	int space = char_width(p_painter, view_font, ' ');
+	int space = get_char_advance(p_painter, view_font, ' ');
 	Sint64 line_width = 0;
 	Sint64 word_width = 0;
 	Sint64 prev_line_width = 0;
@@ -68,7 +61,7 @@ bool TextView::regenerate_word_cache(Painter *p_painter) {
 					line_width += space;
 				word_start = i;
 			}
-			int width = char_width(p_painter, view_font, c);
+			int width = get_char_advance(p_painter, view_font, c);
 			word_width += width;
 			line_width += width;
 		}
@@ -147,7 +140,7 @@ void TextView::draw(const Point &p_pos, const Point &p_size, const Rect &p_expos
 	int ascent = painter->get_font_ascent(view_font);
 	Sint64 first = range_to_pixels(range->get());
 	Sint64 last = first + p_size.y / font_height; // the partly visible line below is drawn too
-	int space = char_width(painter, view_font, ' ');
+	int space = get_char_advance(painter, view_font, ' ');
 	Color text_color = color(COLOR_TEXT_VIEW_FONT);
 	const String::CharType *chars = text.c_str();
 
@@ -183,7 +176,7 @@ void TextView::draw(const Point &p_pos, const Point &p_size, const Rect &p_expos
 			for (int k = 0; k < word->word_len; k++) {
 				String::CharType c = chars[word->char_pos + k];
 				painter->draw_char(view_font, Point(saturate(x), y), c, text_color);
-				x += char_width(painter, view_font, c);
+				x += get_char_advance(painter, view_font, c);
 			}
 		}
 		if (word)
